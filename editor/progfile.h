@@ -1,0 +1,41 @@
+#pragma once
+// Program files: a header written by the controller (with a 20-byte comment field at bytes
+// 1..20), the program text with single line feeds, the end marker ':' 0x1A and space fill up
+// to a whole number of 128-byte records. The same bytes live in ".prog"/".uprog" files, in the
+// records of a store and on the floppy.
+#include <string>
+#include <vector>
+
+namespace zov {
+
+int text_offset(char typ);                  // 53 for typ 1, 52 otherwise
+
+// Resolves the end marker in place: the first ':' followed by 0x1A, 0x03 or 0x01 (header
+// included). After a line feed the ':' becomes a zero byte and *len its offset; otherwise the
+// ':' becomes a line feed, the next byte a zero byte and *len ends after the line feed.
+// Without a marker nothing changes.
+void setfileende(char* bin, int* len);
+
+enum class NameType { Program, Subprogram, Unknown };
+NameType type_from_name(const std::string& path); // "uprog" -> Sub, "prog" -> Program, else Unknown
+
+std::string text_of(const char* bin, int len, char typ); // text offset .. first NUL or len ("" if short)
+
+// Program file bytes: header (text_offset(typ) bytes from `bin`; missing bytes filled with spaces),
+// text, ':' 0x1A, spaces to the next multiple of 128 (1..128 of them).
+std::vector<unsigned char> build_program_file(const char* bin, int lenbin, char typ, const std::string& text);
+
+// Store record: header, text, ':' 0x1A, 0x00, length = smallest multiple of 128 > offset+n+2 (rest zero).
+std::vector<unsigned char> build_store_record(const char* bin, int lenbin, char typ, const std::string& text);
+
+// Comment field (bytes 1..20): trailing spaces dropped down to byte 2, so byte 1 always stays
+// (20 spaces read as one space); the comment ends at the first zero byte. `bin` is not changed.
+std::string read_comment(const char* bin, int lenbin);
+// At most 20 bytes of `comment` go to bytes 1, 2, ...; the rest of bytes 1..20 become spaces.
+// Only bytes 1..20 (and only those below lenbin) change.
+void write_comment(char* bin, int lenbin, const std::string& comment);
+
+extern const char* const Zov_FILE_TYPES; extern const char* const filetype_prg;
+extern const char* const filetype_uprg; extern const char* const filetype_projekt;
+
+}  // namespace zov
