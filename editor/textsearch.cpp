@@ -1,0 +1,89 @@
+#include "editor/textsearch.h"
+
+#include <cstring>
+
+namespace zov {
+
+namespace {
+
+inline unsigned char fold(unsigned char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
+}
+
+// Does s[0..m) equal text at p under the case rule (first byte already known equal)?
+inline bool equal_at(const unsigned char* t, const unsigned char* s, size_t m, bool cs) {
+  if (cs) return std::memcmp(t, s, m) == 0;
+  for (size_t i = 0; i < m; ++i)
+    if (fold(t[i]) != fold(s[i])) return false;
+  return true;
+}
+
+// First offset in [from, last] where s matches; -1 if none.
+long find_forward(const unsigned char* t, size_t from, size_t last, const unsigned char* s,
+                  size_t m, bool cs) {
+  const unsigned char c0 = s[0];
+  const unsigned char up = fold(c0);
+  const unsigned char low = (up >= 'A' && up <= 'Z') ? static_cast<unsigned char>(up + ('a' - 'A')) : up;
+  const bool two = !cs && up != low;
+  const unsigned char* end = t + last + 1;
+  // Next occurrence of each spelling of the first byte; each is searched again
+  // only after the walk has passed it, so the text is scanned once per spelling.
+  const unsigned char* next_a = nullptr;
+  const unsigned char* next_b = two ? nullptr : end;
+  const unsigned char* p = t + from;
+  while (p < end) {
+    if (!next_a || next_a < p) {
+      next_a = static_cast<const unsigned char*>(std::memchr(p, two ? up : c0, end - p));
+      if (!next_a) next_a = end;
+    }
+    if (!next_b || next_b < p) {
+      next_b = static_cast<const unsigned char*>(std::memchr(p, low, end - p));
+      if (!next_b) next_b = end;
+    }
+    const unsigned char* hit = next_a < next_b ? next_a : next_b;
+    if (hit == end) return -1;
+    if (equal_at(hit + 1, s + 1, m - 1, cs)) return static_cast<long>(hit - t);
+    p = hit + 1;
+  }
+  return -1;
+}
+
+// Last offset in [0, last] where s matches; -1 if none.
+long find_backward(const unsigned char* t, size_t last, const unsigned char* s, size_t m,
+                   bool cs) {
+  const unsigned char up = fold(s[0]);
+  for (size_t p = last + 1; p-- > 0;) {
+    const unsigned char c = t[p];
+    if ((cs ? c == s[0] : fold(c) == up) && equal_at(t + p + 1, s + 1, m - 1, cs))
+      return static_cast<long>(p);
+  }
+  return -1;
+}
+
+}  // namespace
+
+long s_search(const char* text, size_t len, const char* s, size_t slen, long start,
+              bool case_sensitiv, bool forward) {
+  if (slen == 0 || slen > len || !text || !s) return -1;
+  const auto* t = reinterpret_cast<const unsigned char*>(text);
+  const auto* pat = reinterpret_cast<const unsigned char*>(s);
+  const size_t last_fit = len - slen;  // last offset at which s still fits
+  if (forward) {
+    const long from = start < -1 ? 0 : start + 1;
+    if (static_cast<size_t>(from) > last_fit) return -1;
+    return find_forward(t, static_cast<size_t>(from), last_fit, pat, slen, case_sensitiv);
+  }
+  size_t last = last_fit;
+  if (start >= 0) {
+    if (start == 0) return -1;
+    if (static_cast<size_t>(start) - 1 < last) last = static_cast<size_t>(start) - 1;
+  }
+  return find_backward(t, last, pat, slen, case_sensitiv);
+}
+
+long s_search(const std::string& text, const std::string& s, long start, bool case_sensitiv,
+              bool forward) {
+  return s_search(text.data(), text.size(), s.data(), s.size(), start, case_sensitiv, forward);
+}
+
+}  // namespace zov
