@@ -1,0 +1,113 @@
+#include "disk/FloppyDisk.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+BOOL CFloppyDisk::b9xME = CFloppyDisk::Is9xME();
+int CFloppyDisk::hFloppyDisk = -1;
+std::string CFloppyDisk::hFloppyPath;
+
+namespace {
+
+off_t sector_offset(uint16_t cylinder, uint16_t sector, uint16_t head) {
+    return (static_cast<off_t>(cylinder * 2 + head) * 18 + sector) * 512 - 512;
+}
+
+}  // namespace
+
+BOOL CFloppyDisk::Is9xME() { return FALSE; }
+
+int CFloppyDisk::OpenFloppyDisk(const char* path) {
+    if (!path) return -1;
+    if (hFloppyDisk >= 0 && hFloppyPath == path) return hFloppyDisk;
+    CloseFloppyDisk();
+
+    struct stat st;
+    if (stat(path, &st) != 0) return -1;
+    int flags = O_RDWR | O_CLOEXEC;
+    const bool block = S_ISBLK(st.st_mode);
+    if (block) flags |= O_EXCL;  // exclusive open of a block device (fails while in use)
+    int fd;
+    do fd = open(path, flags); while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    if (!block && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return -1;
+    }
+    hFloppyDisk = fd;
+    hFloppyPath = path;
+    return fd;
+}
+
+void CFloppyDisk::CloseFloppyDisk() {
+    if (hFloppyDisk >= 0) close(hFloppyDisk);  // closing releases the lock
+    hFloppyDisk = -1;
+    hFloppyPath.clear();
+}
+
+BOOL CFloppyDisk::IsFloppyOpen() { return hFloppyDisk >= 0 ? TRUE : FALSE; }
+
+int CFloppyDisk::FlushFloppyDisk() {
+    if (hFloppyDisk < 0) return 1;
+    return fsync(hFloppyDisk) == 0 ? 0 : 1;
+}
+
+int CFloppyDisk::ReadFloppyDisk(void* buffer, uint16_t cylinder, uint16_t sector, uint16_t head,
+                                const char* path) {
+    if (b9xME) return ReadFloppyDisk9xME(buffer, cylinder, sector, head);
+    return ReadFloppyDiskNT2K(buffer, cylinder, sector, head, path);
+}
+
+int CFloppyDisk::WriteFloppyDisk(const void* buffer, uint16_t cylinder, uint16_t sector,
+                                 uint16_t head, const char* path) {
+    if (b9xME) return WriteFloppyDisk9xME(buffer, cylinder, sector, head);
+    return WriteFloppyDiskNT2K(buffer, cylinder, sector, head, path);
+}
+
+void CFloppyDisk::ResetDisk(const char* path) {
+    if (b9xME) ResetDisk9xME();
+    else ResetDiskNT2K(path);
+}
+
+int CFloppyDisk::ReadFloppyDiskNT2K(void* buffer, uint16_t cylinder, uint16_t sector,
+                                    uint16_t head, const char* path) {
+    if (!buffer || sector == 0) return 1;
+    const int fd = OpenFloppyDisk(path);
+    if (fd < 0) return 1;
+    const off_t off = sector_offset(cylinder, sector, head);
+    unsigned char* p = static_cast<unsigned char*>(buffer);
+    size_t done = 0;
+    while (done < 512) {
+        const ssize_t n = pread(fd, p + done, 512 - done, off + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return 1;  // error, or at/past the end of an image
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+int CFloppyDisk::WriteFloppyDiskNT2K(const void* buffer, uint16_t cylinder, uint16_t sector,
+                                     uint16_t head, const char* path) {
+    if (!buffer || sector == 0) return 1;
+    const int fd = OpenFloppyDisk(path);
+    if (fd < 0) return 1;
+    const off_t off = sector_offset(cylinder, sector, head);
+    const unsigned char* p = static_cast<const unsigned char*>(buffer);
+    size_t done = 0;
+    while (done < 512) {
+        const ssize_t n = pwrite(fd, p + done, 512 - done, off + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return 1;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+void CFloppyDisk::ResetDiskNT2K(const char* /*path*/) { CloseFloppyDisk(); }
+
+int CFloppyDisk::ReadFloppyDisk9xME(void*, uint16_t, uint16_t, uint16_t) { return 1; }
+int CFloppyDisk::WriteFloppyDisk9xME(const void*, uint16_t, uint16_t, uint16_t) { return 1; }
+void CFloppyDisk::ResetDisk9xME() {}

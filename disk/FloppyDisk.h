@@ -1,0 +1,56 @@
+#pragma once
+// Sector access to a floppy drive or a disk image file.
+//
+// All sector operations take a 512-byte buffer, cylinder, sector (counted from 1), head and the
+// path of the drive or image; they return 0 on success and 1 on failure. The triple is turned into
+// the byte offset ((cylinder * 2 + head) * 18 + sector) * 512 - 512 for both disk sizes.
+//
+// The file back end keeps one process-wide open handle that belongs to the path it was opened
+// with; an access naming another path closes it and opens the new one. Drives and images are
+// opened read-write, existing ones only, and exclusively: an exclusive flock on regular files,
+// O_EXCL on block devices. A held lock makes the open fail like any other open failure.
+//
+// The legacy BIOS disk service back end does not exist on this host: Is9xME() is false, so every
+// front operation goes to the file back end; the 9xME operations only report failure.
+#include <cstdint>
+#include <string>
+
+#include "app/zovtypes.h"
+
+class CFloppyDisk {
+public:
+    static BOOL b9xME;                 // BIOS back end in use; fixed from Is9xME() at start-up
+    static int hFloppyDisk;            // open drive or image (file descriptor), -1 when none
+    static std::string hFloppyPath;    // the path hFloppyDisk was opened with
+
+    static int ReadFloppyDisk(void* buffer, uint16_t cylinder, uint16_t sector, uint16_t head,
+                              const char* path);
+    static int WriteFloppyDisk(const void* buffer, uint16_t cylinder, uint16_t sector,
+                               uint16_t head, const char* path);
+    static void ResetDisk(const char* path);
+    static BOOL Is9xME();
+
+    // The open handle if it belongs to `path`, else closes it and opens `path`; -1 on failure.
+    static int OpenFloppyDisk(const char* path);
+    static void CloseFloppyDisk();
+    static BOOL IsFloppyOpen();
+    // Pushes everything written through the open handle to the medium (fsync). 0 ok, 1 failure
+    // (also when no handle is open).
+    static int FlushFloppyDisk();
+
+    static int ReadFloppyDiskNT2K(void* buffer, uint16_t cylinder, uint16_t sector, uint16_t head,
+                                  const char* path);
+    static int WriteFloppyDiskNT2K(const void* buffer, uint16_t cylinder, uint16_t sector,
+                                   uint16_t head, const char* path);
+    static void ResetDiskNT2K(const char* path);
+
+    // BIOS disk service back end: not available on this host. Nothing calls these; reads and
+    // writes report failure and the reset does nothing.
+    static int ReadFloppyDisk9xME(void* buffer, uint16_t cylinder, uint16_t sector, uint16_t head);
+    static int WriteFloppyDisk9xME(const void* buffer, uint16_t cylinder, uint16_t sector,
+                                   uint16_t head);
+    static void ResetDisk9xME();
+
+private:
+    CFloppyDisk() = delete;
+};

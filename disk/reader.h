@@ -1,0 +1,68 @@
+#pragma once
+// Reading a whole Zov disk: the index into a table of entries, then every file assembled from
+// the sectors its allocation units name.
+//
+// - Index sectors are read in index order, every one of them; entries whose type is neither 1 nor
+//   2 are passed over (they do not end the index).
+// - Consecutive used entries with the same name (byte for byte) form one file: the later entry's
+//   data follows the earlier one's; the file takes the type of the run's last entry.
+// - Each entry contributes record count x 128 bytes from its slots, slot 0 first; a slot holding 0
+//   ends the entry's slots. A sector contributes 512 bytes, or the rest of the entry's length for
+//   the last one; sectors beyond the length are not read.
+// - A unit that is not in the address map, or a data sector that cannot be read, is reported and
+//   its bytes are filled with spaces (0x20), so the file keeps its recorded length and every
+//   later byte keeps its offset.
+// - An unreadable index sector ends the read with a failure: no entries, no files.
+#include <string>
+#include <vector>
+
+#include "disk/layout.h"
+#include "disk/sector_device.h"
+
+namespace zov {
+
+constexpr unsigned char MISSING_BYTE = 0x20;  // fill for bytes that could not be read
+
+struct DiskFile {
+    std::string name;
+    char typ = 1;  // type byte of the run's last entry
+    std::vector<unsigned char> data;
+};
+
+enum class ReadProblemKind {
+    UnknownUnit,     // `value` = the unit number that is not in the address map
+    BadSector,       // `value` = linear sector of a data sector that could not be read
+    BadIndexSector,  // `value` = linear sector of the index sector; the read has ended
+};
+
+struct ReadProblem {
+    ReadProblemKind kind;
+    std::string name;  // the file concerned (empty for BadIndexSector)
+    int value;
+};
+
+struct ReadResult {
+    bool ok = false;                   // false only for an unreadable index sector
+    std::vector<files> entries;        // decoded used entries in index order (at most 256)
+    std::vector<DiskFile> disk_files;  // assembled files in index order
+    std::vector<ReadProblem> problems; // in the order they happened
+};
+
+// Live reports while a disk is read; every method has an empty default.
+struct ReadObserver {
+    virtual ~ReadObserver() = default;
+    // Index sector m (0-based) of n was read (L its linear sector); a good moment to repaint.
+    virtual void index_sector_done(int /*m*/, int /*n*/, int /*L*/) {}
+    // Entry i (index into ReadResult::entries) of the file `name` is being assembled.
+    virtual void file_started(const std::string& /*name*/, int /*entry*/) {}
+    // A data sector was read (ok) or could not be read.
+    virtual void data_sector_done(int /*L*/, bool /*ok*/) {}
+    // Each problem as it happens (also stored in ReadResult::problems).
+    virtual void problem(const ReadProblem& /*p*/) {}
+};
+
+// floppy_typ 1 reads the 720 KB index; 2 and 0 (not recognised) read the 1.44 MB index. With
+// type 0 no unit is in the address map, so every used slot is reported.
+ReadResult read_disk(SectorDevice& dev, int floppy_typ, ReadObserver* obs = nullptr);
+
+}  // namespace zov

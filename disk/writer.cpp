@@ -1,0 +1,141 @@
+#include "disk/writer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zov {
+
+WritePlan plan_write(const std::vector<WriteFile>& files, int floppy_typ) {
+    WritePlan plan;
+    plan.floppy_typ = floppy_typ;
+    const Geometry* g = geometry(floppy_typ);
+    if (!g) return plan;
+    const int capacity = g->index_sectors * ENTRIES_PER_SECTOR;
+    int next_unit = g->first_unit;
+    int next_entry = 0;
+
+    for (size_t f = 0; f < files.size(); ++f) {
+        const size_t len = files[f].data.size();
+        if (len > MAX_WRITE_FILE) {
+            plan.too_big.push_back(static_cast<int>(f));
+            continue;
+        }
+        const int units = static_cast<int>((len + UNIT_SIZE - 1) / UNIT_SIZE);
+        const int entries = units > UNITS_PER_ENTRY ? 2 : 1;
+        if (next_entry + entries > capacity || next_unit + units - 1 > g->last_unit) {
+            plan.not_fitting.push_back(static_cast<int>(f));
+            continue;
+        }
+        const size_t per_entry = static_cast<size_t>(UNITS_PER_ENTRY) * UNIT_SIZE;
+        for (int part = 0; part < entries; ++part) {
+            PlannedEntry e;
+            e.file = static_cast<int>(f);
+            e.index_pos = next_entry / ENTRIES_PER_SECTOR;
+            e.slot = next_entry % ENTRIES_PER_SECTOR;
+            e.offset = part * per_entry;
+            e.length = std::min(len - e.offset, per_entry);
+            e.records = static_cast<int>(e.length / RECORD_SIZE);
+            const int n_units = static_cast<int>((e.length + UNIT_SIZE - 1) / UNIT_SIZE);
+            for (int s = 0; s < n_units; ++s) e.units[s] = next_unit++;
+            e.last_of_file = part == entries - 1;
+            plan.entries.push_back(e);
+            ++next_entry;
+        }
+    }
+    plan.units_used = next_unit - g->first_unit;
+    return plan;
+}
+
+namespace {
+
+// Writes the data sectors of one planned entry; returns the number of failed sectors.
+int write_entry_data(SectorDevice& dev, int floppy_typ, const PlannedEntry& e,
+                     const std::vector<unsigned char>& data, WriteObserver* obs) {
+    int failed = 0;
+    unsigned char buf[SECTOR_SIZE];
+    for (int s = 0; s < UNITS_PER_ENTRY && e.units[s] != 0; ++s) {
+        int32_t addr[4];
+        if (!unit_addresses(e.units[s], floppy_typ, addr)) continue;  // the plan never does this
+        for (int j = 0; j < 4; ++j) {
+            const size_t off = static_cast<size_t>(UNIT_SIZE) * s + SECTOR_SIZE * j;
+            if (off >= e.length) break;
+            const size_t n = std::min<size_t>(SECTOR_SIZE, e.length - off);
+            std::memset(buf, SECTOR_FILL, sizeof buf);
+            std::memcpy(buf, data.data() + e.offset + off, n);
+            const bool ok = dev.write(addr[j] / SECTOR_SIZE, buf);
+            if (!ok) ++failed;
+            if (obs) obs->data_sector(addr[j], ok);
+        }
+    }
+    return failed;
+}
+
+}  // namespace
+
+WriteResult write_disk(SectorDevice& dev, int floppy_typ, const std::vector<WriteFile>& files,
+                       WriteObserver* obs) {
+    WriteResult res;
+    if (!geometry(floppy_typ)) {
+        res.status = WriteStatus::NotFormatted;
+        return res;
+    }
+    const WritePlan plan = plan_write(files, floppy_typ);
+    for (int f : plan.too_big) res.skipped.push_back(files[f].name);
+    for (int f : plan.not_fitting) res.not_fitting.push_back(files[f].name);
+    if (!plan.fits()) {
+        res.status = WriteStatus::DoesNotFit;
+        return res;
+    }
+
+    const int32_t* table = index_table(floppy_typ);
+    size_t next_entry = 0;    // into plan.entries
+    size_t next_skipped = 0;  // into plan.too_big
+    // Reports the skipped files that come before file `limit` in the input order.
+    auto report_skipped = [&](size_t limit) {
+        while (next_skipped < plan.too_big.size() &&
+               static_cast<size_t>(plan.too_big[next_skipped]) < limit) {
+            const WriteFile& f = files[plan.too_big[next_skipped++]];
+            if (obs) obs->file_skipped(f.name, f.data.size());
+        }
+    };
+
+    unsigned char index[SECTOR_SIZE];
+    for (int m = 0; table[m] > 0; ++m) {
+        const int L = table[m];
+        if (obs) obs->index_begin(m, L);
+        std::memset(index, EMPTY_BYTE, sizeof index);
+        int used = 0;
+        while (next_entry < plan.entries.size() && plan.entries[next_entry].index_pos == m) {
+            const PlannedEntry& e = plan.entries[next_entry++];
+            const WriteFile& f = files[e.file];
+            report_skipped(static_cast<size_t>(e.file));
+            encode_entry(index + ENTRY_SIZE * e.slot, f.typ, f.name, e.records, e.units);
+            res.failed_data_sectors += write_entry_data(dev, floppy_typ, e, f.data, obs);
+            if (e.last_of_file && obs) obs->file_done(f.name, f.data.size());
+            ++used;
+        }
+        if (used < ENTRIES_PER_SECTOR) {
+            // Skipped files up to the next written one belong to this index sector.
+            report_skipped(next_entry < plan.entries.size()
+                               ? static_cast<size_t>(plan.entries[next_entry].file)
+                               : files.size());
+        }
+        const bool ok = dev.write(L, index);
+        if (obs) obs->index_written(m, L, ok);
+        if (!ok) {
+            dev.flush();  // keep what was written; the run has failed anyway
+            dev.reset();
+            res.status = WriteStatus::IndexSectorFailed;
+            res.failed_index_sector = L;
+            return res;
+        }
+    }
+    report_skipped(files.size());
+
+    if (!dev.flush()) res.status = WriteStatus::FlushFailed;
+    else if (res.failed_data_sectors > 0) res.status = WriteStatus::DataSectorsFailed;
+    else res.status = WriteStatus::Ok;
+    return res;
+}
+
+}  // namespace zov
