@@ -14,12 +14,12 @@ const char kMagic[] = "vkprj_v100";
 constexpr size_t kMagicLen = 10;
 constexpr size_t kField = 512;   // a zero-terminated string of the header never exceeds this
 
-void put32(std::vector<unsigned char>& v, int32_t x) {
+void put32(unsigned char* p, int32_t x) {
   uint32_t u = static_cast<uint32_t>(x);
-  v.push_back(static_cast<unsigned char>(u & 0xFF));
-  v.push_back(static_cast<unsigned char>((u >> 8) & 0xFF));
-  v.push_back(static_cast<unsigned char>((u >> 16) & 0xFF));
-  v.push_back(static_cast<unsigned char>((u >> 24) & 0xFF));
+  p[0] = static_cast<unsigned char>(u & 0xFF);
+  p[1] = static_cast<unsigned char>((u >> 8) & 0xFF);
+  p[2] = static_cast<unsigned char>((u >> 16) & 0xFF);
+  p[3] = static_cast<unsigned char>((u >> 24) & 0xFF);
 }
 
 int32_t get32(const unsigned char* p) {
@@ -58,34 +58,50 @@ struct DirEntry { int32_t pos, size; };
 
 }  // namespace
 
-std::vector<unsigned char> encode_container(const Container& c) {
-  const size_t L = bounded_len(c.projektname, kMaxProjectName);
-  const size_t N = c.entries.size();
-  unsigned long long header = 20ull + L + 20ull * N;
+std::vector<unsigned char> encode_container(const std::string& projektname,
+                                            const ContainerEntryRef* entries, size_t count) {
+  const size_t L = bounded_len(projektname, kMaxProjectName);
+  const unsigned long long header = 20ull + L + 20ull * count;
   unsigned long long total = header;
-  for (const ContainerEntry& e : c.entries) total += e.data.size();
+  for (size_t i = 0; i < count; ++i) total += entries[i].size;
   if (total > static_cast<unsigned long long>(INT32_MAX)) return {};
 
-  std::vector<unsigned char> out;
-  out.reserve(static_cast<size_t>(total));
-  out.insert(out.end(), kMagic, kMagic + kMagicLen);
-  out.push_back(0);
-  out.insert(out.end(), c.projektname.begin(), c.projektname.begin() + static_cast<long>(L));
-  out.push_back(0);
-  put32(out, static_cast<int32_t>(N));
-  put32(out, static_cast<int32_t>(header));
+  std::vector<unsigned char> out(static_cast<size_t>(total));
+  unsigned char* w = out.data();
+  std::memcpy(w, kMagic, kMagicLen + 1);   // with its zero byte
+  w += kMagicLen + 1;
+  std::memcpy(w, projektname.data(), L);
+  w += L;
+  *w++ = 0;
+  put32(w, static_cast<int32_t>(count));
+  put32(w + 4, static_cast<int32_t>(header));
+  w += 8;
   int32_t pos = 0;
-  for (const ContainerEntry& e : c.entries) {
-    size_t n = bounded_len(e.name, kMaxEntryName);
-    out.insert(out.end(), e.name.begin(), e.name.begin() + static_cast<long>(n));
-    out.insert(out.end(), kMaxEntryName - n, ' ');
-    out.push_back(static_cast<unsigned char>(e.typ));
-    put32(out, pos);
-    put32(out, static_cast<int32_t>(e.data.size()));
-    pos += static_cast<int32_t>(e.data.size());
+  for (size_t i = 0; i < count; ++i) {
+    const ContainerEntryRef& e = entries[i];
+    size_t n = 0;
+    while (e.name && n < kMaxEntryName && e.name[n] != '\0') ++n;
+    if (n) std::memcpy(w, e.name, n);
+    std::memset(w + n, ' ', kMaxEntryName - n);
+    w[11] = static_cast<unsigned char>(e.typ);
+    put32(w + 12, pos);
+    put32(w + 16, static_cast<int32_t>(e.size));
+    w += 20;
+    pos += static_cast<int32_t>(e.size);
   }
-  for (const ContainerEntry& e : c.entries) out.insert(out.end(), e.data.begin(), e.data.end());
+  for (size_t i = 0; i < count; ++i) {
+    if (entries[i].size) std::memcpy(w, entries[i].data, entries[i].size);
+    w += entries[i].size;
+  }
   return out;
+}
+
+std::vector<unsigned char> encode_container(const Container& c) {
+  std::vector<ContainerEntryRef> refs;
+  refs.reserve(c.entries.size());
+  for (const ContainerEntry& e : c.entries)
+    refs.push_back(ContainerEntryRef{e.name.c_str(), e.typ, e.data.data(), e.data.size()});
+  return encode_container(c.projektname, refs.data(), refs.size());
 }
 
 ContainerError decode_container(const unsigned char* data, size_t len, Container& out) {
@@ -147,13 +163,23 @@ ContainerError load_container(const std::string& path, Container& out) {
   return decode_container(bytes.data(), bytes.size(), out);
 }
 
-bool save_container(const std::string& path, const Container& c, std::string* err) {
-  std::vector<unsigned char> bytes = encode_container(c);
+namespace {
+bool write_encoded(const std::string& path, const std::vector<unsigned char>& bytes, std::string* err) {
   if (bytes.empty()) {
     if (err) *err = "Projekt ist zu groß (mehr als 2 GB)";
     return false;
   }
   return write_file_atomic(path, bytes.data(), bytes.size(), err);
+}
+}  // namespace
+
+bool save_container(const std::string& path, const Container& c, std::string* err) {
+  return write_encoded(path, encode_container(c), err);
+}
+
+bool save_container(const std::string& path, const std::string& projektname,
+                    const ContainerEntryRef* entries, size_t count, std::string* err) {
+  return write_encoded(path, encode_container(projektname, entries, count), err);
 }
 
 }  // namespace zov

@@ -33,6 +33,11 @@ constexpr size_t kMaxEntryName = 11;      // bytes of a file name
 // offsets (more than 2 GiB in all).
 std::vector<unsigned char> encode_container(const Container& c);
 
+// The same for entries held elsewhere (no copy of their bytes is made before encoding).
+struct ContainerEntryRef { const char* name; char typ; const unsigned char* data; size_t size; };
+std::vector<unsigned char> encode_container(const std::string& projektname,
+                                            const ContainerEntryRef* entries, size_t count);
+
 // On failure `out.entries` is empty; `out.projektname` holds the name if it was read before the
 // failure (else it is left as it was). Work and memory are linear in `len`: nothing is
 // allocated for counts or sizes that the data cannot hold.
@@ -42,5 +47,7 @@ ContainerError load_container(const std::string& path, Container& out);
 
 // Atomic: the old file stays intact when anything fails; err gets a short German reason.
 bool save_container(const std::string& path, const Container& c, std::string* err = nullptr);
+bool save_container(const std::string& path, const std::string& projektname,
+                    const ContainerEntryRef* entries, size_t count, std::string* err = nullptr);
 
 }  // namespace zov
