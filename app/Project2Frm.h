@@ -1,0 +1,297 @@
+#pragma once
+// The main window: owns the configuration, the stores, the document, the highlighter,
+// the find dialog and all controls. Its operations are spread over the subsystem folders.
+#include <wx/wx.h>
+#include <wx/frame.h>
+#include <wx/treectrl.h>
+#include <wx/splitter.h>
+#include <wx/imaglist.h>
+#include <wx/fdrepdlg.h>
+#include <wx/config.h>
+#include <wx/toolbar.h>
+#include <wx/statusbr.h>
+#include <string>
+
+#include "app/zovtypes.h"
+#include "app/zxLog.h"
+#include "disk/layout.h"
+
+class Projekt_files;
+class Highlight;
+
+#define ZOV_VERSION "0.2.1.555"
+
+enum Filetyp { FileClosed = 0, FileOpen = 1, FileFloppy = 2, FileHD = 3, FilePRJ = 4 };
+
+// Command ids of menus, tool buttons and the tree's context menu.
+enum {
+    ID_WXTOOLBAR1 = 1017,
+    ID_FILETREE = 1008,
+    ID_TXT_EDIT = 1010,
+    ID_LEFT_PANEL = 1085,
+    ID_MAINSPLITTER = 1086,
+
+    ID_MNU_NEU_1081 = 1081,
+    ID_MNU_PROGRAMM_1084 = 1084,
+    ID_MNU_UNTERPROGRAMM_1083 = 1083,
+    ID_MNU_OEFFNEN_1013 = 1013,
+    ID_MNU_SPEICHERN_1015 = 1015,
+    ID_MNU_SPEICHERNUNTER_1016 = 1016,
+    ID_MNU_SCHLIESSEN_1019 = 1019,
+    ID_MNU_EIGENSCHAFTEN_1025 = 1025,
+    ID_MNU_BEENDEN_1031 = 1031,
+
+    ID_MNU_RUECKGAENGIG_1075 = 1075,
+    ID_MNU_WIEDERHERSTELLEN_1076 = 1076,
+    ID_MNU_AUSSCHNEIDEN_1027 = 1027,
+    ID_MNU_KOPIEREN_1032 = 1032,
+    ID_MNU_EINFUEGEN_1033 = 1033,
+    ID_MNU_SUCHEN_1035 = 1035,
+    ID_MNU_SUCHENERSETZEN_1036 = 1036,
+    ID_MNU_ALLESAUSWAEHLEN_1038 = 1038,
+
+    ID_MNU_DISKETTEEINLESEN_1007 = 1007,
+    ID_MNU_DISKETTEALSPROJEKT_1039 = 1039,
+    ID_MNU_IMAGEERSTELLEN_1003 = 1003,
+    ID_MNU_IMAGESCHREIBEN_1004 = 1004,
+    ID_MNU_LAUFWERKWAEHLEN_1006 = 1006,
+    ID_MNU_FORMATIEREN_1005 = 1005,
+
+    ID_MNU_PRJ_NEU_1043 = 1043,
+    ID_MNU_PRJ_OEFFNEN_1045 = 1045,
+    ID_MNU_PRJ_SPEICHERN_1047 = 1047,
+    ID_MNU_PRJ_SPEICHERNUNTER_1048 = 1048,
+    ID_MNU_PRJ_AUFDISKETTE_1049 = 1049,
+    ID_MNU_PRJ_SCHLIESSEN_1050 = 1050,
+    ID_MNU_PRJ_DATEI_1052 = 1052,
+    ID_MNU_PRJ_HINZUFUEGEN_1055 = 1055,
+    ID_MNU_PRJ_LOESCHEN_1056 = 1056,
+    ID_MNU_PRJ_UMBENNEN_1057 = 1057,
+    ID_MNU_PRJ_EIGENSCHAFTEN_1054 = 1054,
+
+    ID_MNU_EINSTELLUNGEN_1072 = 1072,
+    ID_MNU_INFO_1074 = 1074,
+
+    ID_TBT_NEW = 1018,
+    ID_TBT_OPEN = 1021,
+    ID_TBT_SAVE = 1020,
+    ID_WXTOOLBUTTON1 = 1058,
+    ID_WXTOOLBUTTON2 = 1059,
+    ID_WXTOOLBUTTON3 = 1060,
+    ID_WXTOOLBUTTON4 = 1061,
+    ID_WXTOOLBUTTON5 = 1064,
+    ID_WXTOOLBUTTON6 = 1066,
+    ID_WXTOOLBUTTON7 = 1067,
+    ID_WXTOOLBUTTON8 = 1069,
+    ID_WXTOOLBUTTON9 = 1070,
+
+    ID_POPUP_OEFFNEN_1080 = 1080,
+    ID_POPUP_LOESCHEN_1076 = 1077,   // an id of its own: 1076 is "&Wiederherstellen"
+    ID_POPUP_UMBENNEN_1079 = 1079,
+    ID_POPUP_KOPIERENNACH_1078 = 1078,
+    ID_POPUP_HD_1081 = 1081,
+    ID_POPUP_PROJEKT_1082 = 1082,
+};
+
+class Project2Frm : public wxFrame {
+public:
+    Project2Frm(wxWindow* parent, wxWindowID id = 1, const wxString& title = wxT("Zov Floppy"),
+                const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                long style = wxCAPTION | wxRESIZE_BORDER | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxMAXIMIZE_BOX |
+                             wxCLOSE_BOX);
+    virtual ~Project2Frm();
+
+    // ---- fields, in declaration order ----
+    files daten[256];
+    int datenanz;
+    Highlight* highlighter;
+    long popupmenuitem;
+    char popupmenuid;
+    wxTreeItemId root;
+    wxTreeItemId floppy;
+    wxTreeItemId hd;
+    wxTreeItemId projekt;
+    wxImageList* treeicons;
+    int treeicon_floppy;
+    int treeicon_folder_open;
+    int treeicon_folder_closed;
+    int treeicon_file;
+    int treeicon_home;
+    int treeicon_hd;
+    int treeicon_projekt;
+    char* bintemp;
+    int lenbintemp;
+    char typ;
+    char* prjtemp;
+    int prjtemplen;
+    wxTreeItemId last_treeview;
+    wxConfigBase* settings;
+    char filename[512];
+    BOOL changed;
+    char dateiname[512];
+    Projekt_files* flpprj;
+    Projekt_files* hdprj;
+    Projekt_files* prj;
+    Filetyp filetyp;
+    wxFindReplaceData* find;
+    wxFindReplaceDialog* searchwin;
+    int s_searchstart;
+    wxMenuBar* WxMenuBar1;
+    wxToolBar* WxToolBar1;
+    wxTextCtrl* txt_edit;
+    wxTreeCtrl* filetree;
+    wxPanel* left_panel;
+    wxPanel* right_panel;
+    wxSplitterWindow* mainsplitter;
+    wxStatusBar* WxStatusBar1;
+    // True while endprogramm runs: closing the project then keeps "Lasproject" for the next start.
+    bool ending = false;
+
+    // ---- settings helpers (an empty or absent "Path" is the working directory) ----
+    wxString settingsdir();
+    wxString settingsfile(const wxString& name);
+    static wxString joinpath(const wxString& dir, const wxString& file);
+    void setstatus(const wxString& text);
+    // The bytes of a wxString holding Latin-1 text, and back.
+    static std::string tobytes(const wxString& s);
+    static wxString frombytes(const char* data, size_t len);
+    static wxString frombytes(const std::string& s) { return frombytes(s.data(), s.size()); }
+
+    // ---- start-up and main window ----
+    void CreateGUIControls();
+    void do_layout();
+    void Project2FrmClose(wxCloseEvent& event);
+    void endprogramm();
+    void Project2FrmSize(wxSizeEvent& event);
+    void mainsplitter_change(wxSplitterEvent& event);
+    // First command-line argument: a project when it ends in "prj", else a program file.
+    static bool commandline_is_project(const char* arg);
+    void open_commandline(const char* arg);
+
+    // ---- command handlers (menus, tool buttons) ----
+    void Mnuprogramm1084Click(wxCommandEvent& event);
+    void Mnuunterprogrammctrlshiftn1083Click(wxCommandEvent& event);
+    void open_zov_file(wxCommandEvent& event);
+    void file_save(wxCommandEvent& event);
+    void file_save_as(wxCommandEvent& event);
+    void _close_file(wxCommandEvent& event);
+    void Mnueigenschaftenctrle1025Click(wxCommandEvent& event);
+    void Mnubeenden1031Click(wxCommandEvent& event);
+    void Mnurckgngictrlz1075Click(wxCommandEvent& event);
+    void Mnuwiederherstellen1076Click(wxCommandEvent& event);
+    void Mnuaussschneidenctrlx1027Click(wxCommandEvent& event);
+    void Mnukopierenctrlc1032Click(wxCommandEvent& event);
+    void Mnueinfgen1033Click(wxCommandEvent& event);
+    void Mnusuchenctrlf1035Click(wxCommandEvent& event);
+    void Mnusuchenersetztenctrlr1036Click(wxCommandEvent& event);
+    void Mnuallesauswhlen1038Click(wxCommandEvent& event);
+    void read_floppy(wxCommandEvent& event);
+    void Mnudiskettealsprojektspeichern1039Click(wxCommandEvent& event);
+    void create_img(wxCommandEvent& event);
+    void write_img(wxCommandEvent& event);
+    void change_drive(wxCommandEvent& event);
+    void format(wxCommandEvent& event);
+    void Mnuneu1043Click(wxCommandEvent& event);
+    void Mnuffnen1045Click(wxCommandEvent& event);
+    void Mnuspeichern1047Click(wxCommandEvent& event);
+    void Mnuspeichernunter1048Click(wxCommandEvent& event);
+    void Mnusubmenuitem361049Click(wxCommandEvent& event);
+    void Mnuschliessen1050Click(wxCommandEvent& event);
+    void Mnuhinzufgen1055Click(wxCommandEvent& event);
+    void Mnulschen1056Click(wxCommandEvent& event);
+    void Mnuumbennen1057Click(wxCommandEvent& event);
+    void Mnueigenschaften1054Click(wxCommandEvent& event);
+    void Mnueinstellungen1072Click(wxCommandEvent& event);
+    void Mnuinfo1074Click(wxCommandEvent& event);
+    void tbt_newClick(wxCommandEvent& event);
+    void WxToolButton1Click(wxCommandEvent& event);
+    void WxToolButton2Click(wxCommandEvent& event);
+    void WxToolButton3Click(wxCommandEvent& event);
+    void WxToolButton4Click(wxCommandEvent& event);
+    void WxToolButton5Click(wxCommandEvent& event);
+    void WxToolButton6Click(wxCommandEvent& event);
+    void WxToolButton7Click(wxCommandEvent& event);
+    void WxToolButton8Click(wxCommandEvent& event);
+    void WxToolButton9Click(wxCommandEvent& event);
+    // tree context menu
+    void Mnuffnen1080Click(wxCommandEvent& event);
+    void Mnulschen1076Click(wxCommandEvent& event);
+    void Mnuumbennen1079Click(wxCommandEvent& event);
+    void Mnuhd1081Click(wxCommandEvent& event);
+    void Mnuprojekt1082Click(wxCommandEvent& event);
+
+    // ---- disk layout and sector access ----
+    int getadress(int index, int& addr1, int& addr2, int& addr3, int& addr4, char floppy);
+    char is_zov_floppy();
+    BOOL getFloppydrive(char* floppydisk, BOOL checksize);
+
+    // ---- reading, writing, formatting, images ----
+    void read_floppy_();
+    void writesektor(int leseptr, int size);
+    void addbin(const char* text, int size);
+    void prj2disk();
+    void format_zov();
+
+    // ---- tree of stores ----
+    void load_from_prj(Projekt_files* projektcls, wxTreeItemId akitem);
+    void delfile(Projekt_files* projektcls, wxTreeItemId akitem, wxTreeItemId treeitem);
+    BOOL controlname(const char* name);
+    void strtoupper(char* name);
+    void open_from_tree(wxTreeEvent& event);
+    void tree_rightclick(wxTreeEvent& event);
+    void tree_keydown(wxTreeEvent& event);
+    void tree_change(wxTreeEvent& event);
+    void tree_changed(wxTreeEvent& event);
+
+    // ---- project commands ----
+    void load_floppy_prj();
+    void save_floppy_prj();
+    void new_prj();
+    void openprj(const char* name);
+    BOOL save_prj();
+    BOOL save_prj_as();
+    BOOL closeprj();
+    void _opened_prj();
+    void prjsettings();
+    void open_hd_store();
+
+    // ---- file commands between stores ----
+    void copyprjfile(Projekt_files* projektcls, wxTreeItemId akitem, Projekt_files* projektcls2,
+                     wxTreeItemId treeitem);
+    void prj_remfile();
+    void prj_renfile();
+
+    // ---- program files and documents ----
+    void file_open(const char* name);
+    void setfileende(char* bin, int* len);
+    void _file_save(const char* name);
+    void new_file(int typ);
+    BOOL _open_zov_file();
+    void _opened_file();
+    void _file_save_as();
+    BOOL close_file();
+    void setfilename(const char* fname, const char* n);
+    void text_edit_change(wxCommandEvent& event);
+    // Any change of the editor's text by the user (typing, deleting, cut, paste, undo, replace).
+    void txt_edit_updated(wxCommandEvent& event);
+    void filesettings();
+
+    // ---- search, replace, clipboard ----
+    void copy();
+    void cut();
+    void paste();
+    void mark_all();
+    void search();
+    void search_replace();
+    void search_replace_search(wxFindDialogEvent& event);
+    void search_replace_search_continue(wxFindDialogEvent& event);
+    void search_replace_replace(wxFindDialogEvent& event);
+    void search_replace_all(wxFindDialogEvent& event);
+    void search_replace_close(wxFindDialogEvent& event);
+    void search_replace_search_continue_(const char* findstr, int flag);
+    int s_search(const char* s, int start, BOOL case_sensitiv, BOOL forward);
+    void s_mark(int start, int len);
+
+private:
+    DECLARE_EVENT_TABLE()
+};

@@ -1,0 +1,239 @@
+// Start-up, window structure, geometry, closing, command line and the trace log.
+#include "tests/support/gui_fixture.h"
+
+#include <wx/splitter.h>
+
+#include <gtk/gtk.h>
+
+using namespace guitest;
+
+namespace {
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    size_t p = 0;
+    while (p < text.size()) {
+        size_t e = text.find('\n', p);
+        if (e == std::string::npos) e = text.size();
+        out.push_back(text.substr(p, e - p));
+        p = e + 1;
+    }
+    return out;
+}
+
+class AppTest : public GuiTest {};
+
+TEST_F(AppTest, FirstStartWithEmptyConfiguration)
+{
+    Project2Frm* f = makeframe();
+    int x, y, w, h;
+    f->GetPosition(&x, &y);
+    f->GetSize(&w, &h);
+    EXPECT_EQ(0, x);
+    EXPECT_EQ(0, y);
+    EXPECT_EQ(640, w);
+    EXPECT_EQ(480, h);
+    EXPECT_EQ(100, f->mainsplitter->GetSashPosition());
+
+    wxTreeCtrl* t = f->filetree;
+    EXPECT_EQ("Dateien", t->GetItemText(f->root));
+    EXPECT_EQ("Floppy", t->GetItemText(f->floppy));
+    EXPECT_EQ("HD", t->GetItemText(f->hd));
+    EXPECT_EQ("<kein Projekt>", t->GetItemText(f->projekt));
+    EXPECT_EQ(f->root, t->GetItemParent(f->floppy));
+    EXPECT_TRUE(t->IsExpanded(f->root));
+    EXPECT_EQ("gestartet...", f->WxStatusBar1->GetStatusText(1));
+    EXPECT_EQ("", f->WxStatusBar1->GetStatusText(0));
+    EXPECT_EQ(FileClosed, f->filetyp);
+    EXPECT_EQ(0, f->changed);
+
+    // Exactly these items and buttons are disabled after start-up.
+    const int disabled[] = {1015, 1016, 1019, 1025, 1047, 1048, 1049, 1050, 1052, 1054};
+    const int enabled[] = {1084, 1083, 1013, 1031, 1075, 1076, 1027, 1032, 1033, 1035, 1036, 1038,
+                           1007, 1039, 1003, 1004, 1006, 1005, 1043, 1045, 1055, 1056, 1057, 1072, 1074};
+    for (int id : disabled) EXPECT_FALSE(f->WxMenuBar1->IsEnabled(id)) << id;
+    // Items of a disabled submenu keep their own state; the submenu itself is what is disabled.
+    for (int id : enabled) {
+        if (id == 1055 || id == 1056 || id == 1057) continue;
+        EXPECT_TRUE(f->WxMenuBar1->IsEnabled(id)) << id;
+    }
+    const int tools_off[] = {1020, 1067};
+    const int tools_on[] = {1018, 1021, 1058, 1059, 1060, 1061, 1064, 1066, 1069, 1070};
+    for (int id : tools_off) EXPECT_FALSE(f->WxToolBar1->GetToolEnabled(id)) << id;
+    for (int id : tools_on) EXPECT_TRUE(f->WxToolBar1->GetToolEnabled(id)) << id;
+    EXPECT_EQ(16u, f->WxToolBar1->GetToolsCount());  // 12 buttons and 4 separators
+
+    EXPECT_TRUE(exists(dir + "/access.log"));
+    EXPECT_TRUE(closeframe());
+}
+
+TEST_F(AppTest, MenusCarryLabelsShortcutsAndHelp)
+{
+    Project2Frm* f = makeframe();
+    wxMenuBar* mb = f->WxMenuBar1;
+    ASSERT_EQ(5u, mb->GetMenuCount());
+    EXPECT_EQ(wxString::FromUTF8("&Datei"), mb->GetMenuLabel(0));
+    EXPECT_EQ(wxString::FromUTF8("&Bearbeiten"), mb->GetMenuLabel(1));
+    EXPECT_EQ(wxString::FromUTF8("D&iskette"), mb->GetMenuLabel(2));
+    EXPECT_EQ(wxString::FromUTF8("&Projekt"), mb->GetMenuLabel(3));
+    EXPECT_EQ(wxString::FromUTF8("&Extras"), mb->GetMenuLabel(4));
+    struct Item {
+        int id;
+        const char* label;
+        const char* help;
+    };
+    const Item items[] = {
+        {1084, "Programm\tCtrl-N", "Erstellt ein neues Programm"},
+        {1083, "U&nterprogramm\tCtrl-Shift-N", "Erstellt ein neus Unterprogramm"},
+        {1013, "&Öffnen\tCtrl-O", "Öffnen eines Programmes / Unterprogrammes"},
+        {1025, "&Eigenschaften\tCtrl-E", "Eingenschaften der geöffneten Dateie anzeigen / ändern"},
+        {1075, "&Rückgängig\tCTRL-Z", "Mach die letzte Änderung rückgängig"},
+        {1036, "Suchen &ersetzten\tCtrl-R", "Sucht und ersetzt einen Text"},
+        {1006, "&Laufwerk wählen", "Wählt das Laufwerk auf das geschrieben / von dem gelesen wird"},
+        {1049, "auf &Diskette speichern", "Speichert das Projekt auf die Diskette"},
+        {1055, "&Hinzufügen\tCtrl-+", "Fügt eine Datei dem Projekt hinzu"},
+        {1074, "&Info", "Info über die Programmversion"},
+    };
+    for (const Item& it : items) {
+        wxMenuItem* mi = mb->FindItem(it.id);
+        ASSERT_TRUE(mi) << it.id;
+        EXPECT_EQ(wxString::FromUTF8(it.label), mi->GetItemLabel()) << it.id;
+        EXPECT_EQ(wxString::FromUTF8(it.help), mi->GetHelp()) << it.id;
+        EXPECT_TRUE(mi->GetBitmap().IsOk()) << it.id;
+    }
+    // "F2 " is shown but is no shortcut.
+    wxMenuItem* ren = mb->FindItem(1057);
+    ASSERT_TRUE(ren);
+    EXPECT_EQ(wxString::FromUTF8("&Umbennen\tF2 "), ren->GetItemLabel());
+    f->WxMenuBar1->Enable(1052, true);
+    f->WxMenuBar1->Enable(1057, true);
+    GObject* win = G_OBJECT(f->GetHandle());
+    EXPECT_FALSE(gtk_accel_groups_activate(win, GDK_KEY_F2, (GdkModifierType)0));
+    // A real shortcut still acts.
+    EXPECT_TRUE(gtk_accel_groups_activate(win, GDK_KEY_a, GDK_CONTROL_MASK));
+    // The submenus carry no picture and no command of their own.
+    EXPECT_TRUE(mb->FindItem(1081)->IsSubMenu());
+    EXPECT_TRUE(mb->FindItem(1052)->IsSubMenu());
+    EXPECT_EQ(wxString::FromUTF8("Öffnet ein Projekt"), f->WxToolBar1->GetToolShortHelp(1070));
+    EXPECT_TRUE(closeframe());
+}
+
+TEST_F(AppTest, GeometryIsStoredOnCloseAndRestored)
+{
+    Project2Frm* f = makeframe();
+    f->SetSize(30, 40, 700, 520);
+    f->mainsplitter->SetSashPosition(180);
+    pump();
+    // The editor fills the right pane exactly after a resize.
+    EXPECT_EQ(f->right_panel->GetSize(), f->txt_edit->GetSize());
+    EXPECT_TRUE(closeframe());
+    EXPECT_EQ(700, readconfig("Width", 0L));
+    EXPECT_EQ(520, readconfig("Height", 0L));
+    EXPECT_EQ(30, readconfig("X", -1L));
+    EXPECT_EQ(40, readconfig("Y", -1L));
+    EXPECT_EQ(180, readconfig("SashPos", 0L));
+
+    f = makeframe();
+    int x, y, w, h;
+    f->GetPosition(&x, &y);
+    f->GetSize(&w, &h);
+    EXPECT_EQ(30, x);
+    EXPECT_EQ(40, y);
+    EXPECT_EQ(700, w);
+    EXPECT_EQ(520, h);
+    EXPECT_EQ(180, f->mainsplitter->GetSashPosition());
+    EXPECT_TRUE(closeframe());
+}
+
+TEST_F(AppTest, BeendenBehavesLikeClosing)
+{
+    Project2Frm* f = makeframe();
+    f->SetSize(10, 20, 600, 450);
+    pump();
+    send(f, 1031);
+    pump();
+    bool gone = true;
+    for (wxWindowList::compatibility_iterator n = wxTopLevelWindows.GetFirst(); n; n = n->GetNext())
+        if (n->GetData() == f) gone = false;
+    EXPECT_TRUE(gone);
+    if (gone) frm = nullptr;
+    EXPECT_EQ(600, readconfig("Width", 0L));
+    EXPECT_EQ(20, readconfig("Y", -1L));
+    std::vector<std::string> log = lines(slurp(dir + "/access.log"));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ("Log End", log.back());
+}
+
+TEST_F(AppTest, TwoRunsLeaveTwoLogBlocks)
+{
+    makeframe();
+    EXPECT_TRUE(closeframe());
+    makeframe();
+    EXPECT_TRUE(closeframe());
+    std::vector<std::string> log = lines(slurp(dir + "/access.log"));
+    std::vector<size_t> starts, ends;
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (log[i] == "Log Start") starts.push_back(i);
+        if (log[i] == "Log End") ends.push_back(i);
+    }
+    ASSERT_EQ(2u, starts.size());
+    ASSERT_EQ(2u, ends.size());
+    EXPECT_LT(starts[0], ends[0]);
+    EXPECT_LT(ends[0], starts[1]);
+    EXPECT_LT(starts[1], ends[1]);
+    EXPECT_EQ("Version: 0.2.1.555", log[starts[0] + 1]);
+    EXPECT_EQ("Version: 0.2.1.555", log[starts[1] + 1]);
+    // Every trace line has the form file:line(...) or file:line.
+    for (size_t i = starts[0] + 2; i < ends[0]; ++i) {
+        const std::string& l = log[i];
+        size_t colon = l.find(':');
+        ASSERT_NE(std::string::npos, colon) << l;
+        EXPECT_NE(std::string::npos, l.find(".cpp:")) << l;
+    }
+    // The close handler's line carries "Exit...", followed by the closing operations.
+    size_t exitline = 0;
+    for (size_t i = starts[1]; i < ends[1]; ++i) {
+        const std::string& l = log[i];
+        if (l.size() > 9 && l.compare(l.size() - 9, 9, "(Exit...)") == 0) exitline = i;
+    }
+    ASSERT_NE(0u, exitline);
+    EXPECT_LT(exitline + 1, ends[1]);  // the closing operations follow before "Log End"
+}
+
+TEST_F(AppTest, LogSwitchedOffLeavesTheFileUntouched)
+{
+    spit(dir + "/access.log", "alt\n");
+    setconfig("Log", 0L);
+    makeframe();
+    EXPECT_TRUE(closeframe());
+    EXPECT_EQ("alt\n", slurp(dir + "/access.log"));
+    ::unlink((dir + "/access.log").c_str());
+    makeframe();
+    EXPECT_TRUE(closeframe());
+    EXPECT_FALSE(exists(dir + "/access.log"));
+}
+
+TEST_F(AppTest, LogGoesToTheSettingsDirectory)
+{
+    std::string sub = dir + "/einstellungen";
+    ::mkdir(sub.c_str(), 0700);
+    setconfig("Path", wxString::FromUTF8(sub.c_str()));
+    makeframe();
+    EXPECT_TRUE(closeframe());
+    EXPECT_TRUE(exists(sub + "/access.log"));
+    EXPECT_FALSE(exists(dir + "/access.log"));
+}
+
+TEST(CommandLine, ProjectOnlyWhenEndingInLowerCasePrj)
+{
+    struct Case {
+        const char* arg;
+        bool project;
+    };
+    const Case cases[] = {{"x.prj", true}, {"/a/b/hd.prj", true}, {"prj", true}, {"x.PRJ", false},
+                          {"x.Prj", false}, {"ab", false}, {"a", false}, {"x.prog", false}};
+    for (const Case& c : cases) EXPECT_EQ(c.project, Project2Frm::commandline_is_project(c.arg)) << c.arg;
+}
+
+}  // namespace

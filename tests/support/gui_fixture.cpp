@@ -1,0 +1,206 @@
+#include "tests/support/gui_fixture.h"
+
+#include <wx/fileconf.h>
+#include <wx/modalhook.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/startup.h"
+
+namespace {
+
+class TestApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+    void deletepending() { DeletePendingObjects(); }
+};
+
+// A modal dialog that no wxTEST_DIALOG expects would block the test run forever: fail the
+// test and close the dialog instead.
+class UnexpectedDialogHook : public wxModalDialogHook {
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        wxString what = dialog->GetTitle();
+        if (wxMessageDialog* m = dynamic_cast<wxMessageDialog*>(dialog)) what += wxT(": ") + m->GetMessage();
+        ADD_FAILURE() << "unexpected modal dialog: " << what.utf8_str().data();
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+void assert_handler(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
+{
+    ADD_FAILURE() << "wx assertion at " << file.utf8_str().data() << ":" << line << " in "
+                  << func.utf8_str().data() << ": " << cond.utf8_str().data() << " " << msg.utf8_str().data();
+}
+
+std::string g_root;
+
+}  // namespace
+
+namespace guitest {
+
+void pump(int rounds)
+{
+    for (int i = 0; i < rounds; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->Yield(true);
+        static_cast<TestApp*>(wxTheApp)->deletepending();
+    }
+}
+
+void send(wxEvtHandler* target, int id)
+{
+    wxCommandEvent ev(wxEVT_MENU, id);
+    ev.SetEventObject(target);
+    target->ProcessEvent(ev);
+}
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+void spit(const std::string& path, const std::string& data)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << data;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+void GuiTest::SetUp()
+{
+    static int counter = 0;
+    dir = g_root + "/t" + std::to_string(++counter);
+    ::mkdir(dir.c_str(), 0700);
+    ::setenv("HOME", dir.c_str(), 1);
+    std::string xdg = dir + "/.config";
+    ::mkdir(xdg.c_str(), 0700);
+    ::setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+    if (::chdir(dir.c_str()) != 0) ADD_FAILURE() << "chdir " << dir;
+    confpath = xdg + "/Zov Floppy.conf";
+}
+
+void GuiTest::TearDown()
+{
+    if (frm) {
+        // Whatever the test left open: drop it without questions.
+        wxWindow* w = frm;
+        frm = nullptr;
+        w->Destroy();
+        pump();
+    }
+}
+
+static wxFileConfig* openconf(const std::string& path)
+{
+    wxFileConfig* c = new wxFileConfig(wxT("Zov Floppy"), wxEmptyString, wxString::FromUTF8(path.c_str()),
+                                       wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+    c->SetExpandEnvVars(false);
+    return c;
+}
+
+void GuiTest::setconfig(const wxString& key, const wxString& value)
+{
+    wxFileConfig* c = openconf(confpath);
+    c->Write(key, value);
+    c->Flush();
+    delete c;
+}
+
+void GuiTest::setconfig(const wxString& key, long value)
+{
+    wxFileConfig* c = openconf(confpath);
+    c->Write(key, value);
+    c->Flush();
+    delete c;
+}
+
+wxString GuiTest::readconfig(const wxString& key, const wxString& def)
+{
+    wxFileConfig* c = openconf(confpath);
+    wxString v = c->Read(key, def);
+    delete c;
+    return v;
+}
+
+long GuiTest::readconfig(const wxString& key, long def)
+{
+    wxFileConfig* c = openconf(confpath);
+    long v = c->ReadLong(key, def);
+    delete c;
+    return v;
+}
+
+bool GuiTest::hasconfig(const wxString& key)
+{
+    wxFileConfig* c = openconf(confpath);
+    bool v = c->HasEntry(key);
+    delete c;
+    return v;
+}
+
+Project2Frm* GuiTest::makeframe()
+{
+    frm = new Project2Frm(NULL);
+    frm->Show();
+    pump();
+    return frm;
+}
+
+bool GuiTest::closeframe()
+{
+    if (!frm) return true;
+    wxWindowID id = frm->GetId();
+    (void)id;
+    frm->Close();
+    pump();
+    // Destroy() puts the frame on the pending-delete list; it is gone once no top window
+    // refers to it any more.
+    for (wxWindowList::compatibility_iterator n = wxTopLevelWindows.GetFirst(); n; n = n->GetNext())
+        if (n->GetData() == frm) return false;
+    frm = nullptr;
+    return true;
+}
+
+}  // namespace guitest
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    char tmpl[] = "/tmp/zovgui.XXXXXX";
+    const char* root = ::mkdtemp(tmpl);
+    if (!root) return 2;
+    g_root = root;
+    ::setenv("NO_AT_BRIDGE", "1", 1);
+    ::setenv("LANG", "C.UTF-8", 0);
+
+    wxApp::SetInstance(new TestApp());
+    int wxargc = 1;
+    if (!wxEntryStart(wxargc, argv)) return 2;
+    wxTheApp->CallOnInit();
+    zov_prepare_process();
+    wxSetAssertHandler(assert_handler);
+    UnexpectedDialogHook hook;
+    hook.Register();
+    int rc = RUN_ALL_TESTS();
+    hook.Unregister();
+    wxEntryCleanup();
+    std::string cmd = "rm -rf '" + g_root + "'";
+    if (std::getenv("ZOV_KEEP_TEST_DIRS") == nullptr) (void)std::system(cmd.c_str());
+    return rc;
+}

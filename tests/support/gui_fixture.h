@@ -1,0 +1,48 @@
+#pragma once
+// Shared support for the GUI tests: a wx application under Xvfb, an isolated home,
+// configuration and working directory per test, and helpers to drive the main window.
+#include <gtest/gtest.h>
+#include <wx/wx.h>
+#include <wx/testing.h>
+
+#include <string>
+#include <vector>
+
+#include "app/Project2Frm.h"
+
+namespace guitest {
+
+// Processes pending events and deletes destroyed windows.
+void pump(int rounds = 3);
+// Sends a menu / tool command to the frame through its event table.
+void send(wxEvtHandler* target, int id);
+// Reads a whole file ("" when missing) and writes one.
+std::string slurp(const std::string& path);
+void spit(const std::string& path, const std::string& data);
+bool exists(const std::string& path);
+
+class GuiTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes configuration keys before the frame is made (the file the program reads).
+    void setconfig(const wxString& key, const wxString& value);
+    void setconfig(const wxString& key, long value);
+    // Reads the configuration file the program wrote (after the frame is gone or flushed).
+    wxString readconfig(const wxString& key, const wxString& def = wxEmptyString);
+    long readconfig(const wxString& key, long def);
+    bool hasconfig(const wxString& key);
+
+    // Makes the real main window; it runs its whole start-up.
+    Project2Frm* makeframe();
+    // Closes the frame like the window's close box and lets it be destroyed.
+    // Returns true when the window is gone.
+    bool closeframe();
+
+    std::string dir;       // temporary working directory of this test (also HOME)
+    std::string confpath;  // the configuration file
+    Project2Frm* frm = nullptr;
+};
+
+}  // namespace guitest
