@@ -1,0 +1,272 @@
+// Writing lists of files onto disks, read back through the reader.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core_disk_support.h"
+#include "disk/reader.h"
+#include "disk/writer.h"
+
+using namespace zov;
+using zovtest::entry_at;
+using zovtest::formatted_disk;
+using zovtest::pattern;
+
+namespace {
+
+WriteFile wf(const std::string& name, size_t size, char typ = 1, unsigned seed = 0) {
+    WriteFile f;
+    f.name = name;
+    f.typ = typ;
+    f.data = pattern(size, seed ? seed : static_cast<unsigned>(size + name.size()));
+    return f;
+}
+
+// The progress lines a caller shows for the events, one string per line.
+struct Lines : WriteObserver {
+    std::vector<std::string> lines;
+    std::vector<std::string> skipped;
+    void index_begin(int m, int) override { add("#-->%i", m); }
+    void data_sector(int32_t a, bool ok) override { add(ok ? "Adresse: %i" : "FEHLER %i", a); }
+    void file_done(const std::string& n, size_t len) override {
+        lines.push_back("->" + n + " Gröss: " + std::to_string(len));
+    }
+    void index_written(int, int L, bool ok) override {
+        add(ok ? "Index %i geschrieben..." : "Fehler beim schreiben der Diskette bei Sektor %i", L);
+    }
+    void file_skipped(const std::string& n, size_t) override {
+        skipped.push_back(n);
+        lines.push_back("skip " + n);
+    }
+    void add(const char* fmt, int v) {
+        char b[80];
+        std::snprintf(b, sizeof b, fmt, v);
+        lines.push_back(b);
+    }
+};
+
+// Writes, reads back and compares every file that was not skipped.
+void round_trip(int typ, const std::vector<WriteFile>& files) {
+    MemoryDevice d = formatted_disk(typ);
+    const WriteResult w = write_disk(d, typ, files);
+    ASSERT_EQ(w.status, WriteStatus::Ok);
+    EXPECT_EQ(d.flushes, 1);
+    const ReadResult r = read_disk(d, typ);
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.problems.empty());
+    size_t k = 0;
+    for (const WriteFile& f : files) {
+        if (f.data.size() > MAX_WRITE_FILE) continue;
+        ASSERT_LT(k, r.disk_files.size());
+        const DiskFile& got = r.disk_files[k++];
+        EXPECT_EQ(got.name, f.name);
+        EXPECT_EQ(got.typ, f.typ);
+        const size_t whole = f.data.size() / 128 * 128;  // the record count decides the length
+        EXPECT_EQ(got.data, std::vector<unsigned char>(f.data.begin(), f.data.begin() + whole))
+            << f.name << " size " << f.data.size();
+    }
+    EXPECT_EQ(k, r.disk_files.size());
+}
+
+TEST(DiskWriter, ProgressLinesOfOneSmallFile) {
+    MemoryDevice d = formatted_disk(2);
+    Lines lines;
+    const WriteResult w = write_disk(d, 2, {wf("TEST", 640)}, &lines);
+    ASSERT_EQ(w.status, WriteStatus::Ok);
+    std::vector<std::string> expect = {"#-->0", "Adresse: 56832", "Adresse: 58880",
+                                       "->TEST Gröss: 640", "Index 77 geschrieben..."};
+    for (int m = 1; m < 12; ++m) {
+        expect.push_back("#-->" + std::to_string(m));
+        expect.push_back("Index " + std::to_string(index_1_44_mb[m]) + " geschrieben...");
+    }
+    EXPECT_EQ(lines.lines, expect);
+    const unsigned char* e = entry_at(d, 2, 0);
+    EXPECT_EQ(e[0], 1);
+    EXPECT_EQ(0, std::memcmp(e + 1, "TEST       ", 11));
+    EXPECT_EQ(e[15], 5);
+    EXPECT_EQ(e[16], 10);
+    EXPECT_EQ(e[18], 0);
+}
+
+TEST(DiskWriter, RoundTrips) {
+    struct Case { const char* what; int typ; std::vector<size_t> sizes; };
+    const Case cases[] = {
+        {"one file", 2, {640}},
+        {"edge sizes 1.44", 2, {0, 1, 127, 128, 2047, 2048, 2049, 16384, 16385, 18432, 18433, 256}},
+        {"edge sizes 720", 1, {0, 1, 2047, 2048, 2049, 16384, 16385, 18432, 18433, 128}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<WriteFile> files;
+        for (size_t i = 0; i < c.sizes.size(); ++i)
+            files.push_back(wf("F" + std::to_string(i), c.sizes[i], i % 2 ? 2 : 1));
+        round_trip(c.typ, files);
+    }
+    // Counts: empty, 9 and 17 files, and the whole index of both sizes.
+    const std::pair<int, int> counts[] = {{2, 0}, {2, 9}, {2, 17}, {2, 192}, {1, 208}, {1, 17}};
+    for (const auto& c : counts) {
+        SCOPED_TRACE("typ " + std::to_string(c.first) + " files " + std::to_string(c.second));
+        std::vector<WriteFile> files;
+        for (int i = 0; i < c.second; ++i) files.push_back(wf("P" + std::to_string(i), 128 * (i % 3)));
+        round_trip(c.first, files);
+    }
+}
+
+TEST(DiskWriter, EntriesArePackedSixteenPerIndexSector) {
+    MemoryDevice d = formatted_disk(2);
+    std::vector<WriteFile> files;
+    for (int i = 0; i < 17; ++i) files.push_back(wf("N" + std::to_string(i), 128));
+    files.insert(files.begin() + 3, wf("BIG", 18433));  // skipped, leaves no hole
+    Lines lines;
+    const WriteResult w = write_disk(d, 2, files, &lines);
+    ASSERT_EQ(w.status, WriteStatus::Ok);
+    EXPECT_EQ(w.skipped, std::vector<std::string>{"BIG"});
+    EXPECT_EQ(lines.skipped, std::vector<std::string>{"BIG"});
+    for (int k = 0; k < 17; ++k) {
+        const unsigned char* e = entry_at(d, 2, k);
+        ASSERT_EQ(e[0], 1) << k;
+        EXPECT_EQ(decode_name(e + 1), "N" + std::to_string(k));
+        EXPECT_EQ(e[16], 10 + k) << "consecutive units";
+    }
+    EXPECT_EQ(entry_at(d, 2, 17)[0], EMPTY_BYTE);
+    EXPECT_EQ(d.sector(81)[0], 1);   // the 17th file opens the second index sector
+    EXPECT_EQ(d.sector(81)[32], EMPTY_BYTE);
+    // The skipped file is reported where it comes in the list: after N2, before N3.
+    const auto pos = [&](const std::string& s) {
+        return std::find(lines.lines.begin(), lines.lines.end(), s) - lines.lines.begin();
+    };
+    EXPECT_LT(pos("->N2 Gröss: 128"), pos("skip BIG"));
+    EXPECT_LT(pos("skip BIG"), pos("->N3 Gröss: 128"));
+}
+
+TEST(DiskWriter, UnitsAndSplitEntries) {
+    MemoryDevice d = formatted_disk(2);
+    for (int L = 72; L < 2880; ++L)
+        if (std::count(index_1_44_mb, index_1_44_mb + 12, L) == 0) std::memset(d.sector(L), 0x5A, 512);
+    const WriteResult w = write_disk(d, 2, {wf("A", 2049), wf("S", 18432)});
+    ASSERT_EQ(w.status, WriteStatus::Ok);
+    int32_t a[4];
+    // 2049 bytes: units 10 and 11; unit 11 holds one sector with one byte, then 0x00 fill.
+    unit_addresses(11, 2, a);
+    EXPECT_EQ(d.bytes[a[0] + 1], SECTOR_FILL);
+    EXPECT_EQ(d.bytes[a[0] + 511], SECTOR_FILL);
+    EXPECT_EQ(d.bytes[a[1]], 0x5A) << "sectors beyond the file's end are not written";
+    // 18432 bytes: two entries of the same name; units 12..19 and 20.
+    const unsigned char* e1 = entry_at(d, 2, 1);
+    const unsigned char* e2 = entry_at(d, 2, 2);
+    EXPECT_EQ(decode_name(e1 + 1), "S");
+    EXPECT_EQ(decode_name(e2 + 1), "S");
+    files f1, f2;
+    decode_entry(e1, f1);
+    decode_entry(e2, f2);
+    EXPECT_EQ(f1.groesse, 128);
+    EXPECT_EQ(f1.adressen[0], 12);
+    EXPECT_EQ(f1.adressen[7], 19);
+    EXPECT_EQ(f2.groesse, 16);
+    EXPECT_EQ(f2.adressen[0], 20);
+    EXPECT_EQ(f2.adressen[1], 0);
+}
+
+TEST(DiskWriter, DiskFilledToItsLastUnit) {
+    for (int typ = 1; typ <= 2; ++typ) {
+        SCOPED_TRACE(typ);
+        const Geometry* g = geometry(typ);
+        const int units = g->last_unit - g->first_unit + 1;
+        std::vector<WriteFile> files;
+        for (int i = 0; i < units / 8; ++i) files.push_back(wf("V" + std::to_string(i), 16384));
+        ASSERT_EQ(units % 8, 0);
+        const WritePlan plan = plan_write(files, typ);
+        ASSERT_TRUE(plan.fits());
+        EXPECT_EQ(plan.entries.back().units[7], g->last_unit);
+        round_trip(typ, files);
+
+        // One more byte does not fit: nothing is written.
+        files.push_back(wf("EXTRA", 1));
+        MemoryDevice d = formatted_disk(typ);
+        const std::vector<unsigned char> before = d.bytes;
+        const WriteResult w = write_disk(d, typ, files);
+        EXPECT_EQ(w.status, WriteStatus::DoesNotFit);
+        EXPECT_EQ(w.not_fitting, std::vector<std::string>{"EXTRA"});
+        EXPECT_EQ(d.writes, 0);
+        EXPECT_TRUE(d.bytes == before);
+    }
+}
+
+TEST(DiskWriter, TooManyEntriesDoNotFit) {
+    MemoryDevice d = formatted_disk(2);
+    const std::vector<unsigned char> before = d.bytes;
+    std::vector<WriteFile> files;
+    for (int i = 0; i < 191; ++i) files.push_back(wf("E" + std::to_string(i), 0));
+    files.push_back(wf("SPLIT", 16512));  // needs two entries, only one left
+    files.push_back(wf("LAST", 0));       // still fits into the last entry
+    const WriteResult w = write_disk(d, 2, files);
+    EXPECT_EQ(w.status, WriteStatus::DoesNotFit);
+    EXPECT_EQ(w.not_fitting, std::vector<std::string>{"SPLIT"});
+    EXPECT_TRUE(d.bytes == before);
+}
+
+TEST(DiskWriter, FailedDataSectorGoesOnButIsNoSuccess) {
+    MemoryDevice d = formatted_disk(2);
+    int32_t a[4];
+    unit_addresses(11, 2, a);  // second file
+    d.fail_write = {a[2] / 512};
+    Lines lines;
+    const WriteResult w = write_disk(d, 2, {wf("A", 2048), wf("B", 4096), wf("C", 128)}, &lines);
+    EXPECT_EQ(w.status, WriteStatus::DataSectorsFailed);
+    EXPECT_EQ(w.failed_data_sectors, 1);
+    EXPECT_EQ(d.flushes, 1);
+    EXPECT_EQ(std::count(lines.lines.begin(), lines.lines.end(), "FEHLER " + std::to_string(a[2])), 1);
+    const ReadResult r = read_disk(d, 2);
+    ASSERT_EQ(r.disk_files.size(), 3u);
+    EXPECT_EQ(r.disk_files[2].data, wf("C", 128).data);
+}
+
+TEST(DiskWriter, FailedIndexSectorStops) {
+    MemoryDevice d = formatted_disk(2);
+    // An older index in every index sector that must stay where the run stops.
+    std::vector<WriteFile> old;
+    for (int i = 0; i < 60; ++i) old.push_back(wf("OLD" + std::to_string(i), 0));
+    ASSERT_EQ(write_disk(d, 2, old).status, WriteStatus::Ok);
+    const std::vector<unsigned char> third(d.sector(85), d.sector(85) + 512);
+
+    std::vector<WriteFile> files;
+    for (int i = 0; i < 40; ++i) files.push_back(wf("NEW" + std::to_string(i), 128));
+    d.fail_write = {81};
+    Lines lines;
+    const WriteResult w = write_disk(d, 2, files, &lines);
+    EXPECT_EQ(w.status, WriteStatus::IndexSectorFailed);
+    EXPECT_EQ(w.failed_index_sector, 81);
+    EXPECT_EQ(d.resets, 1);
+    EXPECT_EQ(lines.lines.back(), "Fehler beim schreiben der Diskette bei Sektor 81");
+    EXPECT_EQ(std::vector<unsigned char>(d.sector(85), d.sector(85) + 512), third);
+    EXPECT_EQ(decode_name(d.sector(77) + 1), "NEW0");
+}
+
+TEST(DiskWriter, NoSuccessWithoutFlushOrFormat) {
+    MemoryDevice d = formatted_disk(2);
+    d.fail_flush = true;
+    EXPECT_EQ(write_disk(d, 2, {wf("A", 128)}).status, WriteStatus::FlushFailed);
+    MemoryDevice e = formatted_disk(2);
+    EXPECT_EQ(write_disk(e, 0, {wf("A", 128)}).status, WriteStatus::NotFormatted);
+    EXPECT_EQ(e.writes, 0);
+}
+
+TEST(DiskWriter, EmptyProjectRewritesTheIndexOnly) {
+    MemoryDevice d = formatted_disk(1);
+    ASSERT_EQ(write_disk(d, 1, {wf("A", 4096), wf("B", 128)}).status, WriteStatus::Ok);
+    const std::vector<unsigned char> before = d.bytes;
+    const int writes_before = d.writes;
+    ASSERT_EQ(write_disk(d, 1, {}).status, WriteStatus::Ok);
+    EXPECT_EQ(d.writes - writes_before, 13);  // the index sectors and nothing else
+    for (int m = 0; m < 13; ++m)
+        for (int i = 0; i < 512; ++i) ASSERT_EQ(d.sector(index_720k[m])[i], EMPTY_BYTE);
+    // The data area keeps its old bytes.
+    int32_t a[4];
+    unit_addresses(5, 1, a);
+    EXPECT_EQ(0, std::memcmp(d.bytes.data() + a[0], before.data() + a[0], 512));
+    EXPECT_TRUE(read_disk(d, 1).disk_files.empty());
+}
+
+}  // namespace
