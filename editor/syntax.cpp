@@ -52,26 +52,25 @@ std::vector<StyleRange> highlight_ranges(const std::string& text) {
   return out;
 }
 
+long line_final_ranges(const char* text, size_t len, long start, std::vector<StyleRange>& out) {
+  const size_t first = out.size();
+  const long next = line_ranges(text, len, start, out);
+  if (out.size() == first || out.back().kind != StyleKind::Comment) return next;
+  // The comment range is the line's last range; words begin either before it
+  // (and then end before it) or inside it.
+  const StyleRange comment = out.back();
+  size_t keep = first;
+  for (size_t i = first; i + 1 < out.size(); ++i)
+    if (out[i].start < comment.start) out[keep++] = out[i];
+  out.resize(keep);
+  out.push_back(comment);
+  return next;
+}
+
 std::vector<StyleRange> final_ranges(const std::string& text) {
   std::vector<StyleRange> out;
-  std::vector<StyleRange> line;
   long start = 0;
-  while (start >= 0) {
-    line.clear();
-    start = line_ranges(text.data(), text.size(), start, line);
-    // A comment range is always the last range of its line.
-    const StyleRange* comment =
-        (!line.empty() && line.back().kind == StyleKind::Comment) ? &line.back() : nullptr;
-    for (const StyleRange& r : line) {
-      if (r.kind == StyleKind::Comment) continue;
-      if (comment && r.end > comment->start) {
-        if (r.start < comment->start) out.push_back({r.start, comment->start, r.kind});
-        continue;
-      }
-      out.push_back(r);
-    }
-    if (comment) out.push_back(*comment);
-  }
+  while (start >= 0) start = line_final_ranges(text.data(), text.size(), start, out);
   return out;
 }
 

@@ -34,6 +34,10 @@ inline bool operator==(const StyleRange& a, const StyleRange& b) {
 // Returns the offset at which the next line begins, or -1 after the last line.
 long line_ranges(const char* text, size_t len, long start, std::vector<StyleRange>& out);
 
+// The ranges one line leaves behind once its comment range has replaced the
+// word ranges it covers: sorted, non-overlapping. Same return as line_ranges.
+long line_final_ranges(const char* text, size_t len, long start, std::vector<StyleRange>& out);
+
 // One whole pass over `text` (line breaks are single '\n'), ranges in
 // application order; one linear walk.
 std::vector<StyleRange> highlight_ranges(const std::string& text);
