@@ -106,6 +106,8 @@ int CFloppyDisk::WriteFloppyDiskNT2K(const void* buffer, uint16_t cylinder, uint
     return 0;
 }
 
+// Dropping the handle is the whole reset for drives and images: the next access opens the path
+// anew, and the exclusive lock is released meanwhile.
 void CFloppyDisk::ResetDiskNT2K(const char* /*path*/) { CloseFloppyDisk(); }
 
 int CFloppyDisk::ReadFloppyDisk9xME(void*, uint16_t, uint16_t, uint16_t) { return 1; }
