@@ -242,6 +242,14 @@ public:
     void tree_keydown(wxTreeEvent& event);
     void tree_change(wxTreeEvent& event);
     void tree_changed(wxTreeEvent& event);
+    // Which store a file item belongs to (1 floppy, 2 HD, 3 project; 0 for any other item),
+    // and the store of such a code.
+    char store_of(wxTreeItemId item);
+    Projekt_files* store_by_code(char code);
+    // Every rebuild of a store's branch goes through here: the open document's item stays bold.
+    void show_branch(Projekt_files* store, wxTreeItemId branch);
+    // The menu that a right click on `item` pops up (null for none); the caller owns it.
+    wxMenu* tree_popup(wxTreeItemId item);
 
     // ---- project commands ----
     void load_floppy_prj();

@@ -1,12 +1,129 @@
 // File commands between the stores: copy, delete, rename, add the document to the project.
 #include "app/Project2Frm.h"
 
-void Project2Frm::copyprjfile(Projekt_files*, wxTreeItemId, Projekt_files*, wxTreeItemId) { ZXTRACE(); }
-void Project2Frm::prj_remfile() { ZXTRACE(); }
-void Project2Frm::prj_renfile() { ZXTRACE(); }
-void Project2Frm::Mnuhinzufgen1055Click(wxCommandEvent&) { ZXTRACE(); }
-void Project2Frm::Mnuffnen1080Click(wxCommandEvent&) { ZXTRACE(); }
-void Project2Frm::Mnulschen1076Click(wxCommandEvent&) { ZXTRACE(); }
-void Project2Frm::Mnuumbennen1079Click(wxCommandEvent&) { ZXTRACE(); }
-void Project2Frm::Mnuhd1081Click(wxCommandEvent&) { ZXTRACE(); }
-void Project2Frm::Mnuprojekt1082Click(wxCommandEvent&) { ZXTRACE(); }
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "editor/progfile.h"
+#include "project/projekt.h"
+
+namespace {
+
+wxString U(const char* s) { return wxString::FromUTF8(s); }
+
+wxTreeItemId item_of_id(long id) { return wxTreeItemId(reinterpret_cast<void*>(static_cast<wxIntPtr>(id))); }
+
+}  // namespace
+
+void Project2Frm::copyprjfile(Projekt_files* projektcls, wxTreeItemId akitem, Projekt_files* projektcls2,
+                              wxTreeItemId treeitem)
+{
+    ZXTRACE();
+    if (!projektcls || !projektcls2) {
+        wxMessageBox(U("Klasse nicht geladen!"), U("Interner Fehler!"), wxOK | wxICON_ERROR);
+        return;
+    }
+    int cid = 0;
+    if (!projektcls->getfilenameid(treeitem_to_id(akitem), &cid)) {
+        wxMessageBox(U("Es konnte die Dateie des Projektes nicht gefunden werden."), U("Interner Fehler"),
+                     wxOK | wxICON_ERROR);
+        return;
+    }
+    char name[12];
+    int size = 0;
+    char t = 0;
+    const char* data = projektcls->getfile(cid, name, &size, &t);
+    if (!data) {
+        wxMessageBox(U("Es konnte die Dateie des Projektes nicht geladen werden."), U("Interner Fehler"),
+                     wxOK | wxICON_ERROR);
+        return;
+    }
+    projektcls2->addfile(name, data, size, t, 0);
+    show_branch(projektcls2, treeitem);
+}
+
+void Project2Frm::Mnuffnen1080Click(wxCommandEvent&)
+{
+    ZXTRACE();
+    if (popupmenuid < 1 || popupmenuid > 3) return;
+    load_from_prj(store_by_code(popupmenuid), item_of_id(popupmenuitem));
+}
+
+void Project2Frm::Mnulschen1076Click(wxCommandEvent&)
+{
+    ZXTRACE();
+    wxTreeItemId item = item_of_id(popupmenuitem);
+    if (popupmenuid == 2) {
+        delfile(hdprj, item, hd);
+        hdprj->save_as(NULL);
+    } else if (popupmenuid == 3) {
+        delfile(prj, item, projekt);
+    }
+}
+
+void Project2Frm::Mnuumbennen1079Click(wxCommandEvent&)
+{
+    ZXTRACE();
+    wxTreeItemId item = item_of_id(popupmenuitem);
+    if ((popupmenuid == 2 || popupmenuid == 3) && item.IsOk()) filetree->EditLabel(item);
+}
+
+void Project2Frm::Mnuhd1081Click(wxCommandEvent&)
+{
+    ZXTRACE();
+    wxTreeItemId item = item_of_id(popupmenuitem);
+    if (popupmenuid == 1) {
+        copyprjfile(flpprj, item, hdprj, hd);
+        if (hdprj) hdprj->save_as(NULL);
+    } else if (popupmenuid == 3) {
+        copyprjfile(prj, item, hdprj, hd);
+        if (hdprj) hdprj->save_as(NULL);
+    }
+}
+
+void Project2Frm::Mnuprojekt1082Click(wxCommandEvent&)
+{
+    ZXTRACE();
+    wxTreeItemId item = item_of_id(popupmenuitem);
+    if (popupmenuid == 1)
+        copyprjfile(flpprj, item, prj, projekt);
+    else if (popupmenuid == 2)
+        copyprjfile(hdprj, item, prj, projekt);
+}
+
+void Project2Frm::Mnuhinzufgen1055Click(wxCommandEvent&)
+{
+    ZXTRACE();
+    if (!prj) return;
+    if (filetyp == FileClosed) {
+        if (!_open_zov_file() || filetyp == FileClosed) return;
+    }
+    std::vector<char> name(dateiname, dateiname + std::strlen(dateiname) + 1);
+    strtoupper(name.data());
+    if (!controlname(name.data())) {
+        name.assign({'N', 'E', 'U', '\0'});
+    }
+    // The document's header, then the editor's text; a header cut short is filled with spaces.
+    const size_t header = static_cast<size_t>(zov::text_offset(typ));
+    std::string bytes(header, ' ');
+    if (bintemp && lenbintemp > 0)
+        std::memcpy(&bytes[0], bintemp, std::min(header, static_cast<size_t>(lenbintemp)));
+    bytes += tobytes(txt_edit->GetValue());
+    prj->addfile(name.data(), bytes.data(), static_cast<int>(bytes.size()), typ, 0);
+    show_branch(prj, projekt);
+}
+
+void Project2Frm::prj_remfile()
+{
+    ZXTRACE();
+    wxTreeItemId item = filetree->GetSelection();
+    if (prj && store_of(item) == 3) delfile(prj, item, projekt);
+}
+
+void Project2Frm::prj_renfile()
+{
+    ZXTRACE();
+    wxTreeItemId item = filetree->GetSelection();
+    if (prj && store_of(item) == 3) filetree->EditLabel(item);
+}

@@ -1,23 +1,225 @@
 // Project commands: the three stores' files, new, open, save, save as, close.
 #include "app/Project2Frm.h"
 
-void Project2Frm::load_floppy_prj() { ZXTRACE(); }
-void Project2Frm::save_floppy_prj() { ZXTRACE(); }
-void Project2Frm::new_prj() { ZXTRACE(); }
-void Project2Frm::openprj(const char*) { ZXTRACE(); }
-BOOL Project2Frm::save_prj() { ZXTRACE(); return 0; }
-BOOL Project2Frm::save_prj_as() { ZXTRACE(); return 0; }
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+#include "project/Prjsettings.h"
+#include "project/projekt.h"
+
+namespace {
+
+wxString U(const char* s) { return wxString::FromUTF8(s); }
+
+const int kProjectEntries[] = {ID_MNU_PRJ_SPEICHERNUNTER_1048, ID_MNU_PRJ_AUFDISKETTE_1049, ID_MNU_PRJ_SCHLIESSEN_1050,
+                               ID_MNU_PRJ_DATEI_1052, ID_MNU_PRJ_EIGENSCHAFTEN_1054};
+
+// The project file dialogs; false when cancelled.
+bool choose_project_file(wxWindow* parent, bool save, std::string& path)
+{
+    wxFileDialog dlg(parent, save ? U("Projekt speichern") : U("Projekt öffnen"), wxEmptyString, wxEmptyString,
+                     U("Projekte (*.prj)|*.prj"), save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : wxFD_OPEN);
+    if (dlg.ShowModal() != wxID_OK) return false;
+    path = Project2Frm::tobytes(Project2Frm::joinpath(dlg.GetDirectory(), dlg.GetFilename()));
+    return true;
+}
+
+bool path_exists(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+void Project2Frm::load_floppy_prj()
+{
+    ZXTRACE();
+    if (!flpprj) {
+        ZXMARK();
+        flpprj = new Projekt_files(treeicon_folder_open, treeicon_folder_closed, treeicon_file);
+        ZXMARK();
+        std::string path = tobytes(settingsfile(wxT("floppy.prj")));
+        if (!flpprj->open(path.c_str())) return;
+        ZXMARK();
+    }
+    ZXMARK();
+    show_branch(flpprj, floppy);
+}
+
+void Project2Frm::open_hd_store()
+{
+    ZXTRACE();
+    std::string path = tobytes(settingsfile(wxT("hd.prj")));
+    delete hdprj;
+    hdprj = new Projekt_files(treeicon_folder_open, treeicon_folder_closed, treeicon_file);
+    if (!hdprj->open(path.c_str())) {
+        // A fresh store, also when a damaged file left a project name behind.
+        delete hdprj;
+        hdprj = new Projekt_files(treeicon_folder_open, treeicon_folder_closed, treeicon_file);
+        bool keep_name = true;
+        if (path_exists(path)) {
+            // The file is there but cannot be read: its programs must not be lost by writing an
+            // empty store over it, so it is moved aside first.
+            std::string aside = path + ".defekt";
+            for (int n = 1; path_exists(aside) && n < 10000; ++n) aside = path + ".defekt" + std::to_string(n);
+            if (!path_exists(aside) && std::rename(path.c_str(), aside.c_str()) == 0) {
+                wxMessageBox(wxString::Format(U("Die Datei \"%s\" konnte nicht gelesen werden.\n"
+                                                "Sie wurde unverändert nach \"%s\" verschoben.\n"
+                                                "Es wurde ein leerer HD-Speicher angelegt."),
+                                              frombytes(path), frombytes(aside)),
+                             U("HD-Speicher"), wxOK | wxICON_WARNING);
+            } else {
+                wxMessageBox(wxString::Format(U("Die Datei \"%s\" konnte nicht gelesen und nicht beiseite gelegt "
+                                                "werden.\nDer HD-Speicher bleibt leer und wird nicht gespeichert, "
+                                                "damit die Datei erhalten bleibt."),
+                                              frombytes(path)),
+                             U("HD-Speicher"), wxOK | wxICON_WARNING);
+                keep_name = false;
+            }
+        }
+        if (keep_name) hdprj->save_as(path.c_str());
+    }
+    show_branch(hdprj, hd);
+}
+
+void Project2Frm::save_floppy_prj()
+{
+    ZXTRACE();
+    std::string path;
+    if (!choose_project_file(this, true, path)) return;
+    if (!flpprj) flpprj = new Projekt_files(treeicon_folder_open, treeicon_folder_closed, treeicon_file);
+    if (flpprj->save_as(path.c_str())) setstatus(wxT("Diskette als Projekt gespeichert..."));
+}
+
+void Project2Frm::new_prj()
+{
+    ZXTRACE();
+    if (!closeprj()) return;
+    prj = new Projekt_files(treeicon_folder_open, treeicon_folder_closed, treeicon_file);
+    show_branch(prj, projekt);
+    filetree->SetItemText(projekt, frombytes(prj->getname()));
+    _opened_prj();
+}
+
+// "Lasproject" holds the absolute path of the open project, so the next start finds it
+// whatever the working directory is then.
+static wxString absolute_path(const std::string& path)
+{
+    wxFileName fn(Project2Frm::frombytes(path));
+    fn.MakeAbsolute();
+    return fn.GetFullPath();
+}
+
+void Project2Frm::openprj(const char* name)
+{
+    ZXTRACE();
+    if (!closeprj()) return;
+    std::string path;
+    if (name) {
+        path = name;
+    } else if (!choose_project_file(this, false, path)) {
+        return;
+    }
+    Projekt_files* p = new Projekt_files(treeicon_folder_open, treeicon_folder_closed, treeicon_file);
+    if (!p->open(path.c_str())) {
+        delete p;
+        wxMessageBox(U("Konnte Projekt nicht öffnen!"), U("Fehler"), wxOK | wxICON_ERROR);
+        settings->Write(wxT("Lasproject"), wxEmptyString);
+        settings->Flush();
+        return;
+    }
+    prj = p;
+    show_branch(prj, projekt);
+    filetree->SetItemText(projekt, frombytes(prj->getname()));
+    _opened_prj();
+    settings->Write(wxT("Lasproject"), absolute_path(path));
+    settings->Flush();
+}
+
+BOOL Project2Frm::save_prj()
+{
+    ZXTRACE();
+    if (!prj) return 0;
+    if (prj->isFilename()) return prj->save_as(NULL);
+    return save_prj_as();
+}
+
+BOOL Project2Frm::save_prj_as()
+{
+    ZXTRACE();
+    if (!prj) return 0;
+    std::string path;
+    if (!choose_project_file(this, true, path)) return 0;
+    if (!prj->save_as(path.c_str())) return 0;
+    WxMenuBar1->GetMenu(3)->Enable(ID_MNU_PRJ_SPEICHERN_1047, true);
+    settings->Write(wxT("Lasproject"), absolute_path(path));
+    settings->Flush();
+    return 1;
+}
+
 BOOL Project2Frm::closeprj()
 {
     ZXTRACE();
+    if (prj) {
+        if (prj->getChange()) {
+            int answer = wxMessageBox(U("Sollen die Änderungen im Projekt gespeichert werden?"),
+                                      U("Änderungen speichern"), wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
+            if (answer == wxCANCEL) return 0;
+            if (answer == wxYES && !save_prj()) return 0;
+        }
+        if (filetyp == FilePRJ && !close_file()) return 0;
+    }
     wxMenu* m = WxMenuBar1->GetMenu(3);
-    const int ids[] = {ID_MNU_PRJ_SPEICHERN_1047, ID_MNU_PRJ_SPEICHERNUNTER_1048, ID_MNU_PRJ_AUFDISKETTE_1049,
-                       ID_MNU_PRJ_SCHLIESSEN_1050, ID_MNU_PRJ_DATEI_1052, ID_MNU_PRJ_EIGENSCHAFTEN_1054};
-    for (int id : ids) m->Enable(id, false);
+    m->Enable(ID_MNU_PRJ_SPEICHERN_1047, false);
+    for (int id : kProjectEntries) m->Enable(id, false);
     WxToolBar1->EnableTool(ID_WXTOOLBUTTON7, false);
     filetree->SetItemText(projekt, wxT("<kein Projekt>"));
+    if (prj) {
+        show_branch(NULL, projekt);
+        delete prj;
+        prj = NULL;
+        // The user closed the project; when the program ends it stays the one to reopen.
+        if (!ending) {
+            settings->Write(wxT("Lasproject"), wxEmptyString);
+            settings->Flush();
+        }
+    }
     return 1;
 }
-void Project2Frm::_opened_prj() { ZXTRACE(); }
-void Project2Frm::prjsettings() { ZXTRACE(); }
-void Project2Frm::open_hd_store() { ZXTRACE(); }
+
+void Project2Frm::_opened_prj()
+{
+    ZXTRACE();
+    wxMenu* m = WxMenuBar1->GetMenu(3);
+    for (int id : kProjectEntries) m->Enable(id, true);
+    WxToolBar1->EnableTool(ID_WXTOOLBUTTON7, true);
+}
+
+void Project2Frm::prjsettings()
+{
+    ZXTRACE();
+    if (!prj) return;
+    Prjproperties* dlg = new Prjproperties(this, 1, wxT("Projekteigenschaften"), wxDefaultPosition, wxDefaultSize,
+                                           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+    dlg->setprjname(prj->getname());
+    char count[32];
+    std::snprintf(count, sizeof count, "%i", prj->getDatenanz());
+    dlg->setFiles(count);
+    dlg->setPath(prj->getFilename());
+    if (dlg->ShowModal() == wxID_OK) {
+        char* name = dlg->getPrjname();
+        if (std::strcmp(name, prj->getname()) != 0) {
+            prj->setname(name);
+            filetree->SetItemText(projekt, frombytes(prj->getname()));
+        }
+        delete[] name;
+    }
+    dlg->Destroy();
+}

@@ -1,12 +1,332 @@
 // The tree of stores: branches, opening, context menu, keys, renaming and the name rule.
 #include "app/Project2Frm.h"
 
-void Project2Frm::load_from_prj(Projekt_files*, wxTreeItemId) { ZXTRACE(); }
-void Project2Frm::delfile(Projekt_files*, wxTreeItemId, wxTreeItemId) { ZXTRACE(); }
-BOOL Project2Frm::controlname(const char* name) { ZXTRACE(name); return FALSE; }
-void Project2Frm::strtoupper(char* name) { ZXTRACE(name); }
-void Project2Frm::open_from_tree(wxTreeEvent&) { ZXTRACE(); }
-void Project2Frm::tree_rightclick(wxTreeEvent&) { ZXTRACE(); }
-void Project2Frm::tree_keydown(wxTreeEvent& event) { ZXTRACE(); event.Skip(); }
-void Project2Frm::tree_change(wxTreeEvent& event) { ZXTRACE(); event.Veto(); }
-void Project2Frm::tree_changed(wxTreeEvent&) { ZXTRACE(); }
+#include <wx/artprov.h>
+#include <wx/menu.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "editor/progfile.h"
+#include "project/namerule.h"
+#include "project/projekt.h"
+
+namespace {
+
+wxString U(const char* s) { return wxString::FromUTF8(s); }
+
+wxTreeItemId item_of_id(long id) { return wxTreeItemId(reinterpret_cast<void*>(static_cast<wxIntPtr>(id))); }
+
+wxMenuItem* popup_item(wxMenu* menu, int id, const char* label, const char* help, const wxArtID& pic)
+{
+    wxMenuItem* item = new wxMenuItem(menu, id, U(label), U(help), wxITEM_NORMAL);
+    item->SetBitmap(wxArtProvider::GetBitmap(pic, wxART_MENU, wxSize(16, 16)));
+    menu->Append(item);
+    return item;
+}
+
+// A menu of the menu bar cannot be popped up itself while it is attached; a copy with the
+// same ids, texts, pictures and states sends the same commands.
+wxMenu* copy_menu(wxMenu* src)
+{
+    wxMenu* out = new wxMenu();
+    for (wxMenuItemList::compatibility_iterator n = src->GetMenuItems().GetFirst(); n; n = n->GetNext()) {
+        wxMenuItem* it = n->GetData();
+        if (it->IsSeparator()) {
+            out->AppendSeparator();
+            continue;
+        }
+        wxMenuItem* c;
+        if (it->GetSubMenu()) {
+            c = new wxMenuItem(out, it->GetId(), it->GetItemLabel(), it->GetHelp(), wxITEM_NORMAL,
+                               copy_menu(it->GetSubMenu()));
+        } else {
+            c = new wxMenuItem(out, it->GetId(), it->GetItemLabel(), it->GetHelp(), it->GetKind());
+        }
+        if (it->GetBitmap().IsOk()) c->SetBitmap(it->GetBitmap());
+        out->Append(c);
+        c->Enable(it->IsEnabled());
+    }
+    return out;
+}
+
+// The problem text of the name rule as the user sees it; the offending character is a raw byte.
+wxString problem_text(const std::string& p)
+{
+    static const std::string bad = "Der Name enthält das Ungültige Zeichen \"";
+    if (p.compare(0, bad.size(), bad) == 0 && p.size() > bad.size())
+        return U(bad.c_str()) + Project2Frm::frombytes(p.substr(bad.size(), 1)) + wxT("\"!");
+    return U(p.c_str());
+}
+
+}  // namespace
+
+char Project2Frm::store_of(wxTreeItemId item)
+{
+    if (!item.IsOk() || !filetree) return 0;
+    wxTreeItemId parent = filetree->GetItemParent(item);
+    if (!parent.IsOk()) return 0;
+    wxTreeItemId store = filetree->GetItemParent(parent);
+    if (!store.IsOk()) return 0;
+    if (store == floppy) return 1;
+    if (store == hd) return 2;
+    if (store == projekt) return 3;
+    return 0;
+}
+
+Projekt_files* Project2Frm::store_by_code(char code)
+{
+    switch (code) {
+    case 1: return flpprj;
+    case 2: return hdprj;
+    case 3: return prj;
+    default: return NULL;
+    }
+}
+
+void Project2Frm::show_branch(Projekt_files* store, wxTreeItemId branch)
+{
+    // The bold item of the open document is replaced by the rebuild: remember its name and
+    // bold the new item of that name, or drop the mark when the entry is gone.
+    bool follow = false;
+    std::string openname;
+    if (last_treeview.IsOk()) {
+        wxTreeItemId parent = filetree->GetItemParent(last_treeview);
+        if (parent.IsOk() && filetree->GetItemParent(parent) == branch) {
+            follow = true;
+            openname = tobytes(filetree->GetItemText(last_treeview));
+        }
+    }
+    if (follow) last_treeview = wxTreeItemId();
+    if (!store) {
+        filetree->DeleteChildren(branch);
+        return;
+    }
+    store->show_files(filetree, branch);
+    if (!follow) return;
+    for (int i = 0; i < store->getDatenanz(); ++i) {
+        if (store->daten[i].id != 0 && openname == store->getName(i)) {
+            last_treeview = item_of_id(store->daten[i].id);
+            filetree->SetItemBold(last_treeview, true);
+            break;
+        }
+    }
+}
+
+void Project2Frm::load_from_prj(Projekt_files* projektcls, wxTreeItemId akitem)
+{
+    ZXTRACE();
+    if (!projektcls) {
+        wxMessageBox(U("Klasse nicht geladen!"), U("Interner Fehler!"), wxOK | wxICON_ERROR);
+        return;
+    }
+    if (!close_file()) return;
+    if (last_treeview.IsOk()) filetree->SetItemBold(last_treeview, false);
+    filetree->SetItemBold(akitem, true);
+    last_treeview = akitem;
+
+    int cid = 0;
+    if (!projektcls->getfilenameid(treeitem_to_id(akitem), &cid)) {
+        wxMessageBox(U("Es konnte die Dateie des Projektes nicht gefunden werden."), U("Interner Fehler"),
+                     wxOK | wxICON_ERROR);
+        return;
+    }
+    char name[12];
+    int size = 0;
+    char t = 0;
+    const char* data = projektcls->getfile(cid, name, &size, &t);
+    if (!data) {
+        wxMessageBox(U("Es konnte die Dateie des Projektes nicht geladen werden."), U("Interner Fehler"),
+                     wxOK | wxICON_ERROR);
+        return;
+    }
+    if (size < 0) size = 0;
+    delete[] bintemp;
+    bintemp = new char[size + 10];
+    if (size) std::memcpy(bintemp, data, size);
+    std::memset(bintemp + size, 0, 10);
+    lenbintemp = size;
+    setfileende(bintemp, &lenbintemp);
+
+    typ = t;
+    txt_edit->ChangeValue(frombytes(zov::text_of(bintemp, lenbintemp, typ)));
+
+    char fname[512];
+    if (projektcls == hdprj) {
+        std::snprintf(fname, sizeof fname, "prj:%s/%s", "hdprj", name);
+        setfilename(fname, name);
+        filetyp = FileHD;
+    } else if (projektcls == prj) {
+        std::snprintf(fname, sizeof fname, "prj:%s/%s", "prj", name);
+        setfilename(fname, name);
+        filetyp = FilePRJ;
+    } else {
+        setfilename("", name);
+        filetyp = FileFloppy;
+    }
+    _opened_file();
+}
+
+void Project2Frm::delfile(Projekt_files* projektcls, wxTreeItemId akitem, wxTreeItemId treeitem)
+{
+    ZXTRACE();
+    int cid = 0;
+    if (!projektcls || !projektcls->getfilenameid(treeitem_to_id(akitem), &cid)) {
+        wxMessageBox(U("Es konnte die Dateie des Projektes nicht gefunden werden."), U("Interner Fehler"),
+                     wxOK | wxICON_ERROR);
+        return;
+    }
+    wxString q = wxString::Format(U("Soll \"%s\" wirklich gelöscht werden?"), frombytes(projektcls->getName(cid)));
+    if (wxMessageBox(q, U("Löschen bestätigen"), wxYES_NO, this) != wxYES) return;
+    projektcls->delfile(cid);
+    show_branch(projektcls, treeitem);
+}
+
+BOOL Project2Frm::controlname(const char* name)
+{
+    ZXTRACE(name ? name : "");
+    std::string p = zov::name_problem(name ? name : "");
+    if (p.empty()) return 1;
+    wxMessageBox(wxString::Format(U("%s\nDer Name darf nicht länger als 11 Zeichen sein. Erlaubte Zeichen: A-Z, 0-9, _"),
+                                  problem_text(p)),
+                 U("Ungültiger Name"), wxOK | wxICON_ERROR, this);
+    return 0;
+}
+
+void Project2Frm::strtoupper(char* name)
+{
+    ZXTRACE(name ? name : "");
+    if (name) zov::upper_ascii(name);
+}
+
+void Project2Frm::open_from_tree(wxTreeEvent& event)
+{
+    ZXTRACE();
+    wxTreeItemId item = event.GetItem();
+    char code = store_of(item);
+    if (code) load_from_prj(store_by_code(code), item);
+}
+
+wxMenu* Project2Frm::tree_popup(wxTreeItemId item)
+{
+    if (!item.IsOk()) return NULL;
+    char code = store_of(item);
+    if (code) {
+        wxMenu* m = new wxMenu();
+        popup_item(m, ID_POPUP_OEFFNEN_1080, "&Öffnen\tEnter", "Öffnet die Datei", wxART_FILE_OPEN);
+        popup_item(m, ID_POPUP_LOESCHEN_1076, "&Löschen\tDel", "Löscht die Datei aus dem Projekt", wxART_CLOSE);
+        popup_item(m, ID_POPUP_UMBENNEN_1079, "&Umbennen\tF2", "Bennent die Datei um", wxART_EDIT);
+        if (code == 1) {
+            m->Enable(ID_POPUP_LOESCHEN_1076, false);
+            m->Enable(ID_POPUP_UMBENNEN_1079, false);
+        }
+        wxMenu* sub = new wxMenu();
+        if (code == 1 || code == 3)
+            popup_item(sub, ID_POPUP_HD_1081, "HD", "Kopiert die Datei auf die HD", wxART_HARDDISK);
+        if (code == 1 || code == 2) {
+            popup_item(sub, ID_POPUP_PROJEKT_1082, "Projekt", "Kopiert die Datei in das geöffnete Projekt",
+                       wxART_EXECUTABLE_FILE);
+            if (!prj) sub->Enable(ID_POPUP_PROJEKT_1082, false);
+        }
+        m->Append(ID_POPUP_KOPIERENNACH_1078, U("&Kopieren nach"), sub, wxEmptyString);
+        return m;
+    }
+    if (item == floppy) return copy_menu(WxMenuBar1->GetMenu(2));
+    if (item == projekt) return copy_menu(WxMenuBar1->GetMenu(3));
+    return NULL;
+}
+
+void Project2Frm::tree_rightclick(wxTreeEvent& event)
+{
+    ZXTRACE();
+    wxTreeItemId item = event.GetItem();
+    wxMenu* menu = tree_popup(item);
+    if (!menu) return;
+    char code = store_of(item);
+    popupmenuid = code;
+    popupmenuitem = code ? treeitem_to_id(item) : 0;
+    // The chosen entry's command runs through the event table before PopupMenu returns.
+    PopupMenu(menu, ScreenToClient(wxGetMousePosition()));
+    popupmenuid = 0;
+    popupmenuitem = 0;
+    delete menu;
+}
+
+void Project2Frm::tree_keydown(wxTreeEvent& event)
+{
+    ZXTRACE();
+    int key = event.GetKeyCode();
+    wxTreeItemId item = filetree->GetSelection();
+    char code = store_of(item);
+    if (key == WXK_F2) {
+        if (code == 2 || code == 3 || (item.IsOk() && item == projekt && prj)) filetree->EditLabel(item);
+        return;
+    }
+    if (key == WXK_DELETE || key == WXK_BACK) {
+        if (code == 2) {
+            delfile(hdprj, item, hd);
+            hdprj->save_as(NULL);
+        } else if (code == 3) {
+            delfile(prj, item, projekt);
+        }
+        return;
+    }
+    event.Skip();
+}
+
+void Project2Frm::tree_change(wxTreeEvent& event)
+{
+    ZXTRACE();
+    wxTreeItemId item = event.GetItem();
+    char code = store_of(item);
+    bool allowed = code == 2 || code == 3 || (item.IsOk() && item == projekt && prj);
+    if (!allowed) event.Veto();
+    if (last_treeview.IsOk() && item == last_treeview) {
+        wxMessageBox(U("Sie können die geöffnete Datei nicht umbennen!"), U("Zugriff verweigert"),
+                     wxOK | wxICON_INFORMATION);
+        event.Veto();
+    }
+}
+
+void Project2Frm::tree_changed(wxTreeEvent& event)
+{
+    ZXTRACE();
+    if (event.IsEditCancelled()) return;
+    wxTreeItemId item = event.GetItem();
+    std::string label = tobytes(event.GetLabel());
+    if (item.IsOk() && item == projekt) {
+        if (prj) prj->setname(label.c_str());
+        return;
+    }
+    char code = store_of(item);
+    Projekt_files* store = (code == 2 || code == 3) ? store_by_code(code) : NULL;
+    if (!store) {
+        event.Veto();
+        return;
+    }
+    std::vector<char> name(label.begin(), label.end());
+    name.push_back('\0');
+    strtoupper(name.data());
+    if (!controlname(name.data())) {
+        event.Veto();
+        return;
+    }
+    // Two files of one name in a store would make saving and deleting by name ambiguous.
+    const long id = treeitem_to_id(item);
+    for (int i = 0; i < store->getDatenanz(); ++i) {
+        if (store->daten[i].id != id && std::strcmp(store->getName(i), name.data()) == 0) {
+            wxMessageBox(wxString::Format(U("Es gibt bereits eine Datei mit dem Namen \"%s\".\n"
+                                            "Bitte wählen Sie einen anderen Namen."),
+                                          frombytes(name.data(), std::strlen(name.data()))),
+                         U("Ungültiger Name"), wxOK | wxICON_ERROR, this);
+            event.Veto();
+            return;
+        }
+    }
+    store->changename(name.data(), id);
+    if (code == 2) hdprj->save_as(NULL);
+    filetree->SetItemText(item, frombytes(name.data(), std::strlen(name.data())));
+    event.Veto();
+}

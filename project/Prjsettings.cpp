@@ -1,0 +1,91 @@
+// The project properties dialog.
+#include "project/Prjsettings.h"
+
+#include <wx/artprov.h>
+
+#include <cstring>
+
+BEGIN_EVENT_TABLE(Prjproperties, wxDialog)
+    EVT_CLOSE(Prjproperties::PrjpropertiesClose)
+    EVT_BUTTON(ID_BT_CANCEL, Prjproperties::bt_cancelClick)
+    EVT_BUTTON(ID_BT_OK, Prjproperties::bt_okClick)
+END_EVENT_TABLE()
+
+namespace {
+wxString latin1(const char* s) { return s ? wxString(s, wxConvISO8859_1) : wxString(); }
+}  // namespace
+
+Prjproperties::Prjproperties(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+                             const wxSize& size, long style)
+    : wxDialog(parent, id, title, pos, size, style, wxT("dialog"))
+{
+    CreateGUIControls();
+}
+
+Prjproperties::~Prjproperties() {}
+
+void Prjproperties::CreateGUIControls()
+{
+    SetSize(8, 8, 320, 198);
+    SetTitle(wxT("Projekteigenschaften"));
+    Center();
+    SetIcon(wxArtProvider::GetIcon(wxART_FLOPPY, wxART_FRAME_ICON, wxSize(32, 32)));
+
+    wxFont label_font(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxT("Arial"));
+
+    txt_files = new wxTextCtrl(this, ID_TXT_FILES, wxEmptyString, wxPoint(78, 99), wxSize(226, 21), wxTE_READONLY,
+                               wxDefaultValidator, wxT("txt_files"));
+    txt_path = new wxTextCtrl(this, ID_TXT_PATH, wxEmptyString, wxPoint(80, 40), wxSize(226, 45),
+                              wxTE_READONLY | wxTE_MULTILINE, wxDefaultValidator, wxT("txt_path"));
+    WxStaticText4 = new wxStaticText(this, ID_WXSTATICTEXT4, wxT("Dateien:"), wxPoint(8, 96), wxSize(43, 18), 0,
+                                     wxT("WxStaticText4"));
+    WxStaticText4->SetFont(label_font);
+    WxStaticText3 = new wxStaticText(this, ID_WXSTATICTEXT3, wxT("Pfad:"), wxPoint(8, 40), wxSize(29, 18), 0,
+                                     wxT("WxStaticText3"));
+    WxStaticText3->SetFont(label_font);
+    bt_cancel = new wxButton(this, ID_BT_CANCEL, wxT("Abbrechen"), wxPoint(185, 128), wxSize(113, 24), 0,
+                             wxDefaultValidator, wxT("bt_cancel"));
+    bt_ok = new wxButton(this, ID_BT_OK, wxT("OK"), wxPoint(8, 128), wxSize(113, 24), 0, wxDefaultValidator,
+                         wxT("bt_ok"));
+    txtPrjName = new wxTextCtrl(this, ID_TXTPRJNAME, wxEmptyString, wxPoint(80, 8), wxSize(226, 21), 0,
+                                wxDefaultValidator, wxT("txtPrjName"));
+    WxStaticText1 = new wxStaticText(this, ID_WXSTATICTEXT1, wxT("Projektname:"), wxPoint(8, 8), wxSize(65, 18), 0,
+                                     wxT("WxStaticText1"));
+    WxStaticText1->SetFont(label_font);
+}
+
+void Prjproperties::setprjname(const char* name) { txtPrjName->ChangeValue(latin1(name)); }
+
+char* Prjproperties::getPrjname()
+{
+    wxString v = txtPrjName->GetValue();
+    wxCharBuffer b = v.mb_str(wxConvISO8859_1);
+    std::string bytes;
+    if (b.data() && (b.length() == v.length() || v.empty()))
+        bytes.assign(b.data(), b.length());
+    else
+        bytes = std::string(v.utf8_str().data());
+    char* out = new char[bytes.size() + 1];
+    std::memcpy(out, bytes.c_str(), bytes.size() + 1);
+    return out;
+}
+
+void Prjproperties::setFiles(const char* files) { txt_files->ChangeValue(latin1(files)); }
+
+void Prjproperties::setPath(const char* path) { txt_path->ChangeValue(latin1(path)); }
+
+void Prjproperties::bt_okClick(wxCommandEvent&) { EndModal(wxID_OK); }
+
+void Prjproperties::bt_cancelClick(wxCommandEvent&) { EndModal(wxID_CANCEL); }
+
+void Prjproperties::PrjpropertiesClose(wxCloseEvent&)
+{
+    // The owner destroys a modal dialog once ShowModal has returned; deleting it from inside
+    // its own modal loop would pull it away under the loop.
+    if (IsModal()) {
+        EndModal(wxID_CANCEL);
+        return;
+    }
+    SetReturnCode(wxID_CANCEL);
+    Destroy();
+}
