@@ -1,5 +1,7 @@
 #include "editor/highlight.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -68,11 +70,11 @@ GtkTextTag* make_tag(GtkTextBuffer* buf, const char* name, const wxTextAttr& att
 struct Tags {
   GtkTextBuffer* buf = nullptr;
   GtkTextTag* tag[3] = {nullptr, nullptr, nullptr};
-  GtkTextTag* of(zov::StyleKind k) const { return tag[static_cast<int>(k)]; }
 };
 
-// Finds or makes the tags and gives them the highest priorities of the buffer,
-// so they win over attributes set through wxTextCtrl::SetStyle.
+// Finds or makes the tags and keeps them at the highest priorities of the
+// buffer, so they win over attributes set through wxTextCtrl::SetStyle.
+// Priorities are only touched when needed: a change restyles all tagged text.
 bool editor_tags(wxTextCtrl* txt, Tags& t) {
   t.buf = editor_buffer(txt);
   if (!t.buf) return false;
@@ -84,27 +86,124 @@ bool editor_tags(wxTextCtrl* txt, Tags& t) {
     if (!t.tag[i]) t.tag[i] = make_tag(t.buf, kTagNames[i], Highlight::style_attr(kinds[i]));
     if (!t.tag[i]) return false;
   }
-  const int top = gtk_text_tag_table_get_size(table) - 1;
-  for (GtkTextTag* tag : t.tag) gtk_text_tag_set_priority(tag, top);
+  const int size = gtk_text_tag_table_get_size(table);
+  bool on_top = true;
+  for (GtkTextTag* tag : t.tag) on_top = on_top && gtk_text_tag_get_priority(tag) >= size - 3;
+  if (!on_top)
+    for (GtkTextTag* tag : t.tag) gtk_text_tag_set_priority(tag, size - 1);
   return true;
 }
 
-// Removes the tags from [from, to) and applies `ranges` (sorted, non-overlapping,
-// inside [from, to)), walking one iterator forward through the text.
-void apply_tags(const Tags& t, long from, long to, const std::vector<zov::StyleRange>& ranges) {
+// The whole text of the buffer, one byte per character
+// (see text_bytes), straight from the buffer.
+std::string buffer_bytes(GtkTextBuffer* buf) {
   GtkTextIter a, b;
-  gtk_text_buffer_get_iter_at_offset(t.buf, &a, static_cast<gint>(from));
-  gtk_text_buffer_get_iter_at_offset(t.buf, &b, static_cast<gint>(to));
-  for (GtkTextTag* tag : t.tag) gtk_text_buffer_remove_tag(t.buf, tag, &a, &b);
-  GtkTextIter it = a;
+  gtk_text_buffer_get_bounds(buf, &a, &b);
+  gchar* utf8 = gtk_text_buffer_get_slice(buf, &a, &b, TRUE);
+  std::string out;
+  if (!utf8) return out;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
+  out.reserve(std::strlen(utf8));
+  while (*p) {
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++p;
+    } else if ((c == 0xC2 || c == 0xC3) && (p[1] & 0xC0) == 0x80) {
+      out.push_back(static_cast<char>(((c & 0x1F) << 6) | (p[1] & 0x3F)));
+      p += 2;
+    } else {
+      out.push_back('?');
+      ++p;
+      while ((*p & 0xC0) == 0x80) ++p;
+    }
+  }
+  g_free(utf8);
+  return out;
+}
+
+struct Span {
+  long start, end;
+};
+
+// Where `tag` is applied within [from, to).
+void tagged_spans(const Tags& t, GtkTextTag* tag, long from, long to, std::vector<Span>& out) {
+  GtkTextIter it;
+  gtk_text_buffer_get_iter_at_offset(t.buf, &it, static_cast<gint>(from));
+  bool on = gtk_text_iter_has_tag(&it, tag);
+  long begin = from;
+  while (gtk_text_iter_forward_to_tag_toggle(&it, tag)) {
+    const long at = gtk_text_iter_get_offset(&it);
+    if (at >= to) break;
+    if (on) {
+      if (at > begin) out.push_back({begin, at});
+    } else {
+      begin = at;
+    }
+    on = !on;
+  }
+  if (on && to > begin) out.push_back({begin, to});
+}
+
+// a without b; both sorted and disjoint.
+void subtract(const std::vector<Span>& a, const std::vector<Span>& b, std::vector<Span>& out) {
+  size_t j = 0;
+  for (const Span& x : a) {
+    long s = x.start;
+    while (j < b.size() && b[j].end <= s) ++j;
+    for (size_t k = j; s < x.end; ++k) {
+      if (k < b.size() && b[k].start < x.end) {
+        if (b[k].start > s) out.push_back({s, b[k].start});
+        if (b[k].end > s) s = b[k].end;
+      } else {
+        out.push_back({s, x.end});
+        break;
+      }
+    }
+  }
+}
+
+struct TagOp {
+  long start, end;
+  GtkTextTag* tag;
+  bool apply;
+};
+
+// Makes [from, to) carry exactly `ranges` (sorted, non-overlapping, inside
+// [from, to)). Only the characters whose tags differ are touched, so a pass
+// over a text that is already highlighted leaves the layout alone except where
+// the text was edited; a fresh text gets one tag application per range.
+void apply_tags(const Tags& t, long from, long to, const std::vector<zov::StyleRange>& ranges) {
+  std::vector<TagOp> ops;
+  std::vector<Span> have, want, diff;
+  for (int k = 0; k < 3; ++k) {
+    have.clear();
+    want.clear();
+    tagged_spans(t, t.tag[k], from, to, have);
+    for (const zov::StyleRange& r : ranges)
+      if (static_cast<int>(r.kind) == k) want.push_back({r.start, r.end});
+    diff.clear();
+    subtract(have, want, diff);
+    for (const Span& d : diff) ops.push_back({d.start, d.end, t.tag[k], false});
+    diff.clear();
+    subtract(want, have, diff);
+    for (const Span& d : diff) ops.push_back({d.start, d.end, t.tag[k], true});
+  }
+  std::sort(ops.begin(), ops.end(),
+            [](const TagOp& a, const TagOp& b) { return a.start < b.start; });
+  // One iterator walks forward through the text (tag changes keep it valid).
+  GtkTextIter it;
+  gtk_text_buffer_get_iter_at_offset(t.buf, &it, static_cast<gint>(from));
   long at = from;
-  for (const zov::StyleRange& r : ranges) {
-    gtk_text_iter_forward_chars(&it, static_cast<gint>(r.start - at));
+  for (const TagOp& op : ops) {
+    gtk_text_iter_forward_chars(&it, static_cast<gint>(op.start - at));
+    at = op.start;
     GtkTextIter end = it;
-    gtk_text_iter_forward_chars(&end, static_cast<gint>(r.end - r.start));
-    gtk_text_buffer_apply_tag(t.buf, t.of(r.kind), &it, &end);
-    it = end;
-    at = r.end;
+    gtk_text_iter_forward_chars(&end, static_cast<gint>(op.end - op.start));
+    if (op.apply)
+      gtk_text_buffer_apply_tag(t.buf, op.tag, &it, &end);
+    else
+      gtk_text_buffer_remove_tag(t.buf, op.tag, &it, &end);
   }
 }
 
@@ -163,17 +262,17 @@ void Highlight::activate(BOOL activ) {
 void Highlight::updateall() {
   if (!activated || !txt) return;
   highlighting = TRUE;
-  const std::string text = text_bytes(txt);
-  const std::vector<zov::StyleRange> ranges = zov::final_ranges(text);
 #ifdef __WXGTK__
   Tags t;
-  if (editor_tags(txt, t))
-    apply_tags(t, 0, static_cast<long>(text.size()), ranges);
-  else
-    apply_setstyle(txt, text, ranges);
-#else
-  apply_setstyle(txt, text, ranges);
+  if (editor_tags(txt, t)) {
+    const std::string text = buffer_bytes(t.buf);
+    apply_tags(t, 0, static_cast<long>(text.size()), zov::final_ranges(text));
+    highlighting = FALSE;
+    return;
+  }
 #endif
+  const std::string text = text_bytes(txt);
+  apply_setstyle(txt, text, zov::final_ranges(text));
   highlighting = FALSE;
 }
 
@@ -182,13 +281,18 @@ void Highlight::updateln() { updateall(); }
 int Highlight::parseline(int start, int newline) {
   (void)newline;  // positions are found by counting line feeds where needed
   if (!txt) return -1;
-  const std::string text = text_bytes(txt);
-  std::vector<zov::StyleRange> ranges;
-  const long next = zov::line_final_ranges(text.data(), text.size(), start, ranges);
-  if (start < 0 || static_cast<size_t>(start) > text.size()) return -1;
 #ifdef __WXGTK__
   Tags t;
-  if (editor_tags(txt, t)) {
+  const bool native = editor_tags(txt, t);
+  const std::string text = native ? buffer_bytes(t.buf) : text_bytes(txt);
+#else
+  const std::string text = text_bytes(txt);
+#endif
+  if (start < 0 || static_cast<size_t>(start) > text.size()) return -1;
+  std::vector<zov::StyleRange> ranges;
+  const long next = zov::line_final_ranges(text.data(), text.size(), start, ranges);
+#ifdef __WXGTK__
+  if (native) {
     apply_tags(t, start, next >= 0 ? next - 1 : static_cast<long>(text.size()), ranges);
     return static_cast<int>(next);
   }

@@ -152,6 +152,14 @@ TEST_F(HighlightTest, EditedTextIsRestyledByTheNextPass) {
   txt->Replace(0, 1, "X");
   h.updateln();
   EXPECT_EQ(shown(), "PPP.P.P.PP..");
+  // A line put in front moves every later word; each keeps only its own set.
+  txt->SetInsertionPoint(0);
+  txt->WriteText(";a N5\nN7 ");
+  h.updateln();
+  EXPECT_EQ(shown(), "CCCCC.BB.PPP.P.P.PP..");
+  txt->Replace(0, 1, "X");  // the comment start goes, N5 becomes bold
+  h.updateln();
+  EXPECT_EQ(shown(), "PP.BB.BB.PPP.P.P.PP..");
 }
 
 TEST_F(HighlightTest, PassLeavesDocumentAndEventsAlone) {
