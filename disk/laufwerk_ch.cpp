@@ -1,0 +1,162 @@
+// The drive choice dialog.
+#include "disk/laufwerk_ch.h"
+
+#include <wx/artprov.h>
+#include <wx/filedlg.h>
+
+#include "app/zxLog.h"
+#include "disk/FloppyDisk.h"
+
+namespace {
+wxString U(const char* s) { return wxString::FromUTF8(s); }
+}
+
+BEGIN_EVENT_TABLE(laufwerk_ch, wxDialog)
+    EVT_CLOSE(laufwerk_ch::laufwerk_chClose)
+    EVT_CHECKBOX(laufwerk_ch::ID_CH_1_44MB, laufwerk_ch::ch_1_44mbClick)
+    EVT_BUTTON(laufwerk_ch::ID_BT_CANCEL, laufwerk_ch::bt_cancelClick)
+    EVT_BUTTON(laufwerk_ch::ID_BT_OK, laufwerk_ch::bt_okClick)
+    EVT_BUTTON(laufwerk_ch::ID_BT_CH_PATH, laufwerk_ch::bt_ch_pathClick)
+    EVT_RADIOBUTTON(laufwerk_ch::ID_CB_VIRTUELL, laufwerk_ch::cb_virtuellClick)
+    EVT_RADIOBUTTON(laufwerk_ch::ID_CB_DRIVE_B, laufwerk_ch::cb_drive_bClick)
+    EVT_RADIOBUTTON(laufwerk_ch::ID_CB_DRIVE_A, laufwerk_ch::cb_drive_aClick)
+END_EVENT_TABLE()
+
+laufwerk_ch::laufwerk_ch(wxConfigBase* settings_, wxWindow* parent, wxWindowID id, const wxString& title,
+                         const wxPoint& position, const wxSize& size, long style)
+    : wxDialog(parent, id, title, position, size, style), settings(settings_)
+{
+    ZXTRACE();
+    CreateGUIControls();
+
+    wxString drive = settings->Read(wxT("drive"), wxT("a"));
+    if (drive == wxT("a")) {
+        cb_drive_a->SetValue(true);
+    } else if (drive == wxT("b")) {
+        cb_drive_b->SetValue(true);
+    } else {
+        cb_virtuell->SetValue(true);
+        txt_path->Enable(true);
+        bt_ch_path->Enable(true);
+    }
+    txt_path->ChangeValue(settings->Read(wxT("virtuellpath"), wxEmptyString));
+    if (settings->Read(wxT("1.44MB"), wxEmptyString) == wxT("x")) ch_1_44mb->SetValue(true);
+
+    // Only drive A: can be reached through the BIOS disk service.
+    if (CFloppyDisk::Is9xME()) {
+        cb_drive_b->Enable(false);
+        cb_virtuell->Enable(false);
+    }
+    Show(true);
+}
+
+laufwerk_ch::~laufwerk_ch() {}
+
+void laufwerk_ch::CreateGUIControls()
+{
+    ZXTRACE();
+    const wxFont font(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxT("Arial"));
+
+    WxStaticText1 = new wxStaticText(this, ID_WXSTATICTEXT1, wxT("Wird beim Formatieren verwendet"),
+                                     wxPoint(144, 32), wxSize(167, 18), 0, wxT("WxStaticText1"));
+    WxStaticText1->SetFont(font);
+
+    ch_1_44mb = new wxCheckBox(this, ID_CH_1_44MB, wxT("1.40MB Floppy (sonst 720k)"), wxPoint(144, 6),
+                               wxSize(156, 28), 0, wxDefaultValidator, wxT("ch_1_44mb"));
+    ch_1_44mb->SetFont(font);
+
+    bt_cancel = new wxButton(this, ID_BT_CANCEL, wxT("Abbrechen"), wxPoint(168, 136), wxSize(137, 25), 0,
+                             wxDefaultValidator, wxT("bt_cancel"));
+    bt_cancel->SetFont(font);
+
+    bt_ok = new wxButton(this, ID_BT_OK, wxT("OK"), wxPoint(8, 136), wxSize(137, 25), 0, wxDefaultValidator,
+                         wxT("bt_ok"));
+    bt_ok->SetFont(font);
+
+    bt_ch_path = new wxButton(this, ID_BT_CH_PATH, wxT("..."), wxPoint(272, 105), wxSize(33, 21), 0,
+                              wxDefaultValidator, wxT("bt_ch_path"));
+    bt_ch_path->Enable(false);
+    bt_ch_path->SetFont(font);
+
+    txt_path = new wxTextCtrl(this, ID_TXT_PATH, wxEmptyString, wxPoint(8, 104), wxSize(257, 22), 0,
+                              wxDefaultValidator, wxT("txt_path"));
+    txt_path->Enable(false);
+    txt_path->SetFont(font);
+
+    cb_drive_a = new wxRadioButton(this, ID_CB_DRIVE_A, wxT("Laufwerk A:"), wxPoint(8, 6), wxSize(90, 28),
+                                   wxRB_GROUP, wxDefaultValidator, wxT("cb_drive_a"));
+    cb_drive_a->SetFont(font);
+
+    cb_drive_b = new wxRadioButton(this, ID_CB_DRIVE_B, wxT("Laufwerk B:"), wxPoint(8, 40), wxSize(90, 28), 0,
+                                   wxDefaultValidator, wxT("cb_drive_b"));
+    cb_drive_b->SetFont(font);
+
+    cb_virtuell = new wxRadioButton(this, ID_CB_VIRTUELL, wxT("Disketten Image:"), wxPoint(8, 72),
+                                    wxSize(105, 28), 0, wxDefaultValidator, wxT("cb_virtuell"));
+    cb_virtuell->SetFont(font);
+
+    SetTitle(U("Laufwerk wählen"));
+    SetIcon(wxArtProvider::GetIcon(wxART_FLOPPY, wxART_FRAME_ICON));
+    SetSize(8, 8, 320, 199);
+    Center();
+}
+
+void laufwerk_ch::laufwerk_chClose(wxCloseEvent&)
+{
+    ZXTRACE();
+    Destroy();
+}
+
+void laufwerk_ch::ch_1_44mbClick(wxCommandEvent&) { ZXTRACE(); }
+
+void laufwerk_ch::bt_cancelClick(wxCommandEvent&)
+{
+    ZXTRACE();
+    Destroy();
+}
+
+void laufwerk_ch::bt_okClick(wxCommandEvent&)
+{
+    ZXTRACE();
+    wxString drive = wxT("x");
+    if (cb_drive_a->GetValue()) drive = wxT("a");
+    else if (cb_drive_b->GetValue()) drive = wxT("b");
+    settings->Write(wxT("drive"), drive);
+    settings->Write(wxT("virtuellpath"), txt_path->GetValue());
+    settings->Write(wxT("1.44MB"), ch_1_44mb->GetValue() ? wxT("x") : wxT(" "));
+    settings->Flush();
+    Destroy();
+}
+
+void laufwerk_ch::bt_ch_pathClick(wxCommandEvent&)
+{
+    ZXTRACE();
+    wxFileDialog fd(this, U("Image für virtuelles Laufwerk wählen / erstellen"), wxEmptyString, wxEmptyString,
+                    U("Alle Dateien|*.*"), wxFD_OPEN);
+    if (fd.ShowModal() != wxID_OK) return;
+    wxString dir = fd.GetDirectory();
+    wxString path = dir.EndsWith(wxT("/")) ? dir + fd.GetFilename() : dir + wxT("/") + fd.GetFilename();
+    if (path.length() > 4095) path.Truncate(4095);
+    txt_path->SetValue(path);
+}
+
+void laufwerk_ch::cb_virtuellClick(wxCommandEvent&)
+{
+    ZXTRACE();
+    txt_path->Enable(true);
+    bt_ch_path->Enable(true);
+}
+
+void laufwerk_ch::cb_drive_bClick(wxCommandEvent&)
+{
+    ZXTRACE();
+    txt_path->Enable(false);
+    bt_ch_path->Enable(false);
+}
+
+void laufwerk_ch::cb_drive_aClick(wxCommandEvent&)
+{
+    ZXTRACE();
+    txt_path->Enable(false);
+    bt_ch_path->Enable(false);
+}
