@@ -244,14 +244,16 @@ struct InputFile {
 // the extension, bytes from the file. false after a message naming the file.
 bool load_input_file(const std::string& path, InputFile& out) {
     out.path = path;
-    NameType nt = type_from_name(path);
+    // The extension must be exactly "prog" or "uprog" after the last dot.
+    std::string base = base_name(path);
+    size_t dot = base.find_last_of('.');
+    std::string ext = dot == std::string::npos ? std::string() : base.substr(dot + 1);
+    NameType nt = ext == "prog" || ext == "uprog" ? type_from_name(ext) : NameType::Unknown;
     if (nt == NameType::Unknown) {
         msg(path, "Unbekannte Dateiendung, nur .prog (Programm) und .uprog (Unterprogramm) sind erlaubt");
         return false;
     }
     out.typ = nt == NameType::Subprogram ? 2 : 1;
-    std::string base = base_name(path);
-    size_t dot = base.find_last_of('.');
     std::string name = base.substr(0, dot);
     upper_ascii(name);
     std::string problem = name_problem(name);

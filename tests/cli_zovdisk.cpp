@@ -1,0 +1,506 @@
+// The command-line tool run as a process on disk images and project files made here.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core_disk_support.h"
+#include "app/fileio.h"
+#include "core_fs_helpers.h"
+#include "disk/reader.h"
+#include "disk/writer.h"
+#include "editor/progfile.h"
+#include "project/container.h"
+
+extern char** environ;
+
+using namespace zov;
+using zovtest::entry_at;
+using zovtest::formatted_disk;
+using zovtest::pattern;
+using zovtest::put_entry;
+using zovtest::put_unit;
+using zovtest::slurp;
+using zovtest::spit;
+
+namespace {
+
+struct Outcome {
+    int rc = -1;
+    std::string out, err;
+};
+
+std::string read_text(const std::string& path) {
+    std::vector<unsigned char> b = slurp(path);
+    return std::string(b.begin(), b.end());
+}
+
+class Cli : public ::testing::Test {
+protected:
+    zovtest::ScratchDir dir;
+    std::string p(const std::string& name) const { return dir.file(name); }
+
+    // Runs zovdisk with `args`; stdout and stderr are captured through files.
+    Outcome run(std::vector<std::string> args) {
+        args.insert(args.begin(), ZOVDISK_PATH);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        const std::string out = p(".stdout"), err = p(".stderr");
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid;
+        Outcome r;
+        if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
+            int st = 0;
+            waitpid(pid, &st, 0);
+            r.rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        }
+        posix_spawn_file_actions_destroy(&fa);
+        r.out = read_text(out);
+        r.err = read_text(err);
+        unlink(out.c_str());
+        unlink(err.c_str());
+        return r;
+    }
+
+    // A disk image holding `files`, written by the core's writer.
+    std::string make_disk(const std::string& name, int typ, const std::vector<WriteFile>& files) {
+        MemoryDevice d = formatted_disk(typ);
+        EXPECT_EQ(write_disk(d, typ, files).status, WriteStatus::Ok);
+        spit(p(name), d.bytes);
+        return p(name);
+    }
+
+    std::string file(const std::string& name, const std::vector<unsigned char>& bytes) {
+        spit(p(name), bytes);
+        return p(name);
+    }
+};
+
+// A program file as the editor saves it: header, text, end marker, space fill.
+std::vector<unsigned char> program(const std::string& text, char typ = 1) {
+    return build_program_file("", 0, typ, text);
+}
+
+// Any bytes (all values 0..255) in whole records: the tool must pass them through unchanged.
+std::vector<unsigned char> program_of_size(size_t records, unsigned seed) {
+    return pattern(records * 128, seed);
+}
+
+WriteFile wf(const std::string& name, std::vector<unsigned char> data, char typ = 1) {
+    return WriteFile{name, typ, std::move(data)};
+}
+
+bool has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+
+// ---- usage and help -------------------------------------------------------------------------
+
+TEST_F(Cli, HelpExplainsEveryCommand) {
+    Outcome main = run({"--help"});
+    EXPECT_EQ(main.rc, 0);
+    for (const char* c : {"ls", "get", "put", "rm", "format", "image", "check", "read", "write", "prj"}) {
+        EXPECT_TRUE(has(main.out, std::string("  ") + c + " ")) << c;
+        Outcome r = run({c, "--help"});
+        EXPECT_EQ(r.rc, 0) << c;
+        EXPECT_TRUE(has(r.out, std::string("Aufruf: zovdisk ") + c)) << c;
+    }
+}
+
+TEST_F(Cli, WrongUsageExitsWithTwo) {
+    const std::string img = make_disk("d.img", 2, {});
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frob"},
+        {"ls"},
+        {"ls", img, img},
+        {"ls", img, "-x"},
+        {"get", img, "-o"},
+        {"put", img},
+        {"rm", img},
+        {"format", p("n.img")},
+        {"format", p("n.img"), "--size", "2.88m"},
+        {"image", img},
+        {"read", img},
+        {"write", p("x.prj")},
+        {"prj"},
+        {"prj", "cat", p("x.prj")},
+        {"ls", img, "-f"},
+    };
+    for (const auto& c : cases) {
+        Outcome r = run(c);
+        std::string line = c.empty() ? "" : c[0];
+        EXPECT_EQ(r.rc, 2) << line;
+        EXPECT_TRUE(has(r.err, "zovdisk: ")) << line;
+        EXPECT_TRUE(has(r.err, "--help")) << line;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_EQ(file_size(p("n.img")), -1);  // a refused format makes no image
+}
+
+// ---- format, ls, image ------------------------------------------------------------------------
+
+TEST_F(Cli, FormatMakesEmptyDiskOfEachSize) {
+    struct Case { const char* size; int typ; long long bytes; const char* free; } cases[] = {
+        {"720k", 1, 737280, "0 Dateien, 0 Einheiten belegt, 344 Einheiten frei, 208 Indexeinträge frei (720k)"},
+        {"1.44m", 2, 1474560, "0 Dateien, 0 Einheiten belegt, 688 Einheiten frei, 192 Indexeinträge frei (1.44MB)"},
+    };
+    for (const Case& c : cases) {
+        const std::string img = p(std::string("f") + c.size + ".img");
+        ASSERT_EQ(run({"format", img, "--size", c.size}).rc, 0);
+        std::vector<unsigned char> b = slurp(img);
+        ASSERT_EQ(static_cast<long long>(b.size()), c.bytes);
+        EXPECT_EQ(recognise_boot_sector(b.data()), c.typ);
+        EXPECT_EQ(b, formatted_disk(c.typ).bytes);
+        Outcome ls = run({"ls", img});
+        EXPECT_EQ(ls.rc, 0);
+        EXPECT_TRUE(has(ls.out, c.free)) << ls.out;
+    }
+}
+
+TEST_F(Cli, FormatRefusesAFileThatIsNoImageUnlessForced) {
+    const std::string doc = file("notes.txt", std::vector<unsigned char>(1000, 'x'));
+    Outcome r = run({"format", doc, "--size", "720k"});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(has(r.err, doc) && has(r.err, "1000 Bytes")) << r.err;
+    EXPECT_EQ(slurp(doc), std::vector<unsigned char>(1000, 'x'));
+    EXPECT_EQ(run({"format", doc, "--size", "720k", "-f"}).rc, 0);
+    EXPECT_EQ(file_size(doc), 737280);
+}
+
+TEST_F(Cli, LsShowsEntriesAndUnitsPerFile) {
+    // 17000 bytes take two entries of one name (8 + 1 units).
+    std::vector<unsigned char> big = program_of_size(17000 / 128 + 1, 3);
+    const std::string img = make_disk("d.img", 2, {wf("TEST", program("N10 G0\n")), wf("SUB", program("N1\n", 2), 2),
+                                                  wf("BIG", big)});
+    Outcome r = run({"ls", "-l", img});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_TRUE(has(r.out, "Programm       TEST            128        1          1  10\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "Unterprogramm  SUB             128        1          1  11\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "Programm       BIG           17024        2          9  12 13 14 15 16 17 18 19 20\n"))
+        << r.out;
+    EXPECT_TRUE(has(r.out, "3 Dateien, 11 Einheiten belegt, 677 Einheiten frei, 188 Indexeinträge frei (1.44MB)"))
+        << r.out;
+}
+
+TEST_F(Cli, ImageCopiesTheWholeDisk) {
+    const std::string img = make_disk("d.img", 1, {wf("A", program("X\n"))});
+    ASSERT_EQ(run({"image", img, p("copy.img")}).rc, 0);
+    EXPECT_EQ(slurp(p("copy.img")), slurp(img));
+}
+
+// ---- missing and damaged images ---------------------------------------------------------------
+
+TEST_F(Cli, MissingAndWrongSizeImagesFailWithoutChanges) {
+    const std::string prog = file("A.prog", program("N1\n"));
+    const std::string odd = file("odd.img", std::vector<unsigned char>(737281, 0xE5));
+    const std::string missing = p("missing.img");
+    const std::vector<std::vector<std::string>> commands = {
+        {"ls", "@"}, {"get", "@", "-o", dir.path()}, {"put", "@", prog}, {"rm", "@", "A"},
+        {"check", "@"}, {"read", "@", p("x.prj")}, {"image", "@", p("x.img")},
+    };
+    for (auto c : commands) {
+        for (const std::string& disk : {missing, odd}) {
+            for (std::string& a : c) if (a == "@" || a == missing || a == odd) a = disk;
+            Outcome r = run(c);
+            EXPECT_EQ(r.rc, 1) << c[0] << " " << disk;
+            const std::string expect = disk == missing ? "Datei nicht gefunden" : "Grösse: 737281 Bytes";
+            EXPECT_TRUE(has(r.err, "zovdisk: " + disk + ": ") && has(r.err, expect)) << r.err;
+        }
+    }
+    EXPECT_EQ(file_size(missing), -1);
+    EXPECT_EQ(file_size(odd), 737281);
+    EXPECT_EQ(file_size(p("x.prj")), -1);
+    EXPECT_EQ(file_size(p("x.img")), -1);
+}
+
+TEST_F(Cli, UnformattedImageIsRefused) {
+    const std::string img = file("blank.img", std::vector<unsigned char>(1474560, 0));
+    const std::string prj = p("p.prj");
+    ASSERT_TRUE(save_container(prj, Container{}));
+    for (const std::vector<std::string>& c : {std::vector<std::string>{"ls", img},
+                                               std::vector<std::string>{"write", prj, img}}) {
+        Outcome r = run(c);
+        EXPECT_EQ(r.rc, 1) << c[0];
+        EXPECT_TRUE(has(r.err, img)) << r.err;
+    }
+    EXPECT_EQ(slurp(img), std::vector<unsigned char>(1474560, 0));
+}
+
+// ---- put, get, rm -----------------------------------------------------------------------------
+
+TEST_F(Cli, PutThenGetGivesTheSameBytes) {
+    const std::string img = p("d.img");
+    ASSERT_EQ(run({"format", img, "--size", "720k"}).rc, 0);
+    const std::vector<unsigned char> a = program("N10 G0 X1\nN20 M30\n"), s = program("N1 M17\n", 2),
+                                     big = program_of_size(144, 7);  // 18432 bytes: two entries
+    const std::string fa = file("test1.prog", a), fs = file("Sub_2.uprog", s), fb = file("big.prog", big);
+    Outcome put = run({"put", img, fa, fs, fb});
+    ASSERT_EQ(put.rc, 0) << put.err;
+    EXPECT_EQ(put.err, "");
+    mkdir(p("out").c_str(), 0755);
+    ASSERT_EQ(run({"get", img, "-o", p("out")}).rc, 0);
+    EXPECT_EQ(slurp(p("out/TEST1.prog")), a);
+    EXPECT_EQ(slurp(p("out/SUB_2.uprog")), s);
+    EXPECT_EQ(slurp(p("out/BIG.prog")), big);
+
+    // Named get (lower case is upper-cased), no overwrite without -f.
+    Outcome again = run({"get", img, "test1", "-o", p("out")});
+    EXPECT_EQ(again.rc, 1);
+    EXPECT_TRUE(has(again.err, p("out/TEST1.prog"))) << again.err;
+    spit(p("out/TEST1.prog"), {'x'});
+    EXPECT_EQ(run({"get", img, "test1", "-o", p("out")}).rc, 1);
+    EXPECT_EQ(slurp(p("out/TEST1.prog")), std::vector<unsigned char>{'x'});
+    EXPECT_EQ(run({"get", img, "test1", "-o", p("out"), "-f"}).rc, 0);
+    EXPECT_EQ(slurp(p("out/TEST1.prog")), a);
+
+    Outcome unknown = run({"get", img, "NOPE", "-o", p("out")});
+    EXPECT_EQ(unknown.rc, 1);
+    EXPECT_TRUE(has(unknown.err, "NOPE")) << unknown.err;
+}
+
+TEST_F(Cli, PutReplacesAndRmRemoves) {
+    const std::vector<unsigned char> a1 = program("ALT\n"), a2 = program(std::string(300, 'N')), b = program("B\n", 2);
+    const std::string img = make_disk("d.img", 2, {wf("A", a1), wf("B", b, 2)});
+    ASSERT_EQ(run({"put", img, file("A.prog", a2)}).rc, 0);
+    MemoryDevice d;
+    d.bytes = slurp(img);
+    ReadResult r = read_disk(d, 2);
+    ASSERT_EQ(r.disk_files.size(), 2u);
+    EXPECT_EQ(r.disk_files[0].name, "A");  // replaced in its place
+    EXPECT_EQ(r.disk_files[0].data, a2);
+    EXPECT_EQ(r.disk_files[1].data, b);
+
+    const std::vector<unsigned char> before = slurp(img);
+    Outcome missing = run({"rm", img, "A", "NOPE"});
+    EXPECT_EQ(missing.rc, 1);
+    EXPECT_TRUE(has(missing.err, "NOPE")) << missing.err;
+    EXPECT_EQ(slurp(img), before);
+
+    ASSERT_EQ(run({"rm", img, "a"}).rc, 0);
+    d.bytes = slurp(img);
+    r = read_disk(d, 2);
+    ASSERT_EQ(r.disk_files.size(), 1u);
+    EXPECT_EQ(r.disk_files[0].name, "B");
+    EXPECT_EQ(r.disk_files[0].data, b);
+}
+
+TEST_F(Cli, PutRefusesBadFilesAndLeavesTheDiskAlone) {
+    const std::string img = make_disk("d.img", 2, {wf("KEEP", program("K\n"))});
+    const std::vector<unsigned char> before = slurp(img);
+    const std::vector<unsigned char> ok = program("N1\n");
+    struct Case { std::string name; std::vector<unsigned char> bytes; std::string expect; } cases[] = {
+        {"bad-name.prog", ok, "Der Name enthält das Ungültige Zeichen \"-\"!"},
+        {"zwoelfzeichen.prog", ok, "Der Name ist zu lang! (13 Zeichen)"},
+        {".prog", ok, "Der Name muss mindestens ein Zeichen lang sein!"},
+        {"TEST.txt", ok, "Unbekannte Dateiendung"},
+        {"TEST.PROG", ok, "Unbekannte Dateiendung"},
+        {"TEST", ok, "Unbekannte Dateiendung"},
+        {"TESTprog", ok, "Unbekannte Dateiendung"},
+        {"HUGE.prog", program_of_size(145, 1), "zu gross"},
+        {"ODD.prog", std::vector<unsigned char>(200, ' '), "ganzen Sätzen"},
+    };
+    for (const Case& c : cases) {
+        const std::string f = file(c.name, c.bytes);
+        Outcome r = run({"put", img, f});
+        EXPECT_EQ(r.rc, 1) << c.name;
+        EXPECT_TRUE(has(r.err, c.expect)) << c.name << ": " << r.err;
+        EXPECT_TRUE(has(r.err, f) || has(r.err, "Datei HUGE") || has(r.err, "Datei ODD")) << r.err;
+        EXPECT_EQ(slurp(img), before) << c.name;
+    }
+    Outcome twice = run({"put", img, file("X.prog", ok), file("x.uprog", ok)});
+    EXPECT_EQ(twice.rc, 1);
+    EXPECT_EQ(slurp(img), before);
+}
+
+TEST_F(Cli, ProjectOrFilesThatDoNotFitLeaveTheDiskUnchanged) {
+    // A 720k disk has 344 units: 43 files of 8 units fit, 44 do not.
+    Container c;
+    for (int i = 0; i < 44; ++i)
+        c.entries.push_back(ContainerEntry{"F" + std::to_string(i), 1, program_of_size(128, i)});
+    ASSERT_TRUE(save_container(p("big.prj"), c));
+    const std::string img = make_disk("d.img", 1, {wf("OLD", program("O\n"))});
+    const std::vector<unsigned char> before = slurp(img);
+    Outcome r = run({"write", p("big.prj"), img});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(has(r.err, "F43") && has(r.err, "passt nicht")) << r.err;
+    EXPECT_EQ(slurp(img), before);
+
+    c.entries.pop_back();
+    ASSERT_TRUE(save_container(p("fits.prj"), c));
+    ASSERT_EQ(run({"write", p("fits.prj"), img}).rc, 0);
+    const std::vector<unsigned char> full = slurp(img);
+    Outcome put = run({"put", img, file("MORE.prog", program("M\n"))});
+    EXPECT_EQ(put.rc, 1);
+    EXPECT_TRUE(has(put.err, "MORE")) << put.err;
+    EXPECT_EQ(slurp(img), full);
+}
+
+TEST_F(Cli, ChangesRefusedWhileAnotherProgramHoldsTheImage) {
+    const std::string img = make_disk("d.img", 2, {});
+    const std::vector<unsigned char> before = slurp(img);
+    int fd = open(img.c_str(), O_RDWR);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    Outcome r = run({"put", img, file("A.prog", program("A\n"))});
+    close(fd);
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(has(r.err, img) && has(r.err, "benutzt")) << r.err;
+    EXPECT_EQ(slurp(img), before);
+}
+
+// ---- project files ----------------------------------------------------------------------------
+
+TEST_F(Cli, ReadThenPrjGetAndWriteThenGet) {
+    const std::vector<unsigned char> a = program("N10\n"), s = program("N20\n", 2);
+    const std::string img = make_disk("d.img", 2, {wf("A1", a), wf("S1", s, 2)});
+    ASSERT_EQ(run({"read", img, p("disk.prj")}).rc, 0);
+    Container c;
+    ASSERT_EQ(load_container(p("disk.prj"), c), ContainerError::None);
+    EXPECT_EQ(c.projektname, "neues Projekt");
+    Outcome ls = run({"prj", "ls", p("disk.prj")});
+    EXPECT_TRUE(has(ls.out, "Unterprogramm  S1              128\n")) << ls.out;
+    mkdir(p("o").c_str(), 0755);
+    ASSERT_EQ(run({"prj", "get", p("disk.prj"), "-o", p("o")}).rc, 0);
+    EXPECT_EQ(slurp(p("o/A1.prog")), a);
+    EXPECT_EQ(slurp(p("o/S1.uprog")), s);
+
+    // write: the project replaces what was on the disk.
+    Container w;
+    w.entries = {ContainerEntry{"NEU", 1, program(std::string(5000, 'X'))}, ContainerEntry{"U2", 2, s}};
+    ASSERT_TRUE(save_container(p("w.prj"), w));
+    ASSERT_EQ(run({"write", p("w.prj"), img}).rc, 0);
+    mkdir(p("g").c_str(), 0755);
+    ASSERT_EQ(run({"get", img, "-o", p("g")}).rc, 0);
+    EXPECT_EQ(slurp(p("g/NEU.prog")), w.entries[0].data);
+    EXPECT_EQ(slurp(p("g/U2.uprog")), s);
+    EXPECT_EQ(file_size(p("g/A1.prog")), -1);
+}
+
+TEST_F(Cli, PrjPutAndRmKeepTheStoreWhole) {
+    const std::string hd = p("hd.prj");
+    const std::vector<unsigned char> a = program("A\n"), b = program("B\n", 2);
+    ASSERT_EQ(run({"prj", "put", hd, file("a.prog", a), file("b.uprog", b)}).rc, 0);  // created
+    Container c;
+    ASSERT_EQ(load_container(hd, c), ContainerError::None);
+    ASSERT_EQ(c.entries.size(), 2u);
+    EXPECT_EQ(c.entries[1].name, "B");
+    EXPECT_EQ(c.entries[1].typ, 2);
+    EXPECT_EQ(c.entries[1].data, b);
+
+    const std::vector<unsigned char> before = slurp(hd);
+    EXPECT_EQ(run({"prj", "put", hd, file("c.txt", a)}).rc, 1);
+    EXPECT_EQ(run({"prj", "rm", hd, "A", "NOPE"}).rc, 1);
+    EXPECT_EQ(slurp(hd), before);
+
+    ASSERT_EQ(run({"prj", "rm", hd, "a"}).rc, 0);
+    ASSERT_EQ(load_container(hd, c), ContainerError::None);
+    ASSERT_EQ(c.entries.size(), 1u);
+    EXPECT_EQ(c.entries[0].name, "B");
+
+    file("broken.prj", {'v', 'k'});
+    Outcome r = run({"prj", "put", p("broken.prj"), file("d.prog", a)});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(has(r.err, "broken.prj")) << r.err;
+    EXPECT_EQ(slurp(p("broken.prj")), (std::vector<unsigned char>{'v', 'k'}));
+}
+
+// ---- check and damaged disks ------------------------------------------------------------------
+
+TEST_F(Cli, CheckNamesEachProblem) {
+    const std::vector<unsigned char> data = program("N1\n");
+    EXPECT_EQ(run({"check", make_disk("clean.img", 2, {wf("A", data), wf("B", program_of_size(130, 2))})}).rc, 0);
+
+    struct Case { const char* what; void (*build)(MemoryDevice&); std::vector<std::string> expect; } cases[] = {
+        {"unit outside the map",
+         [](MemoryDevice& d) { put_entry(d, 2, 0, 1, "A", 1, {698}); },
+         {"Sektor 77, Eintrag 0 (A): Einheit 698 liegt ausserhalb der Adresstabelle"}},
+        {"index unit used as data",
+         [](MemoryDevice& d) { put_entry(d, 2, 0, 1, "A", 1, {9}); },
+         {"Einheit 9 liegt ausserhalb"}},
+        {"unit used twice",
+         [](MemoryDevice& d) {
+             put_entry(d, 2, 0, 1, "A", 1, {10});
+             put_entry(d, 2, 1, 1, "B", 1, {11, 10});
+         },
+         {"Sektor 77, Eintrag 1 (B): Einheit 10 wird doppelt benutzt, auch von Sektor 77, Eintrag 0 (A)"}},
+        {"record count too large",
+         [](MemoryDevice& d) { put_entry(d, 2, 0, 1, "A", 17, {10}); },
+         {"Sektor 77, Eintrag 0 (A): Satzanzahl 17 ist zu gross für 1 Einheiten (höchstens 16)"}},
+        {"name against the rule",
+         [](MemoryDevice& d) { put_entry(d, 2, 0, 1, "ab", 1, {10}); },
+         {"(ab): Name abgelehnt: Der Name enthält das Ungültige Zeichen \"a\"!"}},
+        {"name twice",
+         [](MemoryDevice& d) {
+             put_entry(d, 2, 0, 1, "A", 1, {10});
+             put_entry(d, 2, 1, 1, "B", 1, {11});
+             put_entry(d, 2, 17, 1, "A", 1, {12});
+         },
+         {"Sektor 81, Eintrag 1 (A): Name kommt mehrfach vor, zuerst bei Sektor 77, Eintrag 0 (A)"}},
+        {"run with two types",
+         [](MemoryDevice& d) {
+             put_entry(d, 2, 0, 1, "A", 128, {10, 11, 12, 13, 14, 15, 16, 17});
+             put_entry(d, 2, 1, 2, "A", 1, {18});
+         },
+         {"Eintrag 1 (A): gehört zur Datei des vorigen Eintrags, hat aber einen anderen Typ"}},
+        {"three problems at once",
+         [](MemoryDevice& d) {
+             put_entry(d, 2, 0, 1, "A", 1, {700});
+             put_entry(d, 2, 1, 1, "B", 20, {11});
+             put_entry(d, 2, 2, 1, "C", 1, {11});
+         },
+         {"Einheit 700 liegt ausserhalb", "Satzanzahl 20", "Einheit 11 wird doppelt benutzt", "3 Probleme gefunden"}},
+    };
+    for (const Case& c : cases) {
+        MemoryDevice d = formatted_disk(2);
+        c.build(d);
+        spit(p("bad.img"), d.bytes);
+        Outcome r = run({"check", p("bad.img")});
+        EXPECT_EQ(r.rc, 1) << c.what;
+        for (const std::string& e : c.expect) EXPECT_TRUE(has(r.out, e)) << c.what << ":\n" << r.out;
+    }
+    // A joined run as the writer makes it is no problem.
+    EXPECT_EQ(run({"check", make_disk("run.img", 1, {wf("BIG", program_of_size(140, 5))})}).rc, 0);
+
+    file("foreign.img", std::vector<unsigned char>(737280, 0));
+    Outcome foreign = run({"check", p("foreign.img")});
+    EXPECT_EQ(foreign.rc, 1);
+    EXPECT_TRUE(has(foreign.out, "keine Zov Diskette")) << foreign.out;
+}
+
+TEST_F(Cli, DamagedFilesAreReportedAndNeverWrittenBack) {
+    // B's unit lies outside the map; A is whole.
+    MemoryDevice d = formatted_disk(2);
+    const std::vector<unsigned char> a = program("N1\n");
+    put_entry(d, 2, 0, 1, "A", 1, {10});
+    put_unit(d, 2, 10, a);
+    put_entry(d, 2, 1, 1, "B", 1, {900});
+    spit(p("d.img"), d.bytes);
+    const std::string img = p("d.img");
+
+    Outcome ls = run({"ls", img});
+    EXPECT_EQ(ls.rc, 1);
+    EXPECT_TRUE(has(ls.err, "Datei B: Einheit 900")) << ls.err;
+
+    Outcome put = run({"put", img, file("C.prog", a)});
+    EXPECT_EQ(put.rc, 1);
+    EXPECT_TRUE(has(put.err, "Datei B") && has(put.err, "nicht verändert")) << put.err;
+    EXPECT_EQ(slurp(img), d.bytes);
+
+    ASSERT_EQ(run({"rm", img, "B"}).rc, 0);  // removing the damaged file itself is allowed
+    MemoryDevice after;
+    after.bytes = slurp(img);
+    ReadResult r = read_disk(after, 2);
+    ASSERT_EQ(r.disk_files.size(), 1u);
+    EXPECT_EQ(r.disk_files[0].data, a);
+    EXPECT_EQ(run({"check", img}).rc, 0);
+}
+
+}  // namespace
