@@ -1,5 +1,36 @@
 // The settings and about commands of the main window.
 #include "app/Project2Frm.h"
+#include "editor/AboutDLG.h"
+#include "editor/AppSettings.h"
+#include "editor/highlight.h"
 
-void Project2Frm::Mnueinstellungen1072Click(wxCommandEvent&) { ZXTRACE(); }
-void Project2Frm::Mnuinfo1074Click(wxCommandEvent&) { ZXTRACE(); }
+void Project2Frm::Mnueinstellungen1072Click(wxCommandEvent&)
+{
+    ZXTRACE();
+    AppSettings dlg(this, 1, wxT("Einstellungen"), wxDefaultPosition, wxDefaultSize,
+                    wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX);
+    // The dialog's own defaults: an absent value shows as an unticked box or an empty field.
+    dlg.setSyntax(settings->ReadLong(wxT("SyntaxHighlighter"), 0) == 1 ? 1 : 0);
+    dlg.setLog(settings->ReadLong(wxT("Log"), 0) == 1 ? 1 : 0);
+    dlg.setProgpath(settings->Read(wxT("NewProgramm"), wxT("new.prog")));
+    dlg.setUprogpath(settings->Read(wxT("NewUProgramm"), wxT("new.uprog")));
+    dlg.setPath(settings->Read(wxT("Path"), wxEmptyString));
+    if (dlg.ShowModal() != wxID_OK) return;
+
+    const BOOL syntax = dlg.getSyntax();
+    settings->Write(wxT("SyntaxHighlighter"), (long)syntax);
+    if (highlighter) highlighter->activate(syntax);
+    settings->Write(wxT("Log"), (long)dlg.getLog());
+    settings->Write(wxT("NewProgramm"), dlg.getProgpath());
+    settings->Write(wxT("NewUProgramm"), dlg.getUprogpath());
+    settings->Write(wxT("Path"), dlg.getPath());
+    settings->Flush(true);
+}
+
+void Project2Frm::Mnuinfo1074Click(wxCommandEvent&)
+{
+    ZXTRACE();
+    AboutDLG dlg(this, 1, wxString::FromUTF8("Info über Zov Floppy"), wxDefaultPosition, wxDefaultSize,
+                 wxCAPTION | wxSTAY_ON_TOP | wxSYSTEM_MENU | wxCLOSE_BOX);
+    dlg.ShowModal();
+}

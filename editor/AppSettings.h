@@ -1,0 +1,91 @@
+#pragma once
+// The program settings: highlighting, trace log, the two template files and the directory of
+// the program's own files.
+#include <wx/wx.h>
+#include <wx/dialog.h>
+
+#include "app/zovtypes.h"
+
+class AppSettings : public wxDialog {
+public:
+    AppSettings(wxWindow* parent, wxWindowID id = 1, const wxString& title = wxT("Einstellungen"),
+                const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                long style = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX);
+    virtual ~AppSettings();
+
+    wxStaticText* WxStaticText9;
+    wxStaticText* WxStaticText8;
+    wxTextCtrl* txt_log;
+    wxButton* bt_log;
+    wxStaticText* WxStaticText7;
+    wxCheckBox* cb_log;
+    wxStaticBox* WxStaticBox3;
+    wxStaticText* WxStaticText6;
+    wxStaticText* WxStaticText5;
+    wxButton* bt_cancel;
+    wxButton* bt_ok;
+    wxTextCtrl* txt_uprog;
+    wxStaticText* WxStaticText4;
+    wxButton* bt_uprog;
+    wxButton* bt_prog;
+    wxTextCtrl* txt_prog;
+    wxStaticText* WxStaticText3;
+    wxStaticText* WxStaticText2;
+    wxStaticBox* WxStaticBox2;
+    wxStaticText* WxStaticText1;
+    wxCheckBox* cb_syntax;
+    wxStaticBox* WxStaticBox1;
+
+    enum {
+        ID_WXSTATICTEXT9 = 1035,
+        ID_WXSTATICTEXT8 = 1034,
+        ID_TXT_LOG = 1032,
+        ID_BT_LOG = 1033,
+        ID_WXSTATICTEXT7 = 1030,
+        ID_CB_LOG = 1029,
+        ID_WXSTATICBOX3 = 1028,
+        ID_WXSTATICTEXT6 = 1027,
+        ID_WXSTATICTEXT5 = 1026,
+        ID_BT_CANCEL = 1025,
+        ID_BT_OK = 1024,
+        ID_TXT_UPROG = 1023,
+        ID_WXSTATICTEXT4 = 1020,
+        ID_BT_UPROG = 1022,
+        ID_BT_PROG = 1010,
+        ID_TXT_PROG = 1009,
+        ID_WXSTATICTEXT3 = 1008,
+        ID_WXSTATICTEXT2 = 1007,
+        ID_WXSTATICBOX2 = 1006,
+        ID_WXSTATICTEXT1 = 1005,
+        ID_CB_SYNTAX = 1004,
+        ID_WXSTATICBOX1 = 1003,
+    };
+
+    void setSyntax(BOOL on);
+    void setLog(BOOL on);
+    BOOL getSyntax();
+    BOOL getLog();
+    void setProgpath(const char* p);
+    void setUprogpath(const char* p);
+    void setPath(const char* p);
+    // The same with the configuration's text as it is (no byte conversion on the way).
+    void setProgpath(const wxString& p);
+    void setUprogpath(const wxString& p);
+    void setPath(const wxString& p);
+    wxString getProgpath();
+    wxString getUprogpath();
+    wxString getPath();
+
+    void AppSettingsClose(wxCloseEvent& event);
+    void bt_okClick(wxCommandEvent& event);
+    void bt_cancelClick(wxCommandEvent& event);
+    void bt_progClick(wxCommandEvent& event);
+    void bt_uprogClick(wxCommandEvent& event);
+    void log_change(wxCommandEvent& event);
+
+private:
+    void CreateGUIControls();
+    // File chooser for a template; on OK `field` gets directory + "/" + file name.
+    void choose_template(wxTextCtrl* field, const char* wildcard);
+    DECLARE_EVENT_TABLE()
+};
