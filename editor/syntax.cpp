@@ -45,8 +45,13 @@ long line_ranges(const char* text, size_t len, long start, std::vector<StyleRang
   return p < len ? end + 1 : -1;
 }
 
+// A range takes at least two characters (a word and its separator), so this
+// is never exceeded; pages that stay unused are never touched.
+static size_t range_bound(const std::string& text) { return text.size() / 2 + 1; }
+
 std::vector<StyleRange> highlight_ranges(const std::string& text) {
   std::vector<StyleRange> out;
+  out.reserve(range_bound(text));
   long start = 0;
   while (start >= 0) start = line_ranges(text.data(), text.size(), start, out);
   return out;
@@ -69,6 +74,7 @@ long line_final_ranges(const char* text, size_t len, long start, std::vector<Sty
 
 std::vector<StyleRange> final_ranges(const std::string& text) {
   std::vector<StyleRange> out;
+  out.reserve(range_bound(text));
   long start = 0;
   while (start >= 0) start = line_final_ranges(text.data(), text.size(), start, out);
   return out;
