@@ -1,8 +1,12 @@
 #include "project/container.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/fileio.h"
 
@@ -58,15 +62,20 @@ struct DirEntry { int32_t pos, size; };
 
 }  // namespace
 
-std::vector<unsigned char> encode_container(const std::string& projektname,
-                                            const ContainerEntryRef* entries, size_t count) {
+namespace {
+
+// Header and directory; `total` receives the length of the whole file. Empty when the data
+// cannot be described with 32-bit offsets.
+std::vector<unsigned char> encode_head(const std::string& projektname, const ContainerEntryRef* entries,
+                                       size_t count, size_t& total) {
   const size_t L = bounded_len(projektname, kMaxProjectName);
   const unsigned long long header = 20ull + L + 20ull * count;
-  unsigned long long total = header;
-  for (size_t i = 0; i < count; ++i) total += entries[i].size;
-  if (total > static_cast<unsigned long long>(INT32_MAX)) return {};
+  unsigned long long sum = header;
+  for (size_t i = 0; i < count; ++i) sum += entries[i].size;
+  if (sum > static_cast<unsigned long long>(INT32_MAX)) return {};
+  total = static_cast<size_t>(sum);
 
-  std::vector<unsigned char> out(static_cast<size_t>(total));
+  std::vector<unsigned char> out(static_cast<size_t>(header));
   unsigned char* w = out.data();
   std::memcpy(w, kMagic, kMagicLen + 1);   // with its zero byte
   w += kMagicLen + 1;
@@ -89,8 +98,20 @@ std::vector<unsigned char> encode_container(const std::string& projektname,
     w += 20;
     pos += static_cast<int32_t>(e.size);
   }
+  return out;
+}
+
+}  // namespace
+
+std::vector<unsigned char> encode_container(const std::string& projektname,
+                                            const ContainerEntryRef* entries, size_t count) {
+  size_t total = 0;
+  std::vector<unsigned char> out = encode_head(projektname, entries, count, total);
+  if (out.empty()) return out;
+  size_t w = out.size();
+  out.resize(total);
   for (size_t i = 0; i < count; ++i) {
-    if (entries[i].size) std::memcpy(w, entries[i].data, entries[i].size);
+    if (entries[i].size) std::memcpy(out.data() + w, entries[i].data, entries[i].size);
     w += entries[i].size;
   }
   return out;
@@ -104,16 +125,59 @@ std::vector<unsigned char> encode_container(const Container& c) {
   return encode_container(c.projektname, refs.data(), refs.size());
 }
 
-ContainerError decode_container(const unsigned char* data, size_t len, Container& out) {
+namespace {
+
+// Bytes of a container, from memory or from an open file.
+struct MemSource {
+  const unsigned char* data;
+  size_t len;
+  bool read(size_t off, unsigned char* dst, size_t n) const {
+    if (n) std::memcpy(dst, data + off, n);
+    return true;
+  }
+};
+
+struct FdSource {
+  int fd;
+  size_t len;
+  bool read(size_t off, unsigned char* dst, size_t n) const {
+    while (n > 0) {
+      ssize_t r = ::pread(fd, dst, n, static_cast<off_t>(off));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;   // read error, or the file shrank meanwhile
+      dst += r;
+      off += static_cast<size_t>(r);
+      n -= static_cast<size_t>(r);
+    }
+    return true;
+  }
+};
+
+// Magic and name fields need at most 512 bytes each, then N and D: this prefix holds all of it.
+constexpr size_t kHeaderPrefix = 2 * kField + 8;
+
+// Decodes from `src` of `len` bytes. Each file's bytes are read straight into its own buffer,
+// and only after the whole directory has been checked against `len`. `io_failed` is set
+// when the source could not be read.
+template <class Source>
+ContainerError decode(const Source& src, size_t len, Container& out, bool& io_failed) {
   out.entries.clear();
-  if (!data) len = 0;
+  io_failed = false;
+  std::vector<unsigned char> head(len < kHeaderPrefix ? len : kHeaderPrefix);
+  if (!src.read(0, head.data(), head.size())) {
+    io_failed = true;
+    return ContainerError::CannotOpen;
+  }
+  // Inside the prefix every field check gives the same result as on the whole data, because
+  // a field that would reach past the prefix fails its 512-byte limit first.
+  const unsigned char* data = head.data();
   size_t p = 0;
 
   std::string magic;
-  if (len == 0 || !read_field(data, len, p, magic) || magic != kMagic) return ContainerError::BadMagic;
+  if (len == 0 || !read_field(data, head.size(), p, magic) || magic != kMagic) return ContainerError::BadMagic;
 
   std::string name;
-  if (!read_field(data, len, p, name)) return ContainerError::BadMagic;
+  if (!read_field(data, head.size(), p, name)) return ContainerError::BadMagic;
   out.projektname = name;
 
   if (len - p < 8) return ContainerError::Incomplete;
@@ -125,19 +189,24 @@ ContainerError decode_container(const unsigned char* data, size_t len, Container
   if (dir_bytes > len - p) return ContainerError::Incomplete;
 
   // Directory first; everything in it is checked before any file's bytes are allocated.
+  std::vector<unsigned char> raw(static_cast<size_t>(dir_bytes));
+  if (!src.read(p, raw.data(), raw.size())) {
+    io_failed = true;
+    return ContainerError::CannotOpen;
+  }
+  p += raw.size();
   std::vector<ContainerEntry> entries(static_cast<size_t>(N));
   std::vector<DirEntry> dir(static_cast<size_t>(N));
   unsigned long long sum = 0;
-  for (int32_t i = 0; i < N; ++i, p += 20) {
-    const unsigned char* e = data + p;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const unsigned char* e = raw.data() + 20 * i;
     size_t n = 0;
     while (n < kMaxEntryName && e[n] != 0 && e[n] != ' ' && e[n] != '\n') ++n;
-    entries[static_cast<size_t>(i)].name.assign(reinterpret_cast<const char*>(e), n);
-    entries[static_cast<size_t>(i)].typ = static_cast<char>(e[11]);
-    dir[static_cast<size_t>(i)] = DirEntry{get32(e + 12), get32(e + 16)};
-    const int32_t size = dir[static_cast<size_t>(i)].size;
-    if (size < 0) return ContainerError::Incomplete;
-    sum += static_cast<unsigned long long>(size);
+    entries[i].name.assign(reinterpret_cast<const char*>(e), n);
+    entries[i].typ = static_cast<char>(e[11]);
+    dir[i] = DirEntry{get32(e + 12), get32(e + 16)};
+    if (dir[i].size < 0) return ContainerError::Incomplete;
+    sum += static_cast<unsigned long long>(dir[i].size);
   }
   // The data area cannot hold more bytes than follow the directory.
   if (sum > len - p) return ContainerError::Incomplete;
@@ -147,39 +216,93 @@ ContainerError decode_container(const unsigned char* data, size_t len, Container
     if (start < 0 || static_cast<unsigned long long>(start) > len) return ContainerError::BadPosition;
     if (static_cast<unsigned long long>(dir[i].size) > len - static_cast<size_t>(start))
       return ContainerError::Incomplete;
-    const unsigned char* b = data + start;
-    entries[i].data.assign(b, b + dir[i].size);
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    entries[i].data.resize(static_cast<size_t>(dir[i].size));
+    if (!src.read(static_cast<size_t>(static_cast<long long>(D) + dir[i].pos), entries[i].data.data(),
+                  entries[i].data.size())) {
+      io_failed = true;
+      return ContainerError::CannotOpen;
+    }
   }
   out.entries = std::move(entries);
   return ContainerError::None;
 }
 
+}  // namespace
+
+ContainerError decode_container(const unsigned char* data, size_t len, Container& out) {
+  if (!data) len = 0;
+  bool io_failed = false;
+  return decode(MemSource{data, len}, len, out, io_failed);
+}
+
 ContainerError load_container(const std::string& path, Container& out) {
-  std::vector<unsigned char> bytes;
-  if (!read_file(path, bytes)) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     out.entries.clear();
     return ContainerError::CannotOpen;
   }
-  return decode_container(bytes.data(), bytes.size(), out);
-}
-
-namespace {
-bool write_encoded(const std::string& path, const std::vector<unsigned char>& bytes, std::string* err) {
-  if (bytes.empty()) {
-    if (err) *err = "Projekt ist zu groß (mehr als 2 GB)";
-    return false;
+  struct stat st;
+  ContainerError e;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    bool io_failed = false;
+    e = decode(FdSource{fd, static_cast<size_t>(st.st_size)}, static_cast<size_t>(st.st_size), out, io_failed);
+    ::close(fd);
+  } else {
+    // Not a plain file (a pipe, a device): read it whole, then decode.
+    ::close(fd);
+    std::vector<unsigned char> bytes;
+    if (!read_file(path, bytes)) {
+      out.entries.clear();
+      return ContainerError::CannotOpen;
+    }
+    e = decode_container(bytes.data(), bytes.size(), out);
   }
-  return write_file_atomic(path, bytes.data(), bytes.size(), err);
+  return e;
 }
-}  // namespace
 
 bool save_container(const std::string& path, const Container& c, std::string* err) {
-  return write_encoded(path, encode_container(c), err);
+  std::vector<ContainerEntryRef> refs;
+  refs.reserve(c.entries.size());
+  for (const ContainerEntry& e : c.entries)
+    refs.push_back(ContainerEntryRef{e.name.c_str(), e.typ, e.data.data(), e.data.size()});
+  return save_container(path, c.projektname, refs.data(), refs.size(), err);
 }
 
 bool save_container(const std::string& path, const std::string& projektname,
                     const ContainerEntryRef* entries, size_t count, std::string* err) {
-  return write_encoded(path, encode_container(projektname, entries, count), err);
+  size_t total = 0;
+  std::vector<unsigned char> head = encode_head(projektname, entries, count, total);
+  if (head.empty()) {
+    if (err) *err = "Projekt ist zu groß (mehr als 2 GB)";
+    return false;
+  }
+  // The file's bytes go out in pieces: small files are gathered in one reused buffer, large
+  // ones are written from where they are. No copy of the whole store is made.
+  AtomicFileWriter w;
+  if (!w.open(path, err)) return false;
+  constexpr size_t kChunk = 256 * 1024;
+  head.reserve(kChunk);
+  std::vector<unsigned char>& buf = head;
+  for (size_t i = 0; i < count; ++i) {
+    const ContainerEntryRef& e = entries[i];
+    if (buf.size() + e.size > kChunk) {
+      if (!buf.empty() && !w.append(buf.data(), buf.size(), err)) return false;
+      buf.clear();
+    }
+    if (e.size >= kChunk) {
+      if (!w.append(e.data, e.size, err)) return false;
+    } else if (e.size) {
+      buf.insert(buf.end(), e.data, e.data + e.size);
+    }
+  }
+  if (!buf.empty() && !w.append(buf.data(), buf.size(), err)) return false;
+  if (w.written() != total) {
+    if (err) *err = "Projektdatei hat nicht die erwartete Länge";
+    return false;
+  }
+  return w.commit(err);
 }
 
 }  // namespace zov

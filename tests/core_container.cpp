@@ -143,6 +143,7 @@ TEST(ContainerDecode, DamagedFilesAreRefused) {
   long_name.resize(11);
   long_name.insert(long_name.end(), 512, 'N');
   long_name.push_back(0);
+  long_name.resize(2000, 'z');   // longer than any header, so reading from a file sees a prefix
   Bytes program(128, ' ');
   std::memcpy(program.data() + 53, "N10 G0 X0\n:\x1A", 12);
   Bytes overlap = two_files();   // both files claim the whole data area and more
@@ -171,7 +172,15 @@ TEST(ContainerDecode, DamagedFilesAreRefused) {
       {"D past the end", patched(good, kD, 1000), ContainerError::BadPosition},
       {"negative D", patched(good, kD, INT32_MIN), ContainerError::BadPosition},
   };
+  ScratchDir dir;
   for (const Case& k : cases) {
+    // From a file the same way as from memory.
+    ASSERT_TRUE(zov::write_file_atomic(dir.file("t.prj"), k.data.data(), k.data.size()));
+    Container f;
+    f.entries.push_back(entry("OLD", 1, {1}));
+    EXPECT_EQ(zov::load_container(dir.file("t.prj"), f), k.want) << k.what << " (file)";
+    EXPECT_TRUE(f.entries.empty()) << k.what;
+
     Container c;
     c.projektname = "before";
     c.entries.push_back(entry("OLD", 1, {1}));
@@ -215,6 +224,27 @@ TEST(ContainerFile, SaveLoadAndSaveTwiceIdentical) {
   EXPECT_EQ(a, b);
   EXPECT_EQ(zov::load_container(d.file("missing.prj"), back), ContainerError::CannotOpen);
   EXPECT_TRUE(back.entries.empty());
+}
+
+TEST(ContainerFile, SavedFileEqualsEncodingForLargeAndSmallFiles) {
+  ScratchDir d;
+  Container c;
+  const size_t sizes[] = {300, 0, 256 * 1024 + 1, 200 * 1024, 100 * 1024, 256 * 1024, 7};
+  int k = 0;
+  for (size_t n : sizes) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<unsigned char>(i * 31 + k);
+    c.entries.push_back(entry("F" + std::to_string(k++), 1, b));
+  }
+  std::string err;
+  ASSERT_TRUE(zov::save_container(d.file("big.prj"), c, &err)) << err;
+  Bytes file;
+  ASSERT_TRUE(zov::read_file(d.file("big.prj"), file));
+  EXPECT_TRUE(file == zov::encode_container(c));
+  Container back;
+  ASSERT_EQ(zov::load_container(d.file("big.prj"), back), ContainerError::None);
+  ASSERT_EQ(back.entries.size(), c.entries.size());
+  for (size_t i = 0; i < c.entries.size(); ++i) EXPECT_TRUE(back.entries[i].data == c.entries[i].data) << i;
 }
 
 TEST(ContainerFile, FailedSavesKeepTheOldFile) {
