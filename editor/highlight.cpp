@@ -176,6 +176,8 @@ struct TagOp {
 void apply_tags(const Tags& t, long from, long to, const std::vector<zov::StyleRange>& ranges) {
   std::vector<TagOp> ops;
   std::vector<Span> have, want, diff;
+  ops.reserve(ranges.size());
+  want.reserve(ranges.size());
   for (int k = 0; k < 3; ++k) {
     have.clear();
     want.clear();
