@@ -366,7 +366,13 @@ void Project2Frm::CreateGUIControls()
     SetSize(8, 8, 554, 451);
     SetTitle(wxT("Zov Floppy"));
     Center();
-    SetIcon(wxArtProvider::GetIcon(wxART_FLOPPY, wxART_FRAME_ICON, wxSize(32, 32)));
+    wxString iconfile = zov_find_data(wxT("zovfloppy.png"));
+    wxIcon icon;
+    if (!iconfile.empty()) {
+        wxLogNull quiet;
+        icon.LoadFile(iconfile, wxBITMAP_TYPE_PNG);
+    }
+    SetIcon(icon.IsOk() ? icon : wxArtProvider::GetIcon(wxART_FLOPPY, wxART_FRAME_ICON, wxSize(32, 32)));
 
     mainsplitter = new wxSplitterWindow(this, ID_MAINSPLITTER, wxDefaultPosition, wxDefaultSize,
                                         wxSP_3D | wxSP_LIVE_UPDATE, wxT("splitter"));

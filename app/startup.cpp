@@ -5,6 +5,11 @@
 #include <wx/fileconf.h>
 #include <wx/intl.h>
 #include <wx/utils.h>
+#include <wx/stdpaths.h>
+#include <wx/log.h>
+#include <wx/image.h>
+
+#include <clocale>
 
 void zov_prepare_process()
 {
@@ -12,6 +17,44 @@ void zov_prepare_process()
         wxTheApp->SetAppName(wxT("Zov Floppy"));
         wxTheApp->SetVendorName(wxEmptyString);
     }
+    // The toolkit's own buttons and dialogs speak German too, whatever the system's language.
+    // A machine without the German locale keeps its own and says nothing about it.
+    static bool handlers = false;
+    if (!handlers) {
+        wxInitAllImageHandlers();
+        handlers = true;
+    }
+    static wxLocale* locale = nullptr;
+    if (!locale) {
+        wxLogNull quiet;
+        if (wxLocale::IsAvailable(wxLANGUAGE_GERMAN)) {
+            locale = new wxLocale();
+            locale->Init(wxLANGUAGE_GERMAN, wxLOCALE_LOAD_DEFAULT);
+            // Numbers in files and logs keep the plain C form.
+            std::setlocale(LC_NUMERIC, "C");
+        }
+    }
+}
+
+wxString zov_find_data(const wxString& name)
+{
+    wxArrayString dirs;
+    wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
+    dirs.Add(exe.GetPath() + wxT("/../share/zovfloppy"));
+#ifdef ZOV_INSTALL_DATADIR
+    dirs.Add(wxT(ZOV_INSTALL_DATADIR));
+#endif
+#ifdef ZOV_SOURCE_DATADIR
+    dirs.Add(wxT(ZOV_SOURCE_DATADIR));
+#endif
+    for (const wxString& d : dirs) {
+        wxFileName f(d + wxT("/") + name);
+        if (f.FileExists()) {
+            f.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+            return f.GetFullPath();
+        }
+    }
+    return wxEmptyString;
 }
 
 wxString zov_config_path()

@@ -8,3 +8,8 @@ void zov_prepare_process();
 // machine-wide /etc/xdg/Zov Floppy.conf as read-only fallback.
 wxConfigBase* zov_make_config();
 wxString zov_config_path();
+
+// Folders that may hold the program's data files (templates "new.prog"/"new.uprog", the icon):
+// the installed data folder next to the executable (../share/zovfloppy), the install folder
+// chosen at build time, and the source tree's data/ folder for a program started from its build.
+wxString zov_find_data(const wxString& name);
