@@ -1,24 +1,330 @@
 // Program files and the editor's document: open, new, save, save as, close.
+//
+// The document's bytes live in `bintemp` (header and text as read); the text itself lives in the
+// editor. Bytes and editor text are converted through ISO-8859-1 only, so every byte 0..255 comes
+// back unchanged and an unchanged document is saved byte for byte.
 #include "app/Project2Frm.h"
 
-void Project2Frm::file_open(const char* name) { ZXTRACE(name); }
-void Project2Frm::setfileende(char* bin, int* len) { ZXTRACE((void*)bin); (void)len; }
-void Project2Frm::_file_save(const char*) { ZXTRACE(); }
-void Project2Frm::new_file(int) { ZXTRACE(); }
-BOOL Project2Frm::_open_zov_file() { ZXTRACE(); return 0; }
-void Project2Frm::_opened_file() { ZXTRACE(); }
-void Project2Frm::_file_save_as() { ZXTRACE(); }
-BOOL Project2Frm::close_file() { ZXTRACE(); return 1; }
+#include <wx/filedlg.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/fileio.h"
+#include "editor/Filesettings.h"
+#include "editor/highlight.h"
+#include "editor/progfile.h"
+#include "project/projekt.h"
+
+namespace {
+
+wxString U(const char* s) { return wxString::FromUTF8(s); }
+
+// Counts the documents opened from disk files, so that `new_file` can tell whether its
+// template was opened without a field of its own.
+unsigned long g_files_opened = 0;
+
+void copy_bounded(char* dst, const char* src, size_t cap)
+{
+    size_t n = 0;
+    if (src)
+        while (n + 1 < cap && src[n] != '\0') ++n;
+    if (n) std::memmove(dst, src, n);
+    dst[n] = '\0';
+}
+
+// The part of a path after its last '/' (the whole path when it has none).
+const char* last_component(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+const int document_items[] = {ID_MNU_SPEICHERN_1015, ID_MNU_SPEICHERNUNTER_1016, ID_MNU_SCHLIESSEN_1019,
+                              ID_MNU_EIGENSCHAFTEN_1025};
+
+}  // namespace
+
+// The menu items and the save button that only make sense with an open document.
+static void enable_document_items(Project2Frm* f, bool on)
+{
+    for (int id : document_items)
+        if (f->WxMenuBar1) f->WxMenuBar1->Enable(id, on);
+    if (f->WxToolBar1) f->WxToolBar1->EnableTool(ID_TBT_SAVE, on);
+}
+
+void Project2Frm::file_open(const char* name)
+{
+    ZXTRACE(name);
+    if (!name) return;
+    const std::string path = name;   // `name` may point into `filename`, which close_file empties
+
+    std::vector<unsigned char> bytes;
+    if (!zov::read_file(path, bytes)) {
+        wxMessageBox(U("Datei konnte nicht geöffnet werden!"), U("Fehler"), wxOK | wxICON_ERROR, this);
+        return;
+    }
+    if (!close_file()) return;
+
+    bintemp = new char[bytes.size() + 10];
+    std::memset(bintemp, 0, bytes.size() + 10);
+    if (!bytes.empty()) std::memcpy(bintemp, bytes.data(), bytes.size());
+    lenbintemp = static_cast<int>(bytes.size());
+    setfileende(bintemp, &lenbintemp);
+
+    switch (zov::type_from_name(path)) {
+    case zov::NameType::Subprogram:
+        typ = 2;
+        break;
+    case zov::NameType::Program:
+        typ = 1;
+        break;
+    default:
+        typ = wxMessageBox(U("Ist dies ein Programm? Drücken Sie nein für ein Unterprogramm."),
+                           U("Dateityp konnte nicht erkannt werden"), wxYES_NO | wxICON_QUESTION, this) == wxYES
+                  ? 1
+                  : 2;
+        break;
+    }
+
+    // ChangeValue: loading a document is no change by the user.
+    txt_edit->ChangeValue(frombytes(zov::text_of(bintemp, lenbintemp, typ)));
+    setstatus(U("Datei geöffnet..."));
+    setfilename(path.c_str(), NULL);
+    filetyp = FileOpen;
+    ++g_files_opened;
+    _opened_file();
+}
+
+void Project2Frm::setfileende(char* bin, int* len)
+{
+    ZXTRACE((void*)bin);
+    zov::setfileende(bin, len);
+}
+
+void Project2Frm::_file_save(const char* name)
+{
+    ZXTRACE();
+    const bool to_disk = name != NULL || filetyp == FileOpen;
+    if (to_disk) {
+        const std::string path = name ? std::string(name) : std::string(filename);
+        if (path.empty()) {
+            // A document without a disk name yet: ask for one.
+            _file_save_as();
+            return;
+        }
+        std::string text = tobytes(txt_edit->GetValue());
+        std::vector<unsigned char> out = zov::build_program_file(bintemp, bintemp ? lenbintemp : 0, typ, text);
+        if (!zov::write_file_atomic(path, out.data(), out.size())) {
+            wxMessageBox(U("Datei konnte nicht gespeichert werden da die Datei nicht geöffnet werden konnte!"),
+                         U("Fehler"), wxOK | wxICON_ERROR, this);
+            return;
+        }
+        setstatus(wxString::Format(U("Datei gespeichert unter \"%s\""), frombytes(path)));
+        changed = 0;
+        const bool was_record = filetyp != FileOpen;
+        setfilename(path.c_str(), NULL);
+        filetyp = FileOpen;
+        SetTitle(wxT("Zov Floppy - ") + frombytes(dateiname, std::strlen(dateiname)));
+        if (was_record && last_treeview.IsOk()) {
+            // The document is a disk file now, no longer the record of the bold tree item.
+            filetree->SetItemBold(last_treeview, false);
+            last_treeview = wxTreeItemId();
+        }
+        return;
+    }
+
+    Projekt_files* store = filetyp == FileHD ? hdprj : filetyp == FilePRJ ? prj : NULL;
+    const char* slash = std::strchr(filename, '/');
+    if (!store || !slash || !slash[1]) {
+        // A floppy record or a new document has no store name: it is saved under a file name.
+        if (filetyp == FileFloppy || filename[0] == 0)
+            _file_save_as();
+        else
+            wxMessageBox(U("Datei konnte nicht im Projekt gespeichert werden!"), U("Fehler"), wxOK | wxICON_ERROR);
+        return;
+    }
+    const std::string storename = slash + 1;
+    if (!store->getfile(storename.c_str(), NULL, NULL)) {
+        store->overwrite(storename.c_str(), NULL, 0);   // reports the missing record
+        return;
+    }
+    std::string text = tobytes(txt_edit->GetValue());
+    std::vector<unsigned char> rec = zov::build_store_record(bintemp, bintemp ? lenbintemp : 0, typ, text);
+    store->overwrite(storename.c_str(), reinterpret_cast<const char*>(rec.data()), static_cast<int>(rec.size()));
+    if (!store->save_as(NULL)) {
+        // The record in memory holds the new bytes, but nothing reached the disk: not saved.
+        wxMessageBox(U("Projekt konnte nicht gespeichert werden"), U("Fehler"), wxOK | wxICON_ERROR);
+        return;
+    }
+    setstatus(wxString::Format(U("Datei gespeichert unter \"%s\""), frombytes(filename, std::strlen(filename))));
+    changed = 0;
+}
+
+void Project2Frm::new_file(int typ)
+{
+    ZXTRACE();
+    if (typ == 1)
+        typ = wxMessageBox(U("Soll ein Programm erstellt werden? Drücken Sie nein für ein Unterprogramm."), U("Neu"),
+                           wxYES_NO | wxICON_QUESTION, this) == wxYES
+                  ? 2
+                  : 3;
+    wxString path = typ == 2 ? settings->Read(wxT("NewProgramm"), wxT("new.prog"))
+                             : settings->Read(wxT("NewUProgramm"), wxT("new.uprog"));
+    const unsigned long before = g_files_opened;
+    file_open(tobytes(path).c_str());
+    if (g_files_opened == before) return;
+    // The document has no disk name yet: the first save asks for one.
+    filename[0] = 0;
+    setstatus(U("neue Datei..."));
+}
+
+BOOL Project2Frm::_open_zov_file()
+{
+    ZXTRACE();
+    wxFileDialog dlg(this, U("Datei öffnen"), wxEmptyString, wxEmptyString, U(zov::Zov_FILE_TYPES), wxFD_OPEN);
+    if (dlg.ShowModal() != wxID_OK) return 0;
+    wxString path = dlg.GetDirectory() + wxT("/") + dlg.GetFilename();
+    file_open(tobytes(path).c_str());
+    return 1;
+}
+
+void Project2Frm::_opened_file()
+{
+    ZXTRACE();
+    enable_document_items(this, true);
+    SetTitle(wxT("Zov Floppy - ") + frombytes(dateiname, std::strlen(dateiname)));
+    setstatus(U("Datei geöffnet..."));
+    if (highlighter) highlighter->updateall();
+    changed = 0;
+    txt_edit->SetFocus();
+}
+
+void Project2Frm::_file_save_as()
+{
+    ZXTRACE();
+    wxString wildcard;
+    if (typ == 1)
+        wildcard = U(zov::filetype_prg);
+    else if (typ == 2)
+        wildcard = U(zov::filetype_uprg);
+    else {
+        wxMessageBox(U("Dateityp konnt nicht festgestellt werden!"), U("Interner Fehler"), wxOK | wxICON_ERROR);
+        wildcard = U(zov::Zov_FILE_TYPES);
+    }
+    // Start in the folder of the document's disk file, if it has one.
+    wxString startdir;
+    if (filetyp == FileOpen && std::strchr(filename, '/')) {
+        std::string p = filename;
+        startdir = frombytes(p.substr(0, p.rfind('/')));
+        if (startdir.empty()) startdir = wxT("/");
+    }
+    wxFileDialog dlg(this, U("Datei speichern"), startdir, frombytes(dateiname, std::strlen(dateiname)), wildcard,
+                     wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dlg.ShowModal() != wxID_OK) return;
+    wxString path = dlg.GetDirectory() + wxT("/") + dlg.GetFilename();
+    _file_save(tobytes(path).c_str());
+}
+
+BOOL Project2Frm::close_file()
+{
+    ZXTRACE();
+    if (changed == 1 && !txt_edit->IsEmpty()) {
+        int answer = wxMessageBox(U("Datei wurde verändert, soll sie vor den schliessen gespeichert werden?"),
+                                  U("Speichern?"), wxYES_NO | wxCANCEL, this);
+        if (answer == wxCANCEL) return 0;
+        if (answer == wxYES) {
+            if (filename[0])
+                _file_save(NULL);
+            else
+                _file_save_as();
+            // Not saved (failed or the dialog was cancelled): keep the document, nothing is lost.
+            if (changed) return 0;
+        }
+    }
+    delete[] bintemp;
+    bintemp = NULL;
+    lenbintemp = 0;
+    setfilename(NULL, NULL);
+    txt_edit->ChangeValue(wxEmptyString);
+    setstatus(U("Datei geschlossen..."));
+    enable_document_items(this, false);
+    changed = 0;
+    if (last_treeview.IsOk()) {
+        filetree->SetItemBold(last_treeview, false);
+        last_treeview = wxTreeItemId();
+    }
+    SetTitle(wxT("Zov Floppy"));
+    filetyp = FileClosed;
+    return 1;
+}
+
 void Project2Frm::setfilename(const char* fname, const char* n)
 {
     ZXTRACE();
     if (!fname) {
         filename[0] = 0;
         dateiname[0] = 0;
-        return;
+    } else {
+        const std::string f = fname;   // fname may be `filename` or `dateiname` itself
+        copy_bounded(filename, f.c_str(), sizeof filename);
+        if (!n) copy_bounded(dateiname, last_component(f.c_str()), sizeof dateiname);
     }
-    (void)n;
+    if (n) {
+        const std::string s = n;
+        copy_bounded(dateiname, s.c_str(), sizeof dateiname);
+    }
 }
-void Project2Frm::text_edit_change(wxCommandEvent& event) { ZXTRACE(); event.Skip(); }
-void Project2Frm::txt_edit_updated(wxCommandEvent& event) { event.Skip(); }
-void Project2Frm::filesettings() { ZXTRACE(); }
+
+void Project2Frm::text_edit_change(wxCommandEvent& event)
+{
+    ZXTRACE();
+    // Let the editor insert the line break.
+    event.Skip();
+    if (filetyp != FileClosed) {
+        if (changed == 0) setstatus(U("Datei gändert..."));
+        changed = 1;
+    }
+    if (highlighter) highlighter->updateln();
+}
+
+void Project2Frm::txt_edit_updated(wxCommandEvent& event)
+{
+    event.Skip();
+    // Only the user's edits of an open document count; the program's own text (progress lines
+    // without a document, the highlighter's passes) and loading (ChangeValue) do not.
+    if (filetyp == FileClosed || !bintemp) return;
+    if (highlighter && highlighter->isHighlighting()) return;
+    if (changed == 0) setstatus(U("Datei gändert..."));
+    changed = 1;
+}
+
+void Project2Frm::filesettings()
+{
+    ZXTRACE();
+    if (filetyp == FileClosed || !bintemp) return;
+    Filesettings dlg(this, 1, U("Dateieigenschaften"), wxDefaultPosition, wxDefaultSize,
+                     wxCAPTION | wxSTAY_ON_TOP | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX);
+    dlg.setBin(bintemp, lenbintemp);
+    dlg.setName(dateiname);
+    std::string path;
+    switch (filetyp) {
+    case FileHD:
+        path = std::string("prj:hdprj/") + dateiname;
+        break;
+    case FilePRJ:
+        path = std::string("prj:prj/") + dateiname;
+        break;
+    case FileFloppy:
+        path = std::string("prj:flpprj/") + dateiname;
+        dlg.setReadonly(0);
+        break;
+    default:
+        path = filename;
+        dlg.setReadonly(1);
+        break;
+    }
+    dlg.setPath(path.c_str());
+    dlg.ShowModal();
+}
