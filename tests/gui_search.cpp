@@ -1,0 +1,328 @@
+// Find, replace and the clipboard, driven through the main window's event table the way the
+// find dialog and the menus drive them.
+#include "tests/support/gui_fixture.h"
+
+#include <wx/clipbrd.h>
+#include <wx/fdrepdlg.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "editor/progfile.h"
+
+using namespace guitest;
+
+namespace {
+
+wxString U(const char* s) { return wxString::FromUTF8(s); }
+
+// Program text is Latin-1 bytes.
+wxString L1(const std::string& b) { return wxString(b.data(), wxConvISO8859_1, b.size()); }
+
+// Answers a message box and records its text and caption.
+struct MessageAnswer : public wxExpectModal<wxMessageDialog> {
+    MessageAnswer(wxString* text, wxString* caption) : wxExpectModal<wxMessageDialog>(wxOK), text(text), caption(caption)
+    {
+        m_isOptional = true;   // the handlers show one message box or none
+    }
+    int OnInvoked(wxMessageDialog* dlg) const override
+    {
+        *text = dlg->GetMessage();
+        *caption = dlg->GetTitle();
+        return wxID_OK;
+    }
+    wxString* text;
+    wxString* caption;
+};
+
+class SearchTest : public GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        makeframe();
+    }
+
+    void settext(const std::string& bytes)
+    {
+        frm->txt_edit->ChangeValue(L1(bytes));
+        frm->txt_edit->SetInsertionPoint(0);
+        pump(1);
+    }
+    std::pair<long, long> selection()
+    {
+        long a = -2, b = -2;
+        frm->txt_edit->GetSelection(&a, &b);
+        return {a, b};
+    }
+    // Sends a find-dialog event; returns the message box text it raised ("" when none).
+    wxString findevent(wxEventType type, const std::string& s, int flags, const std::string& repl = "")
+    {
+        wxFindDialogEvent ev(type, wxID_ANY);
+        ev.SetFindString(L1(s));
+        ev.SetReplaceString(L1(repl));
+        ev.SetFlags(flags);
+        ev.SetEventObject(frm);
+        wxString text, caption;
+        wxTEST_DIALOG(frm->GetEventHandler()->ProcessEvent(ev), MessageAnswer(&text, &caption));
+        if (!text.empty()) EXPECT_EQ("Suche", caption) << text;
+        return text;
+    }
+    wxString status() { return frm->WxStatusBar1->GetStatusText(1); }
+
+    // Opens a program file as the document.
+    void opendocument(const std::string& text)
+    {
+        const std::string hdr(53, ' ');
+        std::vector<unsigned char> v = zov::build_program_file(hdr.data(), 53, 1, text);
+        const std::string path = dir + "/doc.prog";
+        spit(path, std::string(v.begin(), v.end()));
+        frm->file_open(path.c_str());
+        ASSERT_EQ(FileOpen, frm->filetyp);
+        ASSERT_EQ(0, frm->changed);
+        frm->setstatus("");
+    }
+
+    const wxString nothing = U("Nichts gefunden.");
+    const wxString nomore = U("Nichts weiter gefunden.");
+};
+
+typedef std::pair<long, long> Sel;
+
+TEST_F(SearchTest, DownwardsThroughTwoLinesThenNothingFurther)
+{
+    settext("ab\nab");
+    EXPECT_EQ("", findevent(wxEVT_FIND, "ab", wxFR_DOWN));
+    EXPECT_EQ(Sel(0, 2), selection());
+    EXPECT_EQ("ab", frm->txt_edit->GetStringSelection());
+    EXPECT_EQ(0, frm->s_searchstart);
+    EXPECT_EQ(frm->txt_edit, wxWindow::FindFocus());
+
+    EXPECT_EQ("", findevent(wxEVT_FIND_NEXT, "ab", wxFR_DOWN));
+    EXPECT_EQ(Sel(3, 5), selection());
+    EXPECT_EQ("ab", frm->txt_edit->GetStringSelection());
+
+    // No wrap-around: the third search reports and keeps selection and position.
+    EXPECT_EQ(nomore, findevent(wxEVT_FIND_NEXT, "ab", wxFR_DOWN));
+    EXPECT_EQ(Sel(3, 5), selection());
+    EXPECT_EQ(3, frm->s_searchstart);
+
+    // A first search without any match reports differently and starts over.
+    EXPECT_EQ(nothing, findevent(wxEVT_FIND, "xy", wxFR_DOWN));
+    EXPECT_EQ(-1, frm->s_searchstart);
+    EXPECT_EQ("ab\nab", frm->txt_edit->GetValue());
+}
+
+TEST_F(SearchTest, MatchesInTextOrderWithCaseRule)
+{
+    struct Case {
+        const char* name;
+        std::string text, find;
+        int flags;
+        std::vector<long> starts;   // every match find/find-next visits, in order
+    };
+    const Case cases[] = {
+        {"inside a partial match", "aab", "ab", wxFR_DOWN, {1}},
+        {"overlapping", "aaa", "aa", wxFR_DOWN, {0, 1}},
+        {"case folded", "N10 G01\nN20 g01", "g01", wxFR_DOWN, {4, 12}},
+        {"match case", "N10 G01\nN20 g01", "g01", wxFR_DOWN | wxFR_MATCHCASE, {12}},
+        {"umlaut not folded", "\xC4rger", "\xE4rger", wxFR_DOWN, {}},
+        {"umlaut exact", "x\xE4y \xE4", "\xE4", wxFR_DOWN, {1, 4}},
+        {"upwards from the end", "ab ab\nab", "ab", 0, {6, 3, 0}},
+        {"upwards overlapping", "aaa", "aa", 0, {1, 0}},
+        {"empty pattern", "abc", "", wxFR_DOWN, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settext(c.text);
+        std::vector<long> seen;
+        wxString msg = findevent(wxEVT_FIND, c.find, c.flags);
+        while (msg.empty()) {
+            const Sel s = selection();
+            EXPECT_EQ((long)c.find.size(), s.second - s.first);
+            EXPECT_EQ(L1(c.text).Mid(s.first, c.find.size()).Upper(), L1(c.find).Upper());
+            seen.push_back(s.first);
+            if (seen.size() > 10) break;
+            msg = findevent(wxEVT_FIND_NEXT, c.find, c.flags);
+        }
+        EXPECT_EQ(c.starts, seen);
+        EXPECT_EQ(seen.empty() ? nothing : nomore, msg);
+    }
+}
+
+TEST_F(SearchTest, OneDialogAtATime)
+{
+    settext("N10 G01");
+    frm->txt_edit->SetSelection(4, 7);
+    send(frm, ID_MNU_SUCHENERSETZEN_1036);
+    ASSERT_TRUE(frm->searchwin != NULL);
+    ASSERT_TRUE(frm->find != NULL);
+    wxFindReplaceDialog* replacewin = frm->searchwin;
+    EXPECT_EQ("Ersetzten", replacewin->GetTitle());
+    EXPECT_TRUE(replacewin->GetWindowStyle() & wxFR_REPLACEDIALOG);
+    EXPECT_EQ("G01", frm->find->GetFindString());
+    EXPECT_TRUE(frm->find->GetFlags() & wxFR_DOWN);
+
+    // Finding while the replace dialog is open does nothing, from the menu and the tool bar.
+    send(frm, ID_MNU_SUCHEN_1035);
+    send(frm, ID_WXTOOLBUTTON5);
+    send(frm, ID_MNU_SUCHENERSETZEN_1036);
+    EXPECT_EQ(replacewin, frm->searchwin);
+    EXPECT_EQ("Ersetzten", frm->searchwin->GetTitle());
+
+    // The dialog's close event releases it; the next command opens a find dialog.
+    wxFindDialogEvent close(wxEVT_FIND_CLOSE, replacewin->GetId());
+    close.SetEventObject(replacewin);
+    frm->GetEventHandler()->ProcessEvent(close);
+    EXPECT_TRUE(frm->searchwin == NULL);
+    EXPECT_TRUE(frm->find == NULL);
+    pump();
+    frm->txt_edit->SetSelection(0, 3);
+    send(frm, ID_MNU_SUCHEN_1035);
+    ASSERT_TRUE(frm->searchwin != NULL);
+    EXPECT_EQ("Suche", frm->searchwin->GetTitle());
+    EXPECT_FALSE(frm->searchwin->GetWindowStyle() & wxFR_REPLACEDIALOG);
+    EXPECT_EQ("N10", frm->find->GetFindString());
+}
+
+TEST_F(SearchTest, ReplaceReplacesOnlyAMatchingSelection)
+{
+    opendocument("xa xA\nxa\n");
+    // Nothing selected: only the next search.
+    frm->txt_edit->SetInsertionPoint(0);
+    EXPECT_EQ("", findevent(wxEVT_FIND_REPLACE, "a", wxFR_DOWN, "b"));
+    EXPECT_EQ("xa xA\nxa\n", frm->txt_edit->GetValue());
+    EXPECT_EQ(Sel(1, 2), selection());
+    EXPECT_EQ(0, frm->changed);   // searching alone changes nothing
+
+    // A selection that is not the find string is not replaced either.
+    frm->txt_edit->SetSelection(0, 1);
+    EXPECT_EQ("", findevent(wxEVT_FIND_REPLACE, "a", wxFR_DOWN, "b"));
+    EXPECT_EQ("xa xA\nxa\n", frm->txt_edit->GetValue());
+    EXPECT_EQ(Sel(4, 5), selection());
+
+    // A matching selection (case folded) is replaced; the search goes on behind it.
+    EXPECT_EQ("", findevent(wxEVT_FIND_REPLACE, "a", wxFR_DOWN, "ba"));
+    EXPECT_EQ("xa xba\nxa\n", frm->txt_edit->GetValue());
+    EXPECT_EQ(Sel(8, 9), selection());
+    EXPECT_EQ(1, frm->changed);
+    EXPECT_EQ(U("Datei gändert..."), status());
+
+    // With match case the selected "a" matches "a" only.
+    frm->txt_edit->SetSelection(8, 9);
+    EXPECT_EQ(nomore, findevent(wxEVT_FIND_REPLACE, "A", wxFR_DOWN | wxFR_MATCHCASE, "c"));
+    EXPECT_EQ("xa xba\nxa\n", frm->txt_edit->GetValue());
+    EXPECT_EQ(nomore, findevent(wxEVT_FIND_REPLACE, "a", wxFR_DOWN | wxFR_MATCHCASE, "c"));
+    EXPECT_EQ("xa xba\nxc\n", frm->txt_edit->GetValue());
+}
+
+TEST_F(SearchTest, ReplaceAllEndsAfterTheLastOriginalOccurrence)
+{
+    opendocument("a a\nxa\n");
+    EXPECT_EQ("", findevent(wxEVT_FIND, "a", wxFR_DOWN));
+    EXPECT_EQ(0, frm->changed);
+    // One message at the end, however many replacements.
+    EXPECT_EQ(nomore, findevent(wxEVT_FIND_REPLACE_ALL, "a", wxFR_DOWN, "ba"));
+    EXPECT_EQ("ba ba\nxba\n", frm->txt_edit->GetValue());
+    EXPECT_EQ(1, frm->changed);
+    EXPECT_EQ(U("Datei gändert..."), status());
+
+    // Upwards from the last occurrence, replacing by nothing.
+    settext("ab ab\nab");
+    EXPECT_EQ("", findevent(wxEVT_FIND, "ab", 0));
+    EXPECT_EQ(Sel(6, 8), selection());
+    EXPECT_EQ(nomore, findevent(wxEVT_FIND_REPLACE_ALL, "ab", 0, ""));
+    EXPECT_EQ(" \n", frm->txt_edit->GetValue());
+
+    // Nothing selected: nothing happens and nothing is reported.
+    settext("aaa");
+    frm->txt_edit->SetInsertionPoint(1);
+    EXPECT_EQ("", findevent(wxEVT_FIND_REPLACE_ALL, "a", wxFR_DOWN, "b"));
+    EXPECT_EQ("aaa", frm->txt_edit->GetValue());
+}
+
+TEST_F(SearchTest, SearchingDoesNotMarkTheDocument)
+{
+    opendocument("N10 G01\nN20 G01\n");
+    EXPECT_EQ("", findevent(wxEVT_FIND, "G01", wxFR_DOWN));
+    EXPECT_EQ("", findevent(wxEVT_FIND_NEXT, "G01", wxFR_DOWN));
+    EXPECT_EQ(nomore, findevent(wxEVT_FIND_NEXT, "G01", wxFR_DOWN));
+    EXPECT_EQ(0, frm->changed);
+    // Closing asks nothing (an unexpected question would fail the test).
+    send(frm, ID_MNU_SCHLIESSEN_1019);
+    EXPECT_EQ(FileClosed, frm->filetyp);
+}
+
+wxString clipboardtext()
+{
+    wxString out = "<nothing>";
+    if (wxTheClipboard->Open()) {
+        wxTextDataObject data;
+        if (wxTheClipboard->GetData(data)) out = data.GetText();
+        wxTheClipboard->Close();
+    }
+    return out;
+}
+
+TEST_F(SearchTest, ClipboardSelectAllUndoRedoThroughTheMenu)
+{
+    settext("Hallo Welt");
+    frm->txt_edit->SetSelection(0, 5);
+    send(frm, ID_MNU_KOPIEREN_1032);
+    pump();
+    EXPECT_EQ("Hallo", clipboardtext());
+    EXPECT_EQ("Hallo Welt", frm->txt_edit->GetValue());
+
+    frm->txt_edit->SetInsertionPointEnd();
+    send(frm, ID_MNU_EINFUEGEN_1033);
+    EXPECT_EQ("Hallo WeltHallo", frm->txt_edit->GetValue());
+
+    frm->txt_edit->SetSelection(0, 6);
+    send(frm, ID_MNU_AUSSCHNEIDEN_1027);
+    pump();
+    EXPECT_EQ("WeltHallo", frm->txt_edit->GetValue());
+    EXPECT_EQ("Hallo ", clipboardtext());
+
+    send(frm, ID_MNU_ALLESAUSWAEHLEN_1038);
+    EXPECT_EQ(Sel(0, 9), selection());
+    EXPECT_EQ("WeltHallo", frm->txt_edit->GetStringSelection());
+
+    // The tool buttons do the same as the menu items.
+    frm->txt_edit->SetSelection(0, 4);
+    send(frm, ID_WXTOOLBUTTON3);
+    pump();
+    EXPECT_EQ("Welt", clipboardtext());
+    frm->txt_edit->SetSelection(4, 9);
+    send(frm, ID_WXTOOLBUTTON4);
+    EXPECT_EQ("WeltWelt", frm->txt_edit->GetValue());
+
+    // Undo and redo hand on to the editor: whatever it can undo comes back, and redo
+    // restores it; with nothing to undo the text stays.
+    const wxString before = frm->txt_edit->GetValue();
+    const bool canundo = frm->txt_edit->CanUndo();
+    send(frm, ID_MNU_RUECKGAENGIG_1075);
+    if (canundo) {
+        EXPECT_NE(before, frm->txt_edit->GetValue());
+        send(frm, ID_MNU_WIEDERHERSTELLEN_1076);
+        EXPECT_EQ(before, frm->txt_edit->GetValue());
+    } else {
+        EXPECT_EQ(before, frm->txt_edit->GetValue());
+        send(frm, ID_MNU_WIEDERHERSTELLEN_1076);
+        EXPECT_EQ(before, frm->txt_edit->GetValue());
+    }
+}
+
+TEST_F(SearchTest, CopyWithTheTreeFocusedCopiesTheEditorSelection)
+{
+    settext("N10 G01 X5");
+    frm->txt_edit->SetSelection(4, 7);
+    frm->filetree->SetFocus();
+    pump();
+    send(frm, ID_MNU_KOPIEREN_1032);
+    pump();
+    EXPECT_EQ("G01", clipboardtext());
+    EXPECT_EQ("N10 G01 X5", frm->txt_edit->GetValue());
+}
+
+}  // namespace
