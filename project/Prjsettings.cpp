@@ -40,9 +40,11 @@ void Prjproperties::CreateGUIControls()
     WxStaticText4 = new wxStaticText(this, ID_WXSTATICTEXT4, wxT("Dateien:"), wxPoint(8, 96), wxSize(43, 18), 0,
                                      wxT("WxStaticText4"));
     WxStaticText4->SetFont(label_font);
+    WxStaticText4->SetSize(wxSize(43, 18));   // a new font would resize the label to its text
     WxStaticText3 = new wxStaticText(this, ID_WXSTATICTEXT3, wxT("Pfad:"), wxPoint(8, 40), wxSize(29, 18), 0,
                                      wxT("WxStaticText3"));
     WxStaticText3->SetFont(label_font);
+    WxStaticText3->SetSize(wxSize(29, 18));   // a new font would resize the label to its text
     bt_cancel = new wxButton(this, ID_BT_CANCEL, wxT("Abbrechen"), wxPoint(185, 128), wxSize(113, 24), 0,
                              wxDefaultValidator, wxT("bt_cancel"));
     bt_ok = new wxButton(this, ID_BT_OK, wxT("OK"), wxPoint(8, 128), wxSize(113, 24), 0, wxDefaultValidator,
@@ -52,6 +54,7 @@ void Prjproperties::CreateGUIControls()
     WxStaticText1 = new wxStaticText(this, ID_WXSTATICTEXT1, wxT("Projektname:"), wxPoint(8, 8), wxSize(65, 18), 0,
                                      wxT("WxStaticText1"));
     WxStaticText1->SetFont(label_font);
+    WxStaticText1->SetSize(wxSize(65, 18));   // a new font would resize the label to its text
 }
 
 void Prjproperties::setprjname(const char* name) { txtPrjName->ChangeValue(latin1(name)); }
