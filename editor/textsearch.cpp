@@ -18,30 +18,53 @@ inline bool equal_at(const unsigned char* t, const unsigned char* s, size_t m, b
   return true;
 }
 
+// Next occurrence of byte `c` at or after `p`, remembered between candidates: `hit` is the last
+// occurrence found and `clear` the end of the bytes already known not to hold `c`. Scans no
+// byte twice and never beyond `lim`; nullptr when `c` is not in [p, lim).
+inline const unsigned char* next_of(unsigned char c, const unsigned char* p, const unsigned char* lim,
+                                    const unsigned char*& hit, const unsigned char*& clear) {
+  if (hit && hit >= p) return hit;
+  const unsigned char* from = clear > p ? clear : p;
+  hit = nullptr;
+  if (from < lim) {
+    hit = static_cast<const unsigned char*>(std::memchr(from, c, static_cast<size_t>(lim - from)));
+    clear = hit ? hit : lim;
+  }
+  return hit;
+}
+
 // First offset in [from, last] where s matches; -1 if none.
 long find_forward(const unsigned char* t, size_t from, size_t last, const unsigned char* s,
                   size_t m, bool cs) {
   const unsigned char c0 = s[0];
   const unsigned char up = fold(c0);
   const unsigned char low = (up >= 'A' && up <= 'Z') ? static_cast<unsigned char>(up + ('a' - 'A')) : up;
-  const bool two = !cs && up != low;
   const unsigned char* end = t + last + 1;
-  // Next occurrence of each spelling of the first byte; each is searched again
-  // only after the walk has passed it, so the text is scanned once per spelling.
-  const unsigned char* next_a = nullptr;
-  const unsigned char* next_b = two ? nullptr : end;
   const unsigned char* p = t + from;
+  if (cs || up == low) {
+    while (p < end) {
+      const unsigned char* hit = static_cast<const unsigned char*>(std::memchr(p, c0, static_cast<size_t>(end - p)));
+      if (!hit) return -1;
+      if (equal_at(hit + 1, s + 1, m - 1, cs)) return static_cast<long>(hit - t);
+      p = hit + 1;
+    }
+    return -1;
+  }
+  // Two spellings of the first byte. Both are looked for in a window that doubles while it
+  // holds neither, so a call costs about the distance to its match even when one spelling
+  // does not occur at all (find-next calls this once per match).
+  const unsigned char *hit_a = nullptr, *clear_a = p, *hit_b = nullptr, *clear_b = p;
+  size_t window = 64;
   while (p < end) {
-    if (!next_a || next_a < p) {
-      next_a = static_cast<const unsigned char*>(std::memchr(p, two ? up : c0, end - p));
-      if (!next_a) next_a = end;
+    const unsigned char* lim = static_cast<size_t>(end - p) > window ? p + window : end;
+    const unsigned char* a = next_of(up, p, lim, hit_a, clear_a);
+    const unsigned char* b = next_of(low, p, lim, hit_b, clear_b);
+    if (!a && !b) {
+      p = lim;
+      if (window < (size_t(1) << 20)) window *= 2;
+      continue;
     }
-    if (!next_b || next_b < p) {
-      next_b = static_cast<const unsigned char*>(std::memchr(p, low, end - p));
-      if (!next_b) next_b = end;
-    }
-    const unsigned char* hit = next_a < next_b ? next_a : next_b;
-    if (hit == end) return -1;
+    const unsigned char* hit = !a ? b : !b ? a : (a < b ? a : b);
     if (equal_at(hit + 1, s + 1, m - 1, cs)) return static_cast<long>(hit - t);
     p = hit + 1;
   }
