@@ -517,6 +517,58 @@ TEST_F(DocTest, SavingAnHdRecordTwiceThenSaveAsMakesItADiskFile)
     EXPECT_EQ(storerecord(1, "ALT\n12"), hd_record("HDTEIL"));
 }
 
+// The same paths end to end: records opened from the tree of stores.
+TEST_F(DocTest, RecordsOpenedFromTheTreeSaveIntoTheirStoreOrUnderAName)
+{
+    makeframe();
+    auto item_of = [&](Projekt_files* store, wxTreeItemId branch, const char* name) {
+        store->show_files(frm->filetree, branch);
+        for (int i = 0; i < store->getDatenanz(); ++i)
+            if (std::strcmp(store->daten[i].name, name) == 0)
+                return wxTreeItemId(reinterpret_cast<void*>(static_cast<wxIntPtr>(store->daten[i].id)));
+        return wxTreeItemId();
+    };
+
+    const std::string rec = storerecord(1, "HD\n");
+    frm->hdprj->addfile("ZWEIMAL", rec.data(), static_cast<int>(rec.size()), 1, 0);
+    ASSERT_EQ(1, frm->hdprj->save_as(NULL));
+    wxTreeItemId item = item_of(frm->hdprj, frm->hd, "ZWEIMAL");
+    ASSERT_TRUE(item.IsOk());
+    frm->load_from_prj(frm->hdprj, item);
+    expect_open(__LINE__, FileHD, "prj:hdprj/ZWEIMAL", "ZWEIMAL", 0);
+    EXPECT_EQ("HD\n", frm->txt_edit->GetValue());
+    EXPECT_TRUE(frm->filetree->IsBold(item));
+
+    for (const char* more : {"a", "b"}) {
+        type(more);
+        send(frm, 1015);
+        EXPECT_EQ(U("Datei gespeichert unter \"prj:hdprj/ZWEIMAL\""), status());
+        EXPECT_EQ(0, frm->changed);
+    }
+    EXPECT_EQ(storerecord(1, "HD\nab"), hd_record_on_disk("ZWEIMAL"));
+
+    const std::string path = dir + "/zweimal.prog";
+    type("c");
+    wxTEST_DIALOG(send(frm, 1016), wxExpectModal<wxFileDialog>(wxString(path)));
+    expect_open(__LINE__, FileOpen, path, "zweimal.prog", 0);
+    EXPECT_EQ(progfile(1, "HD\nabc"), slurp(path));
+    EXPECT_EQ(storerecord(1, "HD\nab"), hd_record_on_disk("ZWEIMAL"));
+
+    // A floppy record has no file name: the save command asks for one, proposing its name.
+    const std::string urec = storerecord(2, "FL\n");
+    frm->flpprj->addfile("VONDISK", urec.data(), static_cast<int>(urec.size()), 2, 0);
+    wxTreeItemId fitem = item_of(frm->flpprj, frm->floppy, "VONDISK");
+    ASSERT_TRUE(fitem.IsOk());
+    frm->load_from_prj(frm->flpprj, fitem);
+    expect_open(__LINE__, FileFloppy, "", "VONDISK", 0);
+    const std::string upath = dir + "/vondisk.uprog";
+    wxString proposed;
+    wxTEST_DIALOG(send(frm, 1015), FileDialogAnswer(wxString(upath), &proposed));
+    EXPECT_EQ("VONDISK", proposed);
+    expect_open(__LINE__, FileOpen, upath, "vondisk.uprog", 0);
+    EXPECT_EQ(progfile(2, "FL\n"), slurp(upath));
+}
+
 TEST_F(DocTest, FailedSaveIntoAStoreIsAFailure)
 {
     makeframe();
