@@ -51,7 +51,9 @@ public:
     DiskBusy(Project2Frm* frm, const wxString& title, const wxString& message, int maximum, long style)
         : frm_(frm)
     {
-        dlg_.reset(new wxProgressDialog(title, message, maximum > 0 ? maximum : 1, frm, style));
+        // Auto-hide: a generic progress dialog that reaches its maximum otherwise waits for the
+        // user to close it.
+        dlg_.reset(new wxProgressDialog(title, message, maximum > 0 ? maximum : 1, frm, style | wxPD_AUTO_HIDE));
         disabler_.reset(new wxWindowDisabler(dlg_.get()));
     }
     ~DiskBusy()
@@ -519,8 +521,9 @@ void Project2Frm::create_img(wxCommandEvent&)
                              zov::IMAGE_PROGRESS_MAX, this, kProgressStyle);
         char source[512];
         if (!getFloppydrive(source, TRUE)) return;
+        // The dialog stays below its maximum: there it would wait for the user to close it.
         zov::Progress progress = [&](int value, int) {
-            if (!dlg.Update(value > zov::IMAGE_PROGRESS_MAX ? zov::IMAGE_PROGRESS_MAX : value)) return false;
+            if (!dlg.Update(value >= zov::IMAGE_PROGRESS_MAX ? zov::IMAGE_PROGRESS_MAX - 1 : value)) return false;
             if (wxTheApp) wxTheApp->Yield(true);
             return true;
         };
@@ -584,7 +587,7 @@ void Project2Frm::write_img(wxCommandEvent&)
     {
         const int N = static_cast<int>(size / 512);
         wxProgressDialog dlg(U("Image schreiben"), U("Bitte warten bis das Image auf die Diskette geschrieben wurde..."),
-                             N, this, kProgressStyle);
+                             N, this, kProgressStyle | wxPD_AUTO_HIDE);
         zov::Progress progress = [&](int value, int) {
             if (!dlg.Update(value > N ? N : value)) return false;
             if (wxTheApp) wxTheApp->Yield(true);

@@ -58,7 +58,7 @@ void laufwerk_ch::CreateGUIControls()
     const wxFont font(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxT("Arial"));
 
     WxStaticText1 = new wxStaticText(this, ID_WXSTATICTEXT1, wxT("Wird beim Formatieren verwendet"),
-                                     wxPoint(144, 32), wxSize(167, 18), 0, wxT("WxStaticText1"));
+                                     wxPoint(144, 32), wxSize(167, 18), wxST_NO_AUTORESIZE, wxT("WxStaticText1"));
     WxStaticText1->SetFont(font);
 
     ch_1_44mb = new wxCheckBox(this, ID_CH_1_44MB, wxT("1.40MB Floppy (sonst 720k)"), wxPoint(144, 6),

@@ -1,0 +1,791 @@
+// Disk commands through the main window: drive resolution, reading a disk into the floppy
+// store, writing a project, formatting, images and the drive dialog. Disk images are made with
+// the disk core; the tests look at what the window shows and stores.
+#include "tests/support/gui_fixture.h"
+
+#include <wx/progdlg.h>
+#include <wx/timer.h>
+
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "disk/FloppyDisk.h"
+#include "disk/imaging.h"
+#include "disk/laufwerk_ch.h"
+#include "disk/layout.h"
+#include "disk/reader.h"
+#include "disk/writer.h"
+#include "project/container.h"
+#include "project/projekt.h"
+#include "tests/core_disk_support.h"
+
+using namespace guitest;
+
+namespace {
+
+wxString U(const char* s) { return wxString::FromUTF8(s); }
+
+// A message box whose text and caption are checked before it is answered.
+class ExpectMsg : public wxExpectModalBase<wxMessageDialog, ExpectMsg> {
+public:
+    ExpectMsg(const wxString& text, const wxString& caption, int answer = wxID_OK)
+        : text_(text), caption_(caption), answer_(answer)
+    {
+    }
+
+protected:
+    int OnInvoked(wxMessageDialog* d) const override
+    {
+        EXPECT_EQ(text_.utf8_string(), d->GetMessage().utf8_string());
+        EXPECT_EQ(caption_.utf8_string(), d->GetCaption().utf8_string());
+        return answer_;
+    }
+
+private:
+    wxString text_, caption_;
+    int answer_;
+};
+
+// A message box whose text starts with `prefix`; `seen` receives the whole text.
+class ExpectMsgStart : public wxExpectModalBase<wxMessageDialog, ExpectMsgStart> {
+public:
+    ExpectMsgStart(const wxString& prefix, wxString* seen, int answer = wxID_OK)
+        : prefix_(prefix), seen_(seen), answer_(answer)
+    {
+    }
+
+protected:
+    int OnInvoked(wxMessageDialog* d) const override
+    {
+        EXPECT_TRUE(d->GetMessage().StartsWith(prefix_)) << d->GetMessage().utf8_string();
+        if (seen_) *seen_ = d->GetMessage();
+        return answer_;
+    }
+
+private:
+    wxString prefix_;
+    wxString* seen_;
+    int answer_;
+};
+
+wxString size_text(long long n)
+{
+    return U("Das Image kann nicht gelesen werden, da es nicht einer Standardgrösse (720k, 1.44MB) entspricht.\n"
+             "Grösse: ") +
+           wxString::Format("%lld", n);
+}
+
+std::vector<unsigned char> bytes_of(const std::string& path) { return zovtest::slurp(path); }
+
+// A program-like file: `records` records of deterministic bytes (0x00..0xFF).
+std::vector<unsigned char> prog(int records, unsigned seed) { return zovtest::pattern(128u * records, seed); }
+
+// Writes `files` onto a formatted disk of type `typ` with the disk core and saves it as an image.
+void make_image(const std::string& path, int typ, const std::vector<zov::WriteFile>& files)
+{
+    zov::MemoryDevice d = zovtest::formatted_disk(typ);
+    if (!files.empty()) ASSERT_EQ(zov::WriteStatus::Ok, zov::write_disk(d, typ, files).status);
+    zovtest::spit(path, d.bytes);
+}
+
+zov::WriteFile wf(const std::string& name, char typ, std::vector<unsigned char> data)
+{
+    zov::WriteFile f;
+    f.name = name;
+    f.typ = typ;
+    f.data = std::move(data);
+    return f;
+}
+
+std::vector<std::string> lines(const wxString& text)
+{
+    std::vector<std::string> out;
+    std::string s = text.utf8_string();
+    size_t p = 0;
+    while (p < s.size()) {
+        size_t e = s.find('\n', p);
+        if (e == std::string::npos) e = s.size();
+        out.push_back(s.substr(p, e - p));
+        p = e + 1;
+    }
+    return out;
+}
+
+// Texts of all items below `item`, depth first, as "parent/child".
+void collect(wxTreeCtrl* t, wxTreeItemId item, const std::string& prefix, std::vector<std::string>& out)
+{
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = t->GetFirstChild(item, cookie); c.IsOk(); c = t->GetNextChild(item, cookie)) {
+        std::string s = prefix + t->GetItemText(c).utf8_string();
+        out.push_back(s);
+        collect(t, c, s + "/", out);
+    }
+}
+std::vector<std::string> branch(Project2Frm* f, wxTreeItemId item)
+{
+    std::vector<std::string> out;
+    collect(f->filetree, item, "", out);
+    return out;
+}
+
+class DiskTest : public GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        // The sector access handle is process-wide; each test starts without one.
+        CFloppyDisk::CloseFloppyDisk();
+        img = dir + "/disk.img";
+    }
+    void TearDown() override
+    {
+        CFloppyDisk::CloseFloppyDisk();
+        GuiTest::TearDown();
+    }
+    // Selects `path` as the drive (an image) before the frame is made.
+    void select_image(const std::string& path, bool big = true)
+    {
+        setconfig("drive", "x");
+        setconfig("virtuellpath", wxString::FromUTF8(path.c_str()));
+        setconfig("1.44MB", big ? "x" : " ");
+    }
+    std::string log() { return slurp(dir + "/access.log"); }
+    std::string img;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Drive resolution
+
+TEST_F(DiskTest, DriveResolutionAndImageSizeCheck)
+{
+    Project2Frm* f = makeframe();
+    char path[512];
+
+    // No "drive": drive A:, never checked.
+    f->settings->DeleteEntry("drive");
+    EXPECT_TRUE(f->getFloppydrive(path, TRUE));
+    EXPECT_STREQ("/dev/fd0", path);
+    f->settings->Write("drive", "b");
+    EXPECT_TRUE(f->getFloppydrive(path, TRUE));
+    EXPECT_STREQ("/dev/fd1", path);
+
+    struct Case { long long size; bool ok; };
+    const Case cases[] = {{737280, true}, {1474560, true}, {737281, false}, {-1, false}};
+    f->settings->Write("drive", "x");
+    for (const Case& c : cases) {
+        std::string p = dir + "/img" + std::to_string(c.size);
+        if (c.size >= 0) spit(p, std::string(static_cast<size_t>(c.size), '\xE5'));
+        f->settings->Write("virtuellpath", wxString::FromUTF8(p.c_str()));
+        BOOL r = FALSE;
+        if (c.ok) {
+            r = f->getFloppydrive(path, TRUE);
+            EXPECT_STREQ(p.c_str(), path);
+        } else {
+            wxTEST_DIALOG(r = f->getFloppydrive(path, TRUE), ExpectMsg(size_text(c.size), U("Lesefehler")));
+            // The trace line names the image, without parentheses.
+            std::string l = log();
+            size_t at = l.rfind(p + "\n");
+            ASSERT_NE(std::string::npos, at) << c.size;
+            size_t bol = l.rfind('\n', at) + 1;
+            std::string line = l.substr(bol, at - bol);
+            EXPECT_EQ(0u, line.find("frm_disk.cpp:")) << line;
+            EXPECT_EQ(std::string::npos, line.find('(')) << line;
+        }
+        EXPECT_EQ(c.ok ? TRUE : FALSE, r) << c.size;
+        // Without the check any image is accepted.
+        EXPECT_TRUE(f->getFloppydrive(path, FALSE));
+        EXPECT_STREQ(p.c_str(), path);
+    }
+
+    // Recognition and the address map through the window.
+    make_image(img, 1, {});
+    f->settings->Write("virtuellpath", wxString::FromUTF8(img.c_str()));
+    EXPECT_EQ(1, f->is_zov_floppy());
+    int a1 = -7, a2 = -7, a3 = -7, a4 = -7;
+    EXPECT_EQ(1, f->getadress(5, a1, a2, a3, a4, 1));
+    EXPECT_EQ(31744, a1);
+    EXPECT_EQ(31232, a4);
+    EXPECT_EQ(0, f->getadress(349, a1, a2, a3, a4, 1));
+    EXPECT_EQ(0, f->getadress(10, a1, a2, a3, a4, 0));
+    EXPECT_EQ(31744, a1);  // untouched
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+TEST_F(DiskTest, ReadingFormattedDiskSavesAndShowsEmptyStore)
+{
+    make_image(img, 2, {});
+    select_image(img);
+    Project2Frm* f = makeframe();
+    send(f, ID_MNU_DISKETTEEINLESEN_1007);
+    pump();
+    ASSERT_TRUE(f->flpprj);
+    EXPECT_EQ(0, f->flpprj->getDatenanz());
+    EXPECT_EQ(0, f->datenanz);
+    EXPECT_EQ(U("Diskette eingelesen..."), f->WxStatusBar1->GetStatusText(1));
+    zov::Container c;
+    ASSERT_EQ(zov::ContainerError::None, zov::load_container(dir + "/floppy.prj", c));
+    EXPECT_TRUE(c.entries.empty());
+    EXPECT_EQ((std::vector<std::string>{"Programme", "Unterprogramme"}), branch(f, f->floppy));
+    EXPECT_TRUE(f->IsEnabled());
+}
+
+TEST_F(DiskTest, ReadingFilesFillsStoreTreeAndFloppyPrj)
+{
+    std::vector<zov::WriteFile> files = {wf("MAIN", 1, prog(23, 1)), wf("SUB_1", 2, prog(1, 2)),
+                                         wf("BIG", 1, prog(140, 3))};  // 17920 bytes: two entries
+    make_image(img, 1, files);
+    select_image(img, false);
+    setconfig("Path", wxString::FromUTF8(dir.c_str()));
+    Project2Frm* f = makeframe();
+
+    // The window takes no commands while the disk is read, and it is free again afterwards.
+    int seen_enabled = -1;
+    wxTheApp->CallAfter([&] { seen_enabled = f->IsEnabled() ? 1 : 0; });
+    send(f, ID_MNU_DISKETTEEINLESEN_1007);
+    EXPECT_EQ(0, seen_enabled);
+    pump();
+    EXPECT_TRUE(f->IsEnabled());
+
+    ASSERT_TRUE(f->flpprj);
+    ASSERT_EQ(3, f->flpprj->getDatenanz());
+    for (const zov::WriteFile& w : files) {
+        int len = 0;
+        char t = 0;
+        char* d = f->flpprj->getfile(w.name.c_str(), &len, &t);
+        ASSERT_TRUE(d) << w.name;
+        EXPECT_EQ(w.typ, t);
+        EXPECT_EQ(w.data, std::vector<unsigned char>(d, d + len)) << w.name;
+    }
+    // The index table: one entry per index entry (BIG takes two).
+    ASSERT_EQ(4, f->datenanz);
+    EXPECT_STREQ("MAIN", f->daten[0].name);
+    EXPECT_EQ(23, f->daten[0].groesse);
+    EXPECT_STREQ("BIG", f->daten[2].name);
+    EXPECT_STREQ("BIG", f->daten[3].name);
+    // The assembly buffer keeps the last file's bytes.
+    ASSERT_EQ(static_cast<int>(files[2].data.size()), f->prjtemplen);
+    EXPECT_EQ(0, std::memcmp(f->prjtemp, files[2].data.data(), files[2].data.size()));
+
+    EXPECT_EQ(U("Diskette eingelesen..."), f->WxStatusBar1->GetStatusText(1));
+    zov::Container c;
+    ASSERT_EQ(zov::ContainerError::None, zov::load_container(dir + "/floppy.prj", c));
+    ASSERT_EQ(3u, c.entries.size());
+    std::vector<std::string> tree = branch(f, f->floppy);
+    EXPECT_NE(tree.end(), std::find(tree.begin(), tree.end(), "Programme/MAIN"));
+    EXPECT_NE(tree.end(), std::find(tree.begin(), tree.end(), "Programme/BIG"));
+    EXPECT_NE(tree.end(), std::find(tree.begin(), tree.end(), "Unterprogramme/SUB_1"));
+}
+
+TEST_F(DiskTest, UnknownDiskAnsweredNoOrYes)
+{
+    // Old state: a floppy store with one file, on disk and in the tree.
+    make_image(img, 2, {wf("OLD", 1, prog(2, 9))});
+    select_image(img);
+    Project2Frm* f = makeframe();
+    send(f, ID_MNU_DISKETTEEINLESEN_1007);
+    pump();
+    const std::string before = slurp(dir + "/floppy.prj");
+    ASSERT_FALSE(before.empty());
+    const std::vector<std::string> tree_before = branch(f, f->floppy);
+    Projekt_files* store = f->flpprj;
+
+    // The name field is gone: the disk is not recognised. Its index still holds NEW in unit 10.
+    make_image(img, 2, {wf("NEW", 1, prog(2, 10))});
+    {
+        std::vector<unsigned char> b = bytes_of(img);
+        b[3] = 'X';
+        zovtest::spit(img, b);
+    }
+    const wxString q = U("Dies ist keine bekannte ZOV Diskette, soll sie trozdem gelesen werden?");
+    wxTEST_DIALOG(send(f, ID_MNU_DISKETTEEINLESEN_1007), ExpectMsg(q, U("Unbekannte Diskette"), wxID_NO));
+    EXPECT_EQ(store, f->flpprj);
+    EXPECT_EQ(1, f->flpprj->getDatenanz());
+    EXPECT_EQ(before, slurp(dir + "/floppy.prj"));
+    EXPECT_EQ(tree_before, branch(f, f->floppy));
+
+    // Yes: the 1.44 MB index is read, no unit resolves, the file is kept at its length.
+    wxTEST_DIALOG(send(f, ID_MNU_DISKETTEEINLESEN_1007), ExpectMsg(q, U("Unbekannte Diskette"), wxID_YES),
+                  ExpectMsg(U("Datei \"NEW\" kann nicht gelesen werden, da nicht alle Adressen (Wert: 10) bekannt sind!"),
+                            U("Fehler")));
+    pump();
+    ASSERT_EQ(1, f->flpprj->getDatenanz());
+    int len = 0;
+    char t = 0;
+    ASSERT_TRUE(f->flpprj->getfile("NEW", &len, &t));
+    EXPECT_EQ(256, len);
+    EXPECT_EQ(U("Diskette eingelesen..."), f->WxStatusBar1->GetStatusText(1));
+}
+
+TEST_F(DiskTest, UnreadableIndexLeavesFileAndTree)
+{
+    make_image(img, 2, {wf("OLD", 1, prog(2, 9))});
+    select_image(img);
+    Project2Frm* f = makeframe();
+    send(f, ID_MNU_DISKETTEEINLESEN_1007);
+    pump();
+    const std::string before = slurp(dir + "/floppy.prj");
+    const std::vector<std::string> tree_before = branch(f, f->floppy);
+    ASSERT_EQ(3u, tree_before.size());
+    CFloppyDisk::CloseFloppyDisk();
+
+    // Another program holds the image: it passes the size check but no sector can be read, so
+    // the disk is unknown and, read anyway, its first index sector fails.
+    int fd = ::open(img.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(0, ::flock(fd, LOCK_EX | LOCK_NB));
+    wxTEST_DIALOG(send(f, ID_MNU_DISKETTEEINLESEN_1007),
+                  ExpectMsg(U("Dies ist keine bekannte ZOV Diskette, soll sie trozdem gelesen werden?"),
+                            U("Unbekannte Diskette"), wxID_YES),
+                  ExpectMsg(U("Fehler beim lesen der Diskette bei Sektor 77"), U("Fehler")));
+    ::close(fd);
+    pump();
+    ASSERT_TRUE(f->flpprj);
+    EXPECT_EQ(0, f->flpprj->getDatenanz());
+    EXPECT_EQ(before, slurp(dir + "/floppy.prj"));
+    EXPECT_EQ(tree_before, branch(f, f->floppy));
+    EXPECT_TRUE(f->IsEnabled());
+}
+
+TEST_F(DiskTest, ReadingRefusesImageOfWrongSize)
+{
+    spit(img, std::string(1000, '\xE5'));
+    select_image(img);
+    Project2Frm* f = makeframe();
+    Projekt_files* store = f->flpprj;
+    wxTEST_DIALOG(send(f, ID_MNU_DISKETTEEINLESEN_1007), ExpectMsg(size_text(1000), U("Lesefehler")));
+    EXPECT_EQ(store, f->flpprj);
+    EXPECT_FALSE(exists(dir + "/floppy.prj"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing a project
+
+class WriteTest : public DiskTest {
+protected:
+    // A project file holding `entries`, opened at start.
+    Project2Frm* frame_with_project(const std::vector<zov::ContainerEntry>& entries)
+    {
+        zov::Container c;
+        c.projektname = "TESTPRJ";
+        c.entries = entries;
+        std::string p = dir + "/test.prj";
+        EXPECT_TRUE(zov::save_container(p, c));
+        setconfig("Lasproject", wxString::FromUTF8(p.c_str()));
+        Project2Frm* f = makeframe();
+        EXPECT_TRUE(f->prj);
+        return f;
+    }
+    static zov::ContainerEntry entry(const std::string& name, char typ, std::vector<unsigned char> d)
+    {
+        zov::ContainerEntry e;
+        e.name = name;
+        e.typ = typ;
+        e.data = std::move(d);
+        return e;
+    }
+};
+
+TEST_F(WriteTest, EditorLinesOfOneFileOnBigDisk)
+{
+    make_image(img, 2, {});
+    select_image(img);
+    Project2Frm* f = frame_with_project({entry("TEST", 1, prog(5, 4))});  // 640 bytes
+    send(f, ID_MNU_PRJ_AUFDISKETTE_1049);
+    pump();
+
+    std::vector<std::string> expect = {"Debugausgabe------------------------------------",
+                                       "1.44MB Zov Diskette erkannt",
+                                       "Schreibe Index:",
+                                       "#-->0",
+                                       "Adresse: 56832",
+                                       "Adresse: 58880",
+                                       "->TEST Gröss: 640",
+                                       "Index 77 geschrieben..."};
+    const int idx[] = {81, 85, 89, 75, 79, 83, 87, 73, 78, 82, 86};
+    for (int m = 1; m <= 11; ++m) {
+        expect.push_back("#-->" + std::to_string(m));
+        expect.push_back("Index " + std::to_string(idx[m - 1]) + " geschrieben...");
+    }
+    expect.push_back("Index schreiben Ende");
+    EXPECT_EQ(expect, lines(f->txt_edit->GetValue()));
+    EXPECT_EQ(U("Diskette geschrieben..."), f->WxStatusBar1->GetStatusText(1));
+    EXPECT_EQ(0, f->changed);  // the progress lines are not the user's changes
+    EXPECT_TRUE(f->IsEnabled());
+
+    // The disk reads back with the file.
+    zov::MemoryDevice d;
+    d.bytes = bytes_of(img);
+    zov::ReadResult r = zov::read_disk(d, 2);
+    ASSERT_EQ(1u, r.disk_files.size());
+    EXPECT_EQ(prog(5, 4), r.disk_files[0].data);
+}
+
+TEST_F(WriteTest, SmallDiskHeaderSkippedFileAndNoProject)
+{
+    make_image(img, 1, {});
+    select_image(img, false);
+    Project2Frm* f = frame_with_project({entry("A", 1, prog(1, 1)), entry("HUGE", 1, prog(145, 2)),
+                                         entry("B", 2, prog(1, 3))});
+    wxTEST_DIALOG(send(f, ID_MNU_PRJ_AUFDISKETTE_1049),
+                  ExpectMsg(U("Die Datei HUGE kann nicht auf die Diskette geschriben werden, da in dieser "
+                              "Programmversion nur das schreiben von maximal 18432Byte grossen Dateien möglich ist"),
+                            U("Datei wird übersprungen")));
+    std::vector<std::string> l = lines(f->txt_edit->GetValue());
+    ASSERT_GE(l.size(), 9u);
+    EXPECT_EQ("720k Zov Diskette erkannt", l[1]);
+    EXPECT_EQ("Adresse: 31744", l[4]);
+    EXPECT_EQ("->A Gröss: 128", l[5]);
+    EXPECT_EQ("->B Gröss: 128", l[7]);
+    EXPECT_EQ("Index 38 geschrieben...", l[8]);
+    zov::MemoryDevice d;
+    d.bytes = bytes_of(img);
+    zov::ReadResult r = zov::read_disk(d, 1);
+    ASSERT_EQ(2u, r.disk_files.size());
+    EXPECT_EQ("B", r.disk_files[1].name);
+
+    // Without a project nothing happens.
+    f->closeprj();
+    const std::vector<unsigned char> before = bytes_of(img);
+    f->txt_edit->ChangeValue("x");
+    send(f, ID_MNU_PRJ_AUFDISKETTE_1049);
+    EXPECT_EQ("x", f->txt_edit->GetValue());
+    EXPECT_EQ(before, bytes_of(img));
+}
+
+TEST_F(WriteTest, ProjectThatDoesNotFitWritesNothing)
+{
+    // 720 KB: 344 data units. Files of 16384 bytes take 8 units each: 43 fit, the 44th and 45th
+    // do not.
+    std::vector<zov::ContainerEntry> entries;
+    for (int i = 0; i < 45; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "F%02d", i);  // the store keeps its files sorted by name
+        entries.push_back(entry(name, 1, prog(128, i)));
+    }
+    make_image(img, 1, {});
+    select_image(img, false);
+    Project2Frm* f = frame_with_project(entries);
+    const std::vector<unsigned char> before = bytes_of(img);
+    f->txt_edit->ChangeValue("Text");
+
+    wxString msg;
+    wxTEST_DIALOG(send(f, ID_MNU_PRJ_AUFDISKETTE_1049),
+                  ExpectMsgStart(U("Das Projekt passt nicht auf die Diskette."), &msg));
+    EXPECT_TRUE(msg.Contains("F43, F44")) << msg.utf8_string();
+    EXPECT_FALSE(msg.Contains("F42")) << msg.utf8_string();
+    EXPECT_EQ(before, bytes_of(img));
+    EXPECT_EQ("Text", f->txt_edit->GetValue());  // the document was not even closed
+}
+
+TEST_F(WriteTest, KeptDocumentStopsTheRun)
+{
+    make_image(img, 2, {});
+    select_image(img);
+    Project2Frm* f = frame_with_project({entry("TEST", 1, prog(5, 4))});
+    f->txt_edit->ChangeValue("mein Programm");
+    f->filetyp = FileOpen;
+    f->changed = 1;
+    const std::vector<unsigned char> before = bytes_of(img);
+    wxTEST_DIALOG(send(f, ID_MNU_PRJ_AUFDISKETTE_1049),
+                  ExpectMsg(U("Datei wurde verändert, soll sie vor den schliessen gespeichert werden?"),
+                            U("Speichern?"), wxID_CANCEL));
+    EXPECT_EQ("mein Programm", f->txt_edit->GetValue());
+    EXPECT_EQ(before, bytes_of(img));
+    EXPECT_NE(U("Diskette geschrieben..."), f->WxStatusBar1->GetStatusText(1));
+}
+
+TEST_F(WriteTest, UnformattedDiskIsRefused)
+{
+    spit(img, std::string(1474560, '\0'));
+    select_image(img);
+    Project2Frm* f = frame_with_project({entry("TEST", 1, prog(5, 4))});
+    wxTEST_DIALOG(send(f, ID_MNU_PRJ_AUFDISKETTE_1049),
+                  ExpectMsg(U("Die Diskette ist nicht formatiert!"), wxMessageBoxCaptionStr));
+    EXPECT_EQ(std::string(1474560, '\0'), slurp(img));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Formatting
+
+TEST_F(DiskTest, FormattingImagesOfBothSizes)
+{
+    struct Case { bool big; long size; unsigned char media; int typ; };
+    const Case cases[] = {{true, 1474560, 0xF0, 2}, {false, 737280, 0xF9, 1}};
+    for (const Case& c : cases) {
+        std::string p = dir + (c.big ? "/big.img" : "/small.img");
+        spit(p, std::string(3000000, 'Q'));  // old content longer than any disk
+        select_image(p, c.big);
+        Project2Frm* f = makeframe();
+        send(f, ID_MNU_FORMATIEREN_1005);
+        pump();
+        EXPECT_EQ(U("Diskette formatiert..."), f->WxStatusBar1->GetStatusText(1));
+        std::string b = slurp(p);
+        ASSERT_EQ(static_cast<size_t>(c.size), b.size());
+        std::string expect(static_cast<size_t>(c.size), '\xE5');
+        expect.replace(3, 8, "ZOV     ");
+        expect[21] = static_cast<char>(c.media);
+        EXPECT_TRUE(expect == b) << c.size;
+        EXPECT_EQ(c.typ, f->is_zov_floppy());
+        closeframe();
+        CFloppyDisk::CloseFloppyDisk();
+    }
+}
+
+TEST_F(DiskTest, FormattingWithoutSizeKeyAndAbort)
+{
+    spit(img, "");
+    setconfig("drive", "x");
+    setconfig("virtuellpath", wxString::FromUTF8(img.c_str()));
+    Project2Frm* f = makeframe();
+    send(f, ID_MNU_FORMATIEREN_1005);
+    pump();
+    EXPECT_EQ(737280u, slurp(img).size());
+    EXPECT_EQ('\xF9', slurp(img)[21]);
+
+    // Abort from the progress dialog after it has started.
+    f->settings->Write("1.44MB", "x");
+    // A timer presses its Cancel button once the dialog is under way.
+    wxTimer timer;
+    bool pressed = false;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* w : wxTopLevelWindows) {
+            wxProgressDialog* p = dynamic_cast<wxProgressDialog*>(w);
+            if (!p || pressed || p->GetValue() < 100) continue;
+            wxCommandEvent ev(wxEVT_BUTTON, wxID_CANCEL);
+            ev.SetEventObject(p);
+            p->GetEventHandler()->ProcessEvent(ev);
+            pressed = true;
+        }
+    });
+    timer.Start(10);
+    send(f, ID_MNU_FORMATIEREN_1005);
+    pump();
+    timer.Stop();
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(U("Formatieren abgebrochen..."), f->WxStatusBar1->GetStatusText(1));
+    std::string b = slurp(img);
+    EXPECT_GT(b.size(), 100u * 512);
+    EXPECT_LT(b.size(), 1474560u);
+    EXPECT_EQ('\xF0', b[21]);  // the boot sector comes first
+}
+
+// ---------------------------------------------------------------------------------------------
+// Images
+
+TEST_F(DiskTest, CreateImageCopiesTheSelectedImage)
+{
+    // 720 KB source with line feeds and carriage returns in a file.
+    std::vector<unsigned char> data = prog(4, 7);
+    data[0] = 0x0A;
+    data[1] = 0x0D;
+    make_image(img, 1, {wf("NL", 1, data)});
+    select_image(img, false);
+    Project2Frm* f = makeframe();
+    const std::string target = dir + "/copy.img";
+    wxTEST_DIALOG(send(f, ID_MNU_IMAGEERSTELLEN_1003), wxExpectModal<wxFileDialog>(wxString::FromUTF8(target.c_str())));
+    pump();
+    EXPECT_EQ(U("Image erstellt..."), f->WxStatusBar1->GetStatusText(1));
+    EXPECT_TRUE(slurp(img) == slurp(target));
+
+    // The selected image as its own target, as a 1.44 MB disk.
+    make_image(img, 2, {wf("X", 2, prog(3, 8))});
+    const std::string src = slurp(img);
+    wxTEST_DIALOG(send(f, ID_MNU_IMAGEERSTELLEN_1003), wxExpectModal<wxFileDialog>(wxString::FromUTF8(img.c_str())));
+    pump();
+    EXPECT_EQ(1474560u, slurp(img).size());
+    EXPECT_TRUE(src == slurp(img));
+
+    // A cancelled dialog makes nothing.
+    wxTEST_DIALOG(send(f, ID_MNU_IMAGEERSTELLEN_1003),
+                  wxExpectModal<wxFileDialog>(wxString::FromUTF8((dir + "/none.img").c_str()), wxID_CANCEL));
+    EXPECT_FALSE(exists(dir + "/none.img"));
+}
+
+TEST_F(DiskTest, CreateImageFromWrongSizeKeepsTarget)
+{
+    spit(img, std::string(737281, '\xE5'));
+    select_image(img);
+    Project2Frm* f = makeframe();
+    const std::string target = dir + "/old.img";
+    spit(target, "old content");
+    wxTEST_DIALOG(send(f, ID_MNU_IMAGEERSTELLEN_1003), wxExpectModal<wxFileDialog>(wxString::FromUTF8(target.c_str())),
+                  ExpectMsg(size_text(737281), U("Lesefehler")));
+    EXPECT_EQ("old content", slurp(target));
+}
+
+TEST_F(DiskTest, WriteImageOntoSelectedImage)
+{
+    const std::string source = dir + "/source.img";
+    make_image(source, 2, {wf("PROG", 1, prog(30, 5))});
+    make_image(img, 1, {});  // the selected drive: a formatted 720 KB image
+    select_image(img);
+    Project2Frm* f = makeframe();
+    const wxString confirm = U("Alle Daten auf der Diskette werden gelöscht!");
+
+    // Cancel at the confirmation: nothing changes.
+    const std::string before = slurp(img);
+    wxTEST_DIALOG(send(f, ID_MNU_IMAGESCHREIBEN_1004), wxExpectModal<wxFileDialog>(wxString::FromUTF8(source.c_str())),
+                  ExpectMsg(confirm, U("Diskette überschreiben"), wxID_CANCEL));
+    EXPECT_EQ(before, slurp(img));
+
+    wxTEST_DIALOG(send(f, ID_MNU_IMAGESCHREIBEN_1004), wxExpectModal<wxFileDialog>(wxString::FromUTF8(source.c_str())),
+                  ExpectMsg(confirm, U("Diskette überschreiben"), wxID_OK));
+    pump();
+    EXPECT_EQ(U("Image auf Diskette geschrieben..."), f->WxStatusBar1->GetStatusText(1));
+    EXPECT_TRUE(slurp(source) == slurp(img));
+
+    // A wrong-size image is refused and the disk keeps its content.
+    const std::string bad = dir + "/bad.img";
+    spit(bad, std::string(5000, 'b'));
+    const std::string now = slurp(img);
+    wxTEST_DIALOG(send(f, ID_MNU_IMAGESCHREIBEN_1004), wxExpectModal<wxFileDialog>(wxString::FromUTF8(bad.c_str())),
+                  ExpectMsg(confirm, U("Diskette überschreiben"), wxID_OK), ExpectMsg(size_text(5000), U("Lesefehler")));
+    EXPECT_TRUE(now == slurp(img));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drive dialog
+
+laufwerk_ch* open_drive_dialog(Project2Frm* f)
+{
+    send(f, ID_MNU_LAUFWERKWAEHLEN_1006);
+    for (wxWindow* w : wxTopLevelWindows)
+        if (laufwerk_ch* d = dynamic_cast<laufwerk_ch*>(w)) return d;
+    return nullptr;
+}
+
+void click(wxWindow* ctl, wxEventType type)
+{
+    wxCommandEvent ev(type, ctl->GetId());
+    ev.SetEventObject(ctl);
+    if (type == wxEVT_CHECKBOX) ev.SetInt(static_cast<wxCheckBox*>(ctl)->GetValue());
+    ctl->GetEventHandler()->ProcessEvent(ev);
+}
+
+void choose(wxRadioButton* r)
+{
+    r->SetValue(true);
+    click(r, wxEVT_RADIOBUTTON);
+}
+
+TEST_F(DiskTest, DriveDialogLayoutAndOpenStates)
+{
+    setconfig("drive", "b");
+    setconfig("virtuellpath", "/tmp/some.img");
+    setconfig("1.44MB", "x");
+    Project2Frm* f = makeframe();
+    laufwerk_ch* d = open_drive_dialog(f);
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->IsShown());
+    EXPECT_FALSE(d->IsModal());
+    EXPECT_EQ(U("Laufwerk wählen"), d->GetTitle());
+
+    struct Ctl { wxWindow* w; int id; const char* label; int x, y, wd, h; };
+    const Ctl ctls[] = {
+        {d->cb_drive_a, 1001, "Laufwerk A:", 8, 6, 90, 28},
+        {d->cb_drive_b, 1002, "Laufwerk B:", 8, 40, 90, 28},
+        {d->cb_virtuell, 1003, "Disketten Image:", 8, 72, 105, 28},
+        {d->txt_path, 1004, nullptr, 8, 104, 257, 22},
+        {d->bt_ch_path, 1005, "...", 272, 105, 33, 21},
+        {d->bt_ok, 1006, "OK", 8, 136, 137, 25},
+        {d->bt_cancel, 1007, "Abbrechen", 168, 136, 137, 25},
+        {d->ch_1_44mb, 1008, "1.40MB Floppy (sonst 720k)", 144, 6, 156, 28},
+        {d->WxStaticText1, 1009, "Wird beim Formatieren verwendet", 144, 32, 167, 18},
+    };
+    for (const Ctl& c : ctls) {
+        EXPECT_EQ(c.id, c.w->GetId());
+        if (c.label) EXPECT_EQ(U(c.label), c.w->GetLabel());
+        EXPECT_EQ(wxPoint(c.x, c.y), c.w->GetPosition()) << c.id;
+        EXPECT_EQ(wxSize(c.wd, c.h), c.w->GetSize()) << c.id;
+        EXPECT_EQ(8, c.w->GetFont().GetPointSize()) << c.id;
+    }
+
+    // "b": drive B: selected, path controls off, the box ticked, the path shown.
+    EXPECT_TRUE(d->cb_drive_b->GetValue());
+    EXPECT_FALSE(d->txt_path->IsEnabled());
+    EXPECT_FALSE(d->bt_ch_path->IsEnabled());
+    EXPECT_TRUE(d->ch_1_44mb->GetValue());
+    EXPECT_EQ("/tmp/some.img", d->txt_path->GetValue());
+    choose(d->cb_virtuell);
+    EXPECT_TRUE(d->txt_path->IsEnabled());
+    EXPECT_TRUE(d->bt_ch_path->IsEnabled());
+    choose(d->cb_drive_a);
+    EXPECT_FALSE(d->txt_path->IsEnabled());
+    choose(d->cb_drive_b);
+    click(d->bt_ok, wxEVT_BUTTON);
+    pump();
+    EXPECT_TRUE(closeframe());
+    EXPECT_EQ("b", readconfig("drive"));
+    EXPECT_EQ("/tmp/some.img", readconfig("virtuellpath"));
+    EXPECT_EQ("x", readconfig("1.44MB"));
+}
+
+TEST_F(DiskTest, DriveDialogStoresChoices)
+{
+    Project2Frm* f = makeframe();
+
+    // Nothing stored: drive A:, nothing ticked. Image with an empty path, unticked.
+    laufwerk_ch* d = open_drive_dialog(f);
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->cb_drive_a->GetValue());
+    EXPECT_FALSE(d->ch_1_44mb->GetValue());
+    choose(d->cb_virtuell);
+    click(d->bt_ok, wxEVT_BUTTON);
+    pump();
+    EXPECT_EQ("x", f->settings->Read("drive"));
+    EXPECT_EQ("", f->settings->Read("virtuellpath", "unset"));
+    EXPECT_EQ(" ", f->settings->Read("1.44MB"));
+    // The next read reports the missing image.
+    wxTEST_DIALOG(send(f, ID_MNU_DISKETTEEINLESEN_1007), ExpectMsg(size_text(-1), U("Lesefehler")));
+
+    // Image chosen through the file dialog, box ticked; then unticked again.
+    d = open_drive_dialog(f);
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->cb_virtuell->GetValue());
+    EXPECT_TRUE(d->txt_path->IsEnabled());
+    wxTEST_DIALOG(click(d->bt_ch_path, wxEVT_BUTTON), wxExpectModal<wxFileDialog>(wxString::FromUTF8(img.c_str())));
+    EXPECT_EQ(wxString::FromUTF8(img.c_str()), d->txt_path->GetValue());
+    d->ch_1_44mb->SetValue(true);
+    click(d->ch_1_44mb, wxEVT_CHECKBOX);
+    click(d->bt_ok, wxEVT_BUTTON);
+    pump();
+    EXPECT_EQ(wxString::FromUTF8(img.c_str()), f->settings->Read("virtuellpath"));
+    EXPECT_EQ("x", f->settings->Read("1.44MB"));
+
+    d = open_drive_dialog(f);
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->ch_1_44mb->GetValue());
+    d->ch_1_44mb->SetValue(false);
+    click(d->ch_1_44mb, wxEVT_CHECKBOX);
+    click(d->bt_ok, wxEVT_BUTTON);
+    pump();
+    EXPECT_EQ(" ", f->settings->Read("1.44MB"));
+
+    // Cancel and the close box after changing every control write nothing.
+    for (int way = 0; way < 2; ++way) {
+        d = open_drive_dialog(f);
+        ASSERT_TRUE(d);
+        choose(d->cb_drive_b);
+        d->txt_path->SetValue("/elsewhere");
+        d->ch_1_44mb->SetValue(true);
+        if (way == 0) click(d->bt_cancel, wxEVT_BUTTON);
+        else d->Close();
+        pump();
+        EXPECT_EQ("x", f->settings->Read("drive"));
+        EXPECT_EQ(wxString::FromUTF8(img.c_str()), f->settings->Read("virtuellpath"));
+        EXPECT_EQ(" ", f->settings->Read("1.44MB"));
+    }
+    for (wxWindow* w : wxTopLevelWindows) EXPECT_FALSE(dynamic_cast<laufwerk_ch*>(w));
+
+    // Its handlers leave trace lines.
+    EXPECT_NE(std::string::npos, log().find("laufwerk_ch.cpp:"));
+}
+
+}  // namespace
