@@ -397,7 +397,10 @@ TEST_F(WriteTest, EditorLinesOfOneFileOnBigDisk)
     make_image(img, 2, {});
     select_image(img);
     Project2Frm* f = frame_with_project({entry("TEST", 1, prog(5, 4))});  // 640 bytes
+    int seen_enabled = -1;
+    wxTheApp->CallAfter([&] { seen_enabled = f->IsEnabled() ? 1 : 0; });
     send(f, ID_MNU_PRJ_AUFDISKETTE_1049);
+    EXPECT_EQ(0, seen_enabled);  // no other command while the disk is written
     pump();
 
     std::vector<std::string> expect = {"Debugausgabe------------------------------------",
@@ -618,6 +621,24 @@ TEST_F(DiskTest, CreateImageFromWrongSizeKeepsTarget)
     wxTEST_DIALOG(send(f, ID_MNU_IMAGEERSTELLEN_1003), wxExpectModal<wxFileDialog>(wxString::FromUTF8(target.c_str())),
                   ExpectMsg(size_text(737281), U("Lesefehler")));
     EXPECT_EQ("old content", slurp(target));
+}
+
+TEST_F(DiskTest, CreateImageFromDiskHeldElsewhere)
+{
+    make_image(img, 2, {});
+    select_image(img);
+    Project2Frm* f = makeframe();
+    const std::string target = dir + "/old.img";
+    spit(target, "old content");
+    int fd = ::open(img.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(0, ::flock(fd, LOCK_EX | LOCK_NB));
+    wxTEST_DIALOG(send(f, ID_MNU_IMAGEERSTELLEN_1003), wxExpectModal<wxFileDialog>(wxString::FromUTF8(target.c_str())),
+                  ExpectMsg(U("Die Diskette konnte nicht gelesen werden. Es wurde kein Image erstellt."),
+                            U("Image erstellen")));
+    ::close(fd);
+    EXPECT_EQ("old content", slurp(target));
+    EXPECT_EQ(U("Image nicht erstellt..."), f->WxStatusBar1->GetStatusText(1));
 }
 
 TEST_F(DiskTest, WriteImageOntoSelectedImage)
