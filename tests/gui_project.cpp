@@ -237,6 +237,32 @@ TEST_F(ProjectTest, BranchesListFilesByTypeInByteOrder)
     EXPECT_TRUE(files_in(frm->projekt, "Unterprogramme").empty());
 }
 
+// Marker lines of reading the floppy store: before and after making it, after reading its
+// file and before building its branch; a missing file ends after the second.
+TEST_F(ProjectTest, FloppyStoreMarkersInTheTraceLog)
+{
+    auto markers = [&]() {
+        std::string log = slurp(dir + "/access.log");
+        int n = 0;
+        size_t p = 0;
+        while ((p = log.find("frm_project.cpp:", p)) != std::string::npos) {
+            size_t e = log.find('\n', p);
+            if (log.substr(p, e - p).find('(') == std::string::npos) ++n;
+            p = e;
+        }
+        return n;
+    };
+    makeframe();
+    EXPECT_EQ(2, markers());
+    ASSERT_TRUE(closeframe());
+    ::unlink((dir + "/access.log").c_str());
+    standard_stores();
+    makeframe();
+    EXPECT_EQ(4, markers());
+    frm->load_floppy_prj();   // the store exists: only the marker before the branch
+    EXPECT_EQ(5, markers());
+}
+
 TEST_F(ProjectTest, ContextMenuDependsOnStore)
 {
     standard_stores();
@@ -614,6 +640,24 @@ TEST_F(ProjectTest, NewProjectAndTheClosingQuestion)
     EXPECT_EQ(1u, readstore(path).count("H1"));
     expect_project_entries(false, __LINE__);
     EXPECT_FALSE(enabled(1047));
+}
+
+TEST_F(ProjectTest, AFailedSaveKeepsTheProjectOpen)
+{
+    standard_stores();
+    makeframe();
+    send(frm, 1043);
+    popup(file(frm->hd, "H1"), 2, 1082);
+    std::string path = dir + "/fehlt/x.prj";
+    wxTEST_DIALOG(send(frm, 1050),
+                  Box("Sollen die Änderungen im Projekt gespeichert werden?", "Änderungen speichern", wxYES),
+                  wxExpectModal<wxFileDialog>(U(path.c_str())),
+                  Box("Projekt konnte nicht gespeichert werden, da die Datei nicht geöffnet werden konnte.", "Fehler"));
+    ASSERT_TRUE(frm->prj);
+    EXPECT_EQ(1, frm->prj->getChange());
+    EXPECT_FALSE(enabled(1047));
+    expect_project_entries(true, __LINE__);
+    EXPECT_EQ("", S(readconfig("Lasproject", "")));
 }
 
 TEST_F(ProjectTest, ClosingAProjectWhoseFileIsOpenLetsTheEditorAsk)
