@@ -80,7 +80,14 @@ ReadResult read_disk(SectorDevice& dev, int floppy_typ, ReadObserver* obs) {
     std::vector<unsigned char> data;
     for (size_t i = 0; i < res.entries.size(); ++i) {
         const files& e = res.entries[i];
-        if (i == 0 || std::strcmp(e.name, res.entries[i - 1].name) != 0) data.clear();
+        if (i == 0 || std::strcmp(e.name, res.entries[i - 1].name) != 0) {
+            // A new file: its length is known from the index, so its buffer is made once.
+            data.clear();
+            size_t total = 0;
+            for (size_t j = i; j < res.entries.size() && std::strcmp(res.entries[j].name, e.name) == 0; ++j)
+                total += static_cast<size_t>(res.entries[j].groesse) * RECORD_SIZE;
+            data.reserve(total);
+        }
         if (obs) obs->file_started(e.name, static_cast<int>(i));
         assemble_entry(dev, floppy_typ, e, rep, data);
         if (i + 1 == res.entries.size() || std::strcmp(e.name, res.entries[i + 1].name) != 0) {
