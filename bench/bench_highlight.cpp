@@ -53,11 +53,13 @@ void BM_CoreRanges(benchmark::State& state) {
 // The first pass over a text just put into the editor.
 void BM_HighlightFirstPass(benchmark::State& state) {
   const std::string text = program_text(static_cast<size_t>(state.range(0)));
-  const wxString value = as_wx(text);
+  // Two values that differ in one character, so that each SetValue replaces the text.
+  const wxString value[2] = {as_wx(text), as_wx("X" + text.substr(1))};
+  int i = 0;
   Highlight h(g_txt);
   for (auto _ : state) {
     state.PauseTiming();
-    g_txt->SetValue(value);  // a fresh text without attributes
+    g_txt->SetValue(value[i ^= 1]);  // a fresh text without attributes
     settle();
     h.activated = TRUE;
     state.ResumeTiming();
@@ -80,11 +82,13 @@ void BM_HighlightRepeatPass(benchmark::State& state) {
 // The first pass followed by the event loop's work until it is idle (layout).
 void BM_HighlightFirstPassAndLayout(benchmark::State& state) {
   const std::string text = program_text(static_cast<size_t>(state.range(0)));
-  const wxString value = as_wx(text);
+  // Two values that differ in one character, so that each SetValue replaces the text.
+  const wxString value[2] = {as_wx(text), as_wx("X" + text.substr(1))};
+  int i = 0;
   Highlight h(g_txt);
   for (auto _ : state) {
     state.PauseTiming();
-    g_txt->SetValue(value);
+    g_txt->SetValue(value[i ^= 1]);
     settle();
     h.activated = TRUE;
     state.ResumeTiming();
