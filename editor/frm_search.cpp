@@ -136,7 +136,8 @@ void Project2Frm::search_replace_replace(wxFindDialogEvent& event)
     const long at = replace_selection(this, s, repl, flags);
     // Downwards the next search goes on behind the text just inserted, so a replacement that
     // contains the find string is not found again.
-    if (at >= 0 && (flags & wxFR_DOWN)) s_searchstart = (int)(at + (long)repl.length() - 1);
+    // Upwards it goes on before it (also when the selection was made by hand).
+    if (at >= 0) s_searchstart = (flags & wxFR_DOWN) ? (int)(at + (long)repl.length() - 1) : (int)at;
     search_replace_search_continue_(s.c_str(), flags);
 }
 
@@ -153,7 +154,8 @@ void Project2Frm::search_replace_all(wxFindDialogEvent& event)
     if (from == to) return;
     for (;;) {
         const long at = replace_selection(this, s, repl, flags);
-        if (at >= 0 && down) s_searchstart = (int)(at + repllen - 1);
+        // Each step moves strictly on, so a replacement holding the find string ends the loop too.
+        if (at >= 0) s_searchstart = down ? (int)(at + repllen - 1) : (int)at;
         const int m = s_search(s.c_str(), s_searchstart, (flags & wxFR_MATCHCASE) ? 1 : 0, down ? 1 : 0);
         if (m == -1) {
             wxMessageBox(U("Nichts weiter gefunden."), wxT("Suche"), wxOK | wxCENTRE, NULL);

@@ -235,6 +235,13 @@ TEST_F(SearchTest, ReplaceAllEndsAfterTheLastOriginalOccurrence)
     EXPECT_EQ(nomore, findevent(wxEVT_FIND_REPLACE_ALL, "ab", 0, ""));
     EXPECT_EQ(" \n", frm->txt_edit->GetValue());
 
+    // Upwards from a selection made by hand, with a replacement holding the find string.
+    settext("a a a");
+    EXPECT_EQ(nothing, findevent(wxEVT_FIND, "zz", wxFR_DOWN));   // search position back to -1
+    frm->txt_edit->SetSelection(2, 3);
+    EXPECT_EQ(nomore, findevent(wxEVT_FIND_REPLACE_ALL, "a", 0, "ba"));
+    EXPECT_EQ("ba ba a", frm->txt_edit->GetValue());
+
     // Nothing selected: nothing happens and nothing is reported.
     settext("aaa");
     frm->txt_edit->SetInsertionPoint(1);
