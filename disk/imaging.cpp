@@ -263,7 +263,21 @@ ImageResult make_image(SectorDevice& src, const std::string& target, const Progr
     struct stat before;
     const bool target_existed = stat(target.c_str(), &before) == 0;
     const bool held = target_existed && handle_holds(before);
-    if (!tmp.commit(res.error)) {
+    // An image that another program holds for its sector access is not replaced: that program
+    // would go on writing into the replaced file, and its changes would be lost.
+    int lock_fd = -1;
+    if (target_existed && !held && S_ISREG(before.st_mode)) {
+        lock_fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        if (lock_fd >= 0 && flock(lock_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            close(lock_fd);
+            res.status = ImageStatus::TargetWriteFailed;
+            res.error = "Das Image wird von einem anderen Programm benutzt.";
+            return res;
+        }
+    }
+    const bool committed = tmp.commit(res.error);
+    if (lock_fd >= 0) close(lock_fd);
+    if (!committed) {
         res.status = ImageStatus::TargetWriteFailed;
         return res;
     }

@@ -81,6 +81,7 @@ bool is_standard_image_size(long long size);  // 737280 or 1474560
 // after sector L is read. The image is written to a temporary file beside the target, synced and
 // renamed over it, so an existing target stays untouched on any failure or abort, and the image
 // being read can be its own target (the sector access handle is then closed after the rename).
+// A target that another program holds for its sector access is refused (TargetWriteFailed).
 ImageResult make_image(SectorDevice& src, const std::string& target,
                        const Progress& progress = {});
 

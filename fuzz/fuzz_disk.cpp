@@ -153,7 +153,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         w.name = f.name;
         w.typ = f.typ;
         w.data = f.data;
-        if (f.name.empty() || f.data.size() > zov::MAX_WRITE_FILE) plain = false;
+        // An all-space name is stored as eleven spaces and comes back as such.
+        if (f.name.find_first_not_of(' ') == std::string::npos || f.data.size() > zov::MAX_WRITE_FILE)
+            plain = false;
         out.push_back(std::move(w));
     }
     for (size_t i = 1; i < out.size(); ++i)
