@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -207,6 +208,23 @@ void BM_DiskRead_Ref(benchmark::State& state) {
   set_bytes(state, 1474560);
 }
 
+// What fresh memory costs here: 1.44 MB of new pages touched once (the store of a read disk
+// needs this many). On virtual machines a page fault can cost far more than the read itself.
+void BM_FreshMemory(benchmark::State& state) {
+  const size_t n = 1474560;
+  for (auto _ : state) {
+    void* m = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) {
+      state.SkipWithError("mmap failed");
+      break;
+    }
+    auto* p = static_cast<volatile unsigned char*>(m);
+    for (size_t i = 0; i < n; i += 4096) p[i] = 1;
+    munmap(m, n);
+  }
+  set_bytes(state, static_cast<long long>(n));
+}
+
 // ---- disk image: write ---------------------------------------------------------------------
 
 void BM_DiskWrite(benchmark::State& state) {
@@ -379,6 +397,7 @@ void BM_FindAll_Ref(benchmark::State& state) {
 
 BENCHMARK(BM_DiskRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DiskRead_Ref)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FreshMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DiskWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DiskWrite_Ref)->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef ZOV_BENCH_STORE_CLASS
@@ -412,6 +431,12 @@ int main(int argc, char** argv) {
     char tmpl[] = "zovbench.XXXXXX";  // beside the build, on the same disk as real stores
     if (!mkdtemp(tmpl)) return 2;
     g_dir = made = tmpl;
+  }
+  if (const char* keep = std::getenv("ZOV_BENCH_KEEP_HEAP"); keep && *keep == '1') {
+    // Freed memory stays in the process (as in a program that has run for a while), so a
+    // repeated case does not pay for new pages each time.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
