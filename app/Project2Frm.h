@@ -11,6 +11,7 @@
 #include <wx/toolbar.h>
 #include <wx/statusbr.h>
 #include <string>
+#include <vector>
 
 #include "app/zovtypes.h"
 #include "app/zxLog.h"
@@ -144,6 +145,15 @@ public:
     wxPanel* right_panel;
     wxSplitterWindow* mainsplitter;
     wxStatusBar* WxStatusBar1;
+    // Undo and redo of the editor's text (the toolkit's control keeps no history on this host):
+    // snapshots of the text before each change by the user, bounded in count and bytes.
+    std::vector<wxString> undo_stack;
+    std::vector<wxString> redo_stack;
+    wxString undo_last;
+    bool undo_restoring = false;
+    void undo_reset();
+    void undo_record();
+    void undo_step(bool redo);
     // True while endprogramm runs: closing the project then keeps "Lasproject" for the next start.
     bool ending = false;
 

@@ -1,5 +1,6 @@
 // The main window's event table and the handlers that only pass a command on.
 #include "app/Project2Frm.h"
+#include "editor/highlight.h"
 
 BEGIN_EVENT_TABLE(Project2Frm, wxFrame)
     // menu 0
@@ -97,8 +98,69 @@ void Project2Frm::file_save_as(wxCommandEvent&) { ZXTRACE(); _file_save_as(); }
 void Project2Frm::_close_file(wxCommandEvent&) { ZXTRACE(); close_file(); }
 void Project2Frm::Mnueigenschaftenctrle1025Click(wxCommandEvent&) { ZXTRACE(); filesettings(); }
 void Project2Frm::Mnubeenden1031Click(wxCommandEvent&) { ZXTRACE(); endprogramm(); }
-void Project2Frm::Mnurckgngictrlz1075Click(wxCommandEvent&) { ZXTRACE(); txt_edit->Undo(); }
-void Project2Frm::Mnuwiederherstellen1076Click(wxCommandEvent&) { ZXTRACE(); txt_edit->Redo(); }
+void Project2Frm::Mnurckgngictrlz1075Click(wxCommandEvent&)
+{
+    ZXTRACE();
+    if (txt_edit->CanUndo())
+        txt_edit->Undo();
+    else
+        undo_step(false);
+}
+void Project2Frm::Mnuwiederherstellen1076Click(wxCommandEvent&)
+{
+    ZXTRACE();
+    if (txt_edit->CanRedo())
+        txt_edit->Redo();
+    else
+        undo_step(true);
+}
+
+void Project2Frm::undo_reset()
+{
+    undo_stack.clear();
+    redo_stack.clear();
+    undo_last = txt_edit->GetValue();
+}
+
+void Project2Frm::undo_record()
+{
+    if (undo_restoring) return;
+    wxString now = txt_edit->GetValue();
+    if (now == undo_last) return;
+    undo_stack.push_back(undo_last);
+    redo_stack.clear();
+    undo_last = now;
+    // Keep the history bounded: at most 500 steps and about 32 MB of text.
+    size_t total = 0;
+    for (const wxString& s : undo_stack) total += s.length();
+    size_t drop = 0;
+    while (undo_stack.size() - drop > 500 || (total > (32u << 20) && undo_stack.size() - drop > 1)) {
+        total -= undo_stack[drop].length();
+        ++drop;
+    }
+    if (drop) undo_stack.erase(undo_stack.begin(), undo_stack.begin() + drop);
+}
+
+void Project2Frm::undo_step(bool redo)
+{
+    std::vector<wxString>& from = redo ? redo_stack : undo_stack;
+    std::vector<wxString>& to = redo ? undo_stack : redo_stack;
+    if (from.empty()) return;
+    wxString current = txt_edit->GetValue();
+    wxString text = from.back();
+    from.pop_back();
+    to.push_back(current);
+    // The cursor goes to the first place where the texts differ.
+    size_t p = 0;
+    while (p < text.length() && p < current.length() && text[p] == current[p]) ++p;
+    undo_restoring = true;
+    txt_edit->SetValue(text);  // a change by the user: the text event marks the document changed
+    undo_restoring = false;
+    undo_last = text;
+    if (highlighter) highlighter->updateall();
+    txt_edit->SetInsertionPoint((long)p);
+    txt_edit->ShowPosition((long)p);
+}
 void Project2Frm::Mnuaussschneidenctrlx1027Click(wxCommandEvent&) { ZXTRACE(); cut(); }
 void Project2Frm::Mnukopierenctrlc1032Click(wxCommandEvent&) { ZXTRACE(); copy(); }
 void Project2Frm::Mnueinfgen1033Click(wxCommandEvent&) { ZXTRACE(); paste(); }

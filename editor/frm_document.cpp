@@ -4,6 +4,7 @@
 // editor. Bytes and editor text are converted through ISO-8859-1 only, so every byte 0..255 comes
 // back unchanged and an unchanged document is saved byte for byte.
 #include "app/Project2Frm.h"
+#include "app/startup.h"
 
 #include <wx/filedlg.h>
 
@@ -170,8 +171,15 @@ void Project2Frm::new_file(int typ)
                            wxYES_NO | wxICON_QUESTION, this) == wxYES
                   ? 2
                   : 3;
-    wxString path = typ == 2 ? settings->Read(wxT("NewProgramm"), wxT("new.prog"))
-                             : settings->Read(wxT("NewUProgramm"), wxT("new.uprog"));
+    const wxString key = typ == 2 ? wxT("NewProgramm") : wxT("NewUProgramm");
+    const wxString def = typ == 2 ? wxT("new.prog") : wxT("new.uprog");
+    wxString path = settings->Read(key, def);
+    // Without a template of the user's own and none in the working directory, the program's
+    // installed template serves, so a new program can be made wherever the program is started.
+    if (!settings->HasEntry(key) && !wxFileExists(def)) {
+        wxString installed = zov_find_data(def);
+        if (!installed.empty()) path = installed;
+    }
     const unsigned long before = g_files_opened;
     file_open(tobytes(path).c_str());
     if (g_files_opened == before) return;
@@ -198,6 +206,7 @@ void Project2Frm::_opened_file()
     setstatus(U("Datei geöffnet..."));
     if (highlighter) highlighter->updateall();
     changed = 0;
+    undo_reset();
     txt_edit->SetFocus();
 }
 
@@ -248,6 +257,7 @@ BOOL Project2Frm::close_file()
     lenbintemp = 0;
     setfilename(NULL, NULL);
     txt_edit->ChangeValue(wxEmptyString);
+    undo_reset();
     setstatus(U("Datei geschlossen..."));
     enable_document_items(this, false);
     changed = 0;
@@ -292,6 +302,7 @@ void Project2Frm::text_edit_change(wxCommandEvent& event)
 void Project2Frm::txt_edit_updated(wxCommandEvent& event)
 {
     event.Skip();
+    undo_record();
     // Only the user's edits of an open document count; the program's own text (progress lines
     // without a document, the highlighter's passes) and loading (ChangeValue) do not.
     if (filetyp == FileClosed || !bintemp) return;

@@ -237,3 +237,55 @@ TEST(CommandLine, ProjectOnlyWhenEndingInLowerCasePrj)
 }
 
 }  // namespace
+
+namespace {
+
+class AppTest2 : public guitest::GuiTest {};
+
+TEST_F(AppTest2, UndoAndRedoStepThroughTheUsersChanges)
+{
+    using namespace guitest;
+    Project2Frm* f = makeframe();
+    spit(dir + "/A.prog", std::string(53, ' ') + "N10\n:\x1a" + std::string(128 - 53 - 6, ' '));
+    f->file_open((dir + "/A.prog").c_str());
+    ASSERT_EQ(FileOpen, f->filetyp);
+    EXPECT_EQ("N10\n", f->txt_edit->GetValue());
+    f->txt_edit->SetInsertionPointEnd();
+    f->txt_edit->WriteText("G01");
+    f->txt_edit->WriteText(" X5");
+    EXPECT_EQ("N10\nG01 X5", f->txt_edit->GetValue());
+    send(f, 1075);
+    EXPECT_EQ("N10\nG01", f->txt_edit->GetValue());
+    send(f, 1075);
+    EXPECT_EQ("N10\n", f->txt_edit->GetValue());
+    send(f, 1075);  // nothing more to undo: loading is no step
+    EXPECT_EQ("N10\n", f->txt_edit->GetValue());
+    send(f, 1076);
+    EXPECT_EQ("N10\nG01", f->txt_edit->GetValue());
+    EXPECT_EQ(1, f->changed);
+    // A new change ends the redo history.
+    f->txt_edit->SetInsertionPointEnd();
+    f->txt_edit->WriteText("!");
+    send(f, 1076);
+    EXPECT_EQ("N10\nG01!", f->txt_edit->GetValue());
+    f->changed = 0;
+    f->close_file();
+    frm = f;
+    EXPECT_TRUE(closeframe());
+}
+
+TEST_F(AppTest2, NewProgramFindsTheProgramsOwnTemplateWhenNoneIsSet)
+{
+    using namespace guitest;
+    Project2Frm* f = makeframe();
+    EXPECT_FALSE(exists(dir + "/new.prog"));
+    send(f, 1084);
+    EXPECT_EQ(FileOpen, f->filetyp);
+    EXPECT_EQ(1, f->typ);
+    EXPECT_EQ(wxString::FromUTF8("neue Datei..."), f->WxStatusBar1->GetStatusText(1));
+    send(f, 1083);
+    EXPECT_EQ(2, f->typ);
+    EXPECT_TRUE(closeframe());
+}
+
+}  // namespace

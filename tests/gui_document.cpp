@@ -456,6 +456,7 @@ TEST_F(DocTest, NewDocumentsFromTemplates)
 
 TEST_F(DocTest, MissingTemplateChangesNothing)
 {
+    setconfig("NewProgramm", wxString(dir + "/vorlagen/p.prog"));
     setconfig("NewUProgramm", wxString(dir + "/vorlagen/u.uprog"));
     makeframe();
     const std::string path = dir + "/x.prog";

@@ -304,20 +304,12 @@ TEST_F(SearchTest, ClipboardSelectAllUndoRedoThroughTheMenu)
     send(frm, ID_WXTOOLBUTTON4);
     EXPECT_EQ("WeltWelt", frm->txt_edit->GetValue());
 
-    // Undo and redo hand on to the editor: whatever it can undo comes back, and redo
-    // restores it; with nothing to undo the text stays.
+    // Undo takes back the last change (the paste), redo brings it again.
     const wxString before = frm->txt_edit->GetValue();
-    const bool canundo = frm->txt_edit->CanUndo();
     send(frm, ID_MNU_RUECKGAENGIG_1075);
-    if (canundo) {
-        EXPECT_NE(before, frm->txt_edit->GetValue());
-        send(frm, ID_MNU_WIEDERHERSTELLEN_1076);
-        EXPECT_EQ(before, frm->txt_edit->GetValue());
-    } else {
-        EXPECT_EQ(before, frm->txt_edit->GetValue());
-        send(frm, ID_MNU_WIEDERHERSTELLEN_1076);
-        EXPECT_EQ(before, frm->txt_edit->GetValue());
-    }
+    EXPECT_EQ("Welt", frm->txt_edit->GetValue());
+    send(frm, ID_MNU_WIEDERHERSTELLEN_1076);
+    EXPECT_EQ(before, frm->txt_edit->GetValue());
 }
 
 TEST_F(SearchTest, CopyWithTheTreeFocusedCopiesTheEditorSelection)
