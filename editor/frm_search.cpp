@@ -152,16 +152,28 @@ void Project2Frm::search_replace_all(wxFindDialogEvent& event)
     long from = 0, to = 0;
     txt_edit->GetSelection(&from, &to);
     if (from == to) return;
+    // The text is read once and each replacement is applied to this copy too, so the run costs
+    // what it changes rather than a copy of the whole text per match. The whole run is one
+    // step of undo.
+    std::string text = text_bytes(txt_edit->GetValue());
+    const std::string replbytes = text_bytes(repl);
+    const bool casesens = (flags & wxFR_MATCHCASE) != 0;
+    undo_restoring = true;
     for (;;) {
         const long at = replace_selection(this, s, repl, flags);
-        // Each step moves strictly on, so a replacement holding the find string ends the loop too.
-        if (at >= 0) s_searchstart = down ? (int)(at + repllen - 1) : (int)at;
-        const int m = s_search(s.c_str(), s_searchstart, (flags & wxFR_MATCHCASE) ? 1 : 0, down ? 1 : 0);
+        if (at >= 0) {
+            text.replace((size_t)at, s.size(), replbytes);
+            // Each step moves strictly on, so a replacement holding the find string ends the loop too.
+            s_searchstart = down ? (int)(at + repllen - 1) : (int)at;
+        }
+        const long m = zov::s_search(text, s, s_searchstart, casesens, down);
         if (m == -1) {
+            undo_restoring = false;
+            undo_record();
             wxMessageBox(U("Nichts weiter gefunden."), wxT("Suche"), wxOK | wxCENTRE, NULL);
             return;
         }
-        s_mark(m, (int)s.size());
+        s_mark((int)m, (int)s.size());
     }
 }
 
