@@ -2,6 +2,7 @@
 #include "tests/support/gui_fixture.h"
 
 #include <wx/splitter.h>
+#include <wx/stockitem.h>
 
 #include <gtk/gtk.h>
 
@@ -289,3 +290,12 @@ TEST_F(AppTest2, NewProgramFindsTheProgramsOwnTemplateWhenNoneIsSet)
 }
 
 }  // namespace
+
+TEST(Language, ToolkitTextsAreGerman)
+{
+    // The toolkit's own buttons (message boxes, file dialogs) speak German whatever the
+    // system's language is.
+    EXPECT_EQ(wxString::FromUTF8("Ja"), wxStripMenuCodes(wxGetStockLabel(wxID_YES)));
+    EXPECT_EQ(wxString::FromUTF8("Nein"), wxStripMenuCodes(wxGetStockLabel(wxID_NO)));
+    EXPECT_EQ(wxString::FromUTF8("Abbrechen"), wxStripMenuCodes(wxGetStockLabel(wxID_CANCEL)));
+}
