@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "app/memory.h"
 
 #include <wx/app.h>
 #include <wx/filename.h>
@@ -19,6 +20,7 @@ void zov_prepare_process()
     }
     // The toolkit's own buttons and dialogs speak German too, whatever the system's language.
     // A machine without the German locale keeps its own and says nothing about it.
+    zov::keep_freed_memory();
     static bool handlers = false;
     if (!handlers) {
         wxInitAllImageHandlers();

@@ -9,6 +9,7 @@
 // scripts/bench pairs them into one table.
 //
 //   bench_core --make-store PATH [N]   writes an HD store file of N programs (10,000) and exits.
+#include "app/memory.h"
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -433,10 +434,9 @@ int main(int argc, char** argv) {
     g_dir = made = tmpl;
   }
   if (const char* keep = std::getenv("ZOV_BENCH_KEEP_HEAP"); keep && *keep == '1') {
-    // Freed memory stays in the process (as in a program that has run for a while), so a
-    // repeated case does not pay for new pages each time.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    // The program's own memory policy (set at its start): freed memory stays in the process,
+    // so a repeated run does not pay for new pages each time.
+    zov::keep_freed_memory();
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -10,6 +10,7 @@
 // Images are changed in memory and written back through a temporary file and a rename while
 // the image is locked, so an image is either entirely old or entirely new. Drives are written
 // in place by the core's writer and read back afterwards to confirm what was written.
+#include "app/memory.h"
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -1030,6 +1031,7 @@ int cmd_prj(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zov::keep_freed_memory();
     if (argc < 2) return usage_error("Kein Befehl angegeben");
     std::string cmd = argv[1];
     if (cmd == "--help" || cmd == "-h" || cmd == "help") {

@@ -1,0 +1,19 @@
+#include "app/memory.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace zov {
+
+void keep_freed_memory()
+{
+#if defined(__GLIBC__)
+    // Blocks up to 32 MB come from the heap (not from separate mappings), and free space at the
+    // heap's top is given back only beyond 1 GB.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+}
+
+}  // namespace zov
