@@ -258,6 +258,9 @@ public:
     Projekt_files* store_by_code(char code);
     // Every rebuild of a store's branch goes through here: the open document's item stays bold.
     void show_branch(Projekt_files* store, wxTreeItemId branch);
+    // The entry of a tree item in its store: its bytes (name, size and type filled in), or
+    // null after the "not found" / "not loaded" message.
+    const char* tree_file(Projekt_files* store, wxTreeItemId item, char name[12], int* size, char* t);
     // The menu that a right click on `item` pops up (null for none); the caller owns it.
     wxMenu* tree_popup(wxTreeItemId item);
 

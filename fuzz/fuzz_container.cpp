@@ -1,6 +1,7 @@
 // Opening a project container from arbitrary bytes. Whatever is accepted must survive being
 // written again: encoding the decoded store and decoding that gives the same store, and a
 // second encoding gives the same bytes.
+#include "fuzz/fuzz_check.h"
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,14 +11,6 @@
 
 namespace {
 
-// Reports the failed property with its line, then aborts so the fuzzer keeps the input.
-void check_at(bool ok, int line) {
-    if (!ok) {
-        std::fprintf(stderr, "property failed at %s:%d\n", __FILE__, line);
-        std::abort();
-    }
-}
-#define check(ok) check_at((ok), __LINE__)
 
 bool same(const zov::Container& a, const zov::Container& b) {
     if (a.projektname != b.projektname || a.entries.size() != b.entries.size()) return false;

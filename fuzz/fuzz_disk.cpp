@@ -11,6 +11,7 @@
 //   byte 5     number of index sectors that follow (at most the disk's count)
 //   then       those index sectors in index order, then the data units from the first one on;
 //              everything not given stays 0xE5 as on a formatted disk.
+#include "fuzz/fuzz_check.h"
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -26,14 +27,6 @@
 
 namespace {
 
-// Reports the failed property with its line, then aborts so the fuzzer keeps the input.
-void check_at(bool ok, int line) {
-    if (!ok) {
-        std::fprintf(stderr, "property failed at %s:%d\n", __FILE__, line);
-        std::abort();
-    }
-}
-#define check(ok) check_at((ok), __LINE__)
 
 // A formatted-looking device of `sectors` sectors with no faults.
 void blank(zov::MemoryDevice& d, int sectors) {

@@ -1,5 +1,6 @@
 // Decoding index entries: every 32-byte pattern decodes without harm, and an entry built from a
 // decoded one decodes to the same values.
+#include "fuzz/fuzz_check.h"
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,14 +11,6 @@
 
 namespace {
 
-// Reports the failed property with its line, then aborts so the fuzzer keeps the input.
-void check_at(bool ok, int line) {
-    if (!ok) {
-        std::fprintf(stderr, "property failed at %s:%d\n", __FILE__, line);
-        std::abort();
-    }
-}
-#define check(ok) check_at((ok), __LINE__)
 
 }  // namespace
 

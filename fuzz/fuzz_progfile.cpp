@@ -1,5 +1,6 @@
 // Program bytes as they come from files, stores and disks: end marker, type, comment and text.
 // Input: first byte = type byte, the rest = the program's bytes.
+#include "fuzz/fuzz_check.h"
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,14 +13,6 @@
 
 namespace {
 
-// Reports the failed property with its line, then aborts so the fuzzer keeps the input.
-void check_at(bool ok, int line) {
-    if (!ok) {
-        std::fprintf(stderr, "property failed at %s:%d\n", __FILE__, line);
-        std::abort();
-    }
-}
-#define check(ok) check_at((ok), __LINE__)
 
 bool has_marker(const std::vector<char>& b, size_t from, size_t to) {
     for (size_t i = from; i + 1 < to; ++i) {

@@ -24,21 +24,11 @@ void Project2Frm::copyprjfile(Projekt_files* projektcls, wxTreeItemId akitem, Pr
         wxMessageBox(U("Klasse nicht geladen!"), U("Interner Fehler!"), wxOK | wxICON_ERROR);
         return;
     }
-    int cid = 0;
-    if (!projektcls->getfilenameid(treeitem_to_id(akitem), &cid)) {
-        wxMessageBox(U("Es konnte die Dateie des Projektes nicht gefunden werden."), U("Interner Fehler"),
-                     wxOK | wxICON_ERROR);
-        return;
-    }
     char name[12];
     int size = 0;
     char t = 0;
-    const char* data = projektcls->getfile(cid, name, &size, &t);
-    if (!data) {
-        wxMessageBox(U("Es konnte die Dateie des Projektes nicht geladen werden."), U("Interner Fehler"),
-                     wxOK | wxICON_ERROR);
-        return;
-    }
+    const char* data = tree_file(projektcls, akitem, name, &size, &t);
+    if (!data) return;
     projektcls2->addfile(name, data, size, t, 0);
     show_branch(projektcls2, treeitem);
 }

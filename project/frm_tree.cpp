@@ -115,6 +115,22 @@ void Project2Frm::show_branch(Projekt_files* store, wxTreeItemId branch)
     }
 }
 
+const char* Project2Frm::tree_file(Projekt_files* store, wxTreeItemId item, char name[12], int* size, char* t)
+{
+    ZXTRACE();
+    int cid = 0;
+    if (!store->getfilenameid(treeitem_to_id(item), &cid)) {
+        wxMessageBox(U("Es konnte die Dateie des Projektes nicht gefunden werden."), U("Interner Fehler"),
+                     wxOK | wxICON_ERROR);
+        return NULL;
+    }
+    const char* data = store->getfile(cid, name, size, t);
+    if (!data)
+        wxMessageBox(U("Es konnte die Dateie des Projektes nicht geladen werden."), U("Interner Fehler"),
+                     wxOK | wxICON_ERROR);
+    return data;
+}
+
 void Project2Frm::load_from_prj(Projekt_files* projektcls, wxTreeItemId akitem)
 {
     ZXTRACE();
@@ -127,21 +143,11 @@ void Project2Frm::load_from_prj(Projekt_files* projektcls, wxTreeItemId akitem)
     filetree->SetItemBold(akitem, true);
     last_treeview = akitem;
 
-    int cid = 0;
-    if (!projektcls->getfilenameid(treeitem_to_id(akitem), &cid)) {
-        wxMessageBox(U("Es konnte die Dateie des Projektes nicht gefunden werden."), U("Interner Fehler"),
-                     wxOK | wxICON_ERROR);
-        return;
-    }
     char name[12];
     int size = 0;
     char t = 0;
-    const char* data = projektcls->getfile(cid, name, &size, &t);
-    if (!data) {
-        wxMessageBox(U("Es konnte die Dateie des Projektes nicht geladen werden."), U("Interner Fehler"),
-                     wxOK | wxICON_ERROR);
-        return;
-    }
+    const char* data = tree_file(projektcls, akitem, name, &size, &t);
+    if (!data) return;
     if (size < 0) size = 0;
     delete[] bintemp;
     bintemp = new char[size + 10];
@@ -238,20 +244,25 @@ wxMenu* Project2Frm::tree_popup(wxTreeItemId item)
     return NULL;
 }
 
+// Pops up the context menu of `item` at `pos` (client coordinates of the main window).
+static void show_tree_popup(Project2Frm* f, wxTreeItemId item, const wxPoint& pos)
+{
+    wxMenu* menu = f->tree_popup(item);
+    if (!menu) return;
+    char code = f->store_of(item);
+    f->popupmenuid = code;
+    f->popupmenuitem = code ? treeitem_to_id(item) : 0;
+    // The chosen entry's command runs through the event table before PopupMenu returns.
+    f->PopupMenu(menu, pos);
+    f->popupmenuid = 0;
+    f->popupmenuitem = 0;
+    delete menu;
+}
+
 void Project2Frm::tree_rightclick(wxTreeEvent& event)
 {
     ZXTRACE();
-    wxTreeItemId item = event.GetItem();
-    wxMenu* menu = tree_popup(item);
-    if (!menu) return;
-    char code = store_of(item);
-    popupmenuid = code;
-    popupmenuitem = code ? treeitem_to_id(item) : 0;
-    // The chosen entry's command runs through the event table before PopupMenu returns.
-    PopupMenu(menu, ScreenToClient(wxGetMousePosition()));
-    popupmenuid = 0;
-    popupmenuitem = 0;
-    delete menu;
+    show_tree_popup(this, event.GetItem(), ScreenToClient(wxGetMousePosition()));
 }
 
 void Project2Frm::tree_keydown(wxTreeEvent& event)
@@ -262,6 +273,16 @@ void Project2Frm::tree_keydown(wxTreeEvent& event)
     char code = store_of(item);
     if (key == WXK_F2) {
         if (code == 2 || code == 3 || (item.IsOk() && item == projekt && prj)) filetree->EditLabel(item);
+        return;
+    }
+    if (key == WXK_MENU) {
+        // The context menu key opens the same menu as a right click, below the selected item,
+        // so that copying between the stores works without a mouse.
+        wxRect r;
+        wxPoint pos = ScreenToClient(filetree->GetScreenPosition());
+        if (item.IsOk() && filetree->GetBoundingRect(item, r, true))
+            pos = ScreenToClient(filetree->ClientToScreen(wxPoint(r.GetLeft(), r.GetBottom())));
+        show_tree_popup(this, item, pos);
         return;
     }
     if (key == WXK_DELETE || key == WXK_BACK) {
