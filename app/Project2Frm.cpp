@@ -127,7 +127,7 @@ bool Project2Frm::commandline_is_project(const char* arg)
 
 void Project2Frm::open_commandline(const char* arg)
 {
-    ZXTRACE(arg);
+    ZXTRACE();
     if (commandline_is_project(arg))
         openprj(arg);
     else
@@ -376,10 +376,10 @@ void Project2Frm::CreateGUIControls()
 
     mainsplitter = new wxSplitterWindow(this, ID_MAINSPLITTER, wxDefaultPosition, wxDefaultSize,
                                         wxSP_3D | wxSP_LIVE_UPDATE, wxT("splitter"));
-    left_panel = new wxPanel(mainsplitter, ID_LEFT_PANEL, wxDefaultPosition, wxDefaultSize);
+    right_panel = new wxPanel(mainsplitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNO_BORDER | wxTAB_TRAVERSAL);
+    left_panel = new wxPanel(mainsplitter, ID_LEFT_PANEL, wxDefaultPosition, wxDefaultSize, wxNO_BORDER | wxTAB_TRAVERSAL);
     filetree = new wxTreeCtrl(left_panel, ID_FILETREE, wxDefaultPosition, wxDefaultSize,
-                              wxTR_HAS_BUTTONS | wxTR_EDIT_LABELS | wxTR_DEFAULT_STYLE);
-    right_panel = new wxPanel(mainsplitter, wxID_ANY, wxDefaultPosition, wxDefaultSize);
+                              wxTR_HAS_BUTTONS | wxTR_EDIT_LABELS);
     txt_edit = new wxTextCtrl(right_panel, ID_TXT_EDIT, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                               wxTE_MULTILINE | wxTE_RICH | wxTE_PROCESS_ENTER | wxTE_NOHIDESEL | wxTE_DONTWRAP,
                               wxDefaultValidator, wxT("txt_edit"));

@@ -65,6 +65,16 @@ TEST_F(AppTest, FirstStartWithEmptyConfiguration)
     for (int id : tools_on) EXPECT_TRUE(f->WxToolBar1->GetToolEnabled(id)) << id;
     EXPECT_EQ(16u, f->WxToolBar1->GetToolsCount());  // 12 buttons and 4 separators
 
+    // Window structure: the right pane is made before the left one, the tree has buttons and
+    // editable labels and none of the toolkit's further tree styles.
+    ASSERT_FALSE(f->mainsplitter->GetChildren().empty());
+    EXPECT_EQ(f->right_panel, f->mainsplitter->GetChildren().GetFirst()->GetData());
+    EXPECT_EQ(1085, f->left_panel->GetId());
+    const long treestyle = t->GetWindowStyleFlag();
+    EXPECT_TRUE(treestyle & wxTR_HAS_BUTTONS);
+    EXPECT_TRUE(treestyle & wxTR_EDIT_LABELS);
+    EXPECT_FALSE(treestyle & (wxTR_NO_LINES | wxTR_LINES_AT_ROOT | wxTR_FULL_ROW_HIGHLIGHT | wxTR_HIDE_ROOT));
+
     EXPECT_TRUE(exists(dir + "/access.log"));
     EXPECT_TRUE(closeframe());
 }
@@ -235,6 +245,29 @@ TEST(CommandLine, ProjectOnlyWhenEndingInLowerCasePrj)
     const Case cases[] = {{"x.prj", true}, {"/a/b/hd.prj", true}, {"prj", true}, {"x.PRJ", false},
                           {"x.Prj", false}, {"ab", false}, {"a", false}, {"x.prog", false}};
     for (const Case& c : cases) EXPECT_EQ(c.project, Project2Frm::commandline_is_project(c.arg)) << c.arg;
+}
+
+TEST_F(AppTest, CommandLineArgumentOpensAProgramOrAProject)
+{
+    Project2Frm* f = makeframe();
+    const std::string prog = dir + "/A.prog";
+    spit(prog, std::string(53, ' ') + "N10\n:\x1a" + std::string(128 - 53 - 6, ' '));
+    f->open_commandline(prog.c_str());
+    EXPECT_EQ(FileOpen, f->filetyp);
+    EXPECT_EQ("N10\n", f->txt_edit->GetValue());
+    // Only the program file's own opening carries the path in its trace line.
+    int withpath = 0;
+    for (const std::string& l : lines(slurp(dir + "/access.log")))
+        if (l.find("(" + prog + ")") != std::string::npos) ++withpath;
+    EXPECT_EQ(1, withpath);
+
+    ASSERT_TRUE(f->close_file());
+    std::string store = std::string("vkprj_v100") + '\0' + "CLI" + '\0' + std::string("\0\0\0\0\x17\0\0\0", 8);
+    spit(dir + "/x.prj", store);
+    f->open_commandline((dir + "/x.prj").c_str());
+    ASSERT_TRUE(f->prj);
+    EXPECT_EQ("CLI", f->filetree->GetItemText(f->projekt));
+    EXPECT_TRUE(closeframe());
 }
 
 }  // namespace
