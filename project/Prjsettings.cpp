@@ -29,7 +29,18 @@ void Prjproperties::CreateGUIControls()
     SetSize(8, 8, 320, 198);
     SetTitle(wxT("Projekteigenschaften"));
     Center();
-    SetIcon(wxArtProvider::GetIcon(wxART_FLOPPY, wxART_FRAME_ICON, wxSize(32, 32)));
+    // The program's icon, as the main window carries it, at 32 x 32.
+    wxIcon icon;
+    if (wxTopLevelWindow* top = wxDynamicCast(wxGetTopLevelParent(GetParent()), wxTopLevelWindow))
+        if (!top->GetIcons().IsEmpty()) icon = top->GetIcons().GetIconByIndex(0);
+    if (icon.IsOk() && (icon.GetWidth() != 32 || icon.GetHeight() != 32)) {
+        wxBitmap bmp;
+        bmp.CopyFromIcon(icon);
+        wxImage img = bmp.ConvertToImage();
+        img.Rescale(32, 32, wxIMAGE_QUALITY_HIGH);
+        icon.CopyFromBitmap(wxBitmap(img));
+    }
+    SetIcon(icon.IsOk() ? icon : wxArtProvider::GetIcon(wxART_FLOPPY, wxART_FRAME_ICON, wxSize(32, 32)));
 
     wxFont label_font(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxT("Arial"));
 

@@ -983,6 +983,22 @@ TEST_F(ProjectTest, PropertiesDialogControls)
                                          wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
     EXPECT_EQ("dialog", S(d->GetName()));
     EXPECT_EQ(wxSize(320, 198), d->GetSize());
+    // The dialog carries the main window's icon at 32 x 32.
+    {
+        wxIcon di = d->GetIcon();
+        ASSERT_TRUE(di.IsOk());
+        EXPECT_EQ(32, di.GetWidth());
+        EXPECT_EQ(32, di.GetHeight());
+        ASSERT_EQ(1u, frm->GetIcons().GetIconCount());
+        wxBitmap fb, db;
+        fb.CopyFromIcon(frm->GetIcons().GetIconByIndex(0));
+        db.CopyFromIcon(di);
+        wxImage want = fb.ConvertToImage();
+        if (want.GetWidth() != 32 || want.GetHeight() != 32) want.Rescale(32, 32, wxIMAGE_QUALITY_HIGH);
+        wxImage got = db.ConvertToImage();
+        ASSERT_EQ(want.GetSize(), got.GetSize());
+        EXPECT_EQ(0, std::memcmp(want.GetData(), got.GetData(), 32 * 32 * 3));
+    }
     struct C {
         wxWindow* w;
         const char* name;
