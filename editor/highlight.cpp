@@ -169,24 +169,33 @@ struct TagOp {
   bool apply;
 };
 
-// Makes [from, to) carry exactly `ranges` (sorted, non-overlapping, inside
-// [from, to)). Only the characters whose tags differ are touched, so a pass
-// over a text that is already highlighted leaves the layout alone except where
-// the text was edited; a fresh text gets one tag application per range.
+// Gives every range of `ranges` (sorted, non-overlapping, inside [from, to))
+// its set and no other; characters outside the ranges (spaces and line feeds
+// outside comments, a last word without a line end) keep what they show, as
+// they would under SetStyle. Only the characters whose tags differ are touched,
+// so a pass over a text that is already highlighted leaves the layout alone
+// except where the text was edited; a fresh text gets one tag application per range.
 void apply_tags(const Tags& t, long from, long to, const std::vector<zov::StyleRange>& ranges) {
   std::vector<TagOp> ops;
-  std::vector<Span> have, want, diff;
+  std::vector<Span> have, want, diff, covered, outside, inside;
   ops.reserve(ranges.size());
   want.reserve(ranges.size());
+  covered.reserve(ranges.size());
+  for (const zov::StyleRange& r : ranges) covered.push_back({r.start, r.end});
   for (int k = 0; k < 3; ++k) {
     have.clear();
     want.clear();
     tagged_spans(t, t.tag[k], from, to, have);
     for (const zov::StyleRange& r : ranges)
       if (static_cast<int>(r.kind) == k) want.push_back({r.start, r.end});
+    // A set is taken away only inside a range that gives the characters another one.
     diff.clear();
     subtract(have, want, diff);
-    for (const Span& d : diff) ops.push_back({d.start, d.end, t.tag[k], false});
+    outside.clear();
+    subtract(diff, covered, outside);
+    inside.clear();
+    subtract(diff, outside, inside);
+    for (const Span& d : inside) ops.push_back({d.start, d.end, t.tag[k], false});
     diff.clear();
     subtract(want, have, diff);
     for (const Span& d : diff) ops.push_back({d.start, d.end, t.tag[k], true});

@@ -151,15 +151,31 @@ TEST_F(HighlightTest, EditedTextIsRestyledByTheNextPass) {
   txt->Remove(4, 5);  // the ';' goes: no comment any more
   txt->Replace(0, 1, "X");
   h.updateln();
-  EXPECT_EQ(shown(), "PPP.P.P.PP..");
+  // Every word gets its own set; the space that was inside the comment is no
+  // word and keeps what it showed.
+  EXPECT_EQ(shown(), "PPP.PCP.PP..");
   // A line put in front moves every later word; each keeps only its own set.
   txt->SetInsertionPoint(0);
   txt->WriteText(";a N5\nN7 ");
   h.updateln();
-  EXPECT_EQ(shown(), "CCCCC.BB.PPP.P.P.PP..");
+  EXPECT_EQ(shown(), "CCCCC.BB.PPP.PCP.PP..");
   txt->Replace(0, 1, "X");  // the comment start goes, N5 becomes bold
   h.updateln();
-  EXPECT_EQ(shown(), "PP.BB.BB.PPP.P.P.PP..");
+  EXPECT_EQ(shown(), "PPCBB.BB.PPP.PCP.PP..");
+}
+
+TEST_F(HighlightTest, LastWordWithoutLineEndKeepsWhatItShows) {
+  Highlight h(txt);
+  h.activate(TRUE);
+  settext("G01 N10\n");
+  h.updateall();
+  EXPECT_EQ(shown(), "PPP.BBB.");
+  txt->Remove(7, 8);  // the last line feed goes: N10 is no longer restyled
+  h.updateall();
+  EXPECT_EQ(shown(), "PPP.BBB");
+  txt->Replace(4, 5, "X");  // edited, but still not restyled by a pass
+  h.updateall();
+  EXPECT_EQ(shown(), "PPP..BB");
 }
 
 TEST_F(HighlightTest, PassLeavesDocumentAndEventsAlone) {
