@@ -149,6 +149,9 @@ void Project2Frm::_file_save(const char* name)
     const std::string storename = slash + 1;
     if (!store->getfile(storename.c_str(), NULL, NULL)) {
         store->overwrite(storename.c_str(), NULL, 0);   // reports the missing record
+        // The store is still written as it stands; the document counts as not saved.
+        if (!store->save_as(NULL))
+            wxMessageBox(U("Projekt konnte nicht gespeichert werden"), U("Fehler"), wxOK | wxICON_ERROR);
         return;
     }
     std::string text = tobytes(txt_edit->GetValue());

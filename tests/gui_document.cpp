@@ -592,13 +592,16 @@ TEST_F(DocTest, FailedSaveIntoAStoreIsAFailure)
     EXPECT_EQ(0, r);
     expect_open(__LINE__, FileHD, "prj:hdprj/HDTEIL", "HDTEIL", 1);
 
-    // A record that is gone from the store: its message, nothing reported as saved.
+    // A record that is gone from the store: its message, nothing reported as saved; the
+    // store itself is still written as it stands.
     std::snprintf(frm->hdprj->filename, sizeof frm->hdprj->filename, "%s", good.c_str());
     frm->setfilename("prj:hdprj/WEG", "WEG");
+    ASSERT_EQ(0, std::remove(good.c_str()));
     wxTEST_DIALOG(send(frm, 1015), wxExpectModal<wxMessageDialog>(wxOK).Describe(
                                        "Datei konnte nicht im Projekt gespeichert werden!"));
     EXPECT_EQ("vorher", status());
     EXPECT_EQ(1, frm->changed);
+    EXPECT_TRUE(exists(good));
 
     // Back to the record: the save goes through.
     frm->setfilename("prj:hdprj/HDTEIL", "HDTEIL");
