@@ -51,9 +51,9 @@ public:
     DiskBusy(Project2Frm* frm, const wxString& title, const wxString& message, int maximum, long style)
         : frm_(frm)
     {
-        // Auto-hide: a generic progress dialog that reaches its maximum otherwise waits for the
-        // user to close it.
-        dlg_.reset(new wxProgressDialog(title, message, maximum > 0 ? maximum : 1, frm, style | wxPD_AUTO_HIDE));
+        // The dialog's range stays above every value shown: at its maximum a progress dialog
+        // hides itself and enables its parent again while the run still goes on.
+        dlg_.reset(new wxProgressDialog(title, message, (maximum > 0 ? maximum : 1) + 1, frm, style | wxPD_AUTO_HIDE));
         disabler_.reset(new wxWindowDisabler(dlg_.get()));
     }
     ~DiskBusy()
@@ -63,7 +63,7 @@ public:
     }
     bool update(int value, const wxString& msg = wxEmptyString)
     {
-        if (value > dlg_->GetRange()) dlg_->SetRange(value);
+        if (value >= dlg_->GetRange()) dlg_->SetRange(value + 1);
         return dlg_->Update(value, msg);
     }
     void pulse(const wxString& msg) { dlg_->Pulse(msg); }
@@ -588,8 +588,10 @@ void Project2Frm::write_img(wxCommandEvent&)
         const int N = static_cast<int>(size / 512);
         wxProgressDialog dlg(U("Image schreiben"), U("Bitte warten bis das Image auf die Diskette geschrieben wurde..."),
                              N, this, kProgressStyle | wxPD_AUTO_HIDE);
+        // The dialog stays below its maximum: there it would hide and enable the main window
+        // before the last sector is written.
         zov::Progress progress = [&](int value, int) {
-            if (!dlg.Update(value > N ? N : value)) return false;
+            if (!dlg.Update(value >= N ? N - 1 : value)) return false;
             if (wxTheApp) wxTheApp->Yield(true);
             return true;
         };

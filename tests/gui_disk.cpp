@@ -3,6 +3,7 @@
 // the disk core; the tests look at what the window shows and stores.
 #include "tests/support/gui_fixture.h"
 
+#include <wx/eventfilter.h>
 #include <wx/progdlg.h>
 #include <wx/timer.h>
 
@@ -669,6 +670,69 @@ TEST_F(DiskTest, WriteImageOntoSelectedImage)
     wxTEST_DIALOG(send(f, ID_MNU_IMAGESCHREIBEN_1004), wxExpectModal<wxFileDialog>(wxString::FromUTF8(bad.c_str())),
                   ExpectMsg(confirm, U("Diskette überschreiben"), wxID_OK), ExpectMsg(size_text(5000), U("Lesefehler")));
     EXPECT_TRUE(now == slurp(img));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The main window while a disk run is under way
+
+// Looks at every idle round (the runs yield to the event loop) while a progress dialog exists
+// and counts the rounds in which the main window would have taken a command.
+class EnabledProbe : public wxEventFilter {
+public:
+    explicit EnabledProbe(Project2Frm* f) : f_(f) { wxEvtHandler::AddFilter(this); }
+    ~EnabledProbe() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& e) override
+    {
+        if (e.GetEventType() == wxEVT_IDLE) {
+            bool running = false;
+            for (wxWindow* w : wxTopLevelWindows)
+                if (dynamic_cast<wxProgressDialog*>(w)) running = true;
+            if (running) {
+                ++rounds;
+                if (f_->IsEnabled()) ++enabled;
+            }
+        }
+        return Event_Skip;
+    }
+    int rounds = 0, enabled = 0;
+
+private:
+    Project2Frm* f_;
+};
+
+TEST_F(WriteTest, MainWindowTakesNoCommandsUntilTheRunEnds)
+{
+    const std::string source = dir + "/source.img";
+    make_image(source, 2, {wf("PROG", 1, prog(30, 5))});
+    make_image(img, 2, {wf("MAIN", 1, prog(23, 1)), wf("SUB", 2, prog(2, 2))});
+    select_image(img);
+    Project2Frm* f = frame_with_project({entry("TEST", 1, prog(5, 4))});
+    const wxString confirm = U("Alle Daten auf der Diskette werden gelöscht!");
+
+    struct Run { const char* what; std::function<void()> go; };
+    const Run runs[] = {
+        {"read", [&] { send(f, ID_MNU_DISKETTEEINLESEN_1007); }},
+        {"prj2disk", [&] { send(f, ID_MNU_PRJ_AUFDISKETTE_1049); }},
+        {"write_img", [&] {
+             wxTEST_DIALOG(send(f, ID_MNU_IMAGESCHREIBEN_1004),
+                           wxExpectModal<wxFileDialog>(wxString::FromUTF8(source.c_str())),
+                           ExpectMsg(confirm, U("Diskette überschreiben"), wxID_OK));
+         }},
+        {"create_img", [&] {
+             wxTEST_DIALOG(send(f, ID_MNU_IMAGEERSTELLEN_1003),
+                           wxExpectModal<wxFileDialog>(wxString::FromUTF8((dir + "/copy.img").c_str())));
+         }},
+        {"format", [&] { send(f, ID_MNU_FORMATIEREN_1005); }},
+    };
+    for (const Run& r : runs) {
+        EnabledProbe probe(f);
+        r.go();
+        EXPECT_GT(probe.rounds, 0) << r.what;
+        EXPECT_EQ(0, probe.enabled) << r.what;
+        pump();
+        EXPECT_TRUE(f->IsEnabled()) << r.what;
+    }
+    EXPECT_TRUE(slurp(source) == slurp(dir + "/copy.img"));
 }
 
 // ---------------------------------------------------------------------------------------------
