@@ -895,6 +895,9 @@ TEST_F(ProjectTest, ADeletedOpenFileCannotBeSavedBackButStaysOpen)
     makeframe();
     send(frm, 1043);
     popup(file(frm->hd, "P2"), 2, 1082);
+    const std::string path = dir + "/p.prj";
+    wxTEST_DIALOG(send(frm, 1048), wxExpectModal<wxFileDialog>(U(path.c_str())));
+    ASSERT_EQ(1u, readstore(path).size());
     activate(file(frm->projekt, "P2"));
     ASSERT_EQ(FilePRJ, frm->filetyp);
     wxTEST_DIALOG(popup(file(frm->projekt, "P2"), 3, 1077),
@@ -902,10 +905,12 @@ TEST_F(ProjectTest, ADeletedOpenFileCannotBeSavedBackButStaysOpen)
     EXPECT_EQ(0, frm->prj->getDatenanz());
     EXPECT_EQ(FilePRJ, frm->filetyp);
     frm->changed = 1;
+    // The record is gone: the store reports it and the document stays open and changed.
     wxTEST_DIALOG(send(frm, 1015), Box("Datei konnte nicht im Projekt gespeichert werden!", "Fehler"));
     EXPECT_EQ(FilePRJ, frm->filetyp);
     EXPECT_EQ(1, frm->changed);
     EXPECT_EQ(0, frm->prj->getDatenanz());
+    EXPECT_EQ(0u, readstore(path).size());   // the project's file is written as it stands
 }
 
 // ---------------------------------------------------------------- properties dialog
