@@ -527,7 +527,14 @@ void Project2Frm::create_img(wxCommandEvent&)
             if (wxTheApp) wxTheApp->Yield(true);
             return true;
         };
-        r = zov::make_image_from_path(source, target, progress);
+        // The size check belongs to images; a drive is read as it is.
+        const wxString drive = settings->Read(wxT("drive"), wxT("a"));
+        if (drive == wxT("a") || drive == wxT("b")) {
+            zov::PathDevice dev(source);
+            r = zov::make_image(dev, target, progress);
+        } else {
+            r = zov::make_image_from_path(source, target, progress);
+        }
     }
 
     switch (r.status) {

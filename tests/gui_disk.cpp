@@ -642,6 +642,21 @@ TEST_F(DiskTest, CreateImageFromDiskHeldElsewhere)
     EXPECT_EQ(U("Image nicht erstellt..."), f->WxStatusBar1->GetStatusText(1));
 }
 
+TEST_F(DiskTest, CreateImageFromDriveWithoutDisk)
+{
+    if (exists("/dev/fd0")) GTEST_SKIP() << "this host has a floppy drive A:";
+    setconfig("drive", "a");
+    Project2Frm* f = makeframe();
+    const std::string target = dir + "/old.img";
+    spit(target, "old content");
+    // Drive A: is never size-checked: what fails is reading the disk.
+    wxTEST_DIALOG(send(f, ID_MNU_IMAGEERSTELLEN_1003), wxExpectModal<wxFileDialog>(wxString::FromUTF8(target.c_str())),
+                  ExpectMsg(U("Die Diskette konnte nicht gelesen werden. Es wurde kein Image erstellt."),
+                            U("Image erstellen")));
+    EXPECT_EQ("old content", slurp(target));
+    EXPECT_EQ(U("Image nicht erstellt..."), f->WxStatusBar1->GetStatusText(1));
+}
+
 TEST_F(DiskTest, WriteImageOntoSelectedImage)
 {
     const std::string source = dir + "/source.img";
