@@ -166,6 +166,8 @@ void Project2Frm::search_replace_all(wxFindDialogEvent& event)
             // Each step moves strictly on, so a replacement holding the find string ends the loop too.
             s_searchstart = down ? (int)(at + repllen - 1) : (int)at;
         }
+        // Each step's search is traced like s_search's own line (it searches the copy here).
+        ZXTRACE(s.c_str(), s_searchstart, casesens ? 1 : 0, down ? 1 : 0);
         const long m = zov::s_search(text, s, s_searchstart, casesens, down);
         if (m == -1) {
             undo_restoring = false;

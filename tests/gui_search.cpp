@@ -227,6 +227,10 @@ TEST_F(SearchTest, ReplaceAllEndsAfterTheLastOriginalOccurrence)
     EXPECT_EQ("ba ba\nxba\n", frm->txt_edit->GetValue());
     EXPECT_EQ(1, frm->changed);
     EXPECT_EQ(U("Datei gändert..."), status());
+    // Every search of the run is in the trace log with its text, start, case and direction.
+    const std::string log = slurp(dir + "/access.log");
+    for (const char* line : {"(a,-1,0,1)\n", "(a,1,0,1)\n", "(a,4,0,1)\n", "(a,8,0,1)\n"})
+        EXPECT_NE(std::string::npos, log.find(line)) << line;
 
     // Upwards from the last occurrence, replacing by nothing.
     settext("ab ab\nab");
