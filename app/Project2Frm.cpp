@@ -94,8 +94,9 @@ Project2Frm::Project2Frm(wxWindow* parent, wxWindowID id, const wxString& title,
         open_commandline(arg.c_str());
     }
 
+    // Every value as stored: -1 is a position like any other here, not "keep the current one".
     SetSize(settings->ReadLong(wxT("X"), 0), settings->ReadLong(wxT("Y"), 0), settings->ReadLong(wxT("Width"), 640),
-            settings->ReadLong(wxT("Height"), 480));
+            settings->ReadLong(wxT("Height"), 480), wxSIZE_ALLOW_MINUS_ONE);
     left_panel->SetMinSize(wxSize(100, 100));
     mainsplitter->SetSashPosition(settings->ReadLong(wxT("SashPos"), 100));
 }

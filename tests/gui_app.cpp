@@ -155,6 +155,15 @@ TEST_F(AppTest, GeometryIsStoredOnCloseAndRestored)
     EXPECT_EQ(520, h);
     EXPECT_EQ(180, f->mainsplitter->GetSashPosition());
     EXPECT_TRUE(closeframe());
+
+    // A window that stood partly off the screen comes back there, -1 included.
+    setconfig("X", -1L);
+    setconfig("Y", -1L);
+    f = makeframe();
+    f->GetPosition(&x, &y);
+    EXPECT_EQ(-1, x);
+    EXPECT_EQ(-1, y);
+    EXPECT_TRUE(closeframe());
 }
 
 TEST_F(AppTest, BeendenBehavesLikeClosing)
