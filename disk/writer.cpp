@@ -34,7 +34,9 @@ WritePlan plan_write(const std::vector<WriteFile>& files, int floppy_typ) {
             e.slot = next_entry % ENTRIES_PER_SECTOR;
             e.offset = part * per_entry;
             e.length = std::min(len - e.offset, per_entry);
-            e.records = static_cast<int>(e.length / RECORD_SIZE);
+            // A partial last record still counts, so no byte of the file is lost; the rest of
+            // that record reads back as the zero fill of its sector.
+            e.records = static_cast<int>((e.length + RECORD_SIZE - 1) / RECORD_SIZE);
             const int n_units = static_cast<int>((e.length + UNIT_SIZE - 1) / UNIT_SIZE);
             for (int s = 0; s < n_units; ++s) e.units[s] = next_unit++;
             e.last_of_file = part == entries - 1;

@@ -7,8 +7,9 @@
 // - A file of up to 16384 bytes takes one entry; one of 16385..18432 bytes takes two consecutive
 //   entries of the same name: the first with units 1..8 and 128 records, the second with the
 //   remaining units and its own record count. The reader joins them again.
-// - Record count = length div 128 (a file whose length is not a multiple of 128 reads back with
-//   only its whole records; program files always are whole records).
+// - Record count = length / 128 rounded up: a file whose length is not a multiple of 128 (a
+//   document added to a project keeps no fill) reads back whole, followed by zero bytes up to
+//   the end of its last record; program files always are whole records and read back unchanged.
 // - Bytes of the last sector beyond the end of the file are written as 0x00.
 // - Unit numbers above 255 use encode_unit's two-byte encoding (layout.h).
 // Nothing is written unless every file (except the skipped ones) fits: data units and index

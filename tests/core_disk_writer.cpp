@@ -63,9 +63,10 @@ void round_trip(int typ, const std::vector<WriteFile>& files) {
         const DiskFile& got = r.disk_files[k++];
         EXPECT_EQ(got.name, f.name);
         EXPECT_EQ(got.typ, f.typ);
-        const size_t whole = f.data.size() / 128 * 128;  // the record count decides the length
-        EXPECT_EQ(got.data, std::vector<unsigned char>(f.data.begin(), f.data.begin() + whole))
-            << f.name << " size " << f.data.size();
+        // The record count decides the length: a partial last record comes back zero-filled.
+        std::vector<unsigned char> want = f.data;
+        want.resize((f.data.size() + 127) / 128 * 128, 0x00);
+        EXPECT_EQ(got.data, want) << f.name << " size " << f.data.size();
     }
     EXPECT_EQ(k, r.disk_files.size());
 }
