@@ -66,7 +66,13 @@ void Project2Frm::file_open(const char* name)
         wxMessageBox(U("Datei konnte nicht geöffnet werden!"), U("Fehler"), wxOK | wxICON_ERROR, this);
         return;
     }
+    const bool saved_before = changed != 0;
     if (!close_file()) return;
+    // Closing may have saved the document into this very file: then what is on disk now counts.
+    if (saved_before && !zov::read_file(path, bytes)) {
+        wxMessageBox(U("Datei konnte nicht geöffnet werden!"), U("Fehler"), wxOK | wxICON_ERROR, this);
+        return;
+    }
 
     bintemp = new char[bytes.size() + 10];
     std::memset(bintemp, 0, bytes.size() + 10);

@@ -273,6 +273,20 @@ TEST_F(DocTest, CloseQuestionYesNoCancel)
     expect_closed(__LINE__);
 }
 
+TEST_F(DocTest, ReopeningTheSameFileAfterSavingShowsWhatWasSaved)
+{
+    makeframe();
+    const std::string path = dir + "/r.prog";
+    spit(path, progfile(1, "A\n"));
+    frm->file_open(path.c_str());
+    type("B");
+    wxTEST_DIALOG(frm->file_open(path.c_str()),
+                  wxExpectModal<wxMessageDialog>(wxYES).Describe("Datei wurde verändert"));
+    EXPECT_EQ(progfile(1, "A\nB"), slurp(path));
+    EXPECT_EQ("A\nB\n", frm->txt_edit->GetValue());
+    expect_open(__LINE__, FileOpen, path, "r.prog", 0);
+}
+
 TEST_F(DocTest, YesButNotSavedKeepsTheDocumentAndStopsTheEnd)
 {
     copy_templates();
