@@ -167,6 +167,16 @@ public:
         busy_->pulse(wxString::Format(U("Lese %s... %i Datensektoren gelesen"), Project2Frm::frombytes(current_),
                                       data_));
     }
+    // Each file passes through the assembly buffer into the floppy store as soon as it is
+    // complete; the buffer keeps the last file's bytes until the next read.
+    void file_done(const zov::DiskFile& f) override
+    {
+        delete[] frm_->prjtemp;
+        frm_->prjtemp = NULL;
+        frm_->prjtemplen = 0;
+        frm_->addbin(reinterpret_cast<const char*>(f.data.data()), static_cast<int>(f.data.size()));
+        frm_->flpprj->addfile(f.name.c_str(), frm_->prjtemp ? frm_->prjtemp : "", frm_->prjtemplen, f.typ, 0);
+    }
     void problem(const zov::ReadProblem& p) override
     {
         switch (p.kind) {
@@ -236,16 +246,6 @@ void Project2Frm::read_floppy_()
                          wxOK | wxICON_ERROR, this);
             CFloppyDisk::ResetDisk(path);
             return;
-        }
-
-        // Each file passes through the assembly buffer on its way into the floppy store; the
-        // buffer keeps the last file's bytes until the next read.
-        for (const zov::DiskFile& f : res.disk_files) {
-            delete[] prjtemp;
-            prjtemp = NULL;
-            prjtemplen = 0;
-            addbin(reinterpret_cast<const char*>(f.data.data()), static_cast<int>(f.data.size()));
-            flpprj->addfile(f.name.c_str(), prjtemp ? prjtemp : "", prjtemplen, f.typ, 0);
         }
     }
 

@@ -97,6 +97,7 @@ ReadResult read_disk(SectorDevice& dev, int floppy_typ, ReadObserver* obs) {
             f.data = std::move(data);
             data.clear();
             res.disk_files.push_back(std::move(f));
+            if (obs) obs->file_done(res.disk_files.back());
         }
     }
     res.ok = true;

@@ -59,6 +59,8 @@ struct ReadObserver {
     virtual void data_sector_done(int /*L*/, bool /*ok*/) {}
     // Each problem as it happens (also stored in ReadResult::problems).
     virtual void problem(const ReadProblem& /*p*/) {}
+    // A file is complete (its last entry assembled), before the next entry is read.
+    virtual void file_done(const DiskFile& /*f*/) {}
 };
 
 // floppy_typ 1 reads the 720 KB index; 2 and 0 (not recognised) read the 1.44 MB index. With

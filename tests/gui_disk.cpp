@@ -324,6 +324,51 @@ TEST_F(DiskTest, UnknownDiskAnsweredNoOrYes)
     EXPECT_EQ(U("Diskette eingelesen..."), f->WxStatusBar1->GetStatusText(1));
 }
 
+TEST_F(DiskTest, EachFileGoesIntoTheStoreBeforeTheNextIsRead)
+{
+    // X, Y, X again (the overwrite question) and then Z, whose unit is not on a 1.44 MB disk.
+    zov::MemoryDevice d = zovtest::formatted_disk(2);
+    zovtest::put_entry(d, 2, 0, 1, "X", 1, {10});
+    zovtest::put_entry(d, 2, 1, 1, "Y", 1, {11});
+    zovtest::put_entry(d, 2, 2, 2, "X", 1, {12});
+    zovtest::put_entry(d, 2, 3, 1, "Z", 1, {5});
+    zovtest::put_unit(d, 2, 12, std::vector<unsigned char>(128, 'n'));
+    zovtest::spit(img, d.bytes);
+    select_image(img);
+    Project2Frm* f = makeframe();
+
+    // The question about the second X comes while X is being read, before Z is.
+    wxString status_at_question;
+    class Question : public wxExpectModalBase<wxMessageDialog, Question> {
+    public:
+        Question(Project2Frm* f, wxString* status) : f_(f), status_(status) {}
+
+    protected:
+        int OnInvoked(wxMessageDialog* d) const override
+        {
+            EXPECT_EQ("Überschreiben", d->GetCaption().utf8_string());
+            *status_ = f_->WxStatusBar1->GetStatusText(1);
+            return wxID_YES;
+        }
+
+    private:
+        Project2Frm* f_;
+        wxString* status_;
+    };
+    wxTEST_DIALOG(send(f, ID_MNU_DISKETTEEINLESEN_1007), Question(f, &status_at_question),
+                  ExpectMsg(U("Datei \"Z\" kann nicht gelesen werden, da nicht alle Adressen (Wert: 5) bekannt sind!"),
+                            U("Fehler")));
+    pump();
+    EXPECT_EQ(U("Lese X... Bitte warten"), status_at_question);
+    ASSERT_EQ(3, f->flpprj->getDatenanz());
+    int len = 0;
+    char t = 0;
+    char* x = f->flpprj->getfile("X", &len, &t);
+    ASSERT_TRUE(x);
+    EXPECT_EQ(2, t);
+    EXPECT_EQ(std::string(128, 'n'), std::string(x, static_cast<size_t>(len)));
+}
+
 TEST_F(DiskTest, UnreadableIndexLeavesFileAndTree)
 {
     make_image(img, 2, {wf("OLD", 1, prog(2, 9))});
