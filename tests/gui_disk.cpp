@@ -831,6 +831,9 @@ TEST_F(DiskTest, DriveDialogLayoutAndOpenStates)
     EXPECT_TRUE(d->IsShown());
     EXPECT_FALSE(d->IsModal());
     EXPECT_EQ(U("Laufwerk wählen"), d->GetTitle());
+    EXPECT_EQ(wxSize(320, 199), d->GetSize());
+    EXPECT_TRUE(d->HasFlag(wxSTAY_ON_TOP));
+    EXPECT_TRUE(d->HasFlag(wxDIALOG_NO_PARENT));
 
     struct Ctl { wxWindow* w; int id; const char* label; int x, y, wd, h; };
     const Ctl ctls[] = {
@@ -850,6 +853,7 @@ TEST_F(DiskTest, DriveDialogLayoutAndOpenStates)
         EXPECT_EQ(wxPoint(c.x, c.y), c.w->GetPosition()) << c.id;
         EXPECT_EQ(wxSize(c.wd, c.h), c.w->GetSize()) << c.id;
         EXPECT_EQ(8, c.w->GetFont().GetPointSize()) << c.id;
+        EXPECT_EQ("Arial", c.w->GetFont().GetFaceName()) << c.id;
     }
 
     // "b": drive B: selected, path controls off, the box ticked, the path shown.
