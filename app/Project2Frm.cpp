@@ -13,6 +13,7 @@
 #include <gtk/gtk.h>
 #endif
 
+#include "app/latin1.h"
 #include "app/startup.h"
 #include "editor/highlight.h"
 #include "project/projekt.h"
@@ -171,7 +172,7 @@ std::string Project2Frm::tobytes(const wxString& s)
 
 wxString Project2Frm::frombytes(const char* data, size_t len)
 {
-    return wxString(data, wxConvISO8859_1, len);
+    return latin1(data, len);
 }
 
 static wxBitmap art(const wxArtID& id, const wxArtClient& client = wxART_MENU)

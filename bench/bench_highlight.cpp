@@ -50,8 +50,9 @@ void BM_CoreRanges(benchmark::State& state) {
   set_counters(state, text);
 }
 
-// The first pass over a text just put into the editor.
-void BM_HighlightFirstPass(benchmark::State& state) {
+// The first pass over a text just put into the editor; with `layout`, the event loop's work
+// until it is idle is counted too.
+void first_pass(benchmark::State& state, bool layout) {
   const std::string text = program_text(static_cast<size_t>(state.range(0)));
   // Two values that differ in one character, so that each SetValue replaces the text.
   const wxString value[2] = {as_wx(text), as_wx("X" + text.substr(1))};
@@ -64,9 +65,12 @@ void BM_HighlightFirstPass(benchmark::State& state) {
     h.activated = TRUE;
     state.ResumeTiming();
     h.updateall();
+    if (layout) settle();
   }
   set_counters(state, text);
 }
+
+void BM_HighlightFirstPass(benchmark::State& state) { first_pass(state, false); }
 
 // A pass over a text that is already highlighted (the pass after Enter).
 void BM_HighlightRepeatPass(benchmark::State& state) {
@@ -79,24 +83,7 @@ void BM_HighlightRepeatPass(benchmark::State& state) {
   set_counters(state, text);
 }
 
-// The first pass followed by the event loop's work until it is idle (layout).
-void BM_HighlightFirstPassAndLayout(benchmark::State& state) {
-  const std::string text = program_text(static_cast<size_t>(state.range(0)));
-  // Two values that differ in one character, so that each SetValue replaces the text.
-  const wxString value[2] = {as_wx(text), as_wx("X" + text.substr(1))};
-  int i = 0;
-  Highlight h(g_txt);
-  for (auto _ : state) {
-    state.PauseTiming();
-    g_txt->SetValue(value[i ^= 1]);
-    settle();
-    h.activated = TRUE;
-    state.ResumeTiming();
-    h.updateall();
-    settle();
-  }
-  set_counters(state, text);
-}
+void BM_HighlightFirstPassAndLayout(benchmark::State& state) { first_pass(state, true); }
 
 // Reference: putting the same text into the editor, with the layout that follows.
 void BM_SetValue(benchmark::State& state) {

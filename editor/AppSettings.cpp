@@ -1,5 +1,6 @@
 // The settings dialog.
 #include "editor/AppSettings.h"
+#include "app/latin1.h"
 
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
@@ -19,8 +20,6 @@ END_EVENT_TABLE()
 
 namespace {
 wxString U(const char* s) { return wxString::FromUTF8(s); }
-// Paths and names are kept as Latin-1 bytes by the program.
-wxString latin1(const char* s) { return s ? wxString(s, wxConvISO8859_1) : wxString(); }
 }  // namespace
 
 AppSettings::AppSettings(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position,

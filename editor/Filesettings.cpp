@@ -1,5 +1,6 @@
 // The file properties dialog.
 #include "editor/Filesettings.h"
+#include "app/latin1.h"
 
 #include <cstring>
 #include <string>
@@ -14,8 +15,6 @@ BEGIN_EVENT_TABLE(Filesettings, wxDialog)
 END_EVENT_TABLE()
 
 namespace {
-// Program text and comments are single-byte (Latin-1) characters.
-wxString latin1(const std::string& s) { return wxString(s.data(), wxConvISO8859_1, s.size()); }
 std::string bytes(const wxString& s)
 {
     std::string out;

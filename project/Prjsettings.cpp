@@ -1,5 +1,6 @@
 // The project properties dialog.
 #include "project/Prjsettings.h"
+#include "app/latin1.h"
 
 #include <wx/artprov.h>
 
@@ -11,9 +12,6 @@ BEGIN_EVENT_TABLE(Prjproperties, wxDialog)
     EVT_BUTTON(ID_BT_OK, Prjproperties::bt_okClick)
 END_EVENT_TABLE()
 
-namespace {
-wxString latin1(const char* s) { return s ? wxString(s, wxConvISO8859_1) : wxString(); }
-}  // namespace
 
 Prjproperties::Prjproperties(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                              const wxSize& size, long style)
