@@ -4,8 +4,7 @@
 
 IMPLEMENT_APP(Project2FrmApp)
 
-bool Project2FrmApp::OnInit()
-{
+bool Project2FrmApp::OnInit() {
     zov_prepare_process();
     Project2Frm* frame = new Project2Frm(NULL);
     SetTopWindow(frame);
@@ -13,7 +12,4 @@ bool Project2FrmApp::OnInit()
     return true;
 }
 
-int Project2FrmApp::OnExit()
-{
-    return 0;
-}
+int Project2FrmApp::OnExit() { return 0; }

@@ -2,7 +2,7 @@
 #include <wx/wx.h>
 
 class Project2FrmApp : public wxApp {
-public:
+  public:
     bool OnInit() override;
     int OnExit() override;
 };

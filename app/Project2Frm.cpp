@@ -20,8 +20,7 @@
 
 Project2Frm::Project2Frm(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position,
                          const wxSize& size, long style)
-    : wxFrame(parent, id, title, position, size, style)
-{
+    : wxFrame(parent, id, title, position, size, style) {
     // Every pointer is null until the step that makes it, so that a destructor never meets garbage.
     datenanz = 0;
     std::memset(daten, 0, sizeof daten);
@@ -96,14 +95,14 @@ Project2Frm::Project2Frm(wxWindow* parent, wxWindowID id, const wxString& title,
     }
 
     // Every value as stored: -1 is a position like any other here, not "keep the current one".
-    SetSize(settings->ReadLong(wxT("X"), 0), settings->ReadLong(wxT("Y"), 0), settings->ReadLong(wxT("Width"), 640),
-            settings->ReadLong(wxT("Height"), 480), wxSIZE_ALLOW_MINUS_ONE);
+    SetSize(settings->ReadLong(wxT("X"), 0), settings->ReadLong(wxT("Y"), 0),
+            settings->ReadLong(wxT("Width"), 640), settings->ReadLong(wxT("Height"), 480),
+            wxSIZE_ALLOW_MINUS_ONE);
     left_panel->SetMinSize(wxSize(100, 100));
     mainsplitter->SetSashPosition(settings->ReadLong(wxT("SashPos"), 100));
 }
 
-Project2Frm::~Project2Frm()
-{
+Project2Frm::~Project2Frm() {
     zxLog::GetLog(NULL) << "Log End\n";
     zxLog::EndLog();
     delete highlighter;
@@ -121,14 +120,12 @@ Project2Frm::~Project2Frm()
     settings = NULL;
 }
 
-bool Project2Frm::commandline_is_project(const char* arg)
-{
+bool Project2Frm::commandline_is_project(const char* arg) {
     size_t n = std::strlen(arg);
     return n >= 3 && std::strcmp(arg + n - 3, "prj") == 0;
 }
 
-void Project2Frm::open_commandline(const char* arg)
-{
+void Project2Frm::open_commandline(const char* arg) {
     ZXTRACE();
     if (commandline_is_project(arg))
         openprj(arg);
@@ -136,32 +133,25 @@ void Project2Frm::open_commandline(const char* arg)
         file_open(arg);
 }
 
-wxString Project2Frm::settingsdir()
-{
+wxString Project2Frm::settingsdir() {
     wxString dir = settings->Read(wxT("Path"), wxT("."));
     if (dir.empty()) dir = wxT(".");
     return dir;
 }
 
-wxString Project2Frm::joinpath(const wxString& dir, const wxString& file)
-{
+wxString Project2Frm::joinpath(const wxString& dir, const wxString& file) {
     if (dir.empty()) return file;
     if (dir.EndsWith(wxT("/"))) return dir + file;
     return dir + wxT("/") + file;
 }
 
-wxString Project2Frm::settingsfile(const wxString& name)
-{
-    return joinpath(settingsdir(), name);
-}
+wxString Project2Frm::settingsfile(const wxString& name) { return joinpath(settingsdir(), name); }
 
-void Project2Frm::setstatus(const wxString& text)
-{
+void Project2Frm::setstatus(const wxString& text) {
     if (WxStatusBar1) WxStatusBar1->SetStatusText(text, 1);
 }
 
-std::string Project2Frm::tobytes(const wxString& s)
-{
+std::string Project2Frm::tobytes(const wxString& s) {
     // File names and program text are handled as Latin-1 bytes; a character outside Latin-1
     // (only possible in a path typed by the user) falls back to UTF-8 so no path gets lost.
     wxCharBuffer b = s.mb_str(wxConvISO8859_1);
@@ -170,19 +160,14 @@ std::string Project2Frm::tobytes(const wxString& s)
     return std::string(u.data(), u.length());
 }
 
-wxString Project2Frm::frombytes(const char* data, size_t len)
-{
-    return latin1(data, len);
-}
+wxString Project2Frm::frombytes(const char* data, size_t len) { return latin1(data, len); }
 
-static wxBitmap art(const wxArtID& id, const wxArtClient& client = wxART_MENU)
-{
+static wxBitmap art(const wxArtID& id, const wxArtClient& client = wxART_MENU) {
     return wxArtProvider::GetBitmap(id, client, wxSize(16, 16));
 }
 
 // A 16 x 16 tree picture on a magenta background, so that the mask colour makes it transparent.
-static wxBitmap treepic(const wxArtID& id)
-{
+static wxBitmap treepic(const wxArtID& id) {
     wxBitmap src = art(id, wxART_OTHER);
     wxImage img = src.IsOk() ? src.ConvertToImage() : wxImage(16, 16);
     if (img.GetWidth() != 16 || img.GetHeight() != 16) img.Rescale(16, 16);
@@ -191,8 +176,8 @@ static wxBitmap treepic(const wxArtID& id)
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
             unsigned a = img.HasAlpha() ? img.GetAlpha(x, y) : 255;
-            if (img.HasMask() && img.GetRed(x, y) == img.GetMaskRed() && img.GetGreen(x, y) == img.GetMaskGreen() &&
-                img.GetBlue(x, y) == img.GetMaskBlue())
+            if (img.HasMask() && img.GetRed(x, y) == img.GetMaskRed() &&
+                img.GetGreen(x, y) == img.GetMaskGreen() && img.GetBlue(x, y) == img.GetMaskBlue())
                 a = 0;
             if (a < 128) continue;
             out.SetRGB(x, y, img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y));
@@ -200,20 +185,20 @@ static wxBitmap treepic(const wxArtID& id)
     return wxBitmap(out);
 }
 
-static wxMenuItem* additem(wxMenu* menu, int id, const wxString& label, const wxString& help, const wxArtID& pic)
-{
+static wxMenuItem* additem(wxMenu* menu, int id, const wxString& label, const wxString& help,
+                           const wxArtID& pic) {
     wxMenuItem* item = new wxMenuItem(menu, id, label, help, wxITEM_NORMAL);
     item->SetBitmap(art(pic));
     menu->Append(item);
     return item;
 }
 
-void Project2Frm::CreateGUIControls()
-{
+void Project2Frm::CreateGUIControls() {
     ZXTRACE();
 
     // Tool bar
-    WxToolBar1 = new wxToolBar(this, ID_WXTOOLBAR1, wxPoint(0, 0), wxSize(546, 24), wxTB_HORIZONTAL | wxNO_BORDER);
+    WxToolBar1 =
+        new wxToolBar(this, ID_WXTOOLBAR1, wxPoint(0, 0), wxSize(546, 24), wxTB_HORIZONTAL | wxNO_BORDER);
     WxToolBar1->SetToolBitmapSize(wxSize(16, 16));
     struct Tool {
         int id;
@@ -224,7 +209,8 @@ void Project2Frm::CreateGUIControls()
         {ID_TBT_NEW, wxART_NEW, "Erstellt eine neue Datei (Ctrl-N)"},
         {ID_TBT_OPEN, wxART_FILE_OPEN, "Öffnen eines Programmes / Unterprogrammes (Ctrl-O)"},
         {ID_TBT_SAVE, wxART_FILE_SAVE, "Speichern des Programmes / Unterprogrammes (Ctrl-S)"},
-        {ID_WXTOOLBUTTON1, wxART_REPORT_VIEW, "Eingenschaften der geöffneten Dateie anzeigen / ändern (Ctrl-E)"},
+        {ID_WXTOOLBUTTON1, wxART_REPORT_VIEW,
+         "Eingenschaften der geöffneten Dateie anzeigen / ändern (Ctrl-E)"},
         {0, wxART_MISSING_IMAGE, NULL},
         {ID_WXTOOLBUTTON2, wxART_CUT, "Schneidet den markierten Text aus (Ctrl-X)"},
         {ID_WXTOOLBUTTON3, wxART_COPY, "Kopiert den Markierten Text (Ctrl-C)"},
@@ -254,19 +240,20 @@ void Project2Frm::CreateGUIControls()
     WxMenuBar1->Append(m0, U("&Datei"));
     wxMenu* neu = new wxMenu();
     additem(neu, ID_MNU_PROGRAMM_1084, U("Programm\tCtrl-N"), U("Erstellt ein neues Programm"), wxART_NEW);
-    additem(neu, ID_MNU_UNTERPROGRAMM_1083, U("U&nterprogramm\tCtrl-Shift-N"), U("Erstellt ein neus Unterprogramm"),
-            wxART_NEW);
+    additem(neu, ID_MNU_UNTERPROGRAMM_1083, U("U&nterprogramm\tCtrl-Shift-N"),
+            U("Erstellt ein neus Unterprogramm"), wxART_NEW);
     m0->Append(ID_MNU_NEU_1081, U("&Neu"), neu, wxEmptyString);
     additem(m0, ID_MNU_OEFFNEN_1013, U("&Öffnen\tCtrl-O"), U("Öffnen eines Programmes / Unterprogrammes"),
             wxART_FILE_OPEN);
     m0->AppendSeparator();
-    additem(m0, ID_MNU_SPEICHERN_1015, U("&Speichern\tCtrl-S"), U("Speichern des Programmes / Unterprogrammes"),
-            wxART_FILE_SAVE);
+    additem(m0, ID_MNU_SPEICHERN_1015, U("&Speichern\tCtrl-S"),
+            U("Speichern des Programmes / Unterprogrammes"), wxART_FILE_SAVE);
     m0->Enable(ID_MNU_SPEICHERN_1015, false);
     additem(m0, ID_MNU_SPEICHERNUNTER_1016, U("Speichern &unter\tCtrl-Shift-S"),
             U("Speichert die Datei unter einem neuen Namen"), wxART_FILE_SAVE_AS);
     m0->Enable(ID_MNU_SPEICHERNUNTER_1016, false);
-    additem(m0, ID_MNU_SCHLIESSEN_1019, U("S&chliessen\tCtrl-W"), U("Schliest das aktuelle Dokument"), wxART_CLOSE);
+    additem(m0, ID_MNU_SCHLIESSEN_1019, U("S&chliessen\tCtrl-W"), U("Schliest das aktuelle Dokument"),
+            wxART_CLOSE);
     m0->Enable(ID_MNU_SCHLIESSEN_1019, false);
     m0->AppendSeparator();
     additem(m0, ID_MNU_EIGENSCHAFTEN_1025, U("&Eigenschaften\tCtrl-E"),
@@ -319,13 +306,13 @@ void Project2Frm::CreateGUIControls()
     additem(m3, ID_MNU_PRJ_SPEICHERN_1047, U("&Speichern"), U("Speichert ein Projekt"), wxART_FILE_SAVE);
     additem(m3, ID_MNU_PRJ_SPEICHERNUNTER_1048, U("Speichern &unter"),
             U("Speichert ein Projekt unter einem neuen Namen"), wxART_FILE_SAVE_AS);
-    additem(m3, ID_MNU_PRJ_AUFDISKETTE_1049, U("auf &Diskette speichern"), U("Speichert das Projekt auf die Diskette"),
-            wxART_FLOPPY);
+    additem(m3, ID_MNU_PRJ_AUFDISKETTE_1049, U("auf &Diskette speichern"),
+            U("Speichert das Projekt auf die Diskette"), wxART_FLOPPY);
     additem(m3, ID_MNU_PRJ_SCHLIESSEN_1050, U("S&chliessen"), U("Schliesst das Projekt"), wxART_CLOSE);
     m3->AppendSeparator();
     wxMenu* datei = new wxMenu();
-    additem(datei, ID_MNU_PRJ_HINZUFUEGEN_1055, U("&Hinzufügen\tCtrl-+"), U("Fügt eine Datei dem Projekt hinzu"),
-            wxART_PLUS);
+    additem(datei, ID_MNU_PRJ_HINZUFUEGEN_1055, U("&Hinzufügen\tCtrl-+"),
+            U("Fügt eine Datei dem Projekt hinzu"), wxART_PLUS);
     additem(datei, ID_MNU_PRJ_LOESCHEN_1056, U("&Löschen"), U("Löscht die markierte Datei aus dem Projekt"),
             wxART_DELETE);
     wxMenuItem* umbennen;
@@ -337,8 +324,8 @@ void Project2Frm::CreateGUIControls()
     }
     m3->Append(ID_MNU_PRJ_DATEI_1052, U("D&atei"), datei, wxEmptyString);
     m3->AppendSeparator();
-    additem(m3, ID_MNU_PRJ_EIGENSCHAFTEN_1054, U("&Eigenschaften"), U("Eigenschaften des Projektes anzeigen / ändern"),
-            wxART_REPORT_VIEW);
+    additem(m3, ID_MNU_PRJ_EIGENSCHAFTEN_1054, U("&Eigenschaften"),
+            U("Eigenschaften des Projektes anzeigen / ändern"), wxART_REPORT_VIEW);
 
     wxMenu* m4 = new wxMenu();
     WxMenuBar1->Append(m4, U("&Extras"));
@@ -355,7 +342,8 @@ void Project2Frm::CreateGUIControls()
         for (GSList* g = groups; g; g = g->next)
             gtk_accel_group_disconnect_key(GTK_ACCEL_GROUP(g->data), GDK_KEY_F2, (GdkModifierType)0);
         GtkWidget* label = gtk_bin_get_child(GTK_BIN(w));
-        if (GTK_IS_ACCEL_LABEL(label)) gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), GDK_KEY_F2, (GdkModifierType)0);
+        if (GTK_IS_ACCEL_LABEL(label))
+            gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), GDK_KEY_F2, (GdkModifierType)0);
     }
 #else
     (void)umbennen;
@@ -378,13 +366,16 @@ void Project2Frm::CreateGUIControls()
 
     mainsplitter = new wxSplitterWindow(this, ID_MAINSPLITTER, wxDefaultPosition, wxDefaultSize,
                                         wxSP_3D | wxSP_LIVE_UPDATE, wxT("splitter"));
-    right_panel = new wxPanel(mainsplitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNO_BORDER | wxTAB_TRAVERSAL);
-    left_panel = new wxPanel(mainsplitter, ID_LEFT_PANEL, wxDefaultPosition, wxDefaultSize, wxNO_BORDER | wxTAB_TRAVERSAL);
+    right_panel =
+        new wxPanel(mainsplitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNO_BORDER | wxTAB_TRAVERSAL);
+    left_panel = new wxPanel(mainsplitter, ID_LEFT_PANEL, wxDefaultPosition, wxDefaultSize,
+                             wxNO_BORDER | wxTAB_TRAVERSAL);
     filetree = new wxTreeCtrl(left_panel, ID_FILETREE, wxDefaultPosition, wxDefaultSize,
                               wxTR_HAS_BUTTONS | wxTR_EDIT_LABELS);
-    txt_edit = new wxTextCtrl(right_panel, ID_TXT_EDIT, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                              wxTE_MULTILINE | wxTE_RICH | wxTE_PROCESS_ENTER | wxTE_NOHIDESEL | wxTE_DONTWRAP,
-                              wxDefaultValidator, wxT("txt_edit"));
+    txt_edit =
+        new wxTextCtrl(right_panel, ID_TXT_EDIT, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                       wxTE_MULTILINE | wxTE_RICH | wxTE_PROCESS_ENTER | wxTE_NOHIDESEL | wxTE_DONTWRAP,
+                       wxDefaultValidator, wxT("txt_edit"));
     txt_edit->SetFocus();
     txt_edit->SetInsertionPointEnd();
     txt_edit->SetFont(wxFont(10, wxSWISS, wxNORMAL, wxNORMAL, false, wxT("Courier New")));
@@ -418,8 +409,7 @@ void Project2Frm::CreateGUIControls()
 #undef U
 }
 
-void Project2Frm::do_layout()
-{
+void Project2Frm::do_layout() {
     ZXTRACE();
     wxBoxSizer* ls = new wxBoxSizer(wxHORIZONTAL);
     ls->Add(filetree, 1, wxEXPAND, 0);
@@ -449,28 +439,24 @@ void Project2Frm::do_layout()
     Layout();
 }
 
-void Project2Frm::Project2FrmSize(wxSizeEvent&)
-{
+void Project2Frm::Project2FrmSize(wxSizeEvent&) {
     ZXTRACE();
     Layout();
     if (right_panel) txt_edit->SetSize(right_panel->GetSize());
 }
 
-void Project2Frm::mainsplitter_change(wxSplitterEvent&)
-{
+void Project2Frm::mainsplitter_change(wxSplitterEvent&) {
     ZXTRACE();
     Layout();
     if (right_panel) txt_edit->SetSize(right_panel->GetSize());
 }
 
-void Project2Frm::Project2FrmClose(wxCloseEvent&)
-{
+void Project2Frm::Project2FrmClose(wxCloseEvent&) {
     ZXTRACE("Exit...");
     endprogramm();
 }
 
-void Project2Frm::endprogramm()
-{
+void Project2Frm::endprogramm() {
     ZXTRACE();
     if (!close_file()) return;
     ending = true;

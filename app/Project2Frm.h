@@ -87,7 +87,7 @@ enum {
     ID_WXTOOLBUTTON9 = 1070,
 
     ID_POPUP_OEFFNEN_1080 = 1080,
-    ID_POPUP_LOESCHEN_1076 = 1077,   // an id of its own: 1076 is "&Wiederherstellen"
+    ID_POPUP_LOESCHEN_1076 = 1077,  // an id of its own: 1076 is "&Wiederherstellen"
     ID_POPUP_UMBENNEN_1079 = 1079,
     ID_POPUP_KOPIERENNACH_1078 = 1078,
     ID_POPUP_HD_1081 = 1081,
@@ -95,7 +95,7 @@ enum {
 };
 
 class Project2Frm : public wxFrame {
-public:
+  public:
     Project2Frm(wxWindow* parent, wxWindowID id = 1, const wxString& title = wxT("Zov Floppy"),
                 const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
                 long style = wxCAPTION | wxRESIZE_BORDER | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxMAXIMIZE_BOX |
@@ -313,6 +313,6 @@ public:
     int s_search(const char* s, int start, BOOL case_sensitiv, BOOL forward);
     void s_mark(int start, int len);
 
-private:
+  private:
     DECLARE_EVENT_TABLE()
 };

@@ -27,24 +27,24 @@ std::string io_reason(int errnum);
 // and renames it over `path`; abort() (also done by the destructor when not committed) removes it.
 // After any failure the writer is closed, the temporary file is gone and `path` is untouched.
 class AtomicFileWriter {
- public:
-  AtomicFileWriter() = default;
-  ~AtomicFileWriter();
-  AtomicFileWriter(const AtomicFileWriter&) = delete;
-  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+  public:
+    AtomicFileWriter() = default;
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-  bool open(const std::string& path, std::string* err = nullptr);
-  bool append(const void* data, size_t len, std::string* err = nullptr);
-  bool commit(std::string* err = nullptr);
-  void abort();
-  bool is_open() const { return fd_ >= 0; }
-  unsigned long long written() const { return written_; }
+    bool open(const std::string& path, std::string* err = nullptr);
+    bool append(const void* data, size_t len, std::string* err = nullptr);
+    bool commit(std::string* err = nullptr);
+    void abort();
+    bool is_open() const { return fd_ >= 0; }
+    unsigned long long written() const { return written_; }
 
- private:
-  int fd_ = -1;
-  std::string target_;   // final path (symbolic links resolved)
-  std::string temp_;     // temporary file beside it
-  unsigned long long written_ = 0;
+  private:
+    int fd_ = -1;
+    std::string target_;  // final path (symbolic links resolved)
+    std::string temp_;    // temporary file beside it
+    unsigned long long written_ = 0;
 };
 
 }  // namespace zov

@@ -3,80 +3,80 @@
 #include "editor/highlight.h"
 
 BEGIN_EVENT_TABLE(Project2Frm, wxFrame)
-    // menu 0
-    EVT_MENU(ID_MNU_PROGRAMM_1084, Project2Frm::Mnuprogramm1084Click)
-    EVT_MENU(ID_MNU_UNTERPROGRAMM_1083, Project2Frm::Mnuunterprogrammctrlshiftn1083Click)
-    EVT_MENU(ID_MNU_OEFFNEN_1013, Project2Frm::open_zov_file)
-    EVT_MENU(ID_MNU_SPEICHERN_1015, Project2Frm::file_save)
-    EVT_MENU(ID_MNU_SPEICHERNUNTER_1016, Project2Frm::file_save_as)
-    EVT_MENU(ID_MNU_SCHLIESSEN_1019, Project2Frm::_close_file)
-    EVT_MENU(ID_MNU_EIGENSCHAFTEN_1025, Project2Frm::Mnueigenschaftenctrle1025Click)
-    EVT_MENU(ID_MNU_BEENDEN_1031, Project2Frm::Mnubeenden1031Click)
-    // menu 1
-    EVT_MENU(ID_MNU_RUECKGAENGIG_1075, Project2Frm::Mnurckgngictrlz1075Click)
-    EVT_MENU(ID_MNU_WIEDERHERSTELLEN_1076, Project2Frm::Mnuwiederherstellen1076Click)
-    EVT_MENU(ID_MNU_AUSSCHNEIDEN_1027, Project2Frm::Mnuaussschneidenctrlx1027Click)
-    EVT_MENU(ID_MNU_KOPIEREN_1032, Project2Frm::Mnukopierenctrlc1032Click)
-    EVT_MENU(ID_MNU_EINFUEGEN_1033, Project2Frm::Mnueinfgen1033Click)
-    EVT_MENU(ID_MNU_SUCHEN_1035, Project2Frm::Mnusuchenctrlf1035Click)
-    EVT_MENU(ID_MNU_SUCHENERSETZEN_1036, Project2Frm::Mnusuchenersetztenctrlr1036Click)
-    EVT_MENU(ID_MNU_ALLESAUSWAEHLEN_1038, Project2Frm::Mnuallesauswhlen1038Click)
-    // menu 2
-    EVT_MENU(ID_MNU_DISKETTEEINLESEN_1007, Project2Frm::read_floppy)
-    EVT_MENU(ID_MNU_DISKETTEALSPROJEKT_1039, Project2Frm::Mnudiskettealsprojektspeichern1039Click)
-    EVT_MENU(ID_MNU_IMAGEERSTELLEN_1003, Project2Frm::create_img)
-    EVT_MENU(ID_MNU_IMAGESCHREIBEN_1004, Project2Frm::write_img)
-    EVT_MENU(ID_MNU_LAUFWERKWAEHLEN_1006, Project2Frm::change_drive)
-    EVT_MENU(ID_MNU_FORMATIEREN_1005, Project2Frm::format)
-    // menu 3
-    EVT_MENU(ID_MNU_PRJ_NEU_1043, Project2Frm::Mnuneu1043Click)
-    EVT_MENU(ID_MNU_PRJ_OEFFNEN_1045, Project2Frm::Mnuffnen1045Click)
-    EVT_MENU(ID_MNU_PRJ_SPEICHERN_1047, Project2Frm::Mnuspeichern1047Click)
-    EVT_MENU(ID_MNU_PRJ_SPEICHERNUNTER_1048, Project2Frm::Mnuspeichernunter1048Click)
-    EVT_MENU(ID_MNU_PRJ_AUFDISKETTE_1049, Project2Frm::Mnusubmenuitem361049Click)
-    EVT_MENU(ID_MNU_PRJ_SCHLIESSEN_1050, Project2Frm::Mnuschliessen1050Click)
-    EVT_MENU(ID_MNU_PRJ_HINZUFUEGEN_1055, Project2Frm::Mnuhinzufgen1055Click)
-    EVT_MENU(ID_MNU_PRJ_LOESCHEN_1056, Project2Frm::Mnulschen1056Click)
-    EVT_MENU(ID_MNU_PRJ_UMBENNEN_1057, Project2Frm::Mnuumbennen1057Click)
-    EVT_MENU(ID_MNU_PRJ_EIGENSCHAFTEN_1054, Project2Frm::Mnueigenschaften1054Click)
-    // menu 4
-    EVT_MENU(ID_MNU_EINSTELLUNGEN_1072, Project2Frm::Mnueinstellungen1072Click)
-    EVT_MENU(ID_MNU_INFO_1074, Project2Frm::Mnuinfo1074Click)
-    // tool bar
-    EVT_MENU(ID_TBT_NEW, Project2Frm::tbt_newClick)
-    EVT_MENU(ID_TBT_OPEN, Project2Frm::open_zov_file)
-    EVT_MENU(ID_TBT_SAVE, Project2Frm::file_save)
-    EVT_MENU(ID_WXTOOLBUTTON1, Project2Frm::WxToolButton1Click)
-    EVT_MENU(ID_WXTOOLBUTTON2, Project2Frm::WxToolButton2Click)
-    EVT_MENU(ID_WXTOOLBUTTON3, Project2Frm::WxToolButton3Click)
-    EVT_MENU(ID_WXTOOLBUTTON4, Project2Frm::WxToolButton4Click)
-    EVT_MENU(ID_WXTOOLBUTTON5, Project2Frm::WxToolButton5Click)
-    EVT_MENU(ID_WXTOOLBUTTON6, Project2Frm::WxToolButton6Click)
-    EVT_MENU(ID_WXTOOLBUTTON7, Project2Frm::WxToolButton7Click)
-    EVT_MENU(ID_WXTOOLBUTTON8, Project2Frm::WxToolButton8Click)
-    EVT_MENU(ID_WXTOOLBUTTON9, Project2Frm::WxToolButton9Click)
-    // tree context menu
-    EVT_MENU(ID_POPUP_OEFFNEN_1080, Project2Frm::Mnuffnen1080Click)
-    EVT_MENU(ID_POPUP_LOESCHEN_1076, Project2Frm::Mnulschen1076Click)
-    EVT_MENU(ID_POPUP_UMBENNEN_1079, Project2Frm::Mnuumbennen1079Click)
-    EVT_MENU(ID_POPUP_HD_1081, Project2Frm::Mnuhd1081Click)
-    EVT_MENU(ID_POPUP_PROJEKT_1082, Project2Frm::Mnuprojekt1082Click)
-    // other events
-    EVT_TREE_ITEM_ACTIVATED(ID_FILETREE, Project2Frm::open_from_tree)
-    EVT_TREE_ITEM_RIGHT_CLICK(ID_FILETREE, Project2Frm::tree_rightclick)
-    EVT_TREE_KEY_DOWN(ID_FILETREE, Project2Frm::tree_keydown)
-    EVT_TREE_BEGIN_LABEL_EDIT(ID_FILETREE, Project2Frm::tree_change)
-    EVT_TREE_END_LABEL_EDIT(ID_FILETREE, Project2Frm::tree_changed)
-    EVT_TEXT_ENTER(ID_TXT_EDIT, Project2Frm::text_edit_change)
-    EVT_TEXT(ID_TXT_EDIT, Project2Frm::txt_edit_updated)
-    EVT_SPLITTER_SASH_POS_CHANGED(ID_MAINSPLITTER, Project2Frm::mainsplitter_change)
-    EVT_FIND_CLOSE(wxID_ANY, Project2Frm::search_replace_close)
-    EVT_FIND(wxID_ANY, Project2Frm::search_replace_search)
-    EVT_FIND_NEXT(wxID_ANY, Project2Frm::search_replace_search_continue)
-    EVT_FIND_REPLACE(wxID_ANY, Project2Frm::search_replace_replace)
-    EVT_FIND_REPLACE_ALL(wxID_ANY, Project2Frm::search_replace_all)
-    EVT_CLOSE(Project2Frm::Project2FrmClose)
-    EVT_SIZE(Project2Frm::Project2FrmSize)
+// menu 0
+EVT_MENU(ID_MNU_PROGRAMM_1084, Project2Frm::Mnuprogramm1084Click)
+EVT_MENU(ID_MNU_UNTERPROGRAMM_1083, Project2Frm::Mnuunterprogrammctrlshiftn1083Click)
+EVT_MENU(ID_MNU_OEFFNEN_1013, Project2Frm::open_zov_file)
+EVT_MENU(ID_MNU_SPEICHERN_1015, Project2Frm::file_save)
+EVT_MENU(ID_MNU_SPEICHERNUNTER_1016, Project2Frm::file_save_as)
+EVT_MENU(ID_MNU_SCHLIESSEN_1019, Project2Frm::_close_file)
+EVT_MENU(ID_MNU_EIGENSCHAFTEN_1025, Project2Frm::Mnueigenschaftenctrle1025Click)
+EVT_MENU(ID_MNU_BEENDEN_1031, Project2Frm::Mnubeenden1031Click)
+// menu 1
+EVT_MENU(ID_MNU_RUECKGAENGIG_1075, Project2Frm::Mnurckgngictrlz1075Click)
+EVT_MENU(ID_MNU_WIEDERHERSTELLEN_1076, Project2Frm::Mnuwiederherstellen1076Click)
+EVT_MENU(ID_MNU_AUSSCHNEIDEN_1027, Project2Frm::Mnuaussschneidenctrlx1027Click)
+EVT_MENU(ID_MNU_KOPIEREN_1032, Project2Frm::Mnukopierenctrlc1032Click)
+EVT_MENU(ID_MNU_EINFUEGEN_1033, Project2Frm::Mnueinfgen1033Click)
+EVT_MENU(ID_MNU_SUCHEN_1035, Project2Frm::Mnusuchenctrlf1035Click)
+EVT_MENU(ID_MNU_SUCHENERSETZEN_1036, Project2Frm::Mnusuchenersetztenctrlr1036Click)
+EVT_MENU(ID_MNU_ALLESAUSWAEHLEN_1038, Project2Frm::Mnuallesauswhlen1038Click)
+// menu 2
+EVT_MENU(ID_MNU_DISKETTEEINLESEN_1007, Project2Frm::read_floppy)
+EVT_MENU(ID_MNU_DISKETTEALSPROJEKT_1039, Project2Frm::Mnudiskettealsprojektspeichern1039Click)
+EVT_MENU(ID_MNU_IMAGEERSTELLEN_1003, Project2Frm::create_img)
+EVT_MENU(ID_MNU_IMAGESCHREIBEN_1004, Project2Frm::write_img)
+EVT_MENU(ID_MNU_LAUFWERKWAEHLEN_1006, Project2Frm::change_drive)
+EVT_MENU(ID_MNU_FORMATIEREN_1005, Project2Frm::format)
+// menu 3
+EVT_MENU(ID_MNU_PRJ_NEU_1043, Project2Frm::Mnuneu1043Click)
+EVT_MENU(ID_MNU_PRJ_OEFFNEN_1045, Project2Frm::Mnuffnen1045Click)
+EVT_MENU(ID_MNU_PRJ_SPEICHERN_1047, Project2Frm::Mnuspeichern1047Click)
+EVT_MENU(ID_MNU_PRJ_SPEICHERNUNTER_1048, Project2Frm::Mnuspeichernunter1048Click)
+EVT_MENU(ID_MNU_PRJ_AUFDISKETTE_1049, Project2Frm::Mnusubmenuitem361049Click)
+EVT_MENU(ID_MNU_PRJ_SCHLIESSEN_1050, Project2Frm::Mnuschliessen1050Click)
+EVT_MENU(ID_MNU_PRJ_HINZUFUEGEN_1055, Project2Frm::Mnuhinzufgen1055Click)
+EVT_MENU(ID_MNU_PRJ_LOESCHEN_1056, Project2Frm::Mnulschen1056Click)
+EVT_MENU(ID_MNU_PRJ_UMBENNEN_1057, Project2Frm::Mnuumbennen1057Click)
+EVT_MENU(ID_MNU_PRJ_EIGENSCHAFTEN_1054, Project2Frm::Mnueigenschaften1054Click)
+// menu 4
+EVT_MENU(ID_MNU_EINSTELLUNGEN_1072, Project2Frm::Mnueinstellungen1072Click)
+EVT_MENU(ID_MNU_INFO_1074, Project2Frm::Mnuinfo1074Click)
+// tool bar
+EVT_MENU(ID_TBT_NEW, Project2Frm::tbt_newClick)
+EVT_MENU(ID_TBT_OPEN, Project2Frm::open_zov_file)
+EVT_MENU(ID_TBT_SAVE, Project2Frm::file_save)
+EVT_MENU(ID_WXTOOLBUTTON1, Project2Frm::WxToolButton1Click)
+EVT_MENU(ID_WXTOOLBUTTON2, Project2Frm::WxToolButton2Click)
+EVT_MENU(ID_WXTOOLBUTTON3, Project2Frm::WxToolButton3Click)
+EVT_MENU(ID_WXTOOLBUTTON4, Project2Frm::WxToolButton4Click)
+EVT_MENU(ID_WXTOOLBUTTON5, Project2Frm::WxToolButton5Click)
+EVT_MENU(ID_WXTOOLBUTTON6, Project2Frm::WxToolButton6Click)
+EVT_MENU(ID_WXTOOLBUTTON7, Project2Frm::WxToolButton7Click)
+EVT_MENU(ID_WXTOOLBUTTON8, Project2Frm::WxToolButton8Click)
+EVT_MENU(ID_WXTOOLBUTTON9, Project2Frm::WxToolButton9Click)
+// tree context menu
+EVT_MENU(ID_POPUP_OEFFNEN_1080, Project2Frm::Mnuffnen1080Click)
+EVT_MENU(ID_POPUP_LOESCHEN_1076, Project2Frm::Mnulschen1076Click)
+EVT_MENU(ID_POPUP_UMBENNEN_1079, Project2Frm::Mnuumbennen1079Click)
+EVT_MENU(ID_POPUP_HD_1081, Project2Frm::Mnuhd1081Click)
+EVT_MENU(ID_POPUP_PROJEKT_1082, Project2Frm::Mnuprojekt1082Click)
+// other events
+EVT_TREE_ITEM_ACTIVATED(ID_FILETREE, Project2Frm::open_from_tree)
+EVT_TREE_ITEM_RIGHT_CLICK(ID_FILETREE, Project2Frm::tree_rightclick)
+EVT_TREE_KEY_DOWN(ID_FILETREE, Project2Frm::tree_keydown)
+EVT_TREE_BEGIN_LABEL_EDIT(ID_FILETREE, Project2Frm::tree_change)
+EVT_TREE_END_LABEL_EDIT(ID_FILETREE, Project2Frm::tree_changed)
+EVT_TEXT_ENTER(ID_TXT_EDIT, Project2Frm::text_edit_change)
+EVT_TEXT(ID_TXT_EDIT, Project2Frm::txt_edit_updated)
+EVT_SPLITTER_SASH_POS_CHANGED(ID_MAINSPLITTER, Project2Frm::mainsplitter_change)
+EVT_FIND_CLOSE(wxID_ANY, Project2Frm::search_replace_close)
+EVT_FIND(wxID_ANY, Project2Frm::search_replace_search)
+EVT_FIND_NEXT(wxID_ANY, Project2Frm::search_replace_search_continue)
+EVT_FIND_REPLACE(wxID_ANY, Project2Frm::search_replace_replace)
+EVT_FIND_REPLACE_ALL(wxID_ANY, Project2Frm::search_replace_all)
+EVT_CLOSE(Project2Frm::Project2FrmClose)
+EVT_SIZE(Project2Frm::Project2FrmSize)
 END_EVENT_TABLE()
 
 // Only forward; the operation writes its own trace line.
@@ -84,30 +84,45 @@ void Project2Frm::Mnuprogramm1084Click(wxCommandEvent&) { new_file(2); }
 void Project2Frm::Mnuunterprogrammctrlshiftn1083Click(wxCommandEvent&) { new_file(3); }
 void Project2Frm::Mnuneu1043Click(wxCommandEvent&) { new_prj(); }
 
-void Project2Frm::tbt_newClick(wxCommandEvent&) { ZXTRACE(); new_file(1); }
-void Project2Frm::open_zov_file(wxCommandEvent&) { ZXTRACE(); _open_zov_file(); }
-void Project2Frm::file_save(wxCommandEvent&)
-{
+void Project2Frm::tbt_newClick(wxCommandEvent&) {
+    ZXTRACE();
+    new_file(1);
+}
+void Project2Frm::open_zov_file(wxCommandEvent&) {
+    ZXTRACE();
+    _open_zov_file();
+}
+void Project2Frm::file_save(wxCommandEvent&) {
     ZXTRACE();
     if (filename[0])
         _file_save(NULL);
     else
         _file_save_as();
 }
-void Project2Frm::file_save_as(wxCommandEvent&) { ZXTRACE(); _file_save_as(); }
-void Project2Frm::_close_file(wxCommandEvent&) { ZXTRACE(); close_file(); }
-void Project2Frm::Mnueigenschaftenctrle1025Click(wxCommandEvent&) { ZXTRACE(); filesettings(); }
-void Project2Frm::Mnubeenden1031Click(wxCommandEvent&) { ZXTRACE(); endprogramm(); }
-void Project2Frm::Mnurckgngictrlz1075Click(wxCommandEvent&)
-{
+void Project2Frm::file_save_as(wxCommandEvent&) {
+    ZXTRACE();
+    _file_save_as();
+}
+void Project2Frm::_close_file(wxCommandEvent&) {
+    ZXTRACE();
+    close_file();
+}
+void Project2Frm::Mnueigenschaftenctrle1025Click(wxCommandEvent&) {
+    ZXTRACE();
+    filesettings();
+}
+void Project2Frm::Mnubeenden1031Click(wxCommandEvent&) {
+    ZXTRACE();
+    endprogramm();
+}
+void Project2Frm::Mnurckgngictrlz1075Click(wxCommandEvent&) {
     ZXTRACE();
     if (txt_edit->CanUndo())
         txt_edit->Undo();
     else
         undo_step(false);
 }
-void Project2Frm::Mnuwiederherstellen1076Click(wxCommandEvent&)
-{
+void Project2Frm::Mnuwiederherstellen1076Click(wxCommandEvent&) {
     ZXTRACE();
     if (txt_edit->CanRedo())
         txt_edit->Redo();
@@ -115,15 +130,13 @@ void Project2Frm::Mnuwiederherstellen1076Click(wxCommandEvent&)
         undo_step(true);
 }
 
-void Project2Frm::undo_reset()
-{
+void Project2Frm::undo_reset() {
     undo_stack.clear();
     redo_stack.clear();
     undo_last = txt_edit->GetValue();
 }
 
-void Project2Frm::undo_record()
-{
+void Project2Frm::undo_record() {
     if (undo_restoring) return;
     wxString now = txt_edit->GetValue();
     if (now == undo_last) return;
@@ -141,8 +154,7 @@ void Project2Frm::undo_record()
     if (drop) undo_stack.erase(undo_stack.begin(), undo_stack.begin() + drop);
 }
 
-void Project2Frm::undo_step(bool redo)
-{
+void Project2Frm::undo_step(bool redo) {
     std::vector<wxString>& from = redo ? redo_stack : undo_stack;
     std::vector<wxString>& to = redo ? undo_stack : redo_stack;
     if (from.empty()) return;
@@ -161,29 +173,107 @@ void Project2Frm::undo_step(bool redo)
     txt_edit->SetInsertionPoint((long)p);
     txt_edit->ShowPosition((long)p);
 }
-void Project2Frm::Mnuaussschneidenctrlx1027Click(wxCommandEvent&) { ZXTRACE(); cut(); }
-void Project2Frm::Mnukopierenctrlc1032Click(wxCommandEvent&) { ZXTRACE(); copy(); }
-void Project2Frm::Mnueinfgen1033Click(wxCommandEvent&) { ZXTRACE(); paste(); }
-void Project2Frm::Mnusuchenctrlf1035Click(wxCommandEvent&) { ZXTRACE(); search(); }
-void Project2Frm::Mnusuchenersetztenctrlr1036Click(wxCommandEvent&) { ZXTRACE(); search_replace(); }
-void Project2Frm::Mnuallesauswhlen1038Click(wxCommandEvent&) { ZXTRACE(); mark_all(); }
-void Project2Frm::read_floppy(wxCommandEvent&) { ZXTRACE(); read_floppy_(); }
-void Project2Frm::Mnudiskettealsprojektspeichern1039Click(wxCommandEvent&) { ZXTRACE(); save_floppy_prj(); }
-void Project2Frm::format(wxCommandEvent&) { ZXTRACE(); format_zov(); }
-void Project2Frm::Mnuffnen1045Click(wxCommandEvent&) { ZXTRACE(); openprj(NULL); }
-void Project2Frm::Mnuspeichern1047Click(wxCommandEvent&) { ZXTRACE(); save_prj(); }
-void Project2Frm::Mnuspeichernunter1048Click(wxCommandEvent&) { ZXTRACE(); save_prj_as(); }
-void Project2Frm::Mnusubmenuitem361049Click(wxCommandEvent&) { ZXTRACE(); prj2disk(); }
-void Project2Frm::Mnuschliessen1050Click(wxCommandEvent&) { ZXTRACE(); closeprj(); }
-void Project2Frm::Mnulschen1056Click(wxCommandEvent&) { ZXTRACE(); prj_remfile(); }
-void Project2Frm::Mnuumbennen1057Click(wxCommandEvent&) { ZXTRACE(); prj_renfile(); }
-void Project2Frm::Mnueigenschaften1054Click(wxCommandEvent&) { ZXTRACE(); prjsettings(); }
-void Project2Frm::WxToolButton1Click(wxCommandEvent&) { ZXTRACE(); filesettings(); }
-void Project2Frm::WxToolButton2Click(wxCommandEvent&) { ZXTRACE(); cut(); }
-void Project2Frm::WxToolButton3Click(wxCommandEvent&) { ZXTRACE(); copy(); }
-void Project2Frm::WxToolButton4Click(wxCommandEvent&) { ZXTRACE(); paste(); }
-void Project2Frm::WxToolButton5Click(wxCommandEvent&) { ZXTRACE(); search(); }
-void Project2Frm::WxToolButton6Click(wxCommandEvent&) { ZXTRACE(); read_floppy_(); }
-void Project2Frm::WxToolButton7Click(wxCommandEvent&) { ZXTRACE(); prj2disk(); }
-void Project2Frm::WxToolButton8Click(wxCommandEvent&) { ZXTRACE(); new_prj(); }
-void Project2Frm::WxToolButton9Click(wxCommandEvent&) { ZXTRACE(); openprj(NULL); }
+void Project2Frm::Mnuaussschneidenctrlx1027Click(wxCommandEvent&) {
+    ZXTRACE();
+    cut();
+}
+void Project2Frm::Mnukopierenctrlc1032Click(wxCommandEvent&) {
+    ZXTRACE();
+    copy();
+}
+void Project2Frm::Mnueinfgen1033Click(wxCommandEvent&) {
+    ZXTRACE();
+    paste();
+}
+void Project2Frm::Mnusuchenctrlf1035Click(wxCommandEvent&) {
+    ZXTRACE();
+    search();
+}
+void Project2Frm::Mnusuchenersetztenctrlr1036Click(wxCommandEvent&) {
+    ZXTRACE();
+    search_replace();
+}
+void Project2Frm::Mnuallesauswhlen1038Click(wxCommandEvent&) {
+    ZXTRACE();
+    mark_all();
+}
+void Project2Frm::read_floppy(wxCommandEvent&) {
+    ZXTRACE();
+    read_floppy_();
+}
+void Project2Frm::Mnudiskettealsprojektspeichern1039Click(wxCommandEvent&) {
+    ZXTRACE();
+    save_floppy_prj();
+}
+void Project2Frm::format(wxCommandEvent&) {
+    ZXTRACE();
+    format_zov();
+}
+void Project2Frm::Mnuffnen1045Click(wxCommandEvent&) {
+    ZXTRACE();
+    openprj(NULL);
+}
+void Project2Frm::Mnuspeichern1047Click(wxCommandEvent&) {
+    ZXTRACE();
+    save_prj();
+}
+void Project2Frm::Mnuspeichernunter1048Click(wxCommandEvent&) {
+    ZXTRACE();
+    save_prj_as();
+}
+void Project2Frm::Mnusubmenuitem361049Click(wxCommandEvent&) {
+    ZXTRACE();
+    prj2disk();
+}
+void Project2Frm::Mnuschliessen1050Click(wxCommandEvent&) {
+    ZXTRACE();
+    closeprj();
+}
+void Project2Frm::Mnulschen1056Click(wxCommandEvent&) {
+    ZXTRACE();
+    prj_remfile();
+}
+void Project2Frm::Mnuumbennen1057Click(wxCommandEvent&) {
+    ZXTRACE();
+    prj_renfile();
+}
+void Project2Frm::Mnueigenschaften1054Click(wxCommandEvent&) {
+    ZXTRACE();
+    prjsettings();
+}
+void Project2Frm::WxToolButton1Click(wxCommandEvent&) {
+    ZXTRACE();
+    filesettings();
+}
+void Project2Frm::WxToolButton2Click(wxCommandEvent&) {
+    ZXTRACE();
+    cut();
+}
+void Project2Frm::WxToolButton3Click(wxCommandEvent&) {
+    ZXTRACE();
+    copy();
+}
+void Project2Frm::WxToolButton4Click(wxCommandEvent&) {
+    ZXTRACE();
+    paste();
+}
+void Project2Frm::WxToolButton5Click(wxCommandEvent&) {
+    ZXTRACE();
+    search();
+}
+void Project2Frm::WxToolButton6Click(wxCommandEvent&) {
+    ZXTRACE();
+    read_floppy_();
+}
+void Project2Frm::WxToolButton7Click(wxCommandEvent&) {
+    ZXTRACE();
+    prj2disk();
+}
+void Project2Frm::WxToolButton8Click(wxCommandEvent&) {
+    ZXTRACE();
+    new_prj();
+}
+void Project2Frm::WxToolButton9Click(wxCommandEvent&) {
+    ZXTRACE();
+    openprj(NULL);
+}

@@ -8,8 +8,7 @@
 
 namespace zov {
 
-void keep_freed_memory()
-{
+void keep_freed_memory() {
 #if defined(__GLIBC__)
     // Blocks up to 32 MB come from the heap (not from separate mappings), and free space at the
     // heap's top is given back only beyond 1 GB.

@@ -4,4 +4,4 @@ namespace zov {
 // stays in the process for the next one instead of going back to the system (which would make
 // every run pay for fresh pages again).
 void keep_freed_memory();
-}
+}  // namespace zov

@@ -12,8 +12,7 @@
 
 #include <clocale>
 
-void zov_prepare_process()
-{
+void zov_prepare_process() {
     if (wxTheApp) {
         wxTheApp->SetAppName(wxT("Zov Floppy"));
         wxTheApp->SetVendorName(wxEmptyString);
@@ -38,8 +37,7 @@ void zov_prepare_process()
     }
 }
 
-wxString zov_find_data(const wxString& name)
-{
+wxString zov_find_data(const wxString& name) {
     wxArrayString dirs;
     wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
     dirs.Add(exe.GetPath() + wxT("/../share/zovfloppy"));
@@ -59,8 +57,7 @@ wxString zov_find_data(const wxString& name)
     return wxEmptyString;
 }
 
-wxString zov_config_path()
-{
+wxString zov_config_path() {
     wxString base;
     if (!wxGetEnv(wxT("XDG_CONFIG_HOME"), &base) || base.empty()) {
         wxString home;
@@ -70,13 +67,13 @@ wxString zov_config_path()
     return base + wxT("/Zov Floppy.conf");
 }
 
-wxConfigBase* zov_make_config()
-{
+wxConfigBase* zov_make_config() {
     wxString local = zov_config_path();
     wxFileName fn(local);
     if (!fn.DirExists()) wxFileName::Mkdir(fn.GetPath(), 0700, wxPATH_MKDIR_FULL);
-    wxFileConfig* cfg = new wxFileConfig(wxT("Zov Floppy"), wxEmptyString, local, wxT("/etc/xdg/Zov Floppy.conf"),
-                                         wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
+    wxFileConfig* cfg =
+        new wxFileConfig(wxT("Zov Floppy"), wxEmptyString, local, wxT("/etc/xdg/Zov Floppy.conf"),
+                         wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
     // Keys are flat and values are stored as they are (no environment expansion).
     cfg->SetExpandEnvVars(false);
     cfg->SetPath(wxT("/"));

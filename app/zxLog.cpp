@@ -6,20 +6,17 @@ bool zxLog::m_append = true;
 
 zxLog::zxLog() {}
 
-zxLog::zxLog(const char* name)
-{
+zxLog::zxLog(const char* name) {
     std::ios::openmode mode = std::ios::out | std::ios::binary;
     mode |= m_append ? std::ios::app : std::ios::trunc;
     m_stream.open(name ? name : "zxLog.txt", mode);
 }
 
-zxLog::~zxLog()
-{
+zxLog::~zxLog() {
     if (m_mode == 1 && m_stream.is_open()) m_stream.close();
 }
 
-zxLog& zxLog::CreateLog(int mode, const char* name, bool append)
-{
+zxLog& zxLog::CreateLog(int mode, const char* name, bool append) {
     if (m_log) return *m_log;
     m_mode = mode;
     m_append = append;
@@ -32,13 +29,9 @@ zxLog& zxLog::CreateLog(int mode, const char* name, bool append)
     return *m_log;
 }
 
-zxLog& zxLog::GetLog(const char*)
-{
-    return *m_log;
-}
+zxLog& zxLog::GetLog(const char*) { return *m_log; }
 
-void zxLog::EndLog()
-{
+void zxLog::EndLog() {
     delete m_log;
     m_log = nullptr;
 }

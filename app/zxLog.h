@@ -5,7 +5,7 @@
 #include <cstring>
 
 class zxLog {
-public:
+  public:
     static zxLog& CreateLog(int mode, const char* name, bool append);
     static zxLog& GetLog(const char* name);
     static void EndLog();
@@ -31,13 +31,13 @@ public:
     static int m_mode;
     static bool m_append;
 
-protected:
+  protected:
     zxLog();
     explicit zxLog(const char* name);
 
-private:
-    template <class T> zxLog& put(const T& v)
-    {
+  private:
+    template <class T>
+    zxLog& put(const T& v) {
         if (m_mode == 1 && m_stream.is_open()) {
             m_stream << v;
             m_stream.flush();
@@ -48,37 +48,40 @@ private:
 };
 
 // Base name of a source path, for trace lines.
-inline const char* zx_basename(const char* path)
-{
+inline const char* zx_basename(const char* path) {
     const char* s = std::strrchr(path, '/');
     return s ? s + 1 : path;
 }
 
 namespace zxdetail {
 inline void put_args(zxLog&) {}
-template <class T> inline void put_args(zxLog& log, const T& first) { log << first; }
-template <class T, class... R> inline void put_args(zxLog& log, const T& first, const R&... rest)
-{
+template <class T>
+inline void put_args(zxLog& log, const T& first) {
+    log << first;
+}
+template <class T, class... R>
+inline void put_args(zxLog& log, const T& first, const R&... rest) {
     log << first << ",";
     put_args(log, rest...);
 }
-template <class... A> inline void trace(const char* file, int line, const A&... args)
-{
+template <class... A>
+inline void trace(const char* file, int line, const A&... args) {
     if (!zxLog::m_log) return;
     zxLog& log = *zxLog::m_log;
     log << zx_basename(file) << ":" << line << "(";
     put_args(log, args...);
-    log << ")" << "\n";
+    log << ")"
+        << "\n";
 }
-template <class... A> inline void mark(const char* file, int line, const A&... args)
-{
+template <class... A>
+inline void mark(const char* file, int line, const A&... args) {
     if (!zxLog::m_log) return;
     zxLog& log = *zxLog::m_log;
     log << zx_basename(file) << ":" << line;
     put_args(log, args...);
     log << "\n";
 }
-}
+}  // namespace zxdetail
 
 // Trace line on entry of an operation: "file.cpp:123(arg1,arg2)\n".
 #define ZXTRACE(...) zxdetail::trace(__FILE__, __LINE__, ##__VA_ARGS__)

@@ -45,26 +45,25 @@ std::atomic<long long> g_live{0};
 std::atomic<long long> g_peak{0};
 
 void* counted_alloc(size_t n) {
-  void* p = std::malloc(n ? n : 1);
-  if (!p) return nullptr;
-  const long long now = g_live.fetch_add(static_cast<long long>(malloc_usable_size(p))) +
-                        static_cast<long long>(malloc_usable_size(p));
-  long long peak = g_peak.load();
-  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-  }
-  return p;
+    void* p = std::malloc(n ? n : 1);
+    if (!p) return nullptr;
+    const long long now = g_live.fetch_add(static_cast<long long>(malloc_usable_size(p))) +
+                          static_cast<long long>(malloc_usable_size(p));
+    long long peak = g_peak.load();
+    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {}
+    return p;
 }
 void counted_free(void* p) {
-  if (!p) return;
-  g_live.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
-  std::free(p);
+    if (!p) return;
+    g_live.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
+    std::free(p);
 }
 }  // namespace
 
 void* operator new(size_t n) {
-  void* p = counted_alloc(n);
-  if (!p) throw std::bad_alloc();
-  return p;
+    void* p = counted_alloc(n);
+    if (!p) throw std::bad_alloc();
+    return p;
 }
 void* operator new[](size_t n) { return operator new(n); }
 void* operator new(size_t n, const std::nothrow_t&) noexcept { return counted_alloc(n); }
@@ -88,312 +87,313 @@ std::string scratch(const char* name) { return g_dir + "/" + name; }
 
 // Program text of about `bytes` bytes: block numbers, moves and comments.
 std::string program_text(size_t bytes, int seed) {
-  std::string t;
-  t.reserve(bytes + 64);
-  for (int i = 0; t.size() < bytes; ++i) {
-    t += "N" + std::to_string(i * 10) + " G01 X" + std::to_string((i * 7 + seed) % 400) + ".5 Y-" +
-         std::to_string((i + seed) % 97) + " F200";
-    if (i % 4 == 0) t += " ;Kontur " + std::to_string(i);
-    t += "\n";
-  }
-  t.resize(bytes);
-  return t;
+    std::string t;
+    t.reserve(bytes + 64);
+    for (int i = 0; t.size() < bytes; ++i) {
+        t += "N" + std::to_string(i * 10) + " G01 X" + std::to_string((i * 7 + seed) % 400) + ".5 Y-" +
+             std::to_string((i + seed) % 97) + " F200";
+        if (i % 4 == 0) t += " ;Kontur " + std::to_string(i);
+        t += "\n";
+    }
+    t.resize(bytes);
+    return t;
 }
 
 std::string program_name(int i) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "PRG%08d", i);  // 11 characters
-  return buf;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "PRG%08d", i);  // 11 characters
+    return buf;
 }
 
 // 10,000 store records of about 4 KB each, built by the program file code.
 zov::Container hd_store(int programs = kPrograms) {
-  zov::Container c;
-  c.projektname = "HD";
-  c.entries.reserve(static_cast<size_t>(programs));
-  const std::string header(53, ' ');
-  for (int i = 0; i < programs; ++i) {
-    zov::ContainerEntry e;
-    e.name = program_name(i);
-    e.typ = (i % 5 == 0) ? 2 : 1;
-    e.data = zov::build_store_record(header.data(), static_cast<int>(header.size()), e.typ,
-                                     program_text(3900 + (i % 7) * 50, i));
-    c.entries.push_back(std::move(e));
-  }
-  return c;
+    zov::Container c;
+    c.projektname = "HD";
+    c.entries.reserve(static_cast<size_t>(programs));
+    const std::string header(53, ' ');
+    for (int i = 0; i < programs; ++i) {
+        zov::ContainerEntry e;
+        e.name = program_name(i);
+        e.typ = (i % 5 == 0) ? 2 : 1;
+        e.data = zov::build_store_record(header.data(), static_cast<int>(header.size()), e.typ,
+                                         program_text(3900 + (i % 7) * 50, i));
+        c.entries.push_back(std::move(e));
+    }
+    return c;
 }
 
 bool write_plain(const std::string& path, const std::vector<unsigned char>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
 }
 
 // A 1.44 MB disk on which every index entry and every data unit is used: 192 entries over
 // 688 units, 112 files of four units and 80 of three.
 std::vector<zov::WriteFile> full_disk_files() {
-  const zov::Geometry* g = zov::geometry(2);
-  const int entries = g->index_sectors * zov::ENTRIES_PER_SECTOR;
-  const int units = g->last_unit - g->first_unit + 1;
-  const int four = units - 3 * entries;
-  std::vector<zov::WriteFile> files;
-  for (int i = 0; i < entries; ++i) {
-    zov::WriteFile f;
-    char name[12];
-    std::snprintf(name, sizeof name, "DISK%04d", i);
-    f.name = name;
-    f.typ = 1;
-    const size_t len = static_cast<size_t>((i < four ? 4 : 3) * zov::UNIT_SIZE);
-    std::string text = program_text(len, i);
-    f.data.assign(text.begin(), text.end());
-    files.push_back(std::move(f));
-  }
-  return files;
+    const zov::Geometry* g = zov::geometry(2);
+    const int entries = g->index_sectors * zov::ENTRIES_PER_SECTOR;
+    const int units = g->last_unit - g->first_unit + 1;
+    const int four = units - 3 * entries;
+    std::vector<zov::WriteFile> files;
+    for (int i = 0; i < entries; ++i) {
+        zov::WriteFile f;
+        char name[12];
+        std::snprintf(name, sizeof name, "DISK%04d", i);
+        f.name = name;
+        f.typ = 1;
+        const size_t len = static_cast<size_t>((i < four ? 4 : 3) * zov::UNIT_SIZE);
+        std::string text = program_text(len, i);
+        f.data.assign(text.begin(), text.end());
+        files.push_back(std::move(f));
+    }
+    return files;
 }
 
 const std::string& full_image() {
-  static std::string path;
-  if (!path.empty()) return path;
-  path = scratch("full.img");
-  zov::format_image_file(path, 2);
-  zov::PathDevice dev(path);
-  const zov::WritePlan plan = zov::plan_write(full_disk_files(), 2);
-  if (!plan.fits() || plan.units_used != 688 || plan.entries.size() != 192)
-    std::fprintf(stderr, "bench: the full disk does not use every unit and entry\n");
-  zov::write_disk(dev, 2, full_disk_files());
-  CFloppyDisk::CloseFloppyDisk();
-  return path;
+    static std::string path;
+    if (!path.empty()) return path;
+    path = scratch("full.img");
+    zov::format_image_file(path, 2);
+    zov::PathDevice dev(path);
+    const zov::WritePlan plan = zov::plan_write(full_disk_files(), 2);
+    if (!plan.fits() || plan.units_used != 688 || plan.entries.size() != 192)
+        std::fprintf(stderr, "bench: the full disk does not use every unit and entry\n");
+    zov::write_disk(dev, 2, full_disk_files());
+    CFloppyDisk::CloseFloppyDisk();
+    return path;
 }
 
 const std::string& hd_file() {
-  static std::string path;
-  if (!path.empty()) return path;
-  path = scratch("hd.prj");
-  if (!zov::save_container(path, hd_store())) std::fprintf(stderr, "bench: cannot write %s\n", path.c_str());
-  return path;
+    static std::string path;
+    if (!path.empty()) return path;
+    path = scratch("hd.prj");
+    if (!zov::save_container(path, hd_store()))
+        std::fprintf(stderr, "bench: cannot write %s\n", path.c_str());
+    return path;
 }
 
 void set_bytes(benchmark::State& state, long long bytes) {
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
 }
 
 // ---- disk image: read ----------------------------------------------------------------------
 
 void BM_DiskRead(benchmark::State& state) {
-  const std::string& img = full_image();
-  zov::PathDevice dev(img);
-  size_t files = 0, bytes = 0;
-  for (auto _ : state) {
-    zov::ReadResult r = zov::read_disk(dev, 2);
-    files = r.disk_files.size();
-    bytes = 0;
-    for (const auto& f : r.disk_files) bytes += f.data.size();
-    benchmark::DoNotOptimize(r);
-  }
-  CFloppyDisk::CloseFloppyDisk();
-  state.counters["files"] = static_cast<double>(files);
-  state.counters["data_bytes"] = static_cast<double>(bytes);
-  set_bytes(state, 1474560);
+    const std::string& img = full_image();
+    zov::PathDevice dev(img);
+    size_t files = 0, bytes = 0;
+    for (auto _ : state) {
+        zov::ReadResult r = zov::read_disk(dev, 2);
+        files = r.disk_files.size();
+        bytes = 0;
+        for (const auto& f : r.disk_files) bytes += f.data.size();
+        benchmark::DoNotOptimize(r);
+    }
+    CFloppyDisk::CloseFloppyDisk();
+    state.counters["files"] = static_cast<double>(files);
+    state.counters["data_bytes"] = static_cast<double>(bytes);
+    set_bytes(state, 1474560);
 }
 
 void BM_DiskRead_Ref(benchmark::State& state) {
-  const std::string& img = full_image();
-  zov::PathDevice dev(img);
-  unsigned char buf[512];
-  for (auto _ : state) {
-    for (int L = 0; L < 2880; ++L) dev.read(L, buf);
-    benchmark::DoNotOptimize(buf);
-  }
-  CFloppyDisk::CloseFloppyDisk();
-  set_bytes(state, 1474560);
+    const std::string& img = full_image();
+    zov::PathDevice dev(img);
+    unsigned char buf[512];
+    for (auto _ : state) {
+        for (int L = 0; L < 2880; ++L) dev.read(L, buf);
+        benchmark::DoNotOptimize(buf);
+    }
+    CFloppyDisk::CloseFloppyDisk();
+    set_bytes(state, 1474560);
 }
 
 // What fresh memory costs here: 1.44 MB of new pages touched once (the store of a read disk
 // needs this many). On virtual machines a page fault can cost far more than the read itself.
 void BM_FreshMemory(benchmark::State& state) {
-  const size_t n = 1474560;
-  for (auto _ : state) {
-    void* m = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) {
-      state.SkipWithError("mmap failed");
-      break;
+    const size_t n = 1474560;
+    for (auto _ : state) {
+        void* m = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED) {
+            state.SkipWithError("mmap failed");
+            break;
+        }
+        auto* p = static_cast<volatile unsigned char*>(m);
+        for (size_t i = 0; i < n; i += 4096) p[i] = 1;
+        munmap(m, n);
     }
-    auto* p = static_cast<volatile unsigned char*>(m);
-    for (size_t i = 0; i < n; i += 4096) p[i] = 1;
-    munmap(m, n);
-  }
-  set_bytes(state, static_cast<long long>(n));
+    set_bytes(state, static_cast<long long>(n));
 }
 
 // ---- disk image: write ---------------------------------------------------------------------
 
 void BM_DiskWrite(benchmark::State& state) {
-  const std::string& img = full_image();
-  zov::PathDevice src(img);
-  const zov::ReadResult store = zov::read_disk(src, 2);
-  CFloppyDisk::CloseFloppyDisk();
-  const std::string target = scratch("write.img");
-  zov::format_image_file(target, 2);
-  zov::PathDevice dev(target);
-  for (auto _ : state) {
-    std::vector<zov::WriteFile> files;
-    files.reserve(store.disk_files.size());
-    for (const auto& f : store.disk_files) files.push_back(zov::WriteFile{f.name, f.typ, f.data});
-    const zov::WriteResult r = zov::write_disk(dev, 2, files);
-    if (r.status != zov::WriteStatus::Ok) state.SkipWithError("write_disk failed");
-  }
-  CFloppyDisk::CloseFloppyDisk();
-  set_bytes(state, 1474560);
+    const std::string& img = full_image();
+    zov::PathDevice src(img);
+    const zov::ReadResult store = zov::read_disk(src, 2);
+    CFloppyDisk::CloseFloppyDisk();
+    const std::string target = scratch("write.img");
+    zov::format_image_file(target, 2);
+    zov::PathDevice dev(target);
+    for (auto _ : state) {
+        std::vector<zov::WriteFile> files;
+        files.reserve(store.disk_files.size());
+        for (const auto& f : store.disk_files) files.push_back(zov::WriteFile{f.name, f.typ, f.data});
+        const zov::WriteResult r = zov::write_disk(dev, 2, files);
+        if (r.status != zov::WriteStatus::Ok) state.SkipWithError("write_disk failed");
+    }
+    CFloppyDisk::CloseFloppyDisk();
+    set_bytes(state, 1474560);
 }
 
 void BM_DiskWrite_Ref(benchmark::State& state) {
-  const std::string target = scratch("write.img");
-  zov::format_image_file(target, 2);
-  zov::PathDevice dev(target);
-  unsigned char buf[512];
-  std::memset(buf, 0x5A, sizeof buf);
-  for (auto _ : state) {
-    for (int L = 0; L < 2880; ++L) dev.write(L, buf);
-    if (!dev.flush()) state.SkipWithError("flush failed");
-  }
-  CFloppyDisk::CloseFloppyDisk();
-  set_bytes(state, 1474560);
+    const std::string target = scratch("write.img");
+    zov::format_image_file(target, 2);
+    zov::PathDevice dev(target);
+    unsigned char buf[512];
+    std::memset(buf, 0x5A, sizeof buf);
+    for (auto _ : state) {
+        for (int L = 0; L < 2880; ++L) dev.write(L, buf);
+        if (!dev.flush()) state.SkipWithError("flush failed");
+    }
+    CFloppyDisk::CloseFloppyDisk();
+    set_bytes(state, 1474560);
 }
 
 // ---- HD store: open and save -----------------------------------------------------------------
 
 #ifdef ZOV_BENCH_STORE_CLASS
 void BM_StoreOpen(benchmark::State& state) {
-  const std::string& path = hd_file();
-  for (auto _ : state) {
-    Projekt_files p(0, 1, 2);
-    if (!p.open(path.c_str()) || p.getDatenanz() != kPrograms) state.SkipWithError("open failed");
-    benchmark::DoNotOptimize(p.daten);
-  }
-  set_bytes(state, zov::file_size(path));
+    const std::string& path = hd_file();
+    for (auto _ : state) {
+        Projekt_files p(0, 1, 2);
+        if (!p.open(path.c_str()) || p.getDatenanz() != kPrograms) state.SkipWithError("open failed");
+        benchmark::DoNotOptimize(p.daten);
+    }
+    set_bytes(state, zov::file_size(path));
 }
 
 void BM_StoreSave(benchmark::State& state) {
-  const std::string& path = hd_file();
-  Projekt_files p(0, 1, 2);
-  if (!p.open(path.c_str())) state.SkipWithError("open failed");
-  const std::string target = scratch("hd_saved.prj");
-  for (auto _ : state)
-    if (!p.save_as(target.c_str())) state.SkipWithError("save failed");
-  set_bytes(state, zov::file_size(path));
+    const std::string& path = hd_file();
+    Projekt_files p(0, 1, 2);
+    if (!p.open(path.c_str())) state.SkipWithError("open failed");
+    const std::string target = scratch("hd_saved.prj");
+    for (auto _ : state)
+        if (!p.save_as(target.c_str())) state.SkipWithError("save failed");
+    set_bytes(state, zov::file_size(path));
 }
 
 // Heap bytes the open store holds (live after open) and the most it held while opening.
 void BM_StoreMemory(benchmark::State& state) {
-  const std::string& path = hd_file();
-  long long live = 0, peak = 0;
-  for (auto _ : state) {
-    const long long before = g_live.load();
-    g_peak.store(before);
-    auto* p = new Projekt_files(0, 1, 2);
-    p->open(path.c_str());
-    live = g_live.load() - before;
-    peak = g_peak.load() - before;
-    delete p;
-  }
-  state.counters["live_bytes"] = static_cast<double>(live);
-  state.counters["peak_bytes"] = static_cast<double>(peak);
-  state.counters["file_bytes"] = static_cast<double>(zov::file_size(path));
+    const std::string& path = hd_file();
+    long long live = 0, peak = 0;
+    for (auto _ : state) {
+        const long long before = g_live.load();
+        g_peak.store(before);
+        auto* p = new Projekt_files(0, 1, 2);
+        p->open(path.c_str());
+        live = g_live.load() - before;
+        peak = g_peak.load() - before;
+        delete p;
+    }
+    state.counters["live_bytes"] = static_cast<double>(live);
+    state.counters["peak_bytes"] = static_cast<double>(peak);
+    state.counters["file_bytes"] = static_cast<double>(zov::file_size(path));
 }
 #endif
 
 // The codec alone: container file into entries, entries into a container file.
 void BM_ContainerLoad(benchmark::State& state) {
-  const std::string& path = hd_file();
-  for (auto _ : state) {
-    zov::Container c;
-    if (zov::load_container(path, c) != zov::ContainerError::None) state.SkipWithError("load failed");
-    benchmark::DoNotOptimize(c);
-  }
-  set_bytes(state, zov::file_size(path));
+    const std::string& path = hd_file();
+    for (auto _ : state) {
+        zov::Container c;
+        if (zov::load_container(path, c) != zov::ContainerError::None) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(c);
+    }
+    set_bytes(state, zov::file_size(path));
 }
 
 void BM_ContainerSave(benchmark::State& state) {
-  const std::string& path = hd_file();
-  zov::Container c;
-  zov::load_container(path, c);
-  const std::string target = scratch("hd_codec.prj");
-  for (auto _ : state)
-    if (!zov::save_container(target, c)) state.SkipWithError("save failed");
-  set_bytes(state, zov::file_size(path));
+    const std::string& path = hd_file();
+    zov::Container c;
+    zov::load_container(path, c);
+    const std::string target = scratch("hd_codec.prj");
+    for (auto _ : state)
+        if (!zov::save_container(target, c)) state.SkipWithError("save failed");
+    set_bytes(state, zov::file_size(path));
 }
 
 // Reference for opening: the file into memory in one read.
 void BM_StoreOpen_Ref(benchmark::State& state) {
-  const std::string& path = hd_file();
-  const long long size = zov::file_size(path);
-  for (auto _ : state) {
-    std::vector<unsigned char> buf(static_cast<size_t>(size));
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    const ssize_t n = ::read(fd, buf.data(), buf.size());
-    ::close(fd);
-    if (n != size) state.SkipWithError("short read");
-    benchmark::DoNotOptimize(buf.data());
-  }
-  set_bytes(state, size);
+    const std::string& path = hd_file();
+    const long long size = zov::file_size(path);
+    for (auto _ : state) {
+        std::vector<unsigned char> buf(static_cast<size_t>(size));
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const ssize_t n = ::read(fd, buf.data(), buf.size());
+        ::close(fd);
+        if (n != size) state.SkipWithError("short read");
+        benchmark::DoNotOptimize(buf.data());
+    }
+    set_bytes(state, size);
 }
 
 // Reference for saving: the same bytes with one write and one flush.
 void BM_StoreSave_Ref(benchmark::State& state) {
-  const std::string& path = hd_file();
-  std::vector<unsigned char> bytes;
-  zov::read_file(path, bytes);
-  const std::string target = scratch("hd_plain.prj");
-  for (auto _ : state) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    const int s = ::fsync(fd);
-    ::close(fd);
-    if (n != static_cast<ssize_t>(bytes.size()) || s != 0) state.SkipWithError("write failed");
-  }
-  set_bytes(state, static_cast<long long>(bytes.size()));
+    const std::string& path = hd_file();
+    std::vector<unsigned char> bytes;
+    zov::read_file(path, bytes);
+    const std::string target = scratch("hd_plain.prj");
+    for (auto _ : state) {
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        const int s = ::fsync(fd);
+        ::close(fd);
+        if (n != static_cast<ssize_t>(bytes.size()) || s != 0) state.SkipWithError("write failed");
+    }
+    set_bytes(state, static_cast<long long>(bytes.size()));
 }
 
 // ---- find-next over 1 MB -------------------------------------------------------------------
 
 const std::string& search_text() {
-  static const std::string t = program_text(1024 * 1024, 3);
-  return t;
+    static const std::string t = program_text(1024 * 1024, 3);
+    return t;
 }
 const char kWord[] = "Kontur";
 
 // Every occurrence, one find-next after the other from the last match (case sensitive and not).
 void BM_FindAll(benchmark::State& state) {
-  const std::string& t = search_text();
-  const std::string w = kWord;
-  const bool cs = state.range(0) != 0;
-  long found = 0;
-  for (auto _ : state) {
-    found = 0;
-    for (long at = zov::s_search(t, w, -1, cs, true); at >= 0; at = zov::s_search(t, w, at, cs, true))
-      ++found;
-  }
-  state.counters["matches"] = static_cast<double>(found);
-  set_bytes(state, static_cast<long long>(t.size()));
+    const std::string& t = search_text();
+    const std::string w = kWord;
+    const bool cs = state.range(0) != 0;
+    long found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (long at = zov::s_search(t, w, -1, cs, true); at >= 0; at = zov::s_search(t, w, at, cs, true))
+            ++found;
+    }
+    state.counters["matches"] = static_cast<double>(found);
+    set_bytes(state, static_cast<long long>(t.size()));
 }
 
 // Reference: one pass of a plain byte search (memmem) over the text.
 void BM_FindAll_Ref(benchmark::State& state) {
-  const std::string& t = search_text();
-  const size_t m = std::strlen(kWord);
-  long found = 0;
-  for (auto _ : state) {
-    found = 0;
-    const char* p = t.data();
-    const char* end = t.data() + t.size();
-    while (const void* hit = memmem(p, static_cast<size_t>(end - p), kWord, m)) {
-      ++found;
-      p = static_cast<const char*>(hit) + 1;
+    const std::string& t = search_text();
+    const size_t m = std::strlen(kWord);
+    long found = 0;
+    for (auto _ : state) {
+        found = 0;
+        const char* p = t.data();
+        const char* end = t.data() + t.size();
+        while (const void* hit = memmem(p, static_cast<size_t>(end - p), kWord, m)) {
+            ++found;
+            p = static_cast<const char*>(hit) + 1;
+        }
     }
-  }
-  state.counters["matches"] = static_cast<double>(found);
-  set_bytes(state, static_cast<long long>(t.size()));
+    state.counters["matches"] = static_cast<double>(found);
+    set_bytes(state, static_cast<long long>(t.size()));
 }
 
 BENCHMARK(BM_DiskRead)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -416,35 +416,36 @@ BENCHMARK(BM_FindAll_Ref)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--make-store") == 0) {
-    const int n = argc == 4 ? std::atoi(argv[3]) : kPrograms;
-    if (!zov::save_container(argv[2], hd_store(n))) {
-      std::fprintf(stderr, "cannot write %s\n", argv[2]);
-      return 1;
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--make-store") == 0) {
+        const int n = argc == 4 ? std::atoi(argv[3]) : kPrograms;
+        if (!zov::save_container(argv[2], hd_store(n))) {
+            std::fprintf(stderr, "cannot write %s\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
+    const char* dir = std::getenv("ZOV_BENCH_DIR");
+    std::string made;
+    if (dir && *dir) {
+        g_dir = dir;
+    } else {
+        char tmpl[] = "zovbench.XXXXXX";  // beside the build, on the same disk as real stores
+        if (!mkdtemp(tmpl)) return 2;
+        g_dir = made = tmpl;
+    }
+    if (const char* keep = std::getenv("ZOV_BENCH_KEEP_HEAP"); keep && *keep == '1') {
+        // The program's own memory policy (set at its start): freed memory stays in the process,
+        // so a repeated run does not pay for new pages each time.
+        zov::keep_freed_memory();
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!made.empty()) {
+        for (const char* f :
+             {"full.img", "write.img", "hd.prj", "hd_saved.prj", "hd_codec.prj", "hd_plain.prj"})
+            ::unlink((made + "/" + f).c_str());
+        ::rmdir(made.c_str());
     }
     return 0;
-  }
-  const char* dir = std::getenv("ZOV_BENCH_DIR");
-  std::string made;
-  if (dir && *dir) {
-    g_dir = dir;
-  } else {
-    char tmpl[] = "zovbench.XXXXXX";  // beside the build, on the same disk as real stores
-    if (!mkdtemp(tmpl)) return 2;
-    g_dir = made = tmpl;
-  }
-  if (const char* keep = std::getenv("ZOV_BENCH_KEEP_HEAP"); keep && *keep == '1') {
-    // The program's own memory policy (set at its start): freed memory stays in the process,
-    // so a repeated run does not pay for new pages each time.
-    zov::keep_freed_memory();
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (!made.empty()) {
-    for (const char* f : {"full.img", "write.img", "hd.prj", "hd_saved.prj", "hd_codec.prj", "hd_plain.prj"})
-      ::unlink((made + "/" + f).c_str());
-    ::rmdir(made.c_str());
-  }
-  return 0;
 }

@@ -16,100 +16,98 @@ wxTextCtrl* g_txt = nullptr;
 
 // Program text of about `bytes` bytes: block numbers, words and comments.
 std::string program_text(size_t bytes) {
-  std::string text;
-  text.reserve(bytes + 64);
-  for (int i = 0; text.size() < bytes; ++i) {
-    text += "N" + std::to_string(i * 10) + " G01 X" + std::to_string(i % 400) + ".5 Y-" +
-            std::to_string(i % 97) + " F200";
-    if (i % 3 == 0) text += " ;Schnitt " + std::to_string(i);
-    text += "\n";
-  }
-  return text;
+    std::string text;
+    text.reserve(bytes + 64);
+    for (int i = 0; text.size() < bytes; ++i) {
+        text += "N" + std::to_string(i * 10) + " G01 X" + std::to_string(i % 400) + ".5 Y-" +
+                std::to_string(i % 97) + " F200";
+        if (i % 3 == 0) text += " ;Schnitt " + std::to_string(i);
+        text += "\n";
+    }
+    return text;
 }
 
-wxString as_wx(const std::string& bytes) {
-  return wxString(bytes.data(), wxConvISO8859_1, bytes.size());
-}
+wxString as_wx(const std::string& bytes) { return wxString(bytes.data(), wxConvISO8859_1, bytes.size()); }
 
 void settle() {
-  while (wxTheApp->Pending()) wxTheApp->Dispatch();
-  wxTheApp->Yield(true);
+    while (wxTheApp->Pending()) wxTheApp->Dispatch();
+    wxTheApp->Yield(true);
 }
 
 void set_counters(benchmark::State& state, const std::string& text) {
-  long lines = 0;
-  for (char c : text) lines += c == '\n';
-  state.counters["lines"] = static_cast<double>(lines);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    long lines = 0;
+    for (char c : text) lines += c == '\n';
+    state.counters["lines"] = static_cast<double>(lines);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 
 // The ranges of a pass, without the editor.
 void BM_CoreRanges(benchmark::State& state) {
-  const std::string text = program_text(static_cast<size_t>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(zov::final_ranges(text));
-  set_counters(state, text);
+    const std::string text = program_text(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(zov::final_ranges(text));
+    set_counters(state, text);
 }
 
 // The first pass over a text just put into the editor; with `layout`, the event loop's work
 // until it is idle is counted too.
 void first_pass(benchmark::State& state, bool layout) {
-  const std::string text = program_text(static_cast<size_t>(state.range(0)));
-  // Two values that differ in one character, so that each SetValue replaces the text.
-  const wxString value[2] = {as_wx(text), as_wx("X" + text.substr(1))};
-  int i = 0;
-  Highlight h(g_txt);
-  for (auto _ : state) {
-    state.PauseTiming();
-    g_txt->SetValue(value[i ^= 1]);  // a fresh text without attributes
-    settle();
-    h.activated = TRUE;
-    state.ResumeTiming();
-    h.updateall();
-    if (layout) settle();
-  }
-  set_counters(state, text);
+    const std::string text = program_text(static_cast<size_t>(state.range(0)));
+    // Two values that differ in one character, so that each SetValue replaces the text.
+    const wxString value[2] = {as_wx(text), as_wx("X" + text.substr(1))};
+    int i = 0;
+    Highlight h(g_txt);
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_txt->SetValue(value[i ^= 1]);  // a fresh text without attributes
+        settle();
+        h.activated = TRUE;
+        state.ResumeTiming();
+        h.updateall();
+        if (layout) settle();
+    }
+    set_counters(state, text);
 }
 
 void BM_HighlightFirstPass(benchmark::State& state) { first_pass(state, false); }
 
 // A pass over a text that is already highlighted (the pass after Enter).
 void BM_HighlightRepeatPass(benchmark::State& state) {
-  const std::string text = program_text(static_cast<size_t>(state.range(0)));
-  g_txt->SetValue(as_wx(text));
-  settle();
-  Highlight h(g_txt);
-  h.activate(TRUE);
-  for (auto _ : state) h.updateall();
-  set_counters(state, text);
+    const std::string text = program_text(static_cast<size_t>(state.range(0)));
+    g_txt->SetValue(as_wx(text));
+    settle();
+    Highlight h(g_txt);
+    h.activate(TRUE);
+    for (auto _ : state) h.updateall();
+    set_counters(state, text);
 }
 
 void BM_HighlightFirstPassAndLayout(benchmark::State& state) { first_pass(state, true); }
 
 // Reference: putting the same text into the editor, with the layout that follows.
 void BM_SetValue(benchmark::State& state) {
-  const std::string text = program_text(static_cast<size_t>(state.range(0)));
-  // Two values that differ in one character, so that each call replaces the text.
-  const wxString value[2] = {as_wx(text), as_wx("X" + text.substr(1))};
-  int i = 0;
-  for (auto _ : state) {
-    g_txt->SetValue(value[i ^= 1]);
-    settle();
-  }
-  set_counters(state, text);
+    const std::string text = program_text(static_cast<size_t>(state.range(0)));
+    // Two values that differ in one character, so that each call replaces the text.
+    const wxString value[2] = {as_wx(text), as_wx("X" + text.substr(1))};
+    int i = 0;
+    for (auto _ : state) {
+        g_txt->SetValue(value[i ^= 1]);
+        settle();
+    }
+    set_counters(state, text);
 }
 
 // Reference: the same ranges applied one wxTextCtrl::SetStyle call each.
 void BM_SetStylePerRange(benchmark::State& state) {
-  const std::string text = program_text(static_cast<size_t>(state.range(0)));
-  g_txt->SetValue(as_wx(text));
-  settle();
-  const auto ranges = zov::final_ranges(text);
-  const wxTextAttr sets[3] = {Highlight::style_attr(zov::StyleKind::Plain),
-                              Highlight::style_attr(zov::StyleKind::Block),
-                              Highlight::style_attr(zov::StyleKind::Comment)};
-  for (auto _ : state)
-    for (const auto& r : ranges) g_txt->SetStyle(r.start, r.end, sets[static_cast<int>(r.kind)]);
-  set_counters(state, text);
+    const std::string text = program_text(static_cast<size_t>(state.range(0)));
+    g_txt->SetValue(as_wx(text));
+    settle();
+    const auto ranges = zov::final_ranges(text);
+    const wxTextAttr sets[3] = {Highlight::style_attr(zov::StyleKind::Plain),
+                                Highlight::style_attr(zov::StyleKind::Block),
+                                Highlight::style_attr(zov::StyleKind::Comment)};
+    for (auto _ : state)
+        for (const auto& r : ranges) g_txt->SetStyle(r.start, r.end, sets[static_cast<int>(r.kind)]);
+    set_counters(state, text);
 }
 
 constexpr int64_t k100KB = 100 * 1024;
@@ -125,30 +123,29 @@ BENCHMARK(BM_SetValue)->Arg(k100KB)->Arg(k10kLines)->Arg(k1MB)->Unit(benchmark::
 BENCHMARK(BM_SetStylePerRange)->Arg(10 * 1024)->Arg(k100KB)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 class BenchApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
+  public:
+    bool OnInit() override { return true; }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  wxApp::SetInstance(new BenchApp());
-  int wxargc = 1;
-  if (!wxEntryStart(wxargc, argv)) return 2;
-  wxTheApp->CallOnInit();
-  g_frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(800, 600));
-  g_txt = new wxTextCtrl(g_frame, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                         wxTE_MULTILINE | wxTE_RICH | wxTE_PROCESS_ENTER | wxTE_NOHIDESEL |
-                             wxTE_DONTWRAP);
-  g_txt->SetFont(wxFont(10, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
-                        "Courier New"));
-  g_frame->Show();
-  settle();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  g_frame->Destroy();
-  settle();
-  wxEntryCleanup();
-  return 0;
+    benchmark::Initialize(&argc, argv);
+    wxApp::SetInstance(new BenchApp());
+    int wxargc = 1;
+    if (!wxEntryStart(wxargc, argv)) return 2;
+    wxTheApp->CallOnInit();
+    g_frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(800, 600));
+    g_txt = new wxTextCtrl(g_frame, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                           wxTE_MULTILINE | wxTE_RICH | wxTE_PROCESS_ENTER | wxTE_NOHIDESEL | wxTE_DONTWRAP);
+    g_txt->SetFont(
+        wxFont(10, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Courier New"));
+    g_frame->Show();
+    settle();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_frame->Destroy();
+    settle();
+    wxEntryCleanup();
+    return 0;
 }

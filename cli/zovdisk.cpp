@@ -93,7 +93,10 @@ const char* const HELP_MAIN =
     "\n"
     "Rückgabewert: 0 Erfolg, 1 Fehler (bei check: Probleme gefunden), 2 falscher Aufruf.\n";
 
-struct CommandHelp { const char* name; const char* text; };
+struct CommandHelp {
+    const char* name;
+    const char* text;
+};
 
 const CommandHelp HELP_COMMANDS[] = {
     {"ls",
@@ -177,8 +180,8 @@ const char* command_help(const std::string& name) {
 struct Args {
     std::vector<std::string> pos;
     bool l = false, f = false, help = false;
-    std::string o;          // -o DIR
-    std::string size;       // --size
+    std::string o;     // -o DIR
+    std::string size;  // --size
     bool has_o = false, has_size = false;
 };
 
@@ -189,28 +192,60 @@ bool parse_args(int argc, char** argv, int first, const std::set<std::string>& a
     bool options = true;
     for (int i = first; i < argc; ++i) {
         std::string s = argv[i];
-        if (options && s == "--") { options = false; continue; }
-        if (options && (s == "--help" || s == "-h")) { a.help = true; continue; }
+        if (options && s == "--") {
+            options = false;
+            continue;
+        }
+        if (options && (s == "--help" || s == "-h")) {
+            a.help = true;
+            continue;
+        }
         if (options && s.size() > 1 && s[0] == '-') {
             std::string key, value;
             bool has_value = false;
-            if (s == "-l") key = "l";
-            else if (s == "-f") key = "f";
-            else if (s == "-o") key = "o";
-            else if (s.compare(0, 2, "-o") == 0 && s.size() > 2) { key = "o"; value = s.substr(2); has_value = true; }
-            else if (s == "--size") key = "size";
-            else if (s.compare(0, 7, "--size=") == 0) { key = "size"; value = s.substr(7); has_value = true; }
-            else { err = "Unbekannte Option " + s; return false; }
-            if (!allowed.count(key)) { err = "Option " + s + " passt nicht zu diesem Befehl"; return false; }
-            if (key == "l") a.l = true;
-            else if (key == "f") a.f = true;
+            if (s == "-l")
+                key = "l";
+            else if (s == "-f")
+                key = "f";
+            else if (s == "-o")
+                key = "o";
+            else if (s.compare(0, 2, "-o") == 0 && s.size() > 2) {
+                key = "o";
+                value = s.substr(2);
+                has_value = true;
+            } else if (s == "--size")
+                key = "size";
+            else if (s.compare(0, 7, "--size=") == 0) {
+                key = "size";
+                value = s.substr(7);
+                has_value = true;
+            } else {
+                err = "Unbekannte Option " + s;
+                return false;
+            }
+            if (!allowed.count(key)) {
+                err = "Option " + s + " passt nicht zu diesem Befehl";
+                return false;
+            }
+            if (key == "l")
+                a.l = true;
+            else if (key == "f")
+                a.f = true;
             else {
                 if (!has_value) {
-                    if (i + 1 >= argc) { err = "Option " + s + " braucht einen Wert"; return false; }
+                    if (i + 1 >= argc) {
+                        err = "Option " + s + " braucht einen Wert";
+                        return false;
+                    }
                     value = argv[++i];
                 }
-                if (key == "o") { a.o = value; a.has_o = true; }
-                else { a.size = value; a.has_size = true; }
+                if (key == "o") {
+                    a.o = value;
+                    a.has_o = true;
+                } else {
+                    a.size = value;
+                    a.has_size = true;
+                }
             }
             continue;
         }
@@ -309,7 +344,11 @@ std::string join_path(const std::string& dir, const std::string& file) {
     return dir.back() == '/' ? dir + file : dir + "/" + file;
 }
 
-struct OutFile { std::string name; char typ; const std::vector<unsigned char>* data; };
+struct OutFile {
+    std::string name;
+    char typ;
+    const std::vector<unsigned char>* data;
+};
 
 // Writes the chosen files into `dir`. Every target is checked first (usable name, no
 // collision, no existing file without -f), so on a foreseeable problem nothing is written.
@@ -353,7 +392,8 @@ int extract_files(const std::string& source, const std::vector<OutFile>& all,
         }
         std::string p = join_path(dir, f->name + extension_of(f->typ));
         if (!targets.insert(p).second && !force) {
-            msg(p, "Name " + f->name + " kommt mehrfach vor; mit -f überschreibt die spätere Datei die frühere");
+            msg(p,
+                "Name " + f->name + " kommt mehrfach vor; mit -f überschreibt die spätere Datei die frühere");
             ok = false;
         } else if (!force && file_size(p) >= 0) {
             msg(p, "Datei existiert bereits (mit -f überschreiben)");
@@ -386,11 +426,13 @@ const char* size_word(int typ) { return typ == 1 ? "720k" : "1.44MB"; }
 // An opened disk: an image file held in memory (changed there and written back atomically
 // under an exclusive lock) or a drive reached through the sector access of the core.
 class Disk {
-public:
+  public:
     std::string arg, path;
     int typ = 0;
 
-    ~Disk() { if (lock_fd_ >= 0) close(lock_fd_); }
+    ~Disk() {
+        if (lock_fd_ >= 0) close(lock_fd_);
+    }
 
     // Opens DISK; `for_write` takes the image's exclusive lock for the whole command.
     bool open(const std::string& a, bool for_write) {
@@ -402,7 +444,10 @@ public:
             msg(arg, e == ENOENT ? std::string("Datei nicht gefunden") : io_reason(e));
             return false;
         }
-        if (S_ISDIR(st.st_mode)) { msg(arg, "ist ein Verzeichnis, keine Diskette"); return false; }
+        if (S_ISDIR(st.st_mode)) {
+            msg(arg, "ist ein Verzeichnis, keine Diskette");
+            return false;
+        }
         if (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode)) {
             path_dev_.reset(new PathDevice(path));
             return true;
@@ -448,9 +493,15 @@ public:
     // Recognises the disk by its boot sector; false after a message when it is no Zov disk.
     bool recognise(const char* not_zov = "Dies ist keine bekannte Zov Diskette (Bootsektor nicht erkannt)") {
         unsigned char sec[512];
-        if (!dev().read(0, sec)) { msg(arg, "Sektor 0 (Bootsektor) kann nicht gelesen werden"); return false; }
+        if (!dev().read(0, sec)) {
+            msg(arg, "Sektor 0 (Bootsektor) kann nicht gelesen werden");
+            return false;
+        }
         typ = recognise_boot_sector(sec);
-        if (typ == 0) { msg(arg, not_zov); return false; }
+        if (typ == 0) {
+            msg(arg, not_zov);
+            return false;
+        }
         return true;
     }
 
@@ -465,7 +516,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::unique_ptr<MemoryDevice> mem_;
     std::unique_ptr<PathDevice> path_dev_;
     int lock_fd_ = -1;
@@ -484,12 +535,13 @@ bool read_whole(Disk& d, ReadResult& r) {
 
 std::string problem_text(const ReadProblem& p) {
     switch (p.kind) {
-    case ReadProblemKind::UnknownUnit:
-        return "Datei " + p.name + ": Einheit " + fmt_int(p.value) + " liegt ausserhalb der Adresstabelle";
-    case ReadProblemKind::BadSector:
-        return "Datei " + p.name + ": Sektor " + fmt_int(p.value) + " kann nicht gelesen werden";
-    case ReadProblemKind::BadIndexSector:
-        return "Indexsektor " + fmt_int(p.value) + " kann nicht gelesen werden";
+        case ReadProblemKind::UnknownUnit:
+            return "Datei " + p.name + ": Einheit " + fmt_int(p.value) +
+                   " liegt ausserhalb der Adresstabelle";
+        case ReadProblemKind::BadSector:
+            return "Datei " + p.name + ": Sektor " + fmt_int(p.value) + " kann nicht gelesen werden";
+        case ReadProblemKind::BadIndexSector:
+            return "Indexsektor " + fmt_int(p.value) + " kann nicht gelesen werden";
     }
     return "";
 }
@@ -519,12 +571,14 @@ int rewrite_disk(Disk& d, const std::vector<WriteFile>& list) {
     std::set<std::string> names;
     for (const WriteFile& f : list) {
         if (!names.insert(f.name).second) {
-            msg(d.arg, "Name " + f.name + " kommt mehrfach vor; die Dateien würden beim Lesen zusammengefügt");
+            msg(d.arg,
+                "Name " + f.name + " kommt mehrfach vor; die Dateien würden beim Lesen zusammengefügt");
             ok = false;
         }
         if (f.data.size() > MAX_WRITE_FILE) {
-            msg(d.arg, "Datei " + f.name + " ist zu gross für die Diskette (" + fmt_int((long long)f.data.size()) +
-                           " Bytes, höchstens " + fmt_int((long long)MAX_WRITE_FILE) + ")");
+            msg(d.arg, "Datei " + f.name + " ist zu gross für die Diskette (" +
+                           fmt_int((long long)f.data.size()) + " Bytes, höchstens " +
+                           fmt_int((long long)MAX_WRITE_FILE) + ")");
             ok = false;
         } else if (f.data.size() % RECORD_SIZE != 0) {
             msg(d.arg, "Datei " + f.name + " besteht nicht aus ganzen Sätzen zu 128 Bytes (" +
@@ -540,21 +594,29 @@ int rewrite_disk(Disk& d, const std::vector<WriteFile>& list) {
     WritePlan plan = plan_write(list, d.typ);
     if (!plan.fits()) {
         for (int i : plan.not_fitting)
-            msg(d.arg, "Datei " + list[i].name + " passt nicht mehr auf die Diskette; nichts wurde geschrieben");
+            msg(d.arg,
+                "Datei " + list[i].name + " passt nicht mehr auf die Diskette; nichts wurde geschrieben");
         return EXIT_FAIL;
     }
     WriteResult w = write_disk(d.dev(), d.typ, list);
     switch (w.status) {
-    case WriteStatus::Ok: break;
-    case WriteStatus::NotFormatted: msg(d.arg, "Die Diskette ist nicht formatiert!"); return EXIT_FAIL;
-    case WriteStatus::DoesNotFit: msg(d.arg, "Die Dateien passen nicht auf die Diskette; nichts wurde geschrieben"); return EXIT_FAIL;
-    case WriteStatus::DataSectorsFailed:
-        msg(d.arg, "Fehler beim schreiben: " + fmt_int(w.failed_data_sectors) + " Datensektoren");
-        return EXIT_FAIL;
-    case WriteStatus::IndexSectorFailed:
-        msg(d.arg, "Fehler beim schreiben der Diskette bei Sektor " + fmt_int(w.failed_index_sector));
-        return EXIT_FAIL;
-    case WriteStatus::FlushFailed: msg(d.arg, "Die Daten konnten nicht auf die Diskette geschrieben werden (flush)"); return EXIT_FAIL;
+        case WriteStatus::Ok:
+            break;
+        case WriteStatus::NotFormatted:
+            msg(d.arg, "Die Diskette ist nicht formatiert!");
+            return EXIT_FAIL;
+        case WriteStatus::DoesNotFit:
+            msg(d.arg, "Die Dateien passen nicht auf die Diskette; nichts wurde geschrieben");
+            return EXIT_FAIL;
+        case WriteStatus::DataSectorsFailed:
+            msg(d.arg, "Fehler beim schreiben: " + fmt_int(w.failed_data_sectors) + " Datensektoren");
+            return EXIT_FAIL;
+        case WriteStatus::IndexSectorFailed:
+            msg(d.arg, "Fehler beim schreiben der Diskette bei Sektor " + fmt_int(w.failed_index_sector));
+            return EXIT_FAIL;
+        case WriteStatus::FlushFailed:
+            msg(d.arg, "Die Daten konnten nicht auf die Diskette geschrieben werden (flush)");
+            return EXIT_FAIL;
     }
     ReadResult back = read_disk(d.dev(), d.typ);
     bool same = back.ok && back.problems.empty() && back.disk_files.size() == list.size();
@@ -637,7 +699,12 @@ int cmd_get(const Args& a) {
     // Files with unreadable parts were written with spaces in their place: say so.
     if (rc == EXIT_OK && !r.problems.empty()) {
         std::set<std::string> wanted;
-        for (const std::string& n : names) { std::string u = n; upper_ascii(u); wanted.insert(n); wanted.insert(u); }
+        for (const std::string& n : names) {
+            std::string u = n;
+            upper_ascii(u);
+            wanted.insert(n);
+            wanted.insert(u);
+        }
         for (const ReadProblem& p : r.problems)
             if (names.empty() || wanted.count(p.name)) {
                 msg(d.arg, problem_text(p) + " (mit Leerzeichen gefüllt)");
@@ -653,7 +720,10 @@ int cmd_put(const Args& a) {
     bool ok = true;
     for (size_t i = 1; i < a.pos.size(); ++i) {
         InputFile f;
-        if (load_input_file(a.pos[i], f)) in.push_back(std::move(f)); else ok = false;
+        if (load_input_file(a.pos[i], f))
+            in.push_back(std::move(f));
+        else
+            ok = false;
     }
     if (!ok || !unique_input_names(in)) return EXIT_FAIL;
     Disk d;
@@ -666,7 +736,10 @@ int cmd_put(const Args& a) {
     std::vector<WriteFile> list;
     std::set<std::string> placed;
     for (const DiskFile& f : r.disk_files) {
-        if (!replaced.count(f.name)) { list.push_back(WriteFile{f.name, f.typ, f.data}); continue; }
+        if (!replaced.count(f.name)) {
+            list.push_back(WriteFile{f.name, f.typ, f.data});
+            continue;
+        }
         if (!placed.insert(f.name).second) continue;  // a replaced name keeps its first place only
         for (const InputFile& n : in)
             if (n.name == f.name) list.push_back(WriteFile{n.name, n.typ, n.data});
@@ -687,7 +760,10 @@ int cmd_rm(const Args& a) {
     bool ok = true;
     for (size_t i = 1; i < a.pos.size(); ++i) {
         std::string n = wanted_name(a.pos[i], present);
-        if (!present.count(n)) { msg(d.arg, "Datei " + n + " nicht gefunden; nichts wurde gelöscht"); ok = false; }
+        if (!present.count(n)) {
+            msg(d.arg, "Datei " + n + " nicht gefunden; nichts wurde gelöscht");
+            ok = false;
+        }
         gone.insert(n);
     }
     if (!ok || !kept_files_whole(d, r, gone)) return EXIT_FAIL;
@@ -707,12 +783,18 @@ int parse_size(const std::string& s) {
 
 std::string format_error(const FormatResult& r) {
     switch (r.status) {
-    case FormatStatus::Ok: return "";
-    case FormatStatus::BadType: return "Unbekannte Diskettengrösse";
-    case FormatStatus::BootSectorFailed: return "Fehler beim schreiben (1)" + (r.error.empty() ? std::string() : ": " + r.error);
-    case FormatStatus::SectorFailed: return "Fehler beim schreiben (2) bei Sektor " + fmt_int(r.sector);
-    case FormatStatus::Aborted: return "Formatieren abgebrochen bei Sektor " + fmt_int(r.sector);
-    case FormatStatus::FlushFailed: return "Die Daten konnten nicht auf die Diskette geschrieben werden (flush)";
+        case FormatStatus::Ok:
+            return "";
+        case FormatStatus::BadType:
+            return "Unbekannte Diskettengrösse";
+        case FormatStatus::BootSectorFailed:
+            return "Fehler beim schreiben (1)" + (r.error.empty() ? std::string() : ": " + r.error);
+        case FormatStatus::SectorFailed:
+            return "Fehler beim schreiben (2) bei Sektor " + fmt_int(r.sector);
+        case FormatStatus::Aborted:
+            return "Formatieren abgebrochen bei Sektor " + fmt_int(r.sector);
+        case FormatStatus::FlushFailed:
+            return "Die Daten konnten nicht auf die Diskette geschrieben werden (flush)";
     }
     return "";
 }
@@ -721,7 +803,8 @@ int cmd_format(const Args& a) {
     if (a.pos.size() != 1) return usage_error("format braucht genau eine DISK", "format");
     if (!a.has_size) return usage_error("format braucht --size 720k oder --size 1.44m", "format");
     int typ = parse_size(a.size);
-    if (typ == 0) return usage_error("Unbekannte Grösse \"" + a.size + "\", erlaubt sind 720k und 1.44m", "format");
+    if (typ == 0)
+        return usage_error("Unbekannte Grösse \"" + a.size + "\", erlaubt sind 720k und 1.44m", "format");
     Disk d;
     d.arg = a.pos[0];
     d.path = disk_path(d.arg);
@@ -731,10 +814,16 @@ int cmd_format(const Args& a) {
         PathDevice dev(d.path);
         FormatResult r = format_disk(dev, typ);
         dev.reset();
-        if (r.status != FormatStatus::Ok) { msg(d.arg, format_error(r)); return EXIT_FAIL; }
+        if (r.status != FormatStatus::Ok) {
+            msg(d.arg, format_error(r));
+            return EXIT_FAIL;
+        }
         return EXIT_OK;
     }
-    if (exists && S_ISDIR(st.st_mode)) { msg(d.arg, "ist ein Verzeichnis, keine Diskette"); return EXIT_FAIL; }
+    if (exists && S_ISDIR(st.st_mode)) {
+        msg(d.arg, "ist ein Verzeichnis, keine Diskette");
+        return EXIT_FAIL;
+    }
     if (exists && !a.f && !is_standard_image_size(static_cast<long long>(st.st_size))) {
         msg(d.arg, "Datei ist kein Diskettenimage (" + fmt_int(static_cast<long long>(st.st_size)) +
                        " Bytes); mit -f trotzdem formatieren");
@@ -763,16 +852,22 @@ int cmd_image(const Args& a) {
     if (!d.open(a.pos[0], false)) return EXIT_FAIL;
     ImageResult r = make_image(d.dev(), a.pos[1]);
     switch (r.status) {
-    case ImageStatus::Ok: break;
-    case ImageStatus::SourceUnreadable: msg(d.arg, "Kein Sektor der Diskette kann gelesen werden"); return EXIT_FAIL;
-    case ImageStatus::WrongSize:
-        msg(d.arg, "Das Image hat keine Standardgrösse (720k, 1.44MB), Grösse: " + fmt_int(r.size) + " Bytes");
-        return EXIT_FAIL;
-    default:
-        msg(a.pos[1], "Image kann nicht geschrieben werden" + (r.error.empty() ? std::string() : ": " + r.error));
-        return EXIT_FAIL;
+        case ImageStatus::Ok:
+            break;
+        case ImageStatus::SourceUnreadable:
+            msg(d.arg, "Kein Sektor der Diskette kann gelesen werden");
+            return EXIT_FAIL;
+        case ImageStatus::WrongSize:
+            msg(d.arg,
+                "Das Image hat keine Standardgrösse (720k, 1.44MB), Grösse: " + fmt_int(r.size) + " Bytes");
+            return EXIT_FAIL;
+        default:
+            msg(a.pos[1],
+                "Image kann nicht geschrieben werden" + (r.error.empty() ? std::string() : ": " + r.error));
+            return EXIT_FAIL;
     }
-    for (int L : r.unreadable) msg(d.arg, "Sektor " + fmt_int(L) + " kann nicht gelesen werden (im Image als DEFEKTER SEKTOR)");
+    for (int L : r.unreadable)
+        msg(d.arg, "Sektor " + fmt_int(L) + " kann nicht gelesen werden (im Image als DEFEKTER SEKTOR)");
     return r.unreadable.empty() ? EXIT_OK : EXIT_FAIL;
 }
 
@@ -794,10 +889,15 @@ int cmd_check(const Args& a) {
     }
     const Geometry* g = geometry(d.typ);
     std::vector<std::string> problems;
-    auto problem = [&](const std::string& where, const std::string& text) { problems.push_back(where + ": " + text); };
+    auto problem = [&](const std::string& where, const std::string& text) {
+        problems.push_back(where + ": " + text);
+    };
 
     std::map<int, std::string> unit_owner;
-    struct Seen { files e; std::string where; };
+    struct Seen {
+        files e;
+        std::string where;
+    };
     std::vector<Seen> used;
     const int32_t* table = index_table(d.typ);
     for (int m = 0; table[m] > 0; ++m) {
@@ -811,14 +911,18 @@ int cmd_check(const Args& a) {
             if (raw[0] != 1 && raw[0] != 2) continue;
             files e;
             decode_entry(raw, e);
-            std::string where = "Sektor " + fmt_int(table[m]) + ", Eintrag " + fmt_int(k) + " (" + e.name + ")";
+            std::string where =
+                "Sektor " + fmt_int(table[m]) + ", Eintrag " + fmt_int(k) + " (" + e.name + ")";
             std::string np = name_problem(e.name);
             if (!np.empty()) problem(where, "Name abgelehnt: " + np);
             int slots = 0;
             bool gap = false;
             for (int s = 0; s < UNITS_PER_ENTRY; ++s) {
                 int u = e.adressen[s];
-                if (u == 0) { gap = true; continue; }
+                if (u == 0) {
+                    gap = true;
+                    continue;
+                }
                 if (gap) {
                     problem(where, "Einheit " + fmt_int(u) + " in Platz " + fmt_int(s) +
                                        " folgt auf einen leeren Platz und wird nicht gelesen");
@@ -855,19 +959,21 @@ int cmd_check(const Args& a) {
         }
         auto it = first_file.find(e.name);
         if (it != first_file.end())
-            problem(used[i].where, std::string("Name kommt mehrfach vor, zuerst bei ") + used[it->second].where);
+            problem(used[i].where,
+                    std::string("Name kommt mehrfach vor, zuerst bei ") + used[it->second].where);
         else
             first_file[e.name] = i;
     }
     // Data sectors, read through the reader; units outside the map are already named above.
     ReadResult r = read_disk(d.dev(), d.typ);
     for (const ReadProblem& p : r.problems)
-        if (p.kind == ReadProblemKind::BadSector) problem("Datei " + p.name, "Sektor " + fmt_int(p.value) + " kann nicht gelesen werden");
+        if (p.kind == ReadProblemKind::BadSector)
+            problem("Datei " + p.name, "Sektor " + fmt_int(p.value) + " kann nicht gelesen werden");
 
     for (const std::string& p : problems) std::printf("%s\n", p.c_str());
     if (problems.empty())
-        std::printf("Zov Diskette %s, %zu %s: keine Probleme gefunden\n", size_word(d.typ), r.disk_files.size(),
-                    r.disk_files.size() == 1 ? "Datei" : "Dateien");
+        std::printf("Zov Diskette %s, %zu %s: keine Probleme gefunden\n", size_word(d.typ),
+                    r.disk_files.size(), r.disk_files.size() == 1 ? "Datei" : "Dateien");
     else
         std::printf("Zov Diskette %s: %zu %s gefunden\n", size_word(d.typ), problems.size(),
                     problems.size() == 1 ? "Problem" : "Probleme");
@@ -879,13 +985,21 @@ int cmd_check(const Args& a) {
 bool load_project(const std::string& path, Container& c) {
     ContainerError e = load_container(path, c);
     switch (e) {
-    case ContainerError::None: return true;
-    case ContainerError::CannotOpen:
-        msg(path, file_size(path) < 0 ? "Projektdatei nicht gefunden" : "Projektdatei kann nicht gelesen werden");
-        return false;
-    case ContainerError::BadMagic: msg(path, "Dies ist keine Lesbare Projektdatei"); return false;
-    case ContainerError::Incomplete: msg(path, "Projektdatei ist unvollständig!"); return false;
-    case ContainerError::BadPosition: msg(path, "Dateiposition konnte nicht gefunden werden!"); return false;
+        case ContainerError::None:
+            return true;
+        case ContainerError::CannotOpen:
+            msg(path, file_size(path) < 0 ? "Projektdatei nicht gefunden"
+                                          : "Projektdatei kann nicht gelesen werden");
+            return false;
+        case ContainerError::BadMagic:
+            msg(path, "Dies ist keine Lesbare Projektdatei");
+            return false;
+        case ContainerError::Incomplete:
+            msg(path, "Projektdatei ist unvollständig!");
+            return false;
+        case ContainerError::BadPosition:
+            msg(path, "Dateiposition konnte nicht gefunden werden!");
+            return false;
     }
     return false;
 }
@@ -934,7 +1048,10 @@ int cmd_write(const Args& a) {
     std::vector<WriteFile> list;
     for (const ContainerEntry& e : c.entries) {
         std::string np = name_problem(e.name);
-        if (!np.empty()) { msg(a.pos[0], "Name \"" + e.name + "\" abgelehnt: " + np); ok = false; }
+        if (!np.empty()) {
+            msg(a.pos[0], "Name \"" + e.name + "\" abgelehnt: " + np);
+            ok = false;
+        }
         list.push_back(WriteFile{e.name, e.typ, e.data});
     }
     if (!ok) return EXIT_FAIL;
@@ -947,15 +1064,22 @@ int cmd_write(const Args& a) {
 int cmd_prj(int argc, char** argv) {
     if (argc < 3) return usage_error("prj braucht ls, get, put oder rm", "prj");
     std::string sub = argv[2];
-    if (sub == "--help" || sub == "-h") { std::fputs(command_help("prj"), stdout); return EXIT_OK; }
+    if (sub == "--help" || sub == "-h") {
+        std::fputs(command_help("prj"), stdout);
+        return EXIT_OK;
+    }
     std::set<std::string> allowed;
-    if (sub == "get") allowed = {"o", "f"};
+    if (sub == "get")
+        allowed = {"o", "f"};
     else if (sub != "ls" && sub != "put" && sub != "rm")
         return usage_error("Unbekannter prj-Befehl \"" + sub + "\"", "prj");
     Args a;
     std::string err;
     if (!parse_args(argc, argv, 3, allowed, a, err)) return usage_error(err, "prj");
-    if (a.help) { std::fputs(command_help("prj"), stdout); return EXIT_OK; }
+    if (a.help) {
+        std::fputs(command_help("prj"), stdout);
+        return EXIT_OK;
+    }
     if (a.pos.empty()) return usage_error("prj " + sub + " braucht eine PROJEKT.prj", "prj");
     const std::string& path = a.pos[0];
     Container c;
@@ -969,7 +1093,8 @@ int cmd_prj(int argc, char** argv) {
             std::printf("%-14s %-11s %7zu\n", type_word(e.typ), e.name.c_str(), e.data.size());
             total += e.data.size();
         }
-        std::printf("%zu %s, %zu Bytes\n", c.entries.size(), c.entries.size() == 1 ? "Datei" : "Dateien", total);
+        std::printf("%zu %s, %zu Bytes\n", c.entries.size(), c.entries.size() == 1 ? "Datei" : "Dateien",
+                    total);
         return EXIT_OK;
     }
     if (sub == "get") {
@@ -979,12 +1104,16 @@ int cmd_prj(int argc, char** argv) {
         return extract_files(path, all, std::vector<std::string>(a.pos.begin() + 1, a.pos.end()), a.o, a.f);
     }
     if (sub == "put") {
-        if (a.pos.size() < 2) return usage_error("prj put braucht PROJEKT.prj und mindestens eine DATEI", "prj");
+        if (a.pos.size() < 2)
+            return usage_error("prj put braucht PROJEKT.prj und mindestens eine DATEI", "prj");
         std::vector<InputFile> in;
         bool ok = true;
         for (size_t i = 1; i < a.pos.size(); ++i) {
             InputFile f;
-            if (load_input_file(a.pos[i], f)) in.push_back(std::move(f)); else ok = false;
+            if (load_input_file(a.pos[i], f))
+                in.push_back(std::move(f));
+            else
+                ok = false;
         }
         if (!ok || !unique_input_names(in)) return EXIT_FAIL;
         // A missing project file is created; a broken one is never replaced.
@@ -993,13 +1122,21 @@ int cmd_prj(int argc, char** argv) {
             bool replaced = false;
             for (ContainerEntry& e : c.entries)
                 if (e.name == f.name) {
-                    if (!replaced) { e.typ = f.typ; e.data = f.data; replaced = true; }
+                    if (!replaced) {
+                        e.typ = f.typ;
+                        e.data = f.data;
+                        replaced = true;
+                    }
                 }
             // Later entries of the same name would shadow the replaced one: drop them.
             bool first = true;
             for (size_t i = 0; i < c.entries.size();) {
                 if (c.entries[i].name == f.name) {
-                    if (first) { first = false; ++i; continue; }
+                    if (first) {
+                        first = false;
+                        ++i;
+                        continue;
+                    }
                     c.entries.erase(c.entries.begin() + static_cast<long>(i));
                 } else {
                     ++i;
@@ -1017,7 +1154,10 @@ int cmd_prj(int argc, char** argv) {
     bool ok = true;
     for (size_t i = 1; i < a.pos.size(); ++i) {
         std::string n = wanted_name(a.pos[i], present);
-        if (!present.count(n)) { msg(path, "Datei " + n + " nicht gefunden; nichts wurde gelöscht"); ok = false; }
+        if (!present.count(n)) {
+            msg(path, "Datei " + n + " nicht gefunden; nichts wurde gelöscht");
+            ok = false;
+        }
         gone.insert(n);
     }
     if (!ok) return EXIT_FAIL;
@@ -1042,19 +1182,35 @@ int main(int argc, char** argv) {
     if (cmd == "prj") return cmd_prj(argc, argv);
     std::set<std::string> allowed;
     int (*run)(const Args&) = nullptr;
-    if (cmd == "ls") { run = cmd_ls; allowed = {"l"}; }
-    else if (cmd == "get") { run = cmd_get; allowed = {"o", "f"}; }
-    else if (cmd == "put") run = cmd_put;
-    else if (cmd == "rm") run = cmd_rm;
-    else if (cmd == "format") { run = cmd_format; allowed = {"size", "f"}; }
-    else if (cmd == "image") run = cmd_image;
-    else if (cmd == "check") run = cmd_check;
-    else if (cmd == "read") run = cmd_read;
-    else if (cmd == "write") run = cmd_write;
-    else return usage_error("Unbekannter Befehl \"" + cmd + "\"");
+    if (cmd == "ls") {
+        run = cmd_ls;
+        allowed = {"l"};
+    } else if (cmd == "get") {
+        run = cmd_get;
+        allowed = {"o", "f"};
+    } else if (cmd == "put")
+        run = cmd_put;
+    else if (cmd == "rm")
+        run = cmd_rm;
+    else if (cmd == "format") {
+        run = cmd_format;
+        allowed = {"size", "f"};
+    } else if (cmd == "image")
+        run = cmd_image;
+    else if (cmd == "check")
+        run = cmd_check;
+    else if (cmd == "read")
+        run = cmd_read;
+    else if (cmd == "write")
+        run = cmd_write;
+    else
+        return usage_error("Unbekannter Befehl \"" + cmd + "\"");
     Args a;
     std::string err;
     if (!parse_args(argc, argv, 2, allowed, a, err)) return usage_error(err, cmd);
-    if (a.help) { std::fputs(command_help(cmd), stdout); return EXIT_OK; }
+    if (a.help) {
+        std::fputs(command_help(cmd), stdout);
+        return EXIT_OK;
+    }
     return run(a);
 }

@@ -31,7 +31,8 @@ int CFloppyDisk::OpenFloppyDisk(const char* path) {
     const bool block = S_ISBLK(st.st_mode);
     if (block) flags |= O_EXCL;  // exclusive open of a block device (fails while in use)
     int fd;
-    do fd = open(path, flags); while (fd < 0 && errno == EINTR);
+    do fd = open(path, flags);
+    while (fd < 0 && errno == EINTR);
     if (fd < 0) return -1;
     if (!block && flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);
@@ -61,19 +62,21 @@ int CFloppyDisk::ReadFloppyDisk(void* buffer, uint16_t cylinder, uint16_t sector
     return ReadFloppyDiskNT2K(buffer, cylinder, sector, head, path);
 }
 
-int CFloppyDisk::WriteFloppyDisk(const void* buffer, uint16_t cylinder, uint16_t sector,
-                                 uint16_t head, const char* path) {
+int CFloppyDisk::WriteFloppyDisk(const void* buffer, uint16_t cylinder, uint16_t sector, uint16_t head,
+                                 const char* path) {
     if (b9xME) return WriteFloppyDisk9xME(buffer, cylinder, sector, head);
     return WriteFloppyDiskNT2K(buffer, cylinder, sector, head, path);
 }
 
 void CFloppyDisk::ResetDisk(const char* path) {
-    if (b9xME) ResetDisk9xME();
-    else ResetDiskNT2K(path);
+    if (b9xME)
+        ResetDisk9xME();
+    else
+        ResetDiskNT2K(path);
 }
 
-int CFloppyDisk::ReadFloppyDiskNT2K(void* buffer, uint16_t cylinder, uint16_t sector,
-                                    uint16_t head, const char* path) {
+int CFloppyDisk::ReadFloppyDiskNT2K(void* buffer, uint16_t cylinder, uint16_t sector, uint16_t head,
+                                    const char* path) {
     if (!buffer || sector == 0) return 1;
     const int fd = OpenFloppyDisk(path);
     if (fd < 0) return 1;
@@ -89,8 +92,8 @@ int CFloppyDisk::ReadFloppyDiskNT2K(void* buffer, uint16_t cylinder, uint16_t se
     return 0;
 }
 
-int CFloppyDisk::WriteFloppyDiskNT2K(const void* buffer, uint16_t cylinder, uint16_t sector,
-                                     uint16_t head, const char* path) {
+int CFloppyDisk::WriteFloppyDiskNT2K(const void* buffer, uint16_t cylinder, uint16_t sector, uint16_t head,
+                                     const char* path) {
     if (!buffer || sector == 0) return 1;
     const int fd = OpenFloppyDisk(path);
     if (fd < 0) return 1;

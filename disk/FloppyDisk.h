@@ -18,15 +18,15 @@
 #include "app/zovtypes.h"
 
 class CFloppyDisk {
-public:
-    static BOOL b9xME;                 // BIOS back end in use; fixed from Is9xME() at start-up
-    static int hFloppyDisk;            // open drive or image (file descriptor), -1 when none
-    static std::string hFloppyPath;    // the path hFloppyDisk was opened with
+  public:
+    static BOOL b9xME;               // BIOS back end in use; fixed from Is9xME() at start-up
+    static int hFloppyDisk;          // open drive or image (file descriptor), -1 when none
+    static std::string hFloppyPath;  // the path hFloppyDisk was opened with
 
     static int ReadFloppyDisk(void* buffer, uint16_t cylinder, uint16_t sector, uint16_t head,
                               const char* path);
-    static int WriteFloppyDisk(const void* buffer, uint16_t cylinder, uint16_t sector,
-                               uint16_t head, const char* path);
+    static int WriteFloppyDisk(const void* buffer, uint16_t cylinder, uint16_t sector, uint16_t head,
+                               const char* path);
     static void ResetDisk(const char* path);
     static BOOL Is9xME();
 
@@ -40,17 +40,16 @@ public:
 
     static int ReadFloppyDiskNT2K(void* buffer, uint16_t cylinder, uint16_t sector, uint16_t head,
                                   const char* path);
-    static int WriteFloppyDiskNT2K(const void* buffer, uint16_t cylinder, uint16_t sector,
-                                   uint16_t head, const char* path);
+    static int WriteFloppyDiskNT2K(const void* buffer, uint16_t cylinder, uint16_t sector, uint16_t head,
+                                   const char* path);
     static void ResetDiskNT2K(const char* path);
 
     // BIOS disk service back end: not available on this host. Nothing calls these; reads and
     // writes report failure and the reset does nothing.
     static int ReadFloppyDisk9xME(void* buffer, uint16_t cylinder, uint16_t sector, uint16_t head);
-    static int WriteFloppyDisk9xME(const void* buffer, uint16_t cylinder, uint16_t sector,
-                                   uint16_t head);
+    static int WriteFloppyDisk9xME(const void* buffer, uint16_t cylinder, uint16_t sector, uint16_t head);
     static void ResetDisk9xME();
 
-private:
+  private:
     CFloppyDisk() = delete;
 };

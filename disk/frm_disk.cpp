@@ -30,15 +30,11 @@ namespace {
 wxString U(const char* s) { return wxString::FromUTF8(s); }
 
 // Copies `s` into a caller's 512-byte path buffer.
-void copy_path(char* out, const std::string& s)
-{
-    std::snprintf(out, 512, "%s", s.c_str());
-}
+void copy_path(char* out, const std::string& s) { std::snprintf(out, 512, "%s", s.c_str()); }
 
 const long kProgressStyle = wxPD_CAN_ABORT | wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME | wxPD_REMAINING_TIME;
 
-wxString size_message(long long size)
-{
+wxString size_message(long long size) {
     return U("Das Image kann nicht gelesen werden, da es nicht einer Standardgrösse (720k, 1.44MB) "
              "entspricht.\nGrösse: ") +
            wxString::Format(wxT("%lld"), size);
@@ -47,44 +43,40 @@ wxString size_message(long long size)
 // While a disk is read or written the main window (and every other top-level window) takes no
 // commands; a progress dialog shows the sectors done and the window still repaints.
 class DiskBusy {
-public:
+  public:
     DiskBusy(Project2Frm* frm, const wxString& title, const wxString& message, int maximum, long style)
-        : frm_(frm)
-    {
+        : frm_(frm) {
         // The dialog's range stays above every value shown: at its maximum a progress dialog
         // hides itself and enables its parent again while the run still goes on.
-        dlg_.reset(new wxProgressDialog(title, message, (maximum > 0 ? maximum : 1) + 1, frm, style | wxPD_AUTO_HIDE));
+        dlg_.reset(new wxProgressDialog(title, message, (maximum > 0 ? maximum : 1) + 1, frm,
+                                        style | wxPD_AUTO_HIDE));
         disabler_.reset(new wxWindowDisabler(dlg_.get()));
     }
-    ~DiskBusy()
-    {
+    ~DiskBusy() {
         disabler_.reset();
         dlg_.reset();
     }
-    bool update(int value, const wxString& msg = wxEmptyString)
-    {
+    bool update(int value, const wxString& msg = wxEmptyString) {
         if (value >= dlg_->GetRange()) dlg_->SetRange(value + 1);
         return dlg_->Update(value, msg);
     }
     void pulse(const wxString& msg) { dlg_->Pulse(msg); }
     // Repaints the main window and lets the event loop run once.
-    void yield()
-    {
+    void yield() {
         frm_->Refresh();
         frm_->Update();
         if (wxTheApp) wxTheApp->Yield(true);
     }
     wxProgressDialog* dialog() { return dlg_.get(); }
 
-private:
+  private:
     Project2Frm* frm_;
     std::unique_ptr<wxProgressDialog> dlg_;
     std::unique_ptr<wxWindowDisabler> disabler_;
 };
 
 // Appends progress lines to the editor without them counting as the user's changes.
-void append(wxTextCtrl* t, const wxString& s)
-{
+void append(wxTextCtrl* t, const wxString& s) {
     wxEventBlocker block(t, wxEVT_TEXT);
     t->AppendText(s);
 }
@@ -94,8 +86,7 @@ void append(wxTextCtrl* t, const wxString& s)
 // ---------------------------------------------------------------------------------------------
 // Layout and drive selection
 
-int Project2Frm::getadress(int index, int& addr1, int& addr2, int& addr3, int& addr4, char floppy)
-{
+int Project2Frm::getadress(int index, int& addr1, int& addr2, int& addr3, int& addr4, char floppy) {
     ZXTRACE();
     int32_t a[4];
     if (!zov::unit_addresses(index, floppy, a)) return 0;
@@ -106,8 +97,7 @@ int Project2Frm::getadress(int index, int& addr1, int& addr2, int& addr3, int& a
     return 1;
 }
 
-char Project2Frm::is_zov_floppy()
-{
+char Project2Frm::is_zov_floppy() {
     ZXTRACE();
     char path[512];
     getFloppydrive(path, FALSE);
@@ -118,8 +108,7 @@ char Project2Frm::is_zov_floppy()
     return static_cast<char>(zov::recognise_boot_sector(sec));
 }
 
-BOOL Project2Frm::getFloppydrive(char* floppydisk, BOOL checksize)
-{
+BOOL Project2Frm::getFloppydrive(char* floppydisk, BOOL checksize) {
     ZXTRACE();
     wxString drive = settings->Read(wxT("drive"), wxT("a"));
     if (drive == wxT("a")) {
@@ -148,55 +137,52 @@ namespace {
 
 // Turns the reader's live reports into the window's messages, status texts and progress.
 class ReadUi : public zov::ReadObserver {
-public:
+  public:
     ReadUi(Project2Frm* frm, DiskBusy* busy) : frm_(frm), busy_(busy) {}
 
-    void index_sector_done(int m, int n, int) override
-    {
+    void index_sector_done(int m, int n, int) override {
         busy_->update(m + 1, wxString::Format(U("Index: Sektor %i von %i gelesen"), m + 1, n));
         busy_->yield();
     }
-    void file_started(const std::string& name, int) override
-    {
+    void file_started(const std::string& name, int) override {
         frm_->setstatus(wxString::Format(U("Lese %s... Bitte warten"), Project2Frm::frombytes(name)));
         current_ = name;
     }
-    void data_sector_done(int, bool) override
-    {
+    void data_sector_done(int, bool) override {
         ++data_;
-        busy_->pulse(wxString::Format(U("Lese %s... %i Datensektoren gelesen"), Project2Frm::frombytes(current_),
-                                      data_));
+        busy_->pulse(wxString::Format(U("Lese %s... %i Datensektoren gelesen"),
+                                      Project2Frm::frombytes(current_), data_));
     }
     // Each file passes through the assembly buffer into the floppy store as soon as it is
     // complete; the buffer keeps the last file's bytes until the next read.
-    void file_done(const zov::DiskFile& f) override
-    {
+    void file_done(const zov::DiskFile& f) override {
         delete[] frm_->prjtemp;
         frm_->prjtemp = NULL;
         frm_->prjtemplen = 0;
         frm_->addbin(reinterpret_cast<const char*>(f.data.data()), static_cast<int>(f.data.size()));
         frm_->flpprj->addfile(f.name.c_str(), frm_->prjtemp ? frm_->prjtemp : "", frm_->prjtemplen, f.typ, 0);
     }
-    void problem(const zov::ReadProblem& p) override
-    {
+    void problem(const zov::ReadProblem& p) override {
         switch (p.kind) {
-        case zov::ReadProblemKind::UnknownUnit:
-            wxMessageBox(wxString::Format(U("Datei \"%s\" kann nicht gelesen werden, da nicht alle Adressen "
-                                            "(Wert: %i) bekannt sind!"),
-                                          Project2Frm::frombytes(p.name), p.value),
-                         U("Fehler"), wxOK | wxICON_ERROR, NULL);
-            break;
-        case zov::ReadProblemKind::BadSector:
-            wxMessageBox(U("Lesefehler, defekter Sektor. Es konnte nicht alle Daten gelesen werden. Diskette "
-                           "sollte ersetzt werden."),
-                         U("Diskette Defekt"), wxOK | wxICON_ERROR, NULL);
-            break;
-        case zov::ReadProblemKind::BadIndexSector:
-            break;  // reported by the caller once the read has ended
+            case zov::ReadProblemKind::UnknownUnit:
+                wxMessageBox(
+                    wxString::Format(U("Datei \"%s\" kann nicht gelesen werden, da nicht alle Adressen "
+                                       "(Wert: %i) bekannt sind!"),
+                                     Project2Frm::frombytes(p.name), p.value),
+                    U("Fehler"), wxOK | wxICON_ERROR, NULL);
+                break;
+            case zov::ReadProblemKind::BadSector:
+                wxMessageBox(
+                    U("Lesefehler, defekter Sektor. Es konnte nicht alle Daten gelesen werden. Diskette "
+                      "sollte ersetzt werden."),
+                    U("Diskette Defekt"), wxOK | wxICON_ERROR, NULL);
+                break;
+            case zov::ReadProblemKind::BadIndexSector:
+                break;  // reported by the caller once the read has ended
         }
     }
 
-private:
+  private:
     Project2Frm* frm_;
     DiskBusy* busy_;
     std::string current_;
@@ -205,8 +191,7 @@ private:
 
 }  // namespace
 
-void Project2Frm::read_floppy_()
-{
+void Project2Frm::read_floppy_() {
     ZXTRACE();
     char path[512];
     if (!getFloppydrive(path, TRUE)) return;
@@ -258,8 +243,7 @@ void Project2Frm::read_floppy_()
 // Reads the sector at byte address `leseptr` and appends its first `size` bytes to the
 // assembly buffer. The whole-disk read goes through the reader of the disk core; this is the
 // same single-sector step for callers that read one sector at a time.
-void Project2Frm::writesektor(int leseptr, int size)
-{
+void Project2Frm::writesektor(int leseptr, int size) {
     ZXTRACE();
     if (size <= 0) return;
     if (size > 512) size = 512;
@@ -271,14 +255,14 @@ void Project2Frm::writesektor(int leseptr, int size)
     if (CFloppyDisk::ReadFloppyDisk(buf, c.cylinder, c.sector, c.head, path) == 0) {
         addbin(reinterpret_cast<const char*>(buf), size);
     } else {
-        wxMessageBox(U("Lesefehler, defekter Sektor. Es konnte nicht alle Daten gelesen werden. Diskette sollte "
-                       "ersetzt werden."),
-                     U("Diskette Defekt"), wxOK | wxICON_ERROR, NULL);
+        wxMessageBox(
+            U("Lesefehler, defekter Sektor. Es konnte nicht alle Daten gelesen werden. Diskette sollte "
+              "ersetzt werden."),
+            U("Diskette Defekt"), wxOK | wxICON_ERROR, NULL);
     }
 }
 
-void Project2Frm::addbin(const char* text, int size)
-{
+void Project2Frm::addbin(const char* text, int size) {
     ZXTRACE();
     if (size < 0) size = 0;
     char* buf = new char[static_cast<size_t>(prjtemplen) + size + 10];
@@ -296,34 +280,29 @@ void Project2Frm::addbin(const char* text, int size)
 namespace {
 
 class WriteUi : public zov::WriteObserver {
-public:
+  public:
     WriteUi(Project2Frm* frm, DiskBusy* busy, const char* path, int total)
-        : frm_(frm), busy_(busy), path_(path), total_(total)
-    {
-    }
+        : frm_(frm), busy_(busy), path_(path), total_(total) {}
 
     void index_begin(int m, int) override { append(frm_->txt_edit, wxString::Format(wxT("#-->%i\n"), m)); }
-    void file_skipped(const std::string& name, size_t) override
-    {
-        wxMessageBox(wxString::Format(U("Die Datei %s kann nicht auf die Diskette geschriben werden, da in dieser "
-                                        "Programmversion nur das schreiben von maximal 18432Byte grossen Dateien "
-                                        "möglich ist"),
-                                      Project2Frm::frombytes(name)),
-                     U("Datei wird übersprungen"), wxOK | wxCENTRE, NULL);
+    void file_skipped(const std::string& name, size_t) override {
+        wxMessageBox(
+            wxString::Format(U("Die Datei %s kann nicht auf die Diskette geschriben werden, da in dieser "
+                               "Programmversion nur das schreiben von maximal 18432Byte grossen Dateien "
+                               "möglich ist"),
+                             Project2Frm::frombytes(name)),
+            U("Datei wird übersprungen"), wxOK | wxCENTRE, NULL);
     }
-    void data_sector(int32_t address, bool ok) override
-    {
+    void data_sector(int32_t address, bool ok) override {
         append(frm_->txt_edit, wxString::Format(wxT("Adresse: %i"), static_cast<int>(address)) + wxT("\n"));
         step();
         if (!ok) wxMessageBox(U("Fehler beim schreiben"), wxMessageBoxCaptionStr, wxOK | wxCENTRE, NULL);
     }
-    void file_done(const std::string& name, size_t length) override
-    {
+    void file_done(const std::string& name, size_t length) override {
         append(frm_->txt_edit, wxT("->") + Project2Frm::frombytes(name) +
                                    wxString::Format(U(" Gröss: %i"), static_cast<int>(length)) + wxT("\n"));
     }
-    void index_written(int, int L, bool ok) override
-    {
+    void index_written(int, int L, bool ok) override {
         step();
         if (!ok) {
             wxString t = wxString::Format(U("Fehler beim schreiben der Diskette bei Sektor %i"), L);
@@ -336,9 +315,8 @@ public:
         busy_->yield();
     }
 
-private:
-    void step()
-    {
+  private:
+    void step() {
         ++done_;
         busy_->update(done_, wxString::Format(U("Sektor %i von %i geschrieben"), done_, total_));
     }
@@ -351,8 +329,7 @@ private:
 
 }  // namespace
 
-void Project2Frm::prj2disk()
-{
+void Project2Frm::prj2disk() {
     ZXTRACE();
     char floppy_typ = is_zov_floppy();
     if (!prj) return;
@@ -383,8 +360,8 @@ void Project2Frm::prj2disk()
             if (!names.empty()) names += wxT(", ");
             names += frombytes(list[static_cast<size_t>(i)].name);
         }
-        wxMessageBox(U("Das Projekt passt nicht auf die Diskette. Für diese Dateien ist kein Platz mehr:\n") + names +
-                         U("\nEs wurde nichts geschrieben."),
+        wxMessageBox(U("Das Projekt passt nicht auf die Diskette. Für diese Dateien ist kein Platz mehr:\n") +
+                         names + U("\nEs wurde nichts geschrieben."),
                      U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
         return;
     }
@@ -399,7 +376,8 @@ void Project2Frm::prj2disk()
     }
 
     append(txt_edit, wxT("Debugausgabe------------------------------------\n"));
-    append(txt_edit, floppy_typ == 1 ? wxT("720k Zov Diskette erkannt\n") : wxT("1.44MB Zov Diskette erkannt\n"));
+    append(txt_edit,
+           floppy_typ == 1 ? wxT("720k Zov Diskette erkannt\n") : wxT("1.44MB Zov Diskette erkannt\n"));
     setstatus(U("Diskette schreiben... Bitte warten"));
     CFloppyDisk::ResetDisk(path);
     append(txt_edit, wxT("Schreibe Index:\n"));
@@ -412,49 +390,49 @@ void Project2Frm::prj2disk()
 
     zov::WriteResult res;
     {
-        DiskBusy busy(this, U("Diskette schreiben"), U("Bitte warten bis das Projekt auf die Diskette geschrieben wurde..."),
-                      total, wxPD_ELAPSED_TIME);
+        DiskBusy busy(this, U("Diskette schreiben"),
+                      U("Bitte warten bis das Projekt auf die Diskette geschrieben wurde..."), total,
+                      wxPD_ELAPSED_TIME);
         WriteUi ui(this, &busy, path, total);
         zov::PathDevice dev(path);
         res = zov::write_disk(dev, floppy_typ, list, &ui);
     }
 
     switch (res.status) {
-    case zov::WriteStatus::Ok:
-        append(txt_edit, wxT("Index schreiben Ende\n"));
-        setstatus(U("Diskette geschrieben..."));
-        break;
-    case zov::WriteStatus::DataSectorsFailed:
-        append(txt_edit, wxT("Index schreiben Ende\n"));
-        wxMessageBox(wxString::Format(U("Beim Schreiben der Diskette sind %i Sektoren fehlgeschlagen. "
-                                        "Die Dateien auf der Diskette sind nicht vollständig."),
-                                      res.failed_data_sectors),
-                     U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
-        setstatus(U("Diskette schreiben fehlgeschlagen..."));
-        break;
-    case zov::WriteStatus::FlushFailed:
-        append(txt_edit, wxT("Index schreiben Ende\n"));
-        wxMessageBox(U("Die geschriebenen Daten konnten nicht auf der Diskette gesichert werden."), U("Fehler"),
-                     wxOK | wxCENTRE | wxICON_ERROR, this);
-        setstatus(U("Diskette schreiben fehlgeschlagen..."));
-        break;
-    case zov::WriteStatus::IndexSectorFailed:  // reported by the observer
-        setstatus(U("Diskette schreiben fehlgeschlagen..."));
-        break;
-    case zov::WriteStatus::DoesNotFit:
-    case zov::WriteStatus::NotFormatted:  // checked above; the disk changed in between
-        wxMessageBox(U("Die Diskette konnte nicht beschrieben werden. Es wurde nichts geschrieben."), U("Fehler"),
-                     wxOK | wxCENTRE | wxICON_ERROR, this);
-        setstatus(U("Diskette schreiben fehlgeschlagen..."));
-        break;
+        case zov::WriteStatus::Ok:
+            append(txt_edit, wxT("Index schreiben Ende\n"));
+            setstatus(U("Diskette geschrieben..."));
+            break;
+        case zov::WriteStatus::DataSectorsFailed:
+            append(txt_edit, wxT("Index schreiben Ende\n"));
+            wxMessageBox(wxString::Format(U("Beim Schreiben der Diskette sind %i Sektoren fehlgeschlagen. "
+                                            "Die Dateien auf der Diskette sind nicht vollständig."),
+                                          res.failed_data_sectors),
+                         U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
+            setstatus(U("Diskette schreiben fehlgeschlagen..."));
+            break;
+        case zov::WriteStatus::FlushFailed:
+            append(txt_edit, wxT("Index schreiben Ende\n"));
+            wxMessageBox(U("Die geschriebenen Daten konnten nicht auf der Diskette gesichert werden."),
+                         U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
+            setstatus(U("Diskette schreiben fehlgeschlagen..."));
+            break;
+        case zov::WriteStatus::IndexSectorFailed:  // reported by the observer
+            setstatus(U("Diskette schreiben fehlgeschlagen..."));
+            break;
+        case zov::WriteStatus::DoesNotFit:
+        case zov::WriteStatus::NotFormatted:  // checked above; the disk changed in between
+            wxMessageBox(U("Die Diskette konnte nicht beschrieben werden. Es wurde nichts geschrieben."),
+                         U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
+            setstatus(U("Diskette schreiben fehlgeschlagen..."));
+            break;
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Formatting
 
-void Project2Frm::format_zov()
-{
+void Project2Frm::format_zov() {
     ZXTRACE();
     const int floppy_typ = settings->Read(wxT("1.44MB"), wxEmptyString) == wxT("x") ? 2 : 1;
     const int N = zov::geometry(floppy_typ)->total_sectors;
@@ -483,32 +461,31 @@ void Project2Frm::format_zov()
     }
 
     switch (r.status) {
-    case zov::FormatStatus::Ok:
-        setstatus(U("Diskette formatiert..."));
-        break;
-    case zov::FormatStatus::BootSectorFailed:
-    case zov::FormatStatus::BadType:
-        wxMessageBox(U("Fehler beim schreiben (1)"), U("Formatieren"), wxOK | wxCENTRE, NULL);
-        break;
-    case zov::FormatStatus::SectorFailed:
-        wxMessageBox(U("Fehler beim schreiben (2)"), U("Formatieren"), wxOK | wxCENTRE, NULL);
-        break;
-    case zov::FormatStatus::Aborted:
-        setstatus(U("Formatieren abgebrochen..."));
-        break;
-    case zov::FormatStatus::FlushFailed:
-        wxMessageBox(U("Die Daten konnten nicht auf der Diskette gesichert werden."), U("Formatieren"),
-                     wxOK | wxCENTRE, NULL);
-        setstatus(U("Formatieren fehlgeschlagen..."));
-        break;
+        case zov::FormatStatus::Ok:
+            setstatus(U("Diskette formatiert..."));
+            break;
+        case zov::FormatStatus::BootSectorFailed:
+        case zov::FormatStatus::BadType:
+            wxMessageBox(U("Fehler beim schreiben (1)"), U("Formatieren"), wxOK | wxCENTRE, NULL);
+            break;
+        case zov::FormatStatus::SectorFailed:
+            wxMessageBox(U("Fehler beim schreiben (2)"), U("Formatieren"), wxOK | wxCENTRE, NULL);
+            break;
+        case zov::FormatStatus::Aborted:
+            setstatus(U("Formatieren abgebrochen..."));
+            break;
+        case zov::FormatStatus::FlushFailed:
+            wxMessageBox(U("Die Daten konnten nicht auf der Diskette gesichert werden."), U("Formatieren"),
+                         wxOK | wxCENTRE, NULL);
+            setstatus(U("Formatieren fehlgeschlagen..."));
+            break;
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Images
 
-void Project2Frm::create_img(wxCommandEvent&)
-{
+void Project2Frm::create_img(wxCommandEvent&) {
     ZXTRACE();
     wxFileDialog fd(this, U("Image speichern"), wxEmptyString, wxEmptyString, U("Alle Dateien|*.*"),
                     wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
@@ -517,13 +494,15 @@ void Project2Frm::create_img(wxCommandEvent&)
 
     zov::ImageResult r;
     {
-        wxProgressDialog dlg(U("Image erstellen"), U("Bitte warten bis das Image der Diskette erstellt wurde..."),
+        wxProgressDialog dlg(U("Image erstellen"),
+                             U("Bitte warten bis das Image der Diskette erstellt wurde..."),
                              zov::IMAGE_PROGRESS_MAX, this, kProgressStyle);
         char source[512];
         if (!getFloppydrive(source, TRUE)) return;
         // The dialog stays below its maximum: there it would wait for the user to close it.
         zov::Progress progress = [&](int value, int) {
-            if (!dlg.Update(value >= zov::IMAGE_PROGRESS_MAX ? zov::IMAGE_PROGRESS_MAX - 1 : value)) return false;
+            if (!dlg.Update(value >= zov::IMAGE_PROGRESS_MAX ? zov::IMAGE_PROGRESS_MAX - 1 : value))
+                return false;
             if (wxTheApp) wxTheApp->Yield(true);
             return true;
         };
@@ -538,41 +517,42 @@ void Project2Frm::create_img(wxCommandEvent&)
     }
 
     switch (r.status) {
-    case zov::ImageStatus::Ok:
-        setstatus(U("Image erstellt..."));
-        if (!r.unreadable.empty()) {
-            wxString list;
-            for (int L : r.unreadable) {
-                if (!list.empty()) list += wxT(", ");
-                list += wxString::Format(wxT("%i"), L);
+        case zov::ImageStatus::Ok:
+            setstatus(U("Image erstellt..."));
+            if (!r.unreadable.empty()) {
+                wxString list;
+                for (int L : r.unreadable) {
+                    if (!list.empty()) list += wxT(", ");
+                    list += wxString::Format(wxT("%i"), L);
+                }
+                wxMessageBox(
+                    U("Diese Sektoren konnten nicht gelesen werden und sind im Image als \"DEFEKTER SEKTOR\" "
+                      "markiert: ") +
+                        list,
+                    U("Image erstellen"), wxOK | wxCENTRE | wxICON_WARNING, this);
             }
-            wxMessageBox(U("Diese Sektoren konnten nicht gelesen werden und sind im Image als \"DEFEKTER SEKTOR\" "
-                           "markiert: ") + list,
-                         U("Image erstellen"), wxOK | wxCENTRE | wxICON_WARNING, this);
-        }
-        break;
-    case zov::ImageStatus::Aborted:
-        setstatus(U("Image erstellen abgebrochen..."));
-        break;
-    case zov::ImageStatus::WrongSize:
-        wxMessageBox(size_message(r.size), U("Lesefehler"), wxOK | wxCENTRE, NULL);
-        break;
-    case zov::ImageStatus::SourceUnreadable:
-        wxMessageBox(U("Die Diskette konnte nicht gelesen werden. Es wurde kein Image erstellt."),
-                     U("Image erstellen"), wxOK | wxCENTRE | wxICON_ERROR, this);
-        setstatus(U("Image nicht erstellt..."));
-        break;
-    default:
-        wxMessageBox(wxString::Format(U("Die Datei \"%s\" kann nicht erstellt werden (%s)."), frombytes(target),
-                                      wxString::FromUTF8(r.error.c_str())),
-                     U("Image erstellen"), wxOK | wxCENTRE | wxICON_ERROR, this);
-        setstatus(U("Image nicht erstellt..."));
-        break;
+            break;
+        case zov::ImageStatus::Aborted:
+            setstatus(U("Image erstellen abgebrochen..."));
+            break;
+        case zov::ImageStatus::WrongSize:
+            wxMessageBox(size_message(r.size), U("Lesefehler"), wxOK | wxCENTRE, NULL);
+            break;
+        case zov::ImageStatus::SourceUnreadable:
+            wxMessageBox(U("Die Diskette konnte nicht gelesen werden. Es wurde kein Image erstellt."),
+                         U("Image erstellen"), wxOK | wxCENTRE | wxICON_ERROR, this);
+            setstatus(U("Image nicht erstellt..."));
+            break;
+        default:
+            wxMessageBox(wxString::Format(U("Die Datei \"%s\" kann nicht erstellt werden (%s)."),
+                                          frombytes(target), wxString::FromUTF8(r.error.c_str())),
+                         U("Image erstellen"), wxOK | wxCENTRE | wxICON_ERROR, this);
+            setstatus(U("Image nicht erstellt..."));
+            break;
     }
 }
 
-void Project2Frm::write_img(wxCommandEvent&)
-{
+void Project2Frm::write_img(wxCommandEvent&) {
     ZXTRACE();
     wxFileDialog fd(this, U("Image öffnen"), wxEmptyString, wxEmptyString, U("Alle Dateien|*.*"), wxFD_OPEN);
     if (fd.ShowModal() != wxID_OK) return;
@@ -593,8 +573,9 @@ void Project2Frm::write_img(wxCommandEvent&)
     zov::ImageResult r;
     {
         const int N = static_cast<int>(size / 512);
-        wxProgressDialog dlg(U("Image schreiben"), U("Bitte warten bis das Image auf die Diskette geschrieben wurde..."),
-                             N, this, kProgressStyle | wxPD_AUTO_HIDE);
+        wxProgressDialog dlg(U("Image schreiben"),
+                             U("Bitte warten bis das Image auf die Diskette geschrieben wurde..."), N, this,
+                             kProgressStyle | wxPD_AUTO_HIDE);
         // The dialog stays below its maximum: there it would hide and enable the main window
         // before the last sector is written.
         zov::Progress progress = [&](int value, int) {
@@ -607,40 +588,40 @@ void Project2Frm::write_img(wxCommandEvent&)
     }
 
     switch (r.status) {
-    case zov::ImageStatus::Ok:
-        setstatus(U("Image auf Diskette geschrieben..."));
-        break;
-    case zov::ImageStatus::Aborted:
-        setstatus(U("Image schreiben abgebrochen..."));
-        break;
-    case zov::ImageStatus::WrongSize:
-        wxMessageBox(size_message(r.size), U("Lesefehler"), wxOK | wxCENTRE, NULL);
-        break;
-    case zov::ImageStatus::SectorWriteFailed:
-        wxMessageBox(wxString::Format(U("Fehler beim schreiben der Diskette bei Sektor %i"), r.sector),
-                     U("Image schreiben"), wxOK | wxCENTRE | wxICON_ERROR, this);
-        setstatus(U("Image schreiben fehlgeschlagen..."));
-        break;
-    case zov::ImageStatus::FlushFailed:
-        wxMessageBox(U("Die geschriebenen Daten konnten nicht auf der Diskette gesichert werden."),
-                     U("Image schreiben"), wxOK | wxCENTRE | wxICON_ERROR, this);
-        setstatus(U("Image schreiben fehlgeschlagen..."));
-        break;
-    default:
-        wxMessageBox(wxString::Format(U("Das Image \"%s\" kann nicht gelesen werden (%s)."), frombytes(image),
-                                      wxString::FromUTF8(r.error.c_str())),
-                     U("Image schreiben"), wxOK | wxCENTRE | wxICON_ERROR, this);
-        setstatus(U("Image schreiben fehlgeschlagen..."));
-        break;
+        case zov::ImageStatus::Ok:
+            setstatus(U("Image auf Diskette geschrieben..."));
+            break;
+        case zov::ImageStatus::Aborted:
+            setstatus(U("Image schreiben abgebrochen..."));
+            break;
+        case zov::ImageStatus::WrongSize:
+            wxMessageBox(size_message(r.size), U("Lesefehler"), wxOK | wxCENTRE, NULL);
+            break;
+        case zov::ImageStatus::SectorWriteFailed:
+            wxMessageBox(wxString::Format(U("Fehler beim schreiben der Diskette bei Sektor %i"), r.sector),
+                         U("Image schreiben"), wxOK | wxCENTRE | wxICON_ERROR, this);
+            setstatus(U("Image schreiben fehlgeschlagen..."));
+            break;
+        case zov::ImageStatus::FlushFailed:
+            wxMessageBox(U("Die geschriebenen Daten konnten nicht auf der Diskette gesichert werden."),
+                         U("Image schreiben"), wxOK | wxCENTRE | wxICON_ERROR, this);
+            setstatus(U("Image schreiben fehlgeschlagen..."));
+            break;
+        default:
+            wxMessageBox(wxString::Format(U("Das Image \"%s\" kann nicht gelesen werden (%s)."),
+                                          frombytes(image), wxString::FromUTF8(r.error.c_str())),
+                         U("Image schreiben"), wxOK | wxCENTRE | wxICON_ERROR, this);
+            setstatus(U("Image schreiben fehlgeschlagen..."));
+            break;
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Drive choice
 
-void Project2Frm::change_drive(wxCommandEvent&)
-{
+void Project2Frm::change_drive(wxCommandEvent&) {
     ZXTRACE();
-    new laufwerk_ch(settings, this, 1, U("Laufwerk wählen"), wxDefaultPosition, wxDefaultSize,
-                    wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxSTAY_ON_TOP | wxDIALOG_NO_PARENT);
+    new laufwerk_ch(
+        settings, this, 1, U("Laufwerk wählen"), wxDefaultPosition, wxDefaultSize,
+        wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxSTAY_ON_TOP | wxDIALOG_NO_PARENT);
 }

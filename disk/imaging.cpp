@@ -26,7 +26,7 @@ bool write_all(int fd, const unsigned char* p, size_t n) {
 
 // Sector device on a file descriptor this module holds itself (the locked image being formatted).
 class FdDevice : public SectorDevice {
-public:
+  public:
     explicit FdDevice(int fd) : fd_(fd) {}
     bool read(int L, unsigned char* buf) override {
         return L >= 0 && pread(fd_, buf, 512, static_cast<off_t>(L) * 512) == 512;
@@ -35,8 +35,8 @@ public:
         if (L < 0) return false;
         size_t done = 0;
         while (done < 512) {
-            const ssize_t w = pwrite(fd_, buf + done, 512 - done,
-                                     static_cast<off_t>(L) * 512 + static_cast<off_t>(done));
+            const ssize_t w =
+                pwrite(fd_, buf + done, 512 - done, static_cast<off_t>(L) * 512 + static_cast<off_t>(done));
             if (w < 0 && errno == EINTR) continue;
             if (w <= 0) return false;
             done += static_cast<size_t>(w);
@@ -45,7 +45,7 @@ public:
     }
     bool flush() override { return fsync(fd_) == 0; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -53,8 +53,7 @@ private:
 bool handle_holds(const struct stat& st) {
     if (!CFloppyDisk::IsFloppyOpen()) return false;
     struct stat h;
-    return fstat(CFloppyDisk::hFloppyDisk, &h) == 0 && h.st_dev == st.st_dev &&
-           h.st_ino == st.st_ino;
+    return fstat(CFloppyDisk::hFloppyDisk, &h) == 0 && h.st_dev == st.st_dev && h.st_ino == st.st_ino;
 }
 
 std::string dir_of(const std::string& path) {
@@ -71,7 +70,7 @@ std::string base_of(const std::string& path) {
 
 // A file written beside its target and renamed over it only when complete.
 class TempImage {
-public:
+  public:
     bool open(const std::string& target, std::string& err) {
         target_ = target;
         struct stat st;
@@ -123,7 +122,7 @@ public:
         if (!tmp_.empty()) unlink(tmp_.c_str());
     }
 
-private:
+  private:
     std::string target_, tmp_;
     int fd_ = -1;
     mode_t mode_ = 0644;
@@ -172,8 +171,7 @@ FormatResult format_disk(SectorDevice& dev, int floppy_typ, const Progress& prog
     return res;
 }
 
-FormatResult format_image_file(const std::string& path, int floppy_typ,
-                               const Progress& progress) {
+FormatResult format_image_file(const std::string& path, int floppy_typ, const Progress& progress) {
     FormatResult res;
     if (!geometry(floppy_typ)) {
         res.status = FormatStatus::BadType;
@@ -239,8 +237,10 @@ ImageResult make_image(SectorDevice& src, const std::string& target, const Progr
     for (int L = 0; L < limit; ++L) {
         const bool ok = L == 0 ? boot_ok : src.read(L, buf);
         if (!ok && !known && L == 1440) break;  // the end of a 720 KB disk
-        if (ok) ++readable;
-        else res.unreadable.push_back(L);
+        if (ok)
+            ++readable;
+        else
+            res.unreadable.push_back(L);
         if (progress && !progress(L + 1, IMAGE_PROGRESS_MAX)) {
             res.status = ImageStatus::Aborted;
             res.sector = L;
@@ -248,8 +248,7 @@ ImageResult make_image(SectorDevice& src, const std::string& target, const Progr
         }
         if (!tmp.append(ok ? buf : marker, SECTOR_SIZE)) {
             res.status = ImageStatus::TargetWriteFailed;
-            res.error = std::string("Das Image kann nicht geschrieben werden: ") +
-                        std::strerror(errno);
+            res.error = std::string("Das Image kann nicht geschrieben werden: ") + std::strerror(errno);
             return res;
         }
         ++res.sectors;
@@ -289,8 +288,7 @@ ImageResult make_image(SectorDevice& src, const std::string& target, const Progr
 ImageResult make_image_from_path(const std::string& source_path, const std::string& target,
                                  const Progress& progress) {
     struct stat st;
-    if (stat(source_path.c_str(), &st) != 0 ||
-        (S_ISREG(st.st_mode) && !is_standard_image_size(st.st_size))) {
+    if (stat(source_path.c_str(), &st) != 0 || (S_ISREG(st.st_mode) && !is_standard_image_size(st.st_size))) {
         ImageResult res;
         res.status = ImageStatus::WrongSize;
         res.size = stat(source_path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
@@ -328,13 +326,11 @@ ImageResult write_image_bytes(const std::vector<unsigned char>& image, SectorDev
     return res;
 }
 
-ImageResult write_image(const std::string& image_path, SectorDevice& dst,
-                        const Progress& progress) {
+ImageResult write_image(const std::string& image_path, SectorDevice& dst, const Progress& progress) {
     ImageResult res;
     const int fd = ::open(image_path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        !is_standard_image_size(st.st_size)) {
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !is_standard_image_size(st.st_size)) {
         res.status = ImageStatus::WrongSize;
         res.size = fd >= 0 && fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
         if (fd >= 0) close(fd);

@@ -41,8 +41,7 @@ FormatResult format_disk(SectorDevice& dev, int floppy_typ, const Progress& prog
 // through the locked handle and writes the disk's sectors, so it ends 737280 or 1474560 bytes
 // long. A block device at `path` is formatted in place (no truncation). The process-wide sector
 // access handle is closed first when it holds the same file.
-FormatResult format_image_file(const std::string& path, int floppy_typ,
-                               const Progress& progress = {});
+FormatResult format_image_file(const std::string& path, int floppy_typ, const Progress& progress = {});
 
 // ---- Images ---------------------------------------------------------------------------------
 
@@ -82,8 +81,7 @@ bool is_standard_image_size(long long size);  // 737280 or 1474560
 // renamed over it, so an existing target stays untouched on any failure or abort, and the image
 // being read can be its own target (the sector access handle is then closed after the rename).
 // A target that another program holds for its sector access is refused (TargetWriteFailed).
-ImageResult make_image(SectorDevice& src, const std::string& target,
-                       const Progress& progress = {});
+ImageResult make_image(SectorDevice& src, const std::string& target, const Progress& progress = {});
 
 // make_image from a drive or image path: a regular file must have a standard image size
 // (WrongSize otherwise, target untouched); block devices are read as they are.
@@ -93,8 +91,7 @@ ImageResult make_image_from_path(const std::string& source_path, const std::stri
 // Copies an image file onto a disk sector by sector in linear order: refuses a non-standard
 // size (WrongSize), calls progress(L + 1, N) before sector L, stops at the first sector that
 // cannot be written, flushes the device at the end (also after an abort or failure).
-ImageResult write_image(const std::string& image_path, SectorDevice& dst,
-                        const Progress& progress = {});
+ImageResult write_image(const std::string& image_path, SectorDevice& dst, const Progress& progress = {});
 ImageResult write_image_bytes(const std::vector<unsigned char>& image, SectorDevice& dst,
                               const Progress& progress = {});
 

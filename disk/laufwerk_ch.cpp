@@ -9,23 +9,22 @@
 
 namespace {
 wxString U(const char* s) { return wxString::FromUTF8(s); }
-}
+}  // namespace
 
 BEGIN_EVENT_TABLE(laufwerk_ch, wxDialog)
-    EVT_CLOSE(laufwerk_ch::laufwerk_chClose)
-    EVT_CHECKBOX(laufwerk_ch::ID_CH_1_44MB, laufwerk_ch::ch_1_44mbClick)
-    EVT_BUTTON(laufwerk_ch::ID_BT_CANCEL, laufwerk_ch::bt_cancelClick)
-    EVT_BUTTON(laufwerk_ch::ID_BT_OK, laufwerk_ch::bt_okClick)
-    EVT_BUTTON(laufwerk_ch::ID_BT_CH_PATH, laufwerk_ch::bt_ch_pathClick)
-    EVT_RADIOBUTTON(laufwerk_ch::ID_CB_VIRTUELL, laufwerk_ch::cb_virtuellClick)
-    EVT_RADIOBUTTON(laufwerk_ch::ID_CB_DRIVE_B, laufwerk_ch::cb_drive_bClick)
-    EVT_RADIOBUTTON(laufwerk_ch::ID_CB_DRIVE_A, laufwerk_ch::cb_drive_aClick)
+EVT_CLOSE(laufwerk_ch::laufwerk_chClose)
+EVT_CHECKBOX(laufwerk_ch::ID_CH_1_44MB, laufwerk_ch::ch_1_44mbClick)
+EVT_BUTTON(laufwerk_ch::ID_BT_CANCEL, laufwerk_ch::bt_cancelClick)
+EVT_BUTTON(laufwerk_ch::ID_BT_OK, laufwerk_ch::bt_okClick)
+EVT_BUTTON(laufwerk_ch::ID_BT_CH_PATH, laufwerk_ch::bt_ch_pathClick)
+EVT_RADIOBUTTON(laufwerk_ch::ID_CB_VIRTUELL, laufwerk_ch::cb_virtuellClick)
+EVT_RADIOBUTTON(laufwerk_ch::ID_CB_DRIVE_B, laufwerk_ch::cb_drive_bClick)
+EVT_RADIOBUTTON(laufwerk_ch::ID_CB_DRIVE_A, laufwerk_ch::cb_drive_aClick)
 END_EVENT_TABLE()
 
 laufwerk_ch::laufwerk_ch(wxConfigBase* settings_, wxWindow* parent, wxWindowID id, const wxString& title,
                          const wxPoint& position, const wxSize& size, long style)
-    : wxDialog(parent, id, title, position, size, style), settings(settings_)
-{
+    : wxDialog(parent, id, title, position, size, style), settings(settings_) {
     ZXTRACE();
     CreateGUIControls();
 
@@ -52,13 +51,13 @@ laufwerk_ch::laufwerk_ch(wxConfigBase* settings_, wxWindow* parent, wxWindowID i
 
 laufwerk_ch::~laufwerk_ch() {}
 
-void laufwerk_ch::CreateGUIControls()
-{
+void laufwerk_ch::CreateGUIControls() {
     ZXTRACE();
     const wxFont font(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxT("Arial"));
 
-    WxStaticText1 = new wxStaticText(this, ID_WXSTATICTEXT1, wxT("Wird beim Formatieren verwendet"),
-                                     wxPoint(144, 32), wxSize(167, 18), wxST_NO_AUTORESIZE, wxT("WxStaticText1"));
+    WxStaticText1 =
+        new wxStaticText(this, ID_WXSTATICTEXT1, wxT("Wird beim Formatieren verwendet"), wxPoint(144, 32),
+                         wxSize(167, 18), wxST_NO_AUTORESIZE, wxT("WxStaticText1"));
     WxStaticText1->SetFont(font);
 
     ch_1_44mb = new wxCheckBox(this, ID_CH_1_44MB, wxT("1.40MB Floppy (sonst 720k)"), wxPoint(144, 6),
@@ -101,26 +100,25 @@ void laufwerk_ch::CreateGUIControls()
     Center();
 }
 
-void laufwerk_ch::laufwerk_chClose(wxCloseEvent&)
-{
+void laufwerk_ch::laufwerk_chClose(wxCloseEvent&) {
     ZXTRACE();
     Destroy();
 }
 
 void laufwerk_ch::ch_1_44mbClick(wxCommandEvent&) { ZXTRACE(); }
 
-void laufwerk_ch::bt_cancelClick(wxCommandEvent&)
-{
+void laufwerk_ch::bt_cancelClick(wxCommandEvent&) {
     ZXTRACE();
     Destroy();
 }
 
-void laufwerk_ch::bt_okClick(wxCommandEvent&)
-{
+void laufwerk_ch::bt_okClick(wxCommandEvent&) {
     ZXTRACE();
     wxString drive = wxT("x");
-    if (cb_drive_a->GetValue()) drive = wxT("a");
-    else if (cb_drive_b->GetValue()) drive = wxT("b");
+    if (cb_drive_a->GetValue())
+        drive = wxT("a");
+    else if (cb_drive_b->GetValue())
+        drive = wxT("b");
     settings->Write(wxT("drive"), drive);
     settings->Write(wxT("virtuellpath"), txt_path->GetValue());
     settings->Write(wxT("1.44MB"), ch_1_44mb->GetValue() ? wxT("x") : wxT(" "));
@@ -128,8 +126,7 @@ void laufwerk_ch::bt_okClick(wxCommandEvent&)
     Destroy();
 }
 
-void laufwerk_ch::bt_ch_pathClick(wxCommandEvent&)
-{
+void laufwerk_ch::bt_ch_pathClick(wxCommandEvent&) {
     ZXTRACE();
     wxFileDialog fd(this, U("Image für virtuelles Laufwerk wählen / erstellen"), wxEmptyString, wxEmptyString,
                     U("Alle Dateien|*.*"), wxFD_OPEN);
@@ -140,22 +137,19 @@ void laufwerk_ch::bt_ch_pathClick(wxCommandEvent&)
     txt_path->SetValue(path);
 }
 
-void laufwerk_ch::cb_virtuellClick(wxCommandEvent&)
-{
+void laufwerk_ch::cb_virtuellClick(wxCommandEvent&) {
     ZXTRACE();
     txt_path->Enable(true);
     bt_ch_path->Enable(true);
 }
 
-void laufwerk_ch::cb_drive_bClick(wxCommandEvent&)
-{
+void laufwerk_ch::cb_drive_bClick(wxCommandEvent&) {
     ZXTRACE();
     txt_path->Enable(false);
     bt_ch_path->Enable(false);
 }
 
-void laufwerk_ch::cb_drive_aClick(wxCommandEvent&)
-{
+void laufwerk_ch::cb_drive_aClick(wxCommandEvent&) {
     ZXTRACE();
     txt_path->Enable(false);
     bt_ch_path->Enable(false);

@@ -12,7 +12,7 @@
 #include <wx/button.h>
 
 class laufwerk_ch : public wxDialog {
-public:
+  public:
     laufwerk_ch(wxConfigBase* settings, wxWindow* parent, wxWindowID id = 1,
                 const wxString& title = wxString::FromUTF8("Laufwerk wählen"),
                 const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
@@ -52,7 +52,7 @@ public:
         ID_WXSTATICTEXT1 = 1009,
     };
 
-private:
+  private:
     void CreateGUIControls();
     DECLARE_EVENT_TABLE()
 };

@@ -28,51 +28,51 @@ constexpr int32_t index_sector(int n, int count, int m) {
 
 }  // namespace
 
-#define ZOV_R1(n, f, u) {map_address(n, f, (u), 0), map_address(n, f, (u), 1), \
-                         map_address(n, f, (u), 2), map_address(n, f, (u), 3)}
-#define ZOV_R10(n, f, u) ZOV_R1(n, f, (u)), ZOV_R1(n, f, (u) + 1), ZOV_R1(n, f, (u) + 2), \
-    ZOV_R1(n, f, (u) + 3), ZOV_R1(n, f, (u) + 4), ZOV_R1(n, f, (u) + 5), ZOV_R1(n, f, (u) + 6), \
-    ZOV_R1(n, f, (u) + 7), ZOV_R1(n, f, (u) + 8), ZOV_R1(n, f, (u) + 9)
-#define ZOV_R100(n, f, u) ZOV_R10(n, f, (u)), ZOV_R10(n, f, (u) + 10), ZOV_R10(n, f, (u) + 20), \
-    ZOV_R10(n, f, (u) + 30), ZOV_R10(n, f, (u) + 40), ZOV_R10(n, f, (u) + 50), \
-    ZOV_R10(n, f, (u) + 60), ZOV_R10(n, f, (u) + 70), ZOV_R10(n, f, (u) + 80), \
-    ZOV_R10(n, f, (u) + 90)
+#define ZOV_R1(n, f, u)                                                                  \
+    {                                                                                    \
+        map_address(n, f, (u), 0), map_address(n, f, (u), 1), map_address(n, f, (u), 2), \
+            map_address(n, f, (u), 3)                                                    \
+    }
+#define ZOV_R10(n, f, u)                                                                            \
+    ZOV_R1(n, f, (u)), ZOV_R1(n, f, (u) + 1), ZOV_R1(n, f, (u) + 2), ZOV_R1(n, f, (u) + 3),         \
+        ZOV_R1(n, f, (u) + 4), ZOV_R1(n, f, (u) + 5), ZOV_R1(n, f, (u) + 6), ZOV_R1(n, f, (u) + 7), \
+        ZOV_R1(n, f, (u) + 8), ZOV_R1(n, f, (u) + 9)
+#define ZOV_R100(n, f, u)                                                                                   \
+    ZOV_R10(n, f, (u)), ZOV_R10(n, f, (u) + 10), ZOV_R10(n, f, (u) + 20), ZOV_R10(n, f, (u) + 30),          \
+        ZOV_R10(n, f, (u) + 40), ZOV_R10(n, f, (u) + 50), ZOV_R10(n, f, (u) + 60), ZOV_R10(n, f, (u) + 70), \
+        ZOV_R10(n, f, (u) + 80), ZOV_R10(n, f, (u) + 90)
 
 // Units 0..697: 6 x 100 + 9 x 10 + 8 rows.
 const int32_t adresses_1_44_mb[698][4] = {
-    ZOV_R100(18, 10, 0), ZOV_R100(18, 10, 100), ZOV_R100(18, 10, 200), ZOV_R100(18, 10, 300),
-    ZOV_R100(18, 10, 400), ZOV_R100(18, 10, 500),
-    ZOV_R10(18, 10, 600), ZOV_R10(18, 10, 610), ZOV_R10(18, 10, 620), ZOV_R10(18, 10, 630),
-    ZOV_R10(18, 10, 640), ZOV_R10(18, 10, 650), ZOV_R10(18, 10, 660), ZOV_R10(18, 10, 670),
-    ZOV_R10(18, 10, 680),
-    ZOV_R1(18, 10, 690), ZOV_R1(18, 10, 691), ZOV_R1(18, 10, 692), ZOV_R1(18, 10, 693),
-    ZOV_R1(18, 10, 694), ZOV_R1(18, 10, 695), ZOV_R1(18, 10, 696), ZOV_R1(18, 10, 697)};
+    ZOV_R100(18, 10, 0),   ZOV_R100(18, 10, 100), ZOV_R100(18, 10, 200), ZOV_R100(18, 10, 300),
+    ZOV_R100(18, 10, 400), ZOV_R100(18, 10, 500), ZOV_R10(18, 10, 600),  ZOV_R10(18, 10, 610),
+    ZOV_R10(18, 10, 620),  ZOV_R10(18, 10, 630),  ZOV_R10(18, 10, 640),  ZOV_R10(18, 10, 650),
+    ZOV_R10(18, 10, 660),  ZOV_R10(18, 10, 670),  ZOV_R10(18, 10, 680),  ZOV_R1(18, 10, 690),
+    ZOV_R1(18, 10, 691),   ZOV_R1(18, 10, 692),   ZOV_R1(18, 10, 693),   ZOV_R1(18, 10, 694),
+    ZOV_R1(18, 10, 695),   ZOV_R1(18, 10, 696),   ZOV_R1(18, 10, 697)};
 
 // Units 0..348: 3 x 100 + 4 x 10 + 9 rows.
 const int32_t adresses_720k[349][4] = {
-    ZOV_R100(9, 5, 0), ZOV_R100(9, 5, 100), ZOV_R100(9, 5, 200),
-    ZOV_R10(9, 5, 300), ZOV_R10(9, 5, 310), ZOV_R10(9, 5, 320), ZOV_R10(9, 5, 330),
-    ZOV_R1(9, 5, 340), ZOV_R1(9, 5, 341), ZOV_R1(9, 5, 342), ZOV_R1(9, 5, 343),
-    ZOV_R1(9, 5, 344), ZOV_R1(9, 5, 345), ZOV_R1(9, 5, 346), ZOV_R1(9, 5, 347),
-    ZOV_R1(9, 5, 348)};
+    ZOV_R100(9, 5, 0),  ZOV_R100(9, 5, 100), ZOV_R100(9, 5, 200), ZOV_R10(9, 5, 300),
+    ZOV_R10(9, 5, 310), ZOV_R10(9, 5, 320),  ZOV_R10(9, 5, 330),  ZOV_R1(9, 5, 340),
+    ZOV_R1(9, 5, 341),  ZOV_R1(9, 5, 342),   ZOV_R1(9, 5, 343),   ZOV_R1(9, 5, 344),
+    ZOV_R1(9, 5, 345),  ZOV_R1(9, 5, 346),   ZOV_R1(9, 5, 347),   ZOV_R1(9, 5, 348)};
 
 #undef ZOV_R1
 #undef ZOV_R10
 #undef ZOV_R100
 
 const int32_t index_1_44_mb[13] = {
-    index_sector(18, 12, 0), index_sector(18, 12, 1), index_sector(18, 12, 2),
-    index_sector(18, 12, 3), index_sector(18, 12, 4), index_sector(18, 12, 5),
-    index_sector(18, 12, 6), index_sector(18, 12, 7), index_sector(18, 12, 8),
-    index_sector(18, 12, 9), index_sector(18, 12, 10), index_sector(18, 12, 11),
+    index_sector(18, 12, 0), index_sector(18, 12, 1), index_sector(18, 12, 2),  index_sector(18, 12, 3),
+    index_sector(18, 12, 4), index_sector(18, 12, 5), index_sector(18, 12, 6),  index_sector(18, 12, 7),
+    index_sector(18, 12, 8), index_sector(18, 12, 9), index_sector(18, 12, 10), index_sector(18, 12, 11),
     index_sector(18, 12, 12)};
 
-const int32_t index_720k[14] = {
-    index_sector(9, 13, 0), index_sector(9, 13, 1), index_sector(9, 13, 2),
-    index_sector(9, 13, 3), index_sector(9, 13, 4), index_sector(9, 13, 5),
-    index_sector(9, 13, 6), index_sector(9, 13, 7), index_sector(9, 13, 8),
-    index_sector(9, 13, 9), index_sector(9, 13, 10), index_sector(9, 13, 11),
-    index_sector(9, 13, 12), index_sector(9, 13, 13)};
+const int32_t index_720k[14] = {index_sector(9, 13, 0),  index_sector(9, 13, 1),  index_sector(9, 13, 2),
+                                index_sector(9, 13, 3),  index_sector(9, 13, 4),  index_sector(9, 13, 5),
+                                index_sector(9, 13, 6),  index_sector(9, 13, 7),  index_sector(9, 13, 8),
+                                index_sector(9, 13, 9),  index_sector(9, 13, 10), index_sector(9, 13, 11),
+                                index_sector(9, 13, 12), index_sector(9, 13, 13)};
 
 namespace zov {
 
@@ -89,16 +89,16 @@ const Geometry* geometry(int floppy_typ) {
 
 bool unit_addresses(int unit, int floppy_typ, int32_t out[4]) {
     const int32_t* row = nullptr;
-    if (floppy_typ == 1 && unit >= 5 && unit <= 348) row = adresses_720k[unit];
-    else if (floppy_typ == 2 && unit >= 10 && unit <= 697) row = adresses_1_44_mb[unit];
+    if (floppy_typ == 1 && unit >= 5 && unit <= 348)
+        row = adresses_720k[unit];
+    else if (floppy_typ == 2 && unit >= 10 && unit <= 697)
+        row = adresses_1_44_mb[unit];
     if (!row) return false;
     for (int j = 0; j < 4; ++j) out[j] = row[j];
     return true;
 }
 
-const int32_t* index_table(int floppy_typ) {
-    return floppy_typ == 1 ? index_720k : index_1_44_mb;
-}
+const int32_t* index_table(int floppy_typ) { return floppy_typ == 1 ? index_720k : index_1_44_mb; }
 
 CHS linear_to_chs(int L) {
     CHS c;
@@ -140,8 +140,7 @@ void decode_entry(const unsigned char e[32], files& out) {
     out.id = 0;
 }
 
-void encode_entry(unsigned char e[32], char typ, const std::string& name, int records,
-                  const int units[8]) {
+void encode_entry(unsigned char e[32], char typ, const std::string& name, int records, const int units[8]) {
     std::memset(e, 0, 32);
     e[0] = static_cast<unsigned char>(typ);
     size_t n = 0;

@@ -11,27 +11,27 @@
 namespace zov {
 
 struct Geometry {
-    int floppy_typ;          // 1 or 2
-    int sectors_per_track;   // 9 or 18
-    int total_sectors;       // 1440 or 2880
-    int index_sectors;       // 13 or 12
-    int first_unit;          // first data unit: 5 or 10
-    int last_unit;           // last data unit: 348 or 697
-    unsigned char media;     // boot sector byte 21: 0xF9 or 0xF0
-    long image_size;         // 737280 or 1474560
+    int floppy_typ;         // 1 or 2
+    int sectors_per_track;  // 9 or 18
+    int total_sectors;      // 1440 or 2880
+    int index_sectors;      // 13 or 12
+    int first_unit;         // first data unit: 5 or 10
+    int last_unit;          // last data unit: 348 or 697
+    unsigned char media;    // boot sector byte 21: 0xF9 or 0xF0
+    long image_size;        // 737280 or 1474560
 };
 
 // Geometry of floppy type 1 or 2; nullptr for any other value.
 const Geometry* geometry(int floppy_typ);
 
 constexpr int SECTOR_SIZE = 512;
-constexpr int UNIT_SIZE = 2048;            // one allocation unit: four sectors
+constexpr int UNIT_SIZE = 2048;  // one allocation unit: four sectors
 constexpr int ENTRY_SIZE = 32;
 constexpr int ENTRIES_PER_SECTOR = 16;
-constexpr int UNITS_PER_ENTRY = 8;         // 16384 bytes per index entry
+constexpr int UNITS_PER_ENTRY = 8;  // 16384 bytes per index entry
 constexpr int RECORD_SIZE = 128;
-constexpr unsigned char EMPTY_BYTE = 0xE5; // empty index entries and formatted sectors
-constexpr int MAX_INDEX_ENTRIES = 256;     // size of the decoded index table
+constexpr unsigned char EMPTY_BYTE = 0xE5;  // empty index entries and formatted sectors
+constexpr int MAX_INDEX_ENTRIES = 256;      // size of the decoded index table
 
 }  // namespace zov
 
@@ -61,7 +61,9 @@ bool unit_addresses(int unit, int floppy_typ, int32_t out[4]);
 // Index table of a floppy type: index_720k for 1, index_1_44_mb for anything else (also 0).
 const int32_t* index_table(int floppy_typ);
 
-struct CHS { uint16_t cylinder, sector, head; };
+struct CHS {
+    uint16_t cylinder, sector, head;
+};
 // 18 sectors per track for both disk sizes; the triple only carries L to the sector access.
 CHS linear_to_chs(int L);
 int chs_to_linear(uint16_t cylinder, uint16_t sector, uint16_t head);
@@ -79,8 +81,7 @@ void decode_entry(const unsigned char e[32], files& out);
 
 // Builds one 32-byte entry: type, name (cut to 11 bytes, filled with spaces), bytes 12/13 zero,
 // record count in bytes 14/15 and units[0..7] in the slots (0 = empty), both with encode_unit.
-void encode_entry(unsigned char e[32], char typ, const std::string& name, int records,
-                  const int units[8]);
+void encode_entry(unsigned char e[32], char typ, const std::string& name, int records, const int units[8]);
 
 // Two-byte numbers of the index ("ten, not 256"): value = b0 + 10 * b1.
 int decode_unit(unsigned char b0, unsigned char b1);

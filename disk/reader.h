@@ -42,10 +42,10 @@ struct ReadProblem {
 };
 
 struct ReadResult {
-    bool ok = false;                   // false only for an unreadable index sector
-    std::vector<files> entries;        // decoded used entries in index order (at most 256)
-    std::vector<DiskFile> disk_files;  // assembled files in index order
-    std::vector<ReadProblem> problems; // in the order they happened
+    bool ok = false;                    // false only for an unreadable index sector
+    std::vector<files> entries;         // decoded used entries in index order (at most 256)
+    std::vector<DiskFile> disk_files;   // assembled files in index order
+    std::vector<ReadProblem> problems;  // in the order they happened
 };
 
 // Live reports while a disk is read; every method has an empty default.

@@ -16,7 +16,7 @@ struct SectorDevice {
 
 // A drive or image file through CFloppyDisk's process-wide handle.
 class PathDevice : public SectorDevice {
-public:
+  public:
     explicit PathDevice(std::string path);
     bool read(int L, unsigned char* buf512) override;
     bool write(int L, const unsigned char* buf512) override;
@@ -24,13 +24,13 @@ public:
     void reset() override;
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
 // A disk held in memory, with sectors whose reads or writes fail on purpose.
 class MemoryDevice : public SectorDevice {
-public:
+  public:
     MemoryDevice() = default;
     explicit MemoryDevice(int sectors, unsigned char fill = 0)
         : bytes(static_cast<size_t>(sectors) * 512, fill) {}

@@ -134,9 +134,12 @@ WriteResult write_disk(SectorDevice& dev, int floppy_typ, const std::vector<Writ
     }
     report_skipped(files.size());
 
-    if (!dev.flush()) res.status = WriteStatus::FlushFailed;
-    else if (res.failed_data_sectors > 0) res.status = WriteStatus::DataSectorsFailed;
-    else res.status = WriteStatus::Ok;
+    if (!dev.flush())
+        res.status = WriteStatus::FlushFailed;
+    else if (res.failed_data_sectors > 0)
+        res.status = WriteStatus::DataSectorsFailed;
+    else
+        res.status = WriteStatus::Ok;
     return res;
 }
 

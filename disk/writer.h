@@ -27,7 +27,7 @@
 
 namespace zov {
 
-constexpr size_t MAX_WRITE_FILE = 18432;  // larger files are skipped
+constexpr size_t MAX_WRITE_FILE = 18432;     // larger files are skipped
 constexpr unsigned char SECTOR_FILL = 0x00;  // bytes of the last sector beyond the file's end
 
 struct WriteFile {
@@ -37,13 +37,13 @@ struct WriteFile {
 };
 
 struct PlannedEntry {
-    int file = 0;        // index into the input list
-    int index_pos = 0;   // position m in the index table
-    int slot = 0;        // entry 0..15 within that index sector
+    int file = 0;       // index into the input list
+    int index_pos = 0;  // position m in the index table
+    int slot = 0;       // entry 0..15 within that index sector
     int records = 0;
     int units[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    size_t offset = 0;   // first byte of the file held by this entry
-    size_t length = 0;   // bytes of the file held by this entry
+    size_t offset = 0;  // first byte of the file held by this entry
+    size_t length = 0;  // bytes of the file held by this entry
     bool last_of_file = true;
 };
 

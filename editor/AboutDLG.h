@@ -9,8 +9,9 @@ wxBitmap zov_floppy_picture(int size);
 wxIcon zov_floppy_icon();
 
 class AboutDLG : public wxDialog {
-public:
-    AboutDLG(wxWindow* parent, wxWindowID id = 1, const wxString& title = wxString::FromUTF8("Info über Zov Floppy"),
+  public:
+    AboutDLG(wxWindow* parent, wxWindowID id = 1,
+             const wxString& title = wxString::FromUTF8("Info über Zov Floppy"),
              const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
              long style = wxCAPTION | wxSTAY_ON_TOP | wxSYSTEM_MENU | wxCLOSE_BOX);
     virtual ~AboutDLG();
@@ -29,7 +30,7 @@ public:
 
     void AboutDLGClose(wxCloseEvent& event);
 
-private:
+  private:
     void CreateGUIControls();
     DECLARE_EVENT_TABLE()
 };

@@ -10,12 +10,12 @@
 #include "editor/progfile.h"
 
 BEGIN_EVENT_TABLE(AppSettings, wxDialog)
-    EVT_CLOSE(AppSettings::AppSettingsClose)
-    EVT_BUTTON(ID_BT_OK, AppSettings::bt_okClick)
-    EVT_BUTTON(ID_BT_CANCEL, AppSettings::bt_cancelClick)
-    EVT_BUTTON(ID_BT_PROG, AppSettings::bt_progClick)
-    EVT_BUTTON(ID_BT_UPROG, AppSettings::bt_uprogClick)
-    EVT_BUTTON(ID_BT_LOG, AppSettings::log_change)
+EVT_CLOSE(AppSettings::AppSettingsClose)
+EVT_BUTTON(ID_BT_OK, AppSettings::bt_okClick)
+EVT_BUTTON(ID_BT_CANCEL, AppSettings::bt_cancelClick)
+EVT_BUTTON(ID_BT_PROG, AppSettings::bt_progClick)
+EVT_BUTTON(ID_BT_UPROG, AppSettings::bt_uprogClick)
+EVT_BUTTON(ID_BT_LOG, AppSettings::log_change)
 END_EVENT_TABLE()
 
 namespace {
@@ -24,15 +24,13 @@ wxString U(const char* s) { return wxString::FromUTF8(s); }
 
 AppSettings::AppSettings(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position,
                          const wxSize& size, long style)
-    : wxDialog(parent, id, title, position, size, style)
-{
+    : wxDialog(parent, id, title, position, size, style) {
     CreateGUIControls();
 }
 
 AppSettings::~AppSettings() {}
 
-void AppSettings::CreateGUIControls()
-{
+void AppSettings::CreateGUIControls() {
     const wxFont font(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxT("Arial"));
     // The three "..." buttons keep the default font.
     auto text = [&](int id, const char* label, int x, int y, int w, int h, const char* name) {
@@ -41,29 +39,32 @@ void AppSettings::CreateGUIControls()
         return t;
     };
 
-    WxStaticText9 = text(ID_WXSTATICTEXT9, "Speicherort der Einstellungen:", 15, 299, 148, 18, "WxStaticText9");
+    WxStaticText9 =
+        text(ID_WXSTATICTEXT9, "Speicherort der Einstellungen:", 15, 299, 148, 18, "WxStaticText9");
     WxStaticText8 = text(ID_WXSTATICTEXT8, "z.B. %UserProfile%", 15, 341, 99, 18, "WxStaticText8");
 
     txt_log = new wxTextCtrl(this, ID_TXT_LOG, wxEmptyString, wxPoint(15, 317), wxSize(258, 22), 0,
                              wxDefaultValidator, wxT("txt_log"));
     txt_log->SetFont(font);
 
-    bt_log = new wxButton(this, ID_BT_LOG, wxT("..."), wxPoint(277, 316), wxSize(23, 25), 0, wxDefaultValidator,
-                          wxT("bt_log"));
+    bt_log = new wxButton(this, ID_BT_LOG, wxT("..."), wxPoint(277, 316), wxSize(23, 25), 0,
+                          wxDefaultValidator, wxT("bt_log"));
 
-    WxStaticText7 = text(ID_WXSTATICTEXT7, "Mithilfe des Logs können Fehler gefunden werden.", 15, 278, 249, 18,
-                         "WxStaticText7");
+    WxStaticText7 = text(ID_WXSTATICTEXT7, "Mithilfe des Logs können Fehler gefunden werden.", 15, 278, 249,
+                         18, "WxStaticText7");
 
     cb_log = new wxCheckBox(this, ID_CB_LOG, wxT("Log erstellen"), wxPoint(15, 258), wxSize(83, 19), 0,
                             wxDefaultValidator, wxT("cb_log"));
     cb_log->SetFont(font);
 
-    WxStaticBox3 = new wxStaticBox(this, ID_WXSTATICBOX3, wxT("Allgemein"), wxPoint(8, 240), wxSize(297, 121));
+    WxStaticBox3 =
+        new wxStaticBox(this, ID_WXSTATICBOX3, wxT("Allgemein"), wxPoint(8, 240), wxSize(297, 121));
     WxStaticBox3->SetFont(font);
 
-    WxStaticText6 = text(ID_WXSTATICTEXT6, "der Code besser gelesen werden kann.", 15, 60, 196, 18, "WxStaticText6");
-    WxStaticText5 = text(ID_WXSTATICTEXT5, "dies ist ein Normales Progamm oder Unterprogramm.", 15, 119, 255, 18,
-                         "WxStaticText5");
+    WxStaticText6 =
+        text(ID_WXSTATICTEXT6, "der Code besser gelesen werden kann.", 15, 60, 196, 18, "WxStaticText6");
+    WxStaticText5 = text(ID_WXSTATICTEXT5, "dies ist ein Normales Progamm oder Unterprogramm.", 15, 119, 255,
+                         18, "WxStaticText5");
 
     bt_cancel = new wxButton(this, ID_BT_CANCEL, wxT("Abbrechen"), wxPoint(192, 370), wxSize(113, 25), 0,
                              wxDefaultValidator, wxT("bt_cancel"));
@@ -79,24 +80,24 @@ void AppSettings::CreateGUIControls()
 
     WxStaticText4 = text(ID_WXSTATICTEXT4, "Programm:", 15, 181, 55, 18, "WxStaticText4");
 
-    bt_uprog = new wxButton(this, ID_BT_UPROG, wxT("..."), wxPoint(277, 197), wxSize(23, 25), 0, wxDefaultValidator,
-                            wxT("bt_uprog"));
-    bt_prog = new wxButton(this, ID_BT_PROG, wxT("..."), wxPoint(277, 151), wxSize(23, 25), 0, wxDefaultValidator,
-                           wxT("bt_prog"));
+    bt_uprog = new wxButton(this, ID_BT_UPROG, wxT("..."), wxPoint(277, 197), wxSize(23, 25), 0,
+                            wxDefaultValidator, wxT("bt_uprog"));
+    bt_prog = new wxButton(this, ID_BT_PROG, wxT("..."), wxPoint(277, 151), wxSize(23, 25), 0,
+                           wxDefaultValidator, wxT("bt_prog"));
 
     txt_prog = new wxTextCtrl(this, ID_TXT_PROG, wxEmptyString, wxPoint(15, 152), wxSize(258, 22), 0,
                               wxDefaultValidator, wxT("txt_prog"));
     txt_prog->SetFont(font);
 
     WxStaticText3 = text(ID_WXSTATICTEXT3, "Programm:", 15, 135, 55, 18, "WxStaticText3");
-    WxStaticText2 = text(ID_WXSTATICTEXT2, "Zum erstellen neuer Dateien wird eine Vorlage benötigt,", 15, 105, 272, 18,
-                         "WxStaticText2");
+    WxStaticText2 = text(ID_WXSTATICTEXT2, "Zum erstellen neuer Dateien wird eine Vorlage benötigt,", 15, 105,
+                         272, 18, "WxStaticText2");
 
     WxStaticBox2 = new wxStaticBox(this, ID_WXSTATICBOX2, wxT("Vorlagen"), wxPoint(8, 88), wxSize(297, 148));
     WxStaticBox2->SetFont(font);
 
-    WxStaticText1 = text(ID_WXSTATICTEXT1, "Der Syntax Highlighter hebt Schlüsselwörter hervor, damit", 15, 46, 284,
-                         18, "WxStaticText1");
+    WxStaticText1 = text(ID_WXSTATICTEXT1, "Der Syntax Highlighter hebt Schlüsselwörter hervor, damit", 15,
+                         46, 284, 18, "WxStaticText1");
 
     cb_syntax = new wxCheckBox(this, ID_CB_SYNTAX, wxT("Syntax Highlighter aktivieren"), wxPoint(15, 22),
                                wxSize(151, 24), 0, wxDefaultValidator, wxT("cb_syntax"));
@@ -125,27 +126,23 @@ wxString AppSettings::getProgpath() { return txt_prog->GetValue(); }
 wxString AppSettings::getUprogpath() { return txt_uprog->GetValue(); }
 wxString AppSettings::getPath() { return txt_log->GetValue(); }
 
-void AppSettings::AppSettingsClose(wxCloseEvent&)
-{
+void AppSettings::AppSettingsClose(wxCloseEvent&) {
     // Closing applies nothing.
     SetReturnCode(wxID_CANCEL);
     EndDialog(wxID_CANCEL);
 }
 
-void AppSettings::bt_okClick(wxCommandEvent&)
-{
+void AppSettings::bt_okClick(wxCommandEvent&) {
     SetReturnCode(wxID_OK);
     EndDialog(wxID_OK);
 }
 
-void AppSettings::bt_cancelClick(wxCommandEvent&)
-{
+void AppSettings::bt_cancelClick(wxCommandEvent&) {
     SetReturnCode(wxID_CANCEL);
     EndDialog(wxID_CANCEL);
 }
 
-void AppSettings::choose_template(wxTextCtrl* field, const char* wildcard)
-{
+void AppSettings::choose_template(wxTextCtrl* field, const char* wildcard) {
     wxFileDialog dlg(this, U("Datei öffnen"), wxEmptyString, wxEmptyString, U(wildcard), wxFD_OPEN);
     if (dlg.ShowModal() != wxID_OK) return;
     field->SetValue(dlg.GetDirectory() + wxT("/") + dlg.GetFilename());
@@ -155,8 +152,7 @@ void AppSettings::bt_progClick(wxCommandEvent&) { choose_template(txt_prog, zov:
 
 void AppSettings::bt_uprogClick(wxCommandEvent&) { choose_template(txt_uprog, zov::filetype_uprg); }
 
-void AppSettings::log_change(wxCommandEvent&)
-{
+void AppSettings::log_change(wxCommandEvent&) {
     wxDirDialog dlg(this, U("Ordner wählen"), txt_log->GetValue(), wxDD_DEFAULT_STYLE);
     if (dlg.ShowModal() == wxID_OK) txt_log->SetValue(dlg.GetPath());
 }

@@ -7,7 +7,7 @@
 #include "app/zovtypes.h"
 
 class AppSettings : public wxDialog {
-public:
+  public:
     AppSettings(wxWindow* parent, wxWindowID id = 1, const wxString& title = wxT("Einstellungen"),
                 const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
                 long style = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX);
@@ -83,7 +83,7 @@ public:
     void bt_uprogClick(wxCommandEvent& event);
     void log_change(wxCommandEvent& event);
 
-private:
+  private:
     void CreateGUIControls();
     // File chooser for a template; on OK `field` gets directory + "/" + file name.
     void choose_template(wxTextCtrl* field, const char* wildcard);

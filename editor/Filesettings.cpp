@@ -9,14 +9,13 @@
 #include "editor/progfile.h"
 
 BEGIN_EVENT_TABLE(Filesettings, wxDialog)
-    EVT_CLOSE(Filesettings::FilesettingsClose)
-    EVT_BUTTON(ID_BT_OK, Filesettings::bt_okClick)
-    EVT_BUTTON(ID_WXBUTTON1, Filesettings::WxButton1Click)
+EVT_CLOSE(Filesettings::FilesettingsClose)
+EVT_BUTTON(ID_BT_OK, Filesettings::bt_okClick)
+EVT_BUTTON(ID_WXBUTTON1, Filesettings::WxButton1Click)
 END_EVENT_TABLE()
 
 namespace {
-std::string bytes(const wxString& s)
-{
+std::string bytes(const wxString& s) {
     std::string out;
     out.reserve(s.length());
     for (wxUniChar c : s) out += static_cast<char>(c.GetValue() < 256 ? c.GetValue() : '?');
@@ -26,8 +25,7 @@ std::string bytes(const wxString& s)
 
 Filesettings::Filesettings(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position,
                            const wxSize& size, long style)
-    : wxDialog(parent, id, title, position, size, style), bin(NULL), lenbin(0)
-{
+    : wxDialog(parent, id, title, position, size, style), bin(NULL), lenbin(0) {
     std::memset(data, 0, sizeof data);
     std::memset(name, 0, sizeof name);
     CreateGUIControls();
@@ -35,8 +33,7 @@ Filesettings::Filesettings(wxWindow* parent, wxWindowID id, const wxString& titl
 
 Filesettings::~Filesettings() {}
 
-void Filesettings::CreateGUIControls()
-{
+void Filesettings::CreateGUIControls() {
     const wxFont font(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxT("Arial"));
 
     WxButton1 = new wxButton(this, ID_WXBUTTON1, wxT("Abbrechen"), wxPoint(168, 112), wxSize(137, 25), 0,
@@ -51,23 +48,23 @@ void Filesettings::CreateGUIControls()
                                  wxDefaultValidator, wxT("txt_komment"));
     txt_komment->SetMaxLength(20);
 
-    txt_pfad = new wxTextCtrl(this, ID_TXT_PFAD, wxEmptyString, wxPoint(72, 32), wxSize(233, 21), wxTE_READONLY,
-                              wxDefaultValidator, wxT("txt_pfad"));
+    txt_pfad = new wxTextCtrl(this, ID_TXT_PFAD, wxEmptyString, wxPoint(72, 32), wxSize(233, 21),
+                              wxTE_READONLY, wxDefaultValidator, wxT("txt_pfad"));
 
     txt_name = new wxTextCtrl(this, ID_TXT_NAME, wxEmptyString, wxPoint(72, 8), wxSize(114, 21), 0,
                               wxDefaultValidator, wxT("txt_name"));
 
     WxStaticText3 = new wxStaticText(this, ID_WXSTATICTEXT3,
-                                     wxT("Kommentar (max. 20 Zeichen, wird in der Datei gespeichert)"), wxPoint(8, 56),
-                                     wxSize(294, 18), 0, wxT("WxStaticText3"));
+                                     wxT("Kommentar (max. 20 Zeichen, wird in der Datei gespeichert)"),
+                                     wxPoint(8, 56), wxSize(294, 18), 0, wxT("WxStaticText3"));
     WxStaticText3->SetFont(font);
 
     WxStaticText2 = new wxStaticText(this, ID_WXSTATICTEXT2, wxT("Pfad:"), wxPoint(8, 32), wxSize(29, 18), 0,
                                      wxT("WxStaticText2"));
     WxStaticText2->SetFont(font);
 
-    WxStaticText1 = new wxStaticText(this, ID_WXSTATICTEXT1, wxT("Dateiname:"), wxPoint(8, 8), wxSize(57, 18), 0,
-                                     wxT("WxStaticText1"));
+    WxStaticText1 = new wxStaticText(this, ID_WXSTATICTEXT1, wxT("Dateiname:"), wxPoint(8, 8), wxSize(57, 18),
+                                     0, wxT("WxStaticText1"));
     WxStaticText1->SetFont(font);
 
     SetIcon(zov_floppy_icon());
@@ -75,8 +72,7 @@ void Filesettings::CreateGUIControls()
     Center(wxBOTH);
 }
 
-void Filesettings::setBin(char* b, int len)
-{
+void Filesettings::setBin(char* b, int len) {
     bin = b;
     lenbin = b ? len : 0;
     txt_komment->ChangeValue(bin ? latin1(zov::read_comment(bin, lenbin)) : wxString());
@@ -86,21 +82,18 @@ void Filesettings::setName(const char* n) { txt_name->ChangeValue(latin1(n ? n :
 
 void Filesettings::setPath(const char* p) { txt_pfad->ChangeValue(latin1(p ? p : "")); }
 
-void Filesettings::setReadonly(BOOL kommentar)
-{
+void Filesettings::setReadonly(BOOL kommentar) {
     txt_name->SetEditable(false);
     txt_komment->SetEditable(kommentar != 0);
 }
 
-void Filesettings::FilesettingsClose(wxCloseEvent&)
-{
+void Filesettings::FilesettingsClose(wxCloseEvent&) {
     // Closing writes nothing.
     SetReturnCode(wxID_CANCEL);
     EndDialog(wxID_CANCEL);
 }
 
-void Filesettings::bt_okClick(wxCommandEvent&)
-{
+void Filesettings::bt_okClick(wxCommandEvent&) {
     // Written whether or not the comment was editable: the field then gets back what was
     // read, padded with spaces.
     if (bin) zov::write_comment(bin, lenbin, bytes(txt_komment->GetValue()));
@@ -108,8 +101,7 @@ void Filesettings::bt_okClick(wxCommandEvent&)
     EndDialog(wxID_OK);
 }
 
-void Filesettings::WxButton1Click(wxCommandEvent&)
-{
+void Filesettings::WxButton1Click(wxCommandEvent&) {
     SetReturnCode(wxID_CANCEL);
     EndDialog(wxID_CANCEL);
 }

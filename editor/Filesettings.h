@@ -7,8 +7,9 @@
 #include "app/zovtypes.h"
 
 class Filesettings : public wxDialog {
-public:
-    Filesettings(wxWindow* parent, wxWindowID id = 1, const wxString& title = wxString::FromUTF8("Dateieigenschaften"),
+  public:
+    Filesettings(wxWindow* parent, wxWindowID id = 1,
+                 const wxString& title = wxString::FromUTF8("Dateieigenschaften"),
                  const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
                  long style = wxCAPTION | wxSTAY_ON_TOP | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX);
     virtual ~Filesettings();
@@ -50,7 +51,7 @@ public:
     void bt_okClick(wxCommandEvent& event);
     void WxButton1Click(wxCommandEvent& event);
 
-private:
+  private:
     void CreateGUIControls();
     DECLARE_EVENT_TABLE()
 };

@@ -4,8 +4,7 @@
 #include "editor/AppSettings.h"
 #include "editor/highlight.h"
 
-void Project2Frm::Mnueinstellungen1072Click(wxCommandEvent&)
-{
+void Project2Frm::Mnueinstellungen1072Click(wxCommandEvent&) {
     ZXTRACE();
     AppSettings dlg(this, 1, wxT("Einstellungen"), wxDefaultPosition, wxDefaultSize,
                     wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX);
@@ -27,8 +26,7 @@ void Project2Frm::Mnueinstellungen1072Click(wxCommandEvent&)
     settings->Flush(true);
 }
 
-void Project2Frm::Mnuinfo1074Click(wxCommandEvent&)
-{
+void Project2Frm::Mnuinfo1074Click(wxCommandEvent&) {
     ZXTRACE();
     AboutDLG dlg(this, 1, wxString::FromUTF8("Info über Zov Floppy"), wxDefaultPosition, wxDefaultSize,
                  wxCAPTION | wxSTAY_ON_TOP | wxSYSTEM_MENU | wxCLOSE_BOX);

@@ -26,8 +26,7 @@ wxString U(const char* s) { return wxString::FromUTF8(s); }
 // template was opened without a field of its own.
 unsigned long g_files_opened = 0;
 
-void copy_bounded(char* dst, const char* src, size_t cap)
-{
+void copy_bounded(char* dst, const char* src, size_t cap) {
     size_t n = 0;
     if (src)
         while (n + 1 < cap && src[n] != '\0') ++n;
@@ -36,8 +35,7 @@ void copy_bounded(char* dst, const char* src, size_t cap)
 }
 
 // The part of a path after its last '/' (the whole path when it has none).
-const char* last_component(const char* path)
-{
+const char* last_component(const char* path) {
     const char* slash = std::strrchr(path, '/');
     return slash ? slash + 1 : path;
 }
@@ -48,18 +46,16 @@ const int document_items[] = {ID_MNU_SPEICHERN_1015, ID_MNU_SPEICHERNUNTER_1016,
 }  // namespace
 
 // The menu items and the save button that only make sense with an open document.
-static void enable_document_items(Project2Frm* f, bool on)
-{
+static void enable_document_items(Project2Frm* f, bool on) {
     for (int id : document_items)
         if (f->WxMenuBar1) f->WxMenuBar1->Enable(id, on);
     if (f->WxToolBar1) f->WxToolBar1->EnableTool(ID_TBT_SAVE, on);
 }
 
-void Project2Frm::file_open(const char* name)
-{
+void Project2Frm::file_open(const char* name) {
     ZXTRACE(name);
     if (!name) return;
-    const std::string path = name;   // `name` may point into `filename`, which close_file empties
+    const std::string path = name;  // `name` may point into `filename`, which close_file empties
 
     std::vector<unsigned char> bytes;
     if (!zov::read_file(path, bytes)) {
@@ -81,18 +77,19 @@ void Project2Frm::file_open(const char* name)
     setfileende(bintemp, &lenbintemp);
 
     switch (zov::type_from_name(path)) {
-    case zov::NameType::Subprogram:
-        typ = 2;
-        break;
-    case zov::NameType::Program:
-        typ = 1;
-        break;
-    default:
-        typ = wxMessageBox(U("Ist dies ein Programm? Drücken Sie nein für ein Unterprogramm."),
-                           U("Dateityp konnte nicht erkannt werden"), wxYES_NO | wxICON_QUESTION, this) == wxYES
-                  ? 1
-                  : 2;
-        break;
+        case zov::NameType::Subprogram:
+            typ = 2;
+            break;
+        case zov::NameType::Program:
+            typ = 1;
+            break;
+        default:
+            typ = wxMessageBox(U("Ist dies ein Programm? Drücken Sie nein für ein Unterprogramm."),
+                               U("Dateityp konnte nicht erkannt werden"), wxYES_NO | wxICON_QUESTION,
+                               this) == wxYES
+                      ? 1
+                      : 2;
+            break;
     }
 
     // ChangeValue: loading a document is no change by the user.
@@ -104,14 +101,12 @@ void Project2Frm::file_open(const char* name)
     _opened_file();
 }
 
-void Project2Frm::setfileende(char* bin, int* len)
-{
+void Project2Frm::setfileende(char* bin, int* len) {
     ZXTRACE((void*)bin);
     zov::setfileende(bin, len);
 }
 
-void Project2Frm::_file_save(const char* name)
-{
+void Project2Frm::_file_save(const char* name) {
     ZXTRACE();
     const bool to_disk = name != NULL || filetyp == FileOpen;
     if (to_disk) {
@@ -122,10 +117,12 @@ void Project2Frm::_file_save(const char* name)
             return;
         }
         std::string text = tobytes(txt_edit->GetValue());
-        std::vector<unsigned char> out = zov::build_program_file(bintemp, bintemp ? lenbintemp : 0, typ, text);
+        std::vector<unsigned char> out =
+            zov::build_program_file(bintemp, bintemp ? lenbintemp : 0, typ, text);
         if (!zov::write_file_atomic(path, out.data(), out.size())) {
-            wxMessageBox(U("Datei konnte nicht gespeichert werden da die Datei nicht geöffnet werden konnte!"),
-                         U("Fehler"), wxOK | wxICON_ERROR, this);
+            wxMessageBox(
+                U("Datei konnte nicht gespeichert werden da die Datei nicht geöffnet werden konnte!"),
+                U("Fehler"), wxOK | wxICON_ERROR, this);
             return;
         }
         setstatus(wxString::Format(U("Datei gespeichert unter \"%s\""), frombytes(path)));
@@ -149,12 +146,13 @@ void Project2Frm::_file_save(const char* name)
         if (filetyp == FileFloppy || filename[0] == 0)
             _file_save_as();
         else
-            wxMessageBox(U("Datei konnte nicht im Projekt gespeichert werden!"), U("Fehler"), wxOK | wxICON_ERROR);
+            wxMessageBox(U("Datei konnte nicht im Projekt gespeichert werden!"), U("Fehler"),
+                         wxOK | wxICON_ERROR);
         return;
     }
     const std::string storename = slash + 1;
     if (!store->getfile(storename.c_str(), NULL, NULL)) {
-        store->overwrite(storename.c_str(), NULL, 0);   // reports the missing record
+        store->overwrite(storename.c_str(), NULL, 0);  // reports the missing record
         // The store is still written as it stands; the document counts as not saved.
         if (!store->save_as(NULL))
             wxMessageBox(U("Projekt konnte nicht gespeichert werden"), U("Fehler"), wxOK | wxICON_ERROR);
@@ -162,22 +160,23 @@ void Project2Frm::_file_save(const char* name)
     }
     std::string text = tobytes(txt_edit->GetValue());
     std::vector<unsigned char> rec = zov::build_store_record(bintemp, bintemp ? lenbintemp : 0, typ, text);
-    store->overwrite(storename.c_str(), reinterpret_cast<const char*>(rec.data()), static_cast<int>(rec.size()));
+    store->overwrite(storename.c_str(), reinterpret_cast<const char*>(rec.data()),
+                     static_cast<int>(rec.size()));
     if (!store->save_as(NULL)) {
         // The record in memory holds the new bytes, but nothing reached the disk: not saved.
         wxMessageBox(U("Projekt konnte nicht gespeichert werden"), U("Fehler"), wxOK | wxICON_ERROR);
         return;
     }
-    setstatus(wxString::Format(U("Datei gespeichert unter \"%s\""), frombytes(filename, std::strlen(filename))));
+    setstatus(
+        wxString::Format(U("Datei gespeichert unter \"%s\""), frombytes(filename, std::strlen(filename))));
     changed = 0;
 }
 
-void Project2Frm::new_file(int typ)
-{
+void Project2Frm::new_file(int typ) {
     ZXTRACE();
     if (typ == 1)
-        typ = wxMessageBox(U("Soll ein Programm erstellt werden? Drücken Sie nein für ein Unterprogramm."), U("Neu"),
-                           wxYES_NO | wxICON_QUESTION, this) == wxYES
+        typ = wxMessageBox(U("Soll ein Programm erstellt werden? Drücken Sie nein für ein Unterprogramm."),
+                           U("Neu"), wxYES_NO | wxICON_QUESTION, this) == wxYES
                   ? 2
                   : 3;
     const wxString key = typ == 2 ? wxT("NewProgramm") : wxT("NewUProgramm");
@@ -197,18 +196,17 @@ void Project2Frm::new_file(int typ)
     setstatus(U("neue Datei..."));
 }
 
-BOOL Project2Frm::_open_zov_file()
-{
+BOOL Project2Frm::_open_zov_file() {
     ZXTRACE();
-    wxFileDialog dlg(this, U("Datei öffnen"), wxEmptyString, wxEmptyString, U(zov::Zov_FILE_TYPES), wxFD_OPEN);
+    wxFileDialog dlg(this, U("Datei öffnen"), wxEmptyString, wxEmptyString, U(zov::Zov_FILE_TYPES),
+                     wxFD_OPEN);
     if (dlg.ShowModal() != wxID_OK) return 0;
     wxString path = dlg.GetDirectory() + wxT("/") + dlg.GetFilename();
     file_open(tobytes(path).c_str());
     return 1;
 }
 
-void Project2Frm::_opened_file()
-{
+void Project2Frm::_opened_file() {
     ZXTRACE();
     enable_document_items(this, true);
     SetTitle(wxT("Zov Floppy - ") + frombytes(dateiname, std::strlen(dateiname)));
@@ -219,8 +217,7 @@ void Project2Frm::_opened_file()
     txt_edit->SetFocus();
 }
 
-void Project2Frm::_file_save_as()
-{
+void Project2Frm::_file_save_as() {
     ZXTRACE();
     wxString wildcard;
     if (typ == 1)
@@ -228,7 +225,8 @@ void Project2Frm::_file_save_as()
     else if (typ == 2)
         wildcard = U(zov::filetype_uprg);
     else {
-        wxMessageBox(U("Dateityp konnt nicht festgestellt werden!"), U("Interner Fehler"), wxOK | wxICON_ERROR);
+        wxMessageBox(U("Dateityp konnt nicht festgestellt werden!"), U("Interner Fehler"),
+                     wxOK | wxICON_ERROR);
         wildcard = U(zov::Zov_FILE_TYPES);
     }
     // Start in the folder of the document's disk file, if it has one.
@@ -238,15 +236,14 @@ void Project2Frm::_file_save_as()
         startdir = frombytes(p.substr(0, p.rfind('/')));
         if (startdir.empty()) startdir = wxT("/");
     }
-    wxFileDialog dlg(this, U("Datei speichern"), startdir, frombytes(dateiname, std::strlen(dateiname)), wildcard,
-                     wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    wxFileDialog dlg(this, U("Datei speichern"), startdir, frombytes(dateiname, std::strlen(dateiname)),
+                     wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dlg.ShowModal() != wxID_OK) return;
     wxString path = dlg.GetDirectory() + wxT("/") + dlg.GetFilename();
     _file_save(tobytes(path).c_str());
 }
 
-BOOL Project2Frm::close_file()
-{
+BOOL Project2Frm::close_file() {
     ZXTRACE();
     if (changed == 1 && !txt_edit->IsEmpty()) {
         int answer = wxMessageBox(U("Datei wurde verändert, soll sie vor den schliessen gespeichert werden?"),
@@ -279,14 +276,13 @@ BOOL Project2Frm::close_file()
     return 1;
 }
 
-void Project2Frm::setfilename(const char* fname, const char* n)
-{
+void Project2Frm::setfilename(const char* fname, const char* n) {
     ZXTRACE();
     if (!fname) {
         filename[0] = 0;
         dateiname[0] = 0;
     } else {
-        const std::string f = fname;   // fname may be `filename` or `dateiname` itself
+        const std::string f = fname;  // fname may be `filename` or `dateiname` itself
         copy_bounded(filename, f.c_str(), sizeof filename);
         if (!n) copy_bounded(dateiname, last_component(f.c_str()), sizeof dateiname);
     }
@@ -296,8 +292,7 @@ void Project2Frm::setfilename(const char* fname, const char* n)
     }
 }
 
-void Project2Frm::text_edit_change(wxCommandEvent& event)
-{
+void Project2Frm::text_edit_change(wxCommandEvent& event) {
     ZXTRACE();
     // Let the editor insert the line break.
     event.Skip();
@@ -308,8 +303,7 @@ void Project2Frm::text_edit_change(wxCommandEvent& event)
     if (highlighter) highlighter->updateln();
 }
 
-void Project2Frm::txt_edit_updated(wxCommandEvent& event)
-{
+void Project2Frm::txt_edit_updated(wxCommandEvent& event) {
     event.Skip();
     undo_record();
     // Only the user's edits of an open document count; the program's own text (progress lines
@@ -320,8 +314,7 @@ void Project2Frm::txt_edit_updated(wxCommandEvent& event)
     changed = 1;
 }
 
-void Project2Frm::filesettings()
-{
+void Project2Frm::filesettings() {
     ZXTRACE();
     if (filetyp == FileClosed || !bintemp) return;
     Filesettings dlg(this, 1, U("Dateieigenschaften"), wxDefaultPosition, wxDefaultSize,
@@ -330,20 +323,20 @@ void Project2Frm::filesettings()
     dlg.setName(dateiname);
     std::string path;
     switch (filetyp) {
-    case FileHD:
-        path = std::string("prj:hdprj/") + dateiname;
-        break;
-    case FilePRJ:
-        path = std::string("prj:prj/") + dateiname;
-        break;
-    case FileFloppy:
-        path = std::string("prj:flpprj/") + dateiname;
-        dlg.setReadonly(0);
-        break;
-    default:
-        path = filename;
-        dlg.setReadonly(1);
-        break;
+        case FileHD:
+            path = std::string("prj:hdprj/") + dateiname;
+            break;
+        case FilePRJ:
+            path = std::string("prj:prj/") + dateiname;
+            break;
+        case FileFloppy:
+            path = std::string("prj:flpprj/") + dateiname;
+            dlg.setReadonly(0);
+            break;
+        default:
+            path = filename;
+            dlg.setReadonly(1);
+            break;
     }
     dlg.setPath(path.c_str());
     dlg.ShowModal();

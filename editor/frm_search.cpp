@@ -9,8 +9,7 @@ namespace {
 wxString U(const char* s) { return wxString::FromUTF8(s); }
 
 // Whether `a` and `b` are the same text under the find dialog's case rule (only a-z fold).
-bool same_text(const std::string& a, const std::string& b, bool case_sensitiv)
-{
+bool same_text(const std::string& a, const std::string& b, bool case_sensitiv) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         unsigned char x = a[i], y = b[i];
@@ -26,16 +25,14 @@ bool same_text(const std::string& a, const std::string& b, bool case_sensitiv)
 // One byte per character, so offsets in the bytes are offsets in the editor. A character
 // outside Latin-1 (only possible through pasting) becomes a zero byte, which no find string
 // holds; a find string with such a character becomes empty and so matches nowhere.
-std::string text_bytes(const wxString& s)
-{
+std::string text_bytes(const wxString& s) {
     std::string out;
     out.reserve(s.length());
     for (wxUniChar c : s) out += static_cast<char>(c.GetValue() < 256 ? c.GetValue() : 0);
     return out;
 }
 
-std::string find_bytes(const wxString& s)
-{
+std::string find_bytes(const wxString& s) {
     std::string out = text_bytes(s);
     if (out.find('\0') != std::string::npos) out.clear();
     return out;
@@ -43,32 +40,27 @@ std::string find_bytes(const wxString& s)
 
 }  // namespace
 
-void Project2Frm::copy()
-{
+void Project2Frm::copy() {
     ZXTRACE();
     txt_edit->Copy();
 }
 
-void Project2Frm::cut()
-{
+void Project2Frm::cut() {
     ZXTRACE();
     txt_edit->Cut();
 }
 
-void Project2Frm::paste()
-{
+void Project2Frm::paste() {
     ZXTRACE();
     txt_edit->Paste();
 }
 
-void Project2Frm::mark_all()
-{
+void Project2Frm::mark_all() {
     ZXTRACE();
     txt_edit->SetSelection(-1, -1);
 }
 
-void Project2Frm::search()
-{
+void Project2Frm::search() {
     ZXTRACE();
     if (find) return;
     find = new wxFindReplaceData(wxFR_DOWN);
@@ -77,8 +69,7 @@ void Project2Frm::search()
     searchwin->Show(true);
 }
 
-void Project2Frm::search_replace()
-{
+void Project2Frm::search_replace() {
     ZXTRACE();
     if (find) return;
     find = new wxFindReplaceData(wxFR_DOWN);
@@ -87,8 +78,7 @@ void Project2Frm::search_replace()
     searchwin->Show(true);
 }
 
-void Project2Frm::search_replace_search(wxFindDialogEvent& event)
-{
+void Project2Frm::search_replace_search(wxFindDialogEvent& event) {
     ZXTRACE();
     s_searchstart = -1;
     const std::string s = find_bytes(event.GetFindString());
@@ -100,8 +90,7 @@ void Project2Frm::search_replace_search(wxFindDialogEvent& event)
         s_mark(m, (int)s.size());
 }
 
-void Project2Frm::search_replace_search_continue(wxFindDialogEvent& event)
-{
+void Project2Frm::search_replace_search_continue(wxFindDialogEvent& event) {
     ZXTRACE();
     const std::string s = find_bytes(event.GetFindString());
     search_replace_search_continue_(s.c_str(), event.GetFlags());
@@ -110,8 +99,7 @@ void Project2Frm::search_replace_search_continue(wxFindDialogEvent& event)
 // Replaces the current selection with `repl` when it is the find string `s` (under the
 // case rule of `flags`). Returns the text offset of the replacement, or -1 when nothing was
 // replaced. Replacing marks an open document as changed.
-static long replace_selection(Project2Frm* f, const std::string& s, const wxString& repl, int flags)
-{
+static long replace_selection(Project2Frm* f, const std::string& s, const wxString& repl, int flags) {
     long from = 0, to = 0;
     f->txt_edit->GetSelection(&from, &to);
     if (from == to) return -1;
@@ -127,8 +115,7 @@ static long replace_selection(Project2Frm* f, const std::string& s, const wxStri
     return from;
 }
 
-void Project2Frm::search_replace_replace(wxFindDialogEvent& event)
-{
+void Project2Frm::search_replace_replace(wxFindDialogEvent& event) {
     ZXTRACE();
     const std::string s = find_bytes(event.GetFindString());
     const int flags = event.GetFlags();
@@ -141,8 +128,7 @@ void Project2Frm::search_replace_replace(wxFindDialogEvent& event)
     search_replace_search_continue_(s.c_str(), flags);
 }
 
-void Project2Frm::search_replace_all(wxFindDialogEvent& event)
-{
+void Project2Frm::search_replace_all(wxFindDialogEvent& event) {
     ZXTRACE();
     const std::string s = find_bytes(event.GetFindString());
     const int flags = event.GetFlags();
@@ -179,8 +165,7 @@ void Project2Frm::search_replace_all(wxFindDialogEvent& event)
     }
 }
 
-void Project2Frm::search_replace_close(wxFindDialogEvent&)
-{
+void Project2Frm::search_replace_close(wxFindDialogEvent&) {
     ZXTRACE();
     if (searchwin) searchwin->Destroy();
     searchwin = NULL;
@@ -188,8 +173,7 @@ void Project2Frm::search_replace_close(wxFindDialogEvent&)
     find = NULL;
 }
 
-void Project2Frm::search_replace_search_continue_(const char* findstr, int flag)
-{
+void Project2Frm::search_replace_search_continue_(const char* findstr, int flag) {
     ZXTRACE(findstr, flag);
     const std::string s = findstr ? findstr : "";
     int m = s_search(s.c_str(), s_searchstart, (flag & wxFR_MATCHCASE) ? 1 : 0, (flag & wxFR_DOWN) ? 1 : 0);
@@ -199,15 +183,14 @@ void Project2Frm::search_replace_search_continue_(const char* findstr, int flag)
         s_mark(m, (int)s.size());
 }
 
-int Project2Frm::s_search(const char* s, int start, BOOL case_sensitiv, BOOL forward)
-{
+int Project2Frm::s_search(const char* s, int start, BOOL case_sensitiv, BOOL forward) {
     ZXTRACE(s, start, case_sensitiv, forward);
     const std::string text = text_bytes(txt_edit->GetValue());
-    return (int)zov::s_search(text, s ? std::string(s) : std::string(), start, case_sensitiv != 0, forward != 0);
+    return (int)zov::s_search(text, s ? std::string(s) : std::string(), start, case_sensitiv != 0,
+                              forward != 0);
 }
 
-void Project2Frm::s_mark(int start, int len)
-{
+void Project2Frm::s_mark(int start, int len) {
     ZXTRACE(start, len);
     s_searchstart = start;
     // wxGTK counts a line break as one position, so text offsets are editor positions.

@@ -18,15 +18,15 @@ namespace {
 // becomes '?', which is neither a word separator nor a comment start, so the
 // offsets of all ranges stay character offsets.
 std::string text_bytes(const wxTextCtrl* txt) {
-  const wxString value = txt->GetValue();
-  std::string out;
-  out.reserve(value.length());
-  for (wxString::const_iterator it = value.begin(); it != value.end(); ++it) {
-    const wxUniChar c = *it;
-    const wxUint32 v = c.GetValue();
-    out.push_back(v < 256 ? static_cast<char>(static_cast<unsigned char>(v)) : '?');
-  }
-  return out;
+    const wxString value = txt->GetValue();
+    std::string out;
+    out.reserve(value.length());
+    for (wxString::const_iterator it = value.begin(); it != value.end(); ++it) {
+        const wxUniChar c = *it;
+        const wxUint32 v = c.GetValue();
+        out.push_back(v < 256 ? static_cast<char>(static_cast<unsigned char>(v)) : '?');
+    }
+    return out;
 }
 
 #ifdef __WXGTK__
@@ -34,139 +34,136 @@ std::string text_bytes(const wxTextCtrl* txt) {
 // The three attribute sets as text tags of the editor's buffer, made once per
 // buffer and found again by name. Applying prepared tags costs time for the
 // range only, where wxTextCtrl::SetStyle costs time for the whole text per call.
-const char* const kTagNames[3] = {"zov-highlight-plain", "zov-highlight-block",
-                                  "zov-highlight-comment"};
+const char* const kTagNames[3] = {"zov-highlight-plain", "zov-highlight-block", "zov-highlight-comment"};
 
 GtkTextBuffer* editor_buffer(wxTextCtrl* txt) {
-  GtkWidget* w = txt->GetConnectWidget();
-  if (!w || !GTK_IS_TEXT_VIEW(w)) {
-    // The control's own widget is a scrolled window around the text view.
-    GtkWidget* outer = txt->GetHandle();
-    w = (outer && GTK_IS_BIN(outer)) ? gtk_bin_get_child(GTK_BIN(outer)) : nullptr;
-    if (!w || !GTK_IS_TEXT_VIEW(w)) return nullptr;
-  }
-  return gtk_text_view_get_buffer(GTK_TEXT_VIEW(w));
+    GtkWidget* w = txt->GetConnectWidget();
+    if (!w || !GTK_IS_TEXT_VIEW(w)) {
+        // The control's own widget is a scrolled window around the text view.
+        GtkWidget* outer = txt->GetHandle();
+        w = (outer && GTK_IS_BIN(outer)) ? gtk_bin_get_child(GTK_BIN(outer)) : nullptr;
+        if (!w || !GTK_IS_TEXT_VIEW(w)) return nullptr;
+    }
+    return gtk_text_view_get_buffer(GTK_TEXT_VIEW(w));
 }
 
 GtkTextTag* make_tag(GtkTextBuffer* buf, const char* name, const wxTextAttr& attr) {
-  const wxFont font = attr.GetFont();
-  const wxColour fg = attr.GetTextColour();
-  GdkRGBA rgba;
-  rgba.red = fg.Red() / 255.0;
-  rgba.green = fg.Green() / 255.0;
-  rgba.blue = fg.Blue() / 255.0;
-  rgba.alpha = 1.0;
-  const PangoStyle style = font.GetStyle() == wxFONTSTYLE_ITALIC ? PANGO_STYLE_ITALIC
-                           : font.GetStyle() == wxFONTSTYLE_SLANT ? PANGO_STYLE_OBLIQUE
-                                                                   : PANGO_STYLE_NORMAL;
-  const wxCharBuffer face = font.GetFaceName().utf8_str();
-  return gtk_text_buffer_create_tag(buf, name, "family", face.data(), "size-points",
-                                    static_cast<double>(font.GetPointSize()), "weight",
-                                    static_cast<int>(font.GetNumericWeight()), "style", style,
-                                    "underline", PANGO_UNDERLINE_NONE, "foreground-rgba", &rgba,
-                                    static_cast<char*>(nullptr));
+    const wxFont font = attr.GetFont();
+    const wxColour fg = attr.GetTextColour();
+    GdkRGBA rgba;
+    rgba.red = fg.Red() / 255.0;
+    rgba.green = fg.Green() / 255.0;
+    rgba.blue = fg.Blue() / 255.0;
+    rgba.alpha = 1.0;
+    const PangoStyle style = font.GetStyle() == wxFONTSTYLE_ITALIC  ? PANGO_STYLE_ITALIC
+                             : font.GetStyle() == wxFONTSTYLE_SLANT ? PANGO_STYLE_OBLIQUE
+                                                                    : PANGO_STYLE_NORMAL;
+    const wxCharBuffer face = font.GetFaceName().utf8_str();
+    return gtk_text_buffer_create_tag(
+        buf, name, "family", face.data(), "size-points", static_cast<double>(font.GetPointSize()), "weight",
+        static_cast<int>(font.GetNumericWeight()), "style", style, "underline", PANGO_UNDERLINE_NONE,
+        "foreground-rgba", &rgba, static_cast<char*>(nullptr));
 }
 
 struct Tags {
-  GtkTextBuffer* buf = nullptr;
-  GtkTextTag* tag[3] = {nullptr, nullptr, nullptr};
+    GtkTextBuffer* buf = nullptr;
+    GtkTextTag* tag[3] = {nullptr, nullptr, nullptr};
 };
 
 // Finds or makes the tags and keeps them at the highest priorities of the
 // buffer, so they win over attributes set through wxTextCtrl::SetStyle.
 // Priorities are only touched when needed: a change restyles all tagged text.
 bool editor_tags(wxTextCtrl* txt, Tags& t) {
-  t.buf = editor_buffer(txt);
-  if (!t.buf) return false;
-  GtkTextTagTable* table = gtk_text_buffer_get_tag_table(t.buf);
-  const zov::StyleKind kinds[3] = {zov::StyleKind::Plain, zov::StyleKind::Block,
-                                   zov::StyleKind::Comment};
-  for (int i = 0; i < 3; ++i) {
-    t.tag[i] = gtk_text_tag_table_lookup(table, kTagNames[i]);
-    if (!t.tag[i]) t.tag[i] = make_tag(t.buf, kTagNames[i], Highlight::style_attr(kinds[i]));
-    if (!t.tag[i]) return false;
-  }
-  const int size = gtk_text_tag_table_get_size(table);
-  bool on_top = true;
-  for (GtkTextTag* tag : t.tag) on_top = on_top && gtk_text_tag_get_priority(tag) >= size - 3;
-  if (!on_top)
-    for (GtkTextTag* tag : t.tag) gtk_text_tag_set_priority(tag, size - 1);
-  return true;
+    t.buf = editor_buffer(txt);
+    if (!t.buf) return false;
+    GtkTextTagTable* table = gtk_text_buffer_get_tag_table(t.buf);
+    const zov::StyleKind kinds[3] = {zov::StyleKind::Plain, zov::StyleKind::Block, zov::StyleKind::Comment};
+    for (int i = 0; i < 3; ++i) {
+        t.tag[i] = gtk_text_tag_table_lookup(table, kTagNames[i]);
+        if (!t.tag[i]) t.tag[i] = make_tag(t.buf, kTagNames[i], Highlight::style_attr(kinds[i]));
+        if (!t.tag[i]) return false;
+    }
+    const int size = gtk_text_tag_table_get_size(table);
+    bool on_top = true;
+    for (GtkTextTag* tag : t.tag) on_top = on_top && gtk_text_tag_get_priority(tag) >= size - 3;
+    if (!on_top)
+        for (GtkTextTag* tag : t.tag) gtk_text_tag_set_priority(tag, size - 1);
+    return true;
 }
 
 // The whole text of the buffer, one byte per character
 // (see text_bytes), straight from the buffer.
 std::string buffer_bytes(GtkTextBuffer* buf) {
-  GtkTextIter a, b;
-  gtk_text_buffer_get_bounds(buf, &a, &b);
-  gchar* utf8 = gtk_text_buffer_get_slice(buf, &a, &b, TRUE);
-  std::string out;
-  if (!utf8) return out;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
-  out.reserve(std::strlen(utf8));
-  while (*p) {
-    const unsigned char c = *p;
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++p;
-    } else if ((c == 0xC2 || c == 0xC3) && (p[1] & 0xC0) == 0x80) {
-      out.push_back(static_cast<char>(((c & 0x1F) << 6) | (p[1] & 0x3F)));
-      p += 2;
-    } else {
-      out.push_back('?');
-      ++p;
-      while ((*p & 0xC0) == 0x80) ++p;
+    GtkTextIter a, b;
+    gtk_text_buffer_get_bounds(buf, &a, &b);
+    gchar* utf8 = gtk_text_buffer_get_slice(buf, &a, &b, TRUE);
+    std::string out;
+    if (!utf8) return out;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
+    out.reserve(std::strlen(utf8));
+    while (*p) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            ++p;
+        } else if ((c == 0xC2 || c == 0xC3) && (p[1] & 0xC0) == 0x80) {
+            out.push_back(static_cast<char>(((c & 0x1F) << 6) | (p[1] & 0x3F)));
+            p += 2;
+        } else {
+            out.push_back('?');
+            ++p;
+            while ((*p & 0xC0) == 0x80) ++p;
+        }
     }
-  }
-  g_free(utf8);
-  return out;
+    g_free(utf8);
+    return out;
 }
 
 struct Span {
-  long start, end;
+    long start, end;
 };
 
 // Where `tag` is applied within [from, to).
 void tagged_spans(const Tags& t, GtkTextTag* tag, long from, long to, std::vector<Span>& out) {
-  GtkTextIter it;
-  gtk_text_buffer_get_iter_at_offset(t.buf, &it, static_cast<gint>(from));
-  bool on = gtk_text_iter_has_tag(&it, tag);
-  long begin = from;
-  while (gtk_text_iter_forward_to_tag_toggle(&it, tag)) {
-    const long at = gtk_text_iter_get_offset(&it);
-    if (at >= to) break;
-    if (on) {
-      if (at > begin) out.push_back({begin, at});
-    } else {
-      begin = at;
+    GtkTextIter it;
+    gtk_text_buffer_get_iter_at_offset(t.buf, &it, static_cast<gint>(from));
+    bool on = gtk_text_iter_has_tag(&it, tag);
+    long begin = from;
+    while (gtk_text_iter_forward_to_tag_toggle(&it, tag)) {
+        const long at = gtk_text_iter_get_offset(&it);
+        if (at >= to) break;
+        if (on) {
+            if (at > begin) out.push_back({begin, at});
+        } else {
+            begin = at;
+        }
+        on = !on;
     }
-    on = !on;
-  }
-  if (on && to > begin) out.push_back({begin, to});
+    if (on && to > begin) out.push_back({begin, to});
 }
 
 // a without b; both sorted and disjoint.
 void subtract(const std::vector<Span>& a, const std::vector<Span>& b, std::vector<Span>& out) {
-  size_t j = 0;
-  for (const Span& x : a) {
-    long s = x.start;
-    while (j < b.size() && b[j].end <= s) ++j;
-    for (size_t k = j; s < x.end; ++k) {
-      if (k < b.size() && b[k].start < x.end) {
-        if (b[k].start > s) out.push_back({s, b[k].start});
-        if (b[k].end > s) s = b[k].end;
-      } else {
-        out.push_back({s, x.end});
-        break;
-      }
+    size_t j = 0;
+    for (const Span& x : a) {
+        long s = x.start;
+        while (j < b.size() && b[j].end <= s) ++j;
+        for (size_t k = j; s < x.end; ++k) {
+            if (k < b.size() && b[k].start < x.end) {
+                if (b[k].start > s) out.push_back({s, b[k].start});
+                if (b[k].end > s) s = b[k].end;
+            } else {
+                out.push_back({s, x.end});
+                break;
+            }
+        }
     }
-  }
 }
 
 struct TagOp {
-  long start, end;
-  GtkTextTag* tag;
-  bool apply;
+    long start, end;
+    GtkTextTag* tag;
+    bool apply;
 };
 
 // Gives every range of `ranges` (sorted, non-overlapping, inside [from, to))
@@ -176,46 +173,45 @@ struct TagOp {
 // so a pass over a text that is already highlighted leaves the layout alone
 // except where the text was edited; a fresh text gets one tag application per range.
 void apply_tags(const Tags& t, long from, long to, const std::vector<zov::StyleRange>& ranges) {
-  std::vector<TagOp> ops;
-  std::vector<Span> have, want, diff, covered, outside, inside;
-  ops.reserve(ranges.size());
-  want.reserve(ranges.size());
-  covered.reserve(ranges.size());
-  for (const zov::StyleRange& r : ranges) covered.push_back({r.start, r.end});
-  for (int k = 0; k < 3; ++k) {
-    have.clear();
-    want.clear();
-    tagged_spans(t, t.tag[k], from, to, have);
-    for (const zov::StyleRange& r : ranges)
-      if (static_cast<int>(r.kind) == k) want.push_back({r.start, r.end});
-    // A set is taken away only inside a range that gives the characters another one.
-    diff.clear();
-    subtract(have, want, diff);
-    outside.clear();
-    subtract(diff, covered, outside);
-    inside.clear();
-    subtract(diff, outside, inside);
-    for (const Span& d : inside) ops.push_back({d.start, d.end, t.tag[k], false});
-    diff.clear();
-    subtract(want, have, diff);
-    for (const Span& d : diff) ops.push_back({d.start, d.end, t.tag[k], true});
-  }
-  std::sort(ops.begin(), ops.end(),
-            [](const TagOp& a, const TagOp& b) { return a.start < b.start; });
-  // One iterator walks forward through the text (tag changes keep it valid).
-  GtkTextIter it;
-  gtk_text_buffer_get_iter_at_offset(t.buf, &it, static_cast<gint>(from));
-  long at = from;
-  for (const TagOp& op : ops) {
-    gtk_text_iter_forward_chars(&it, static_cast<gint>(op.start - at));
-    at = op.start;
-    GtkTextIter end = it;
-    gtk_text_iter_forward_chars(&end, static_cast<gint>(op.end - op.start));
-    if (op.apply)
-      gtk_text_buffer_apply_tag(t.buf, op.tag, &it, &end);
-    else
-      gtk_text_buffer_remove_tag(t.buf, op.tag, &it, &end);
-  }
+    std::vector<TagOp> ops;
+    std::vector<Span> have, want, diff, covered, outside, inside;
+    ops.reserve(ranges.size());
+    want.reserve(ranges.size());
+    covered.reserve(ranges.size());
+    for (const zov::StyleRange& r : ranges) covered.push_back({r.start, r.end});
+    for (int k = 0; k < 3; ++k) {
+        have.clear();
+        want.clear();
+        tagged_spans(t, t.tag[k], from, to, have);
+        for (const zov::StyleRange& r : ranges)
+            if (static_cast<int>(r.kind) == k) want.push_back({r.start, r.end});
+        // A set is taken away only inside a range that gives the characters another one.
+        diff.clear();
+        subtract(have, want, diff);
+        outside.clear();
+        subtract(diff, covered, outside);
+        inside.clear();
+        subtract(diff, outside, inside);
+        for (const Span& d : inside) ops.push_back({d.start, d.end, t.tag[k], false});
+        diff.clear();
+        subtract(want, have, diff);
+        for (const Span& d : diff) ops.push_back({d.start, d.end, t.tag[k], true});
+    }
+    std::sort(ops.begin(), ops.end(), [](const TagOp& a, const TagOp& b) { return a.start < b.start; });
+    // One iterator walks forward through the text (tag changes keep it valid).
+    GtkTextIter it;
+    gtk_text_buffer_get_iter_at_offset(t.buf, &it, static_cast<gint>(from));
+    long at = from;
+    for (const TagOp& op : ops) {
+        gtk_text_iter_forward_chars(&it, static_cast<gint>(op.start - at));
+        at = op.start;
+        GtkTextIter end = it;
+        gtk_text_iter_forward_chars(&end, static_cast<gint>(op.end - op.start));
+        if (op.apply)
+            gtk_text_buffer_apply_tag(t.buf, op.tag, &it, &end);
+        else
+            gtk_text_buffer_remove_tag(t.buf, op.tag, &it, &end);
+    }
 }
 
 #endif  // __WXGTK__
@@ -223,22 +219,21 @@ void apply_tags(const Tags& t, long from, long to, const std::vector<zov::StyleR
 // Toolkits without native tags: the attribute sets through SetStyle. Where the
 // control counts a line break as two positions, each line feed before an
 // offset adds one.
-void apply_setstyle(wxTextCtrl* txt, const std::string& text,
-                    const std::vector<zov::StyleRange>& ranges) {
+void apply_setstyle(wxTextCtrl* txt, const std::string& text, const std::vector<zov::StyleRange>& ranges) {
 #ifdef __WXMSW__
-  const bool two = true;
+    const bool two = true;
 #else
-  const bool two = false;
+    const bool two = false;
 #endif
-  const wxTextAttr sets[3] = {Highlight::style_attr(zov::StyleKind::Plain),
-                              Highlight::style_attr(zov::StyleKind::Block),
-                              Highlight::style_attr(zov::StyleKind::Comment)};
-  long lf = 0, scanned = 0;
-  for (const zov::StyleRange& r : ranges) {
-    if (two)
-      for (; scanned < r.start; ++scanned) lf += text[scanned] == '\n';
-    txt->SetStyle(r.start + lf, r.end + lf, sets[static_cast<int>(r.kind)]);
-  }
+    const wxTextAttr sets[3] = {Highlight::style_attr(zov::StyleKind::Plain),
+                                Highlight::style_attr(zov::StyleKind::Block),
+                                Highlight::style_attr(zov::StyleKind::Comment)};
+    long lf = 0, scanned = 0;
+    for (const zov::StyleRange& r : ranges) {
+        if (two)
+            for (; scanned < r.start; ++scanned) lf += text[scanned] == '\n';
+        txt->SetStyle(r.start + lf, r.end + lf, sets[static_cast<int>(r.kind)]);
+    }
 }
 
 }  // namespace
@@ -246,70 +241,70 @@ void apply_setstyle(wxTextCtrl* txt, const std::string& text,
 Highlight::Highlight(wxTextCtrl* t) : activated(FALSE), txt(t), highlighting(FALSE) {}
 
 wxTextAttr Highlight::style_attr(zov::StyleKind kind) {
-  const bool block = kind == zov::StyleKind::Block;
-  const bool comment = kind == zov::StyleKind::Comment;
-  wxFont font(10, wxFONTFAMILY_SWISS, comment ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL,
-              block ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL, false, "Courier New");
-  return wxTextAttr(comment ? wxColour(0, 93, 4) : *wxBLACK, wxNullColour, font);
+    const bool block = kind == zov::StyleKind::Block;
+    const bool comment = kind == zov::StyleKind::Comment;
+    wxFont font(10, wxFONTFAMILY_SWISS, comment ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL,
+                block ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL, false, "Courier New");
+    return wxTextAttr(comment ? wxColour(0, 93, 4) : *wxBLACK, wxNullColour, font);
 }
 
 void Highlight::activate(BOOL activ) {
-  activated = activ;
-  if (activated) {
-    updateall();
-    return;
-  }
-  if (!txt) return;
-  // The whole text, as positions 0 to the last one (SetStyle rejects -1 on GTK).
-  txt->SetStyle(0, txt->GetLastPosition(), txt->GetDefaultStyle());
+    activated = activ;
+    if (activated) {
+        updateall();
+        return;
+    }
+    if (!txt) return;
+    // The whole text, as positions 0 to the last one (SetStyle rejects -1 on GTK).
+    txt->SetStyle(0, txt->GetLastPosition(), txt->GetDefaultStyle());
 #ifdef __WXGTK__
-  // Keep the highlighting's attributes above what SetStyle just added, so
-  // switching off leaves what is shown in place.
-  Tags t;
-  editor_tags(txt, t);
+    // Keep the highlighting's attributes above what SetStyle just added, so
+    // switching off leaves what is shown in place.
+    Tags t;
+    editor_tags(txt, t);
 #endif
 }
 
 void Highlight::updateall() {
-  if (!activated || !txt) return;
-  highlighting = TRUE;
+    if (!activated || !txt) return;
+    highlighting = TRUE;
 #ifdef __WXGTK__
-  Tags t;
-  if (editor_tags(txt, t)) {
-    const std::string text = buffer_bytes(t.buf);
-    apply_tags(t, 0, static_cast<long>(text.size()), zov::final_ranges(text));
-    highlighting = FALSE;
-    return;
-  }
+    Tags t;
+    if (editor_tags(txt, t)) {
+        const std::string text = buffer_bytes(t.buf);
+        apply_tags(t, 0, static_cast<long>(text.size()), zov::final_ranges(text));
+        highlighting = FALSE;
+        return;
+    }
 #endif
-  const std::string text = text_bytes(txt);
-  apply_setstyle(txt, text, zov::final_ranges(text));
-  highlighting = FALSE;
+    const std::string text = text_bytes(txt);
+    apply_setstyle(txt, text, zov::final_ranges(text));
+    highlighting = FALSE;
 }
 
 void Highlight::updateln() { updateall(); }
 
 int Highlight::parseline(int start, int newline) {
-  (void)newline;  // positions are found by counting line feeds where needed
-  if (!txt) return -1;
+    (void)newline;  // positions are found by counting line feeds where needed
+    if (!txt) return -1;
 #ifdef __WXGTK__
-  Tags t;
-  const bool native = editor_tags(txt, t);
-  const std::string text = native ? buffer_bytes(t.buf) : text_bytes(txt);
+    Tags t;
+    const bool native = editor_tags(txt, t);
+    const std::string text = native ? buffer_bytes(t.buf) : text_bytes(txt);
 #else
-  const std::string text = text_bytes(txt);
+    const std::string text = text_bytes(txt);
 #endif
-  if (start < 0 || static_cast<size_t>(start) > text.size()) return -1;
-  std::vector<zov::StyleRange> ranges;
-  const long next = zov::line_final_ranges(text.data(), text.size(), start, ranges);
+    if (start < 0 || static_cast<size_t>(start) > text.size()) return -1;
+    std::vector<zov::StyleRange> ranges;
+    const long next = zov::line_final_ranges(text.data(), text.size(), start, ranges);
 #ifdef __WXGTK__
-  if (native) {
-    apply_tags(t, start, next >= 0 ? next - 1 : static_cast<long>(text.size()), ranges);
-    return static_cast<int>(next);
-  }
+    if (native) {
+        apply_tags(t, start, next >= 0 ? next - 1 : static_cast<long>(text.size()), ranges);
+        return static_cast<int>(next);
+    }
 #endif
-  apply_setstyle(txt, text, ranges);
-  return static_cast<int>(next);
+    apply_setstyle(txt, text, ranges);
+    return static_cast<int>(next);
 }
 
 int Highlight::keyword(const char* word) { return zov::keyword(word); }

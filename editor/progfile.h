@@ -8,7 +8,7 @@
 
 namespace zov {
 
-int text_offset(char typ);                  // 53 for typ 1, 52 otherwise
+int text_offset(char typ);  // 53 for typ 1, 52 otherwise
 
 // Resolves the end marker in place: the first ':' followed by 0x1A, 0x03 or 0x01 (header
 // included). After a line feed the ':' becomes a zero byte and *len its offset; otherwise the
@@ -17,9 +17,9 @@ int text_offset(char typ);                  // 53 for typ 1, 52 otherwise
 void setfileende(char* bin, int* len);
 
 enum class NameType { Program, Subprogram, Unknown };
-NameType type_from_name(const std::string& path); // "uprog" -> Sub, "prog" -> Program, else Unknown
+NameType type_from_name(const std::string& path);  // "uprog" -> Sub, "prog" -> Program, else Unknown
 
-std::string text_of(const char* bin, int len, char typ); // text offset .. first NUL or len ("" if short)
+std::string text_of(const char* bin, int len, char typ);  // text offset .. first NUL or len ("" if short)
 
 // Program file bytes: header (text_offset(typ) bytes from `bin`; missing bytes filled with spaces),
 // text, ':' 0x1A, spaces to the next multiple of 128 (1..128 of them).
@@ -35,7 +35,9 @@ std::string read_comment(const char* bin, int lenbin);
 // Only bytes 1..20 (and only those below lenbin) change.
 void write_comment(char* bin, int lenbin, const std::string& comment);
 
-extern const char* const Zov_FILE_TYPES; extern const char* const filetype_prg;
-extern const char* const filetype_uprg; extern const char* const filetype_projekt;
+extern const char* const Zov_FILE_TYPES;
+extern const char* const filetype_prg;
+extern const char* const filetype_uprg;
+extern const char* const filetype_projekt;
 
 }  // namespace zov

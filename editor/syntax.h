@@ -16,12 +16,12 @@ int keyword(const char* word, size_t len);
 enum class StyleKind { Plain, Block, Comment };
 
 struct StyleRange {
-  long start, end;  // text offsets, end excluded
-  StyleKind kind;
+    long start, end;  // text offsets, end excluded
+    StyleKind kind;
 };
 
 inline bool operator==(const StyleRange& a, const StyleRange& b) {
-  return a.start == b.start && a.end == b.end && a.kind == b.kind;
+    return a.start == b.start && a.end == b.end && a.kind == b.kind;
 }
 
 // Ranges of the one line that begins at `start` (text offset), appended to

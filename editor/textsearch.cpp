@@ -7,15 +7,15 @@ namespace zov {
 namespace {
 
 inline unsigned char fold(unsigned char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
+    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
 }
 
 // Does s[0..m) equal text at p under the case rule (first byte already known equal)?
 inline bool equal_at(const unsigned char* t, const unsigned char* s, size_t m, bool cs) {
-  if (cs) return std::memcmp(t, s, m) == 0;
-  for (size_t i = 0; i < m; ++i)
-    if (fold(t[i]) != fold(s[i])) return false;
-  return true;
+    if (cs) return std::memcmp(t, s, m) == 0;
+    for (size_t i = 0; i < m; ++i)
+        if (fold(t[i]) != fold(s[i])) return false;
+    return true;
 }
 
 // Next occurrence of byte `c` at or after `p`, remembered between candidates: `hit` is the last
@@ -23,90 +23,89 @@ inline bool equal_at(const unsigned char* t, const unsigned char* s, size_t m, b
 // byte twice and never beyond `lim`; nullptr when `c` is not in [p, lim).
 inline const unsigned char* next_of(unsigned char c, const unsigned char* p, const unsigned char* lim,
                                     const unsigned char*& hit, const unsigned char*& clear) {
-  if (hit && hit >= p) return hit;
-  const unsigned char* from = clear > p ? clear : p;
-  hit = nullptr;
-  if (from < lim) {
-    hit = static_cast<const unsigned char*>(std::memchr(from, c, static_cast<size_t>(lim - from)));
-    clear = hit ? hit : lim;
-  }
-  return hit;
+    if (hit && hit >= p) return hit;
+    const unsigned char* from = clear > p ? clear : p;
+    hit = nullptr;
+    if (from < lim) {
+        hit = static_cast<const unsigned char*>(std::memchr(from, c, static_cast<size_t>(lim - from)));
+        clear = hit ? hit : lim;
+    }
+    return hit;
 }
 
 // First offset in [from, last] where s matches; -1 if none.
-long find_forward(const unsigned char* t, size_t from, size_t last, const unsigned char* s,
-                  size_t m, bool cs) {
-  const unsigned char c0 = s[0];
-  const unsigned char up = fold(c0);
-  const unsigned char low = (up >= 'A' && up <= 'Z') ? static_cast<unsigned char>(up + ('a' - 'A')) : up;
-  const unsigned char* end = t + last + 1;
-  const unsigned char* p = t + from;
-  if (cs || up == low) {
+long find_forward(const unsigned char* t, size_t from, size_t last, const unsigned char* s, size_t m,
+                  bool cs) {
+    const unsigned char c0 = s[0];
+    const unsigned char up = fold(c0);
+    const unsigned char low = (up >= 'A' && up <= 'Z') ? static_cast<unsigned char>(up + ('a' - 'A')) : up;
+    const unsigned char* end = t + last + 1;
+    const unsigned char* p = t + from;
+    if (cs || up == low) {
+        while (p < end) {
+            const unsigned char* hit =
+                static_cast<const unsigned char*>(std::memchr(p, c0, static_cast<size_t>(end - p)));
+            if (!hit) return -1;
+            if (equal_at(hit + 1, s + 1, m - 1, cs)) return static_cast<long>(hit - t);
+            p = hit + 1;
+        }
+        return -1;
+    }
+    // Two spellings of the first byte. Both are looked for in a window that doubles while it
+    // holds neither, so a call costs about the distance to its match even when one spelling
+    // does not occur at all (find-next calls this once per match).
+    const unsigned char *hit_a = nullptr, *clear_a = p, *hit_b = nullptr, *clear_b = p;
+    size_t window = 64;
     while (p < end) {
-      const unsigned char* hit = static_cast<const unsigned char*>(std::memchr(p, c0, static_cast<size_t>(end - p)));
-      if (!hit) return -1;
-      if (equal_at(hit + 1, s + 1, m - 1, cs)) return static_cast<long>(hit - t);
-      p = hit + 1;
+        const unsigned char* lim = static_cast<size_t>(end - p) > window ? p + window : end;
+        const unsigned char* a = next_of(up, p, lim, hit_a, clear_a);
+        const unsigned char* b = next_of(low, p, lim, hit_b, clear_b);
+        if (!a && !b) {
+            p = lim;
+            if (window < (size_t(1) << 20)) window *= 2;
+            continue;
+        }
+        const unsigned char* hit = !a ? b : !b ? a : (a < b ? a : b);
+        if (equal_at(hit + 1, s + 1, m - 1, cs)) return static_cast<long>(hit - t);
+        p = hit + 1;
     }
     return -1;
-  }
-  // Two spellings of the first byte. Both are looked for in a window that doubles while it
-  // holds neither, so a call costs about the distance to its match even when one spelling
-  // does not occur at all (find-next calls this once per match).
-  const unsigned char *hit_a = nullptr, *clear_a = p, *hit_b = nullptr, *clear_b = p;
-  size_t window = 64;
-  while (p < end) {
-    const unsigned char* lim = static_cast<size_t>(end - p) > window ? p + window : end;
-    const unsigned char* a = next_of(up, p, lim, hit_a, clear_a);
-    const unsigned char* b = next_of(low, p, lim, hit_b, clear_b);
-    if (!a && !b) {
-      p = lim;
-      if (window < (size_t(1) << 20)) window *= 2;
-      continue;
-    }
-    const unsigned char* hit = !a ? b : !b ? a : (a < b ? a : b);
-    if (equal_at(hit + 1, s + 1, m - 1, cs)) return static_cast<long>(hit - t);
-    p = hit + 1;
-  }
-  return -1;
 }
 
 // Last offset in [0, last] where s matches; -1 if none.
-long find_backward(const unsigned char* t, size_t last, const unsigned char* s, size_t m,
-                   bool cs) {
-  const unsigned char up = fold(s[0]);
-  for (size_t p = last + 1; p-- > 0;) {
-    const unsigned char c = t[p];
-    if ((cs ? c == s[0] : fold(c) == up) && equal_at(t + p + 1, s + 1, m - 1, cs))
-      return static_cast<long>(p);
-  }
-  return -1;
+long find_backward(const unsigned char* t, size_t last, const unsigned char* s, size_t m, bool cs) {
+    const unsigned char up = fold(s[0]);
+    for (size_t p = last + 1; p-- > 0;) {
+        const unsigned char c = t[p];
+        if ((cs ? c == s[0] : fold(c) == up) && equal_at(t + p + 1, s + 1, m - 1, cs))
+            return static_cast<long>(p);
+    }
+    return -1;
 }
 
 }  // namespace
 
-long s_search(const char* text, size_t len, const char* s, size_t slen, long start,
-              bool case_sensitiv, bool forward) {
-  if (slen == 0 || slen > len || !text || !s) return -1;
-  const auto* t = reinterpret_cast<const unsigned char*>(text);
-  const auto* pat = reinterpret_cast<const unsigned char*>(s);
-  const size_t last_fit = len - slen;  // last offset at which s still fits
-  if (forward) {
-    const long from = start < -1 ? 0 : start + 1;
-    if (static_cast<size_t>(from) > last_fit) return -1;
-    return find_forward(t, static_cast<size_t>(from), last_fit, pat, slen, case_sensitiv);
-  }
-  size_t last = last_fit;
-  if (start >= 0) {
-    if (start == 0) return -1;
-    if (static_cast<size_t>(start) - 1 < last) last = static_cast<size_t>(start) - 1;
-  }
-  return find_backward(t, last, pat, slen, case_sensitiv);
+long s_search(const char* text, size_t len, const char* s, size_t slen, long start, bool case_sensitiv,
+              bool forward) {
+    if (slen == 0 || slen > len || !text || !s) return -1;
+    const auto* t = reinterpret_cast<const unsigned char*>(text);
+    const auto* pat = reinterpret_cast<const unsigned char*>(s);
+    const size_t last_fit = len - slen;  // last offset at which s still fits
+    if (forward) {
+        const long from = start < -1 ? 0 : start + 1;
+        if (static_cast<size_t>(from) > last_fit) return -1;
+        return find_forward(t, static_cast<size_t>(from), last_fit, pat, slen, case_sensitiv);
+    }
+    size_t last = last_fit;
+    if (start >= 0) {
+        if (start == 0) return -1;
+        if (static_cast<size_t>(start) - 1 < last) last = static_cast<size_t>(start) - 1;
+    }
+    return find_backward(t, last, pat, slen, case_sensitiv);
 }
 
-long s_search(const std::string& text, const std::string& s, long start, bool case_sensitiv,
-              bool forward) {
-  return s_search(text.data(), text.size(), s.data(), s.size(), start, case_sensitiv, forward);
+long s_search(const std::string& text, const std::string& s, long start, bool case_sensitiv, bool forward) {
+    return s_search(text.data(), text.size(), s.data(), s.size(), start, case_sensitiv, forward);
 }
 
 }  // namespace zov

@@ -11,11 +11,10 @@ namespace zov {
 //          overlapping matches count, so "aa" in "aaa" is found at 0, then 1).
 // backward: start == -1 finds the last match in the text; otherwise the
 //          nearest match that begins before `start`.
-long s_search(const std::string& text, const std::string& s, long start, bool case_sensitiv,
-              bool forward);
+long s_search(const std::string& text, const std::string& s, long start, bool case_sensitiv, bool forward);
 
 // The same over a byte range.
-long s_search(const char* text, size_t len, const char* s, size_t slen, long start,
-              bool case_sensitiv, bool forward);
+long s_search(const char* text, size_t len, const char* s, size_t slen, long start, bool case_sensitiv,
+              bool forward);
 
 }  // namespace zov

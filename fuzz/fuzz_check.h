@@ -3,8 +3,7 @@
 #include <cstdlib>
 
 // Reports the failed property with its line, then aborts so the fuzzer keeps the input.
-inline void check_at(bool ok, const char* file, int line)
-{
+inline void check_at(bool ok, const char* file, int line) {
     if (!ok) {
         std::fprintf(stderr, "property failed at %s:%d\n", file, line);
         std::abort();

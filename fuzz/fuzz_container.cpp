@@ -11,7 +11,6 @@
 
 namespace {
 
-
 bool same(const zov::Container& a, const zov::Container& b) {
     if (a.projektname != b.projektname || a.entries.size() != b.entries.size()) return false;
     for (size_t i = 0; i < a.entries.size(); ++i) {

@@ -27,7 +27,6 @@
 
 namespace {
 
-
 // A formatted-looking device of `sectors` sectors with no faults.
 void blank(zov::MemoryDevice& d, int sectors) {
     d.bytes.assign(static_cast<size_t>(sectors) * 512, zov::EMPTY_BYTE);
@@ -61,15 +60,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     size_t at = 6;
     switch (boot_mode) {
-        case 0: zov::make_boot_sector(dev.sector(0), image_typ); break;
+        case 0:
+            zov::make_boot_sector(dev.sector(0), image_typ);
+            break;
         case 1: {
             const size_t n = size - at < 512 ? size - at : 512;
             std::memcpy(dev.sector(0), data + at, n);
             at += n;
             break;
         }
-        case 2: dev.fail_read.insert(0); break;
-        default: break;
+        case 2:
+            dev.fail_read.insert(0);
+            break;
+        default:
+            break;
     }
 
     const int32_t* index = zov::index_table(image_typ);

@@ -9,10 +9,7 @@
 
 #include "disk/layout.h"
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Each 32 bytes of the input are one entry (a short tail is padded with 0xE5, as on a

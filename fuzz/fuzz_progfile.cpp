@@ -13,7 +13,6 @@
 
 namespace {
 
-
 bool has_marker(const std::vector<char>& b, size_t from, size_t to) {
     for (size_t i = from; i + 1 < to; ++i) {
         if (b[i] != ':') continue;
@@ -54,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::vector<char> back(file.begin(), file.end());
     const bool header_marker = has_marker(back, 0, static_cast<size_t>(off) + 1);
-    const bool text_marker = has_marker(back, static_cast<size_t>(off), static_cast<size_t>(off) + text.size());
+    const bool text_marker =
+        has_marker(back, static_cast<size_t>(off), static_cast<size_t>(off) + text.size());
     int backlen = static_cast<int>(back.size());
     zov::setfileende(back.data(), &backlen);
     const std::string text2 = zov::text_of(back.data(), backlen, typ);

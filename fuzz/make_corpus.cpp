@@ -67,7 +67,8 @@ Bytes disk_seed(int typ, const std::vector<zov::WriteFile>& list, int boot_mode,
     for (int u = g->first_unit; u < g->first_unit + plan.units_used; ++u) {
         int32_t a[4];
         zov::unit_addresses(u, typ, a);
-        for (int j = 0; j < 4; ++j) out.insert(out.end(), d.bytes.begin() + a[j], d.bytes.begin() + a[j] + 512);
+        for (int j = 0; j < 4; ++j)
+            out.insert(out.end(), d.bytes.begin() + a[j], d.bytes.begin() + a[j] + 512);
     }
     return out;
 }
@@ -113,8 +114,11 @@ int main(int argc, char** argv) {
         put("fuzz_container", "empty", zov::encode_container(empty));
         zov::Container c;
         c.projektname = "Fräsen Serie 4";
-        c.entries.push_back({"KONTUR1", 1, zov::build_store_record(reinterpret_cast<const char*>(p1.data()), 53, 1, kText1)});
-        c.entries.push_back({"UPBOHREN", 2, zov::build_store_record(reinterpret_cast<const char*>(p2.data()), 52, 2, kText2)});
+        c.entries.push_back(
+            {"KONTUR1", 1, zov::build_store_record(reinterpret_cast<const char*>(p1.data()), 53, 1, kText1)});
+        c.entries.push_back(
+            {"UPBOHREN", 2,
+             zov::build_store_record(reinterpret_cast<const char*>(p2.data()), 52, 2, kText2)});
         c.entries.push_back({"LEER", 1, {}});
         put("fuzz_container", "three_files", zov::encode_container(c));
     }

@@ -7,23 +7,20 @@
 #include <cstring>
 
 BEGIN_EVENT_TABLE(Prjproperties, wxDialog)
-    EVT_CLOSE(Prjproperties::PrjpropertiesClose)
-    EVT_BUTTON(ID_BT_CANCEL, Prjproperties::bt_cancelClick)
-    EVT_BUTTON(ID_BT_OK, Prjproperties::bt_okClick)
+EVT_CLOSE(Prjproperties::PrjpropertiesClose)
+EVT_BUTTON(ID_BT_CANCEL, Prjproperties::bt_cancelClick)
+EVT_BUTTON(ID_BT_OK, Prjproperties::bt_okClick)
 END_EVENT_TABLE()
-
 
 Prjproperties::Prjproperties(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                              const wxSize& size, long style)
-    : wxDialog(parent, id, title, pos, size, style, wxT("dialog"))
-{
+    : wxDialog(parent, id, title, pos, size, style, wxT("dialog")) {
     CreateGUIControls();
 }
 
 Prjproperties::~Prjproperties() {}
 
-void Prjproperties::CreateGUIControls()
-{
+void Prjproperties::CreateGUIControls() {
     SetSize(8, 8, 320, 198);
     SetTitle(wxT("Projekteigenschaften"));
     Center();
@@ -42,34 +39,33 @@ void Prjproperties::CreateGUIControls()
 
     wxFont label_font(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxT("Arial"));
 
-    txt_files = new wxTextCtrl(this, ID_TXT_FILES, wxEmptyString, wxPoint(78, 99), wxSize(226, 21), wxTE_READONLY,
-                               wxDefaultValidator, wxT("txt_files"));
+    txt_files = new wxTextCtrl(this, ID_TXT_FILES, wxEmptyString, wxPoint(78, 99), wxSize(226, 21),
+                               wxTE_READONLY, wxDefaultValidator, wxT("txt_files"));
     txt_path = new wxTextCtrl(this, ID_TXT_PATH, wxEmptyString, wxPoint(80, 40), wxSize(226, 45),
                               wxTE_READONLY | wxTE_MULTILINE, wxDefaultValidator, wxT("txt_path"));
-    WxStaticText4 = new wxStaticText(this, ID_WXSTATICTEXT4, wxT("Dateien:"), wxPoint(8, 96), wxSize(43, 18), 0,
-                                     wxT("WxStaticText4"));
+    WxStaticText4 = new wxStaticText(this, ID_WXSTATICTEXT4, wxT("Dateien:"), wxPoint(8, 96), wxSize(43, 18),
+                                     0, wxT("WxStaticText4"));
     WxStaticText4->SetFont(label_font);
-    WxStaticText4->SetSize(wxSize(43, 18));   // a new font would resize the label to its text
+    WxStaticText4->SetSize(wxSize(43, 18));  // a new font would resize the label to its text
     WxStaticText3 = new wxStaticText(this, ID_WXSTATICTEXT3, wxT("Pfad:"), wxPoint(8, 40), wxSize(29, 18), 0,
                                      wxT("WxStaticText3"));
     WxStaticText3->SetFont(label_font);
-    WxStaticText3->SetSize(wxSize(29, 18));   // a new font would resize the label to its text
+    WxStaticText3->SetSize(wxSize(29, 18));  // a new font would resize the label to its text
     bt_cancel = new wxButton(this, ID_BT_CANCEL, wxT("Abbrechen"), wxPoint(185, 128), wxSize(113, 24), 0,
                              wxDefaultValidator, wxT("bt_cancel"));
     bt_ok = new wxButton(this, ID_BT_OK, wxT("OK"), wxPoint(8, 128), wxSize(113, 24), 0, wxDefaultValidator,
                          wxT("bt_ok"));
     txtPrjName = new wxTextCtrl(this, ID_TXTPRJNAME, wxEmptyString, wxPoint(80, 8), wxSize(226, 21), 0,
                                 wxDefaultValidator, wxT("txtPrjName"));
-    WxStaticText1 = new wxStaticText(this, ID_WXSTATICTEXT1, wxT("Projektname:"), wxPoint(8, 8), wxSize(65, 18), 0,
-                                     wxT("WxStaticText1"));
+    WxStaticText1 = new wxStaticText(this, ID_WXSTATICTEXT1, wxT("Projektname:"), wxPoint(8, 8),
+                                     wxSize(65, 18), 0, wxT("WxStaticText1"));
     WxStaticText1->SetFont(label_font);
-    WxStaticText1->SetSize(wxSize(65, 18));   // a new font would resize the label to its text
+    WxStaticText1->SetSize(wxSize(65, 18));  // a new font would resize the label to its text
 }
 
 void Prjproperties::setprjname(const char* name) { txtPrjName->ChangeValue(latin1(name)); }
 
-char* Prjproperties::getPrjname()
-{
+char* Prjproperties::getPrjname() {
     wxString v = txtPrjName->GetValue();
     wxCharBuffer b = v.mb_str(wxConvISO8859_1);
     std::string bytes;
@@ -90,8 +86,7 @@ void Prjproperties::bt_okClick(wxCommandEvent&) { EndModal(wxID_OK); }
 
 void Prjproperties::bt_cancelClick(wxCommandEvent&) { EndModal(wxID_CANCEL); }
 
-void Prjproperties::PrjpropertiesClose(wxCloseEvent&)
-{
+void Prjproperties::PrjpropertiesClose(wxCloseEvent&) {
     // The owner destroys a modal dialog once ShowModal has returned; deleting it from inside
     // its own modal loop would pull it away under the loop.
     if (IsModal()) {

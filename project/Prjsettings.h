@@ -5,7 +5,7 @@
 #include <wx/dialog.h>
 
 class Prjproperties : public wxDialog {
-public:
+  public:
     Prjproperties(wxWindow* parent, wxWindowID id = 1, const wxString& title = wxT("Projekteigenschaften"),
                   const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
                   long style = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
@@ -41,6 +41,6 @@ public:
         ID_TXT_FILES = 1013,
     };
 
-private:
+  private:
     DECLARE_EVENT_TABLE()
 };

@@ -16,49 +16,51 @@ namespace {
 
 const char kMagic[] = "vkprj_v100";
 constexpr size_t kMagicLen = 10;
-constexpr size_t kField = 512;   // a zero-terminated string of the header never exceeds this
+constexpr size_t kField = 512;  // a zero-terminated string of the header never exceeds this
 
 void put32(unsigned char* p, int32_t x) {
-  uint32_t u = static_cast<uint32_t>(x);
-  p[0] = static_cast<unsigned char>(u & 0xFF);
-  p[1] = static_cast<unsigned char>((u >> 8) & 0xFF);
-  p[2] = static_cast<unsigned char>((u >> 16) & 0xFF);
-  p[3] = static_cast<unsigned char>((u >> 24) & 0xFF);
+    uint32_t u = static_cast<uint32_t>(x);
+    p[0] = static_cast<unsigned char>(u & 0xFF);
+    p[1] = static_cast<unsigned char>((u >> 8) & 0xFF);
+    p[2] = static_cast<unsigned char>((u >> 16) & 0xFF);
+    p[3] = static_cast<unsigned char>((u >> 24) & 0xFF);
 }
 
 int32_t get32(const unsigned char* p) {
-  uint32_t u = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-               (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-  return static_cast<int32_t>(u);
+    uint32_t u = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                 (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<int32_t>(u);
 }
 
 // Length of `s` up to an inner zero byte, at most `max`.
 size_t bounded_len(const std::string& s, size_t max) {
-  size_t n = 0;
-  while (n < s.size() && n < max && s[n] != '\0') ++n;
-  return n;
+    size_t n = 0;
+    while (n < s.size() && n < max && s[n] != '\0') ++n;
+    return n;
 }
 
 // Reads a zero-terminated string of at most kField bytes (terminator included) at `pos`.
 // Returns false when there is no zero byte within the field although the data go on.
 // At the end of the data the string simply ends there. `pos` moves past the terminator.
 bool read_field(const unsigned char* data, size_t len, size_t& pos, std::string& s) {
-  size_t avail = len - pos;
-  size_t lim = avail < kField ? avail : kField;
-  const void* z = std::memchr(data + pos, 0, lim);
-  if (!z) {
-    if (avail >= kField) return false;  // 512 bytes without a zero byte
-    s.assign(reinterpret_cast<const char*>(data + pos), avail);
-    pos = len;
+    size_t avail = len - pos;
+    size_t lim = avail < kField ? avail : kField;
+    const void* z = std::memchr(data + pos, 0, lim);
+    if (!z) {
+        if (avail >= kField) return false;  // 512 bytes without a zero byte
+        s.assign(reinterpret_cast<const char*>(data + pos), avail);
+        pos = len;
+        return true;
+    }
+    size_t n = static_cast<size_t>(static_cast<const unsigned char*>(z) - (data + pos));
+    s.assign(reinterpret_cast<const char*>(data + pos), n);
+    pos += n + 1;
     return true;
-  }
-  size_t n = static_cast<size_t>(static_cast<const unsigned char*>(z) - (data + pos));
-  s.assign(reinterpret_cast<const char*>(data + pos), n);
-  pos += n + 1;
-  return true;
 }
 
-struct DirEntry { int32_t pos, size; };
+struct DirEntry {
+    int32_t pos, size;
+};
 
 }  // namespace
 
@@ -68,89 +70,89 @@ namespace {
 // cannot be described with 32-bit offsets.
 std::vector<unsigned char> encode_head(const std::string& projektname, const ContainerEntryRef* entries,
                                        size_t count, size_t& total) {
-  const size_t L = bounded_len(projektname, kMaxProjectName);
-  const unsigned long long header = 20ull + L + 20ull * count;
-  unsigned long long sum = header;
-  for (size_t i = 0; i < count; ++i) sum += entries[i].size;
-  if (sum > static_cast<unsigned long long>(INT32_MAX)) return {};
-  total = static_cast<size_t>(sum);
+    const size_t L = bounded_len(projektname, kMaxProjectName);
+    const unsigned long long header = 20ull + L + 20ull * count;
+    unsigned long long sum = header;
+    for (size_t i = 0; i < count; ++i) sum += entries[i].size;
+    if (sum > static_cast<unsigned long long>(INT32_MAX)) return {};
+    total = static_cast<size_t>(sum);
 
-  std::vector<unsigned char> out(static_cast<size_t>(header));
-  unsigned char* w = out.data();
-  std::memcpy(w, kMagic, kMagicLen + 1);   // with its zero byte
-  w += kMagicLen + 1;
-  std::memcpy(w, projektname.data(), L);
-  w += L;
-  *w++ = 0;
-  put32(w, static_cast<int32_t>(count));
-  put32(w + 4, static_cast<int32_t>(header));
-  w += 8;
-  int32_t pos = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const ContainerEntryRef& e = entries[i];
-    size_t n = 0;
-    while (e.name && n < kMaxEntryName && e.name[n] != '\0') ++n;
-    if (n) std::memcpy(w, e.name, n);
-    std::memset(w + n, ' ', kMaxEntryName - n);
-    w[11] = static_cast<unsigned char>(e.typ);
-    put32(w + 12, pos);
-    put32(w + 16, static_cast<int32_t>(e.size));
-    w += 20;
-    pos += static_cast<int32_t>(e.size);
-  }
-  return out;
+    std::vector<unsigned char> out(static_cast<size_t>(header));
+    unsigned char* w = out.data();
+    std::memcpy(w, kMagic, kMagicLen + 1);  // with its zero byte
+    w += kMagicLen + 1;
+    std::memcpy(w, projektname.data(), L);
+    w += L;
+    *w++ = 0;
+    put32(w, static_cast<int32_t>(count));
+    put32(w + 4, static_cast<int32_t>(header));
+    w += 8;
+    int32_t pos = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const ContainerEntryRef& e = entries[i];
+        size_t n = 0;
+        while (e.name && n < kMaxEntryName && e.name[n] != '\0') ++n;
+        if (n) std::memcpy(w, e.name, n);
+        std::memset(w + n, ' ', kMaxEntryName - n);
+        w[11] = static_cast<unsigned char>(e.typ);
+        put32(w + 12, pos);
+        put32(w + 16, static_cast<int32_t>(e.size));
+        w += 20;
+        pos += static_cast<int32_t>(e.size);
+    }
+    return out;
 }
 
 }  // namespace
 
-std::vector<unsigned char> encode_container(const std::string& projektname,
-                                            const ContainerEntryRef* entries, size_t count) {
-  size_t total = 0;
-  std::vector<unsigned char> out = encode_head(projektname, entries, count, total);
-  if (out.empty()) return out;
-  size_t w = out.size();
-  out.resize(total);
-  for (size_t i = 0; i < count; ++i) {
-    if (entries[i].size) std::memcpy(out.data() + w, entries[i].data, entries[i].size);
-    w += entries[i].size;
-  }
-  return out;
+std::vector<unsigned char> encode_container(const std::string& projektname, const ContainerEntryRef* entries,
+                                            size_t count) {
+    size_t total = 0;
+    std::vector<unsigned char> out = encode_head(projektname, entries, count, total);
+    if (out.empty()) return out;
+    size_t w = out.size();
+    out.resize(total);
+    for (size_t i = 0; i < count; ++i) {
+        if (entries[i].size) std::memcpy(out.data() + w, entries[i].data, entries[i].size);
+        w += entries[i].size;
+    }
+    return out;
 }
 
 std::vector<unsigned char> encode_container(const Container& c) {
-  std::vector<ContainerEntryRef> refs;
-  refs.reserve(c.entries.size());
-  for (const ContainerEntry& e : c.entries)
-    refs.push_back(ContainerEntryRef{e.name.c_str(), e.typ, e.data.data(), e.data.size()});
-  return encode_container(c.projektname, refs.data(), refs.size());
+    std::vector<ContainerEntryRef> refs;
+    refs.reserve(c.entries.size());
+    for (const ContainerEntry& e : c.entries)
+        refs.push_back(ContainerEntryRef{e.name.c_str(), e.typ, e.data.data(), e.data.size()});
+    return encode_container(c.projektname, refs.data(), refs.size());
 }
 
 namespace {
 
 // Bytes of a container, from memory or from an open file.
 struct MemSource {
-  const unsigned char* data;
-  size_t len;
-  bool read(size_t off, unsigned char* dst, size_t n) const {
-    if (n) std::memcpy(dst, data + off, n);
-    return true;
-  }
+    const unsigned char* data;
+    size_t len;
+    bool read(size_t off, unsigned char* dst, size_t n) const {
+        if (n) std::memcpy(dst, data + off, n);
+        return true;
+    }
 };
 
 struct FdSource {
-  int fd;
-  size_t len;
-  bool read(size_t off, unsigned char* dst, size_t n) const {
-    while (n > 0) {
-      ssize_t r = ::pread(fd, dst, n, static_cast<off_t>(off));
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) return false;   // read error, or the file shrank meanwhile
-      dst += r;
-      off += static_cast<size_t>(r);
-      n -= static_cast<size_t>(r);
+    int fd;
+    size_t len;
+    bool read(size_t off, unsigned char* dst, size_t n) const {
+        while (n > 0) {
+            ssize_t r = ::pread(fd, dst, n, static_cast<off_t>(off));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) return false;  // read error, or the file shrank meanwhile
+            dst += r;
+            off += static_cast<size_t>(r);
+            n -= static_cast<size_t>(r);
+        }
+        return true;
     }
-    return true;
-  }
 };
 
 // Magic and name fields need at most 512 bytes each, then N and D: this prefix holds all of it.
@@ -161,148 +163,150 @@ constexpr size_t kHeaderPrefix = 2 * kField + 8;
 // when the source could not be read.
 template <class Source>
 ContainerError decode(const Source& src, size_t len, Container& out, bool& io_failed) {
-  out.entries.clear();
-  io_failed = false;
-  std::vector<unsigned char> head(len < kHeaderPrefix ? len : kHeaderPrefix);
-  if (!src.read(0, head.data(), head.size())) {
-    io_failed = true;
-    return ContainerError::CannotOpen;
-  }
-  // Inside the prefix every field check gives the same result as on the whole data, because
-  // a field that would reach past the prefix fails its 512-byte limit first.
-  const unsigned char* data = head.data();
-  size_t p = 0;
-
-  std::string magic;
-  if (len == 0 || !read_field(data, head.size(), p, magic) || magic != kMagic) return ContainerError::BadMagic;
-
-  std::string name;
-  if (!read_field(data, head.size(), p, name)) return ContainerError::BadMagic;
-  out.projektname = name;
-
-  if (len - p < 8) return ContainerError::Incomplete;
-  const int32_t N = get32(data + p);
-  const int32_t D = get32(data + p + 4);
-  p += 8;
-  if (N < 0) return ContainerError::Incomplete;
-  const unsigned long long dir_bytes = 20ull * static_cast<unsigned long long>(N);
-  if (dir_bytes > len - p) return ContainerError::Incomplete;
-
-  // Directory first; everything in it is checked before any file's bytes are allocated.
-  std::vector<unsigned char> raw(static_cast<size_t>(dir_bytes));
-  if (!src.read(p, raw.data(), raw.size())) {
-    io_failed = true;
-    return ContainerError::CannotOpen;
-  }
-  p += raw.size();
-  std::vector<ContainerEntry> entries(static_cast<size_t>(N));
-  std::vector<DirEntry> dir(static_cast<size_t>(N));
-  unsigned long long sum = 0;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const unsigned char* e = raw.data() + 20 * i;
-    size_t n = 0;
-    while (n < kMaxEntryName && e[n] != 0 && e[n] != ' ' && e[n] != '\n') ++n;
-    entries[i].name.assign(reinterpret_cast<const char*>(e), n);
-    entries[i].typ = static_cast<char>(e[11]);
-    dir[i] = DirEntry{get32(e + 12), get32(e + 16)};
-    if (dir[i].size < 0) return ContainerError::Incomplete;
-    sum += static_cast<unsigned long long>(dir[i].size);
-  }
-  // The data area cannot hold more bytes than follow the directory.
-  if (sum > len - p) return ContainerError::Incomplete;
-
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const long long start = static_cast<long long>(D) + dir[i].pos;
-    if (start < 0 || static_cast<unsigned long long>(start) > len) return ContainerError::BadPosition;
-    if (static_cast<unsigned long long>(dir[i].size) > len - static_cast<size_t>(start))
-      return ContainerError::Incomplete;
-  }
-  for (size_t i = 0; i < entries.size(); ++i) {
-    entries[i].data.resize(static_cast<size_t>(dir[i].size));
-    if (!src.read(static_cast<size_t>(static_cast<long long>(D) + dir[i].pos), entries[i].data.data(),
-                  entries[i].data.size())) {
-      io_failed = true;
-      return ContainerError::CannotOpen;
+    out.entries.clear();
+    io_failed = false;
+    std::vector<unsigned char> head(len < kHeaderPrefix ? len : kHeaderPrefix);
+    if (!src.read(0, head.data(), head.size())) {
+        io_failed = true;
+        return ContainerError::CannotOpen;
     }
-  }
-  out.entries = std::move(entries);
-  return ContainerError::None;
+    // Inside the prefix every field check gives the same result as on the whole data, because
+    // a field that would reach past the prefix fails its 512-byte limit first.
+    const unsigned char* data = head.data();
+    size_t p = 0;
+
+    std::string magic;
+    if (len == 0 || !read_field(data, head.size(), p, magic) || magic != kMagic)
+        return ContainerError::BadMagic;
+
+    std::string name;
+    if (!read_field(data, head.size(), p, name)) return ContainerError::BadMagic;
+    out.projektname = name;
+
+    if (len - p < 8) return ContainerError::Incomplete;
+    const int32_t N = get32(data + p);
+    const int32_t D = get32(data + p + 4);
+    p += 8;
+    if (N < 0) return ContainerError::Incomplete;
+    const unsigned long long dir_bytes = 20ull * static_cast<unsigned long long>(N);
+    if (dir_bytes > len - p) return ContainerError::Incomplete;
+
+    // Directory first; everything in it is checked before any file's bytes are allocated.
+    std::vector<unsigned char> raw(static_cast<size_t>(dir_bytes));
+    if (!src.read(p, raw.data(), raw.size())) {
+        io_failed = true;
+        return ContainerError::CannotOpen;
+    }
+    p += raw.size();
+    std::vector<ContainerEntry> entries(static_cast<size_t>(N));
+    std::vector<DirEntry> dir(static_cast<size_t>(N));
+    unsigned long long sum = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const unsigned char* e = raw.data() + 20 * i;
+        size_t n = 0;
+        while (n < kMaxEntryName && e[n] != 0 && e[n] != ' ' && e[n] != '\n') ++n;
+        entries[i].name.assign(reinterpret_cast<const char*>(e), n);
+        entries[i].typ = static_cast<char>(e[11]);
+        dir[i] = DirEntry{get32(e + 12), get32(e + 16)};
+        if (dir[i].size < 0) return ContainerError::Incomplete;
+        sum += static_cast<unsigned long long>(dir[i].size);
+    }
+    // The data area cannot hold more bytes than follow the directory.
+    if (sum > len - p) return ContainerError::Incomplete;
+
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const long long start = static_cast<long long>(D) + dir[i].pos;
+        if (start < 0 || static_cast<unsigned long long>(start) > len) return ContainerError::BadPosition;
+        if (static_cast<unsigned long long>(dir[i].size) > len - static_cast<size_t>(start))
+            return ContainerError::Incomplete;
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries[i].data.resize(static_cast<size_t>(dir[i].size));
+        if (!src.read(static_cast<size_t>(static_cast<long long>(D) + dir[i].pos), entries[i].data.data(),
+                      entries[i].data.size())) {
+            io_failed = true;
+            return ContainerError::CannotOpen;
+        }
+    }
+    out.entries = std::move(entries);
+    return ContainerError::None;
 }
 
 }  // namespace
 
 ContainerError decode_container(const unsigned char* data, size_t len, Container& out) {
-  if (!data) len = 0;
-  bool io_failed = false;
-  return decode(MemSource{data, len}, len, out, io_failed);
+    if (!data) len = 0;
+    bool io_failed = false;
+    return decode(MemSource{data, len}, len, out, io_failed);
 }
 
 ContainerError load_container(const std::string& path, Container& out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    out.entries.clear();
-    return ContainerError::CannotOpen;
-  }
-  struct stat st;
-  ContainerError e;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    bool io_failed = false;
-    e = decode(FdSource{fd, static_cast<size_t>(st.st_size)}, static_cast<size_t>(st.st_size), out, io_failed);
-    ::close(fd);
-  } else {
-    // Not a plain file (a pipe, a device): read it whole, then decode.
-    ::close(fd);
-    std::vector<unsigned char> bytes;
-    if (!read_file(path, bytes)) {
-      out.entries.clear();
-      return ContainerError::CannotOpen;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        out.entries.clear();
+        return ContainerError::CannotOpen;
     }
-    e = decode_container(bytes.data(), bytes.size(), out);
-  }
-  return e;
+    struct stat st;
+    ContainerError e;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        bool io_failed = false;
+        e = decode(FdSource{fd, static_cast<size_t>(st.st_size)}, static_cast<size_t>(st.st_size), out,
+                   io_failed);
+        ::close(fd);
+    } else {
+        // Not a plain file (a pipe, a device): read it whole, then decode.
+        ::close(fd);
+        std::vector<unsigned char> bytes;
+        if (!read_file(path, bytes)) {
+            out.entries.clear();
+            return ContainerError::CannotOpen;
+        }
+        e = decode_container(bytes.data(), bytes.size(), out);
+    }
+    return e;
 }
 
 bool save_container(const std::string& path, const Container& c, std::string* err) {
-  std::vector<ContainerEntryRef> refs;
-  refs.reserve(c.entries.size());
-  for (const ContainerEntry& e : c.entries)
-    refs.push_back(ContainerEntryRef{e.name.c_str(), e.typ, e.data.data(), e.data.size()});
-  return save_container(path, c.projektname, refs.data(), refs.size(), err);
+    std::vector<ContainerEntryRef> refs;
+    refs.reserve(c.entries.size());
+    for (const ContainerEntry& e : c.entries)
+        refs.push_back(ContainerEntryRef{e.name.c_str(), e.typ, e.data.data(), e.data.size()});
+    return save_container(path, c.projektname, refs.data(), refs.size(), err);
 }
 
-bool save_container(const std::string& path, const std::string& projektname,
-                    const ContainerEntryRef* entries, size_t count, std::string* err) {
-  size_t total = 0;
-  std::vector<unsigned char> head = encode_head(projektname, entries, count, total);
-  if (head.empty()) {
-    if (err) *err = "Projekt ist zu groß (mehr als 2 GB)";
-    return false;
-  }
-  // The file's bytes go out in pieces: small files are gathered in one reused buffer, large
-  // ones are written from where they are. No copy of the whole store is made.
-  AtomicFileWriter w;
-  if (!w.open(path, err)) return false;
-  constexpr size_t kChunk = 256 * 1024;
-  head.reserve(kChunk);
-  std::vector<unsigned char>& buf = head;
-  for (size_t i = 0; i < count; ++i) {
-    const ContainerEntryRef& e = entries[i];
-    if (buf.size() + e.size > kChunk) {
-      if (!buf.empty() && !w.append(buf.data(), buf.size(), err)) return false;
-      buf.clear();
+bool save_container(const std::string& path, const std::string& projektname, const ContainerEntryRef* entries,
+                    size_t count, std::string* err) {
+    size_t total = 0;
+    std::vector<unsigned char> head = encode_head(projektname, entries, count, total);
+    if (head.empty()) {
+        if (err) *err = "Projekt ist zu groß (mehr als 2 GB)";
+        return false;
     }
-    if (e.size >= kChunk) {
-      if (!w.append(e.data, e.size, err)) return false;
-    } else if (e.size) {
-      buf.insert(buf.end(), e.data, e.data + e.size);
+    // The file's bytes go out in pieces: small files are gathered in one reused buffer, large
+    // ones are written from where they are. No copy of the whole store is made.
+    AtomicFileWriter w;
+    if (!w.open(path, err)) return false;
+    constexpr size_t kChunk = 256 * 1024;
+    head.reserve(kChunk);
+    std::vector<unsigned char>& buf = head;
+    for (size_t i = 0; i < count; ++i) {
+        const ContainerEntryRef& e = entries[i];
+        if (buf.size() + e.size > kChunk) {
+            if (!buf.empty() && !w.append(buf.data(), buf.size(), err)) return false;
+            buf.clear();
+        }
+        if (e.size >= kChunk) {
+            if (!w.append(e.data, e.size, err)) return false;
+        } else if (e.size) {
+            buf.insert(buf.end(), e.data, e.data + e.size);
+        }
     }
-  }
-  if (!buf.empty() && !w.append(buf.data(), buf.size(), err)) return false;
-  if (w.written() != total) {
-    if (err) *err = "Projektdatei hat nicht die erwartete Länge";
-    return false;
-  }
-  return w.commit(err);
+    if (!buf.empty() && !w.append(buf.data(), buf.size(), err)) return false;
+    if (w.written() != total) {
+        if (err) *err = "Projektdatei hat nicht die erwartete Länge";
+        return false;
+    }
+    return w.commit(err);
 }
 
 }  // namespace zov

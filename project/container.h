@@ -16,8 +16,15 @@
 
 namespace zov {
 
-struct ContainerEntry { std::string name; char typ = 1; std::vector<unsigned char> data; };
-struct Container { std::string projektname = "neues Projekt"; std::vector<ContainerEntry> entries; };
+struct ContainerEntry {
+    std::string name;
+    char typ = 1;
+    std::vector<unsigned char> data;
+};
+struct Container {
+    std::string projektname = "neues Projekt";
+    std::vector<ContainerEntry> entries;
+};
 
 // CannotOpen: the file cannot be read. BadMagic: it does not start with the magic, or the magic
 // or project name has no zero byte within its 512-byte field. Incomplete: a count or size is
@@ -25,8 +32,8 @@ struct Container { std::string projektname = "neues Projekt"; std::vector<Contai
 // lies before the beginning or beyond the end of the file.
 enum class ContainerError { None, CannotOpen, BadMagic, Incomplete, BadPosition };
 
-constexpr size_t kMaxProjectName = 511;   // bytes of a project name
-constexpr size_t kMaxEntryName = 11;      // bytes of a file name
+constexpr size_t kMaxProjectName = 511;  // bytes of a project name
+constexpr size_t kMaxEntryName = 11;     // bytes of a file name
 
 // File bytes for `c`. Project names are cut at 511 bytes or an inner zero byte, entry names at
 // 11 bytes or an inner zero byte. Empty result when the data cannot be described with 32-bit
@@ -34,9 +41,14 @@ constexpr size_t kMaxEntryName = 11;      // bytes of a file name
 std::vector<unsigned char> encode_container(const Container& c);
 
 // The same for entries held elsewhere (no copy of their bytes is made before encoding).
-struct ContainerEntryRef { const char* name; char typ; const unsigned char* data; size_t size; };
-std::vector<unsigned char> encode_container(const std::string& projektname,
-                                            const ContainerEntryRef* entries, size_t count);
+struct ContainerEntryRef {
+    const char* name;
+    char typ;
+    const unsigned char* data;
+    size_t size;
+};
+std::vector<unsigned char> encode_container(const std::string& projektname, const ContainerEntryRef* entries,
+                                            size_t count);
 
 // On failure `out.entries` is empty; `out.projektname` holds the name if it was read before the
 // failure (else it is left as it was). Work and memory are linear in `len`: nothing is
@@ -47,7 +59,7 @@ ContainerError load_container(const std::string& path, Container& out);
 
 // Atomic: the old file stays intact when anything fails; err gets a short German reason.
 bool save_container(const std::string& path, const Container& c, std::string* err = nullptr);
-bool save_container(const std::string& path, const std::string& projektname,
-                    const ContainerEntryRef* entries, size_t count, std::string* err = nullptr);
+bool save_container(const std::string& path, const std::string& projektname, const ContainerEntryRef* entries,
+                    size_t count, std::string* err = nullptr);
 
 }  // namespace zov

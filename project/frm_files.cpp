@@ -17,8 +17,7 @@ wxTreeItemId item_of_id(long id) { return wxTreeItemId(reinterpret_cast<void*>(s
 }  // namespace
 
 void Project2Frm::copyprjfile(Projekt_files* projektcls, wxTreeItemId akitem, Projekt_files* projektcls2,
-                              wxTreeItemId treeitem)
-{
+                              wxTreeItemId treeitem) {
     ZXTRACE();
     if (!projektcls || !projektcls2) {
         wxMessageBox(U("Klasse nicht geladen!"), U("Interner Fehler!"), wxOK | wxICON_ERROR);
@@ -33,15 +32,13 @@ void Project2Frm::copyprjfile(Projekt_files* projektcls, wxTreeItemId akitem, Pr
     show_branch(projektcls2, treeitem);
 }
 
-void Project2Frm::Mnuffnen1080Click(wxCommandEvent&)
-{
+void Project2Frm::Mnuffnen1080Click(wxCommandEvent&) {
     ZXTRACE();
     if (popupmenuid < 1 || popupmenuid > 3) return;
     load_from_prj(store_by_code(popupmenuid), item_of_id(popupmenuitem));
 }
 
-void Project2Frm::Mnulschen1076Click(wxCommandEvent&)
-{
+void Project2Frm::Mnulschen1076Click(wxCommandEvent&) {
     ZXTRACE();
     wxTreeItemId item = item_of_id(popupmenuitem);
     if (popupmenuid == 2) {
@@ -52,15 +49,13 @@ void Project2Frm::Mnulschen1076Click(wxCommandEvent&)
     }
 }
 
-void Project2Frm::Mnuumbennen1079Click(wxCommandEvent&)
-{
+void Project2Frm::Mnuumbennen1079Click(wxCommandEvent&) {
     ZXTRACE();
     wxTreeItemId item = item_of_id(popupmenuitem);
     if ((popupmenuid == 2 || popupmenuid == 3) && item.IsOk()) filetree->EditLabel(item);
 }
 
-void Project2Frm::Mnuhd1081Click(wxCommandEvent&)
-{
+void Project2Frm::Mnuhd1081Click(wxCommandEvent&) {
     ZXTRACE();
     wxTreeItemId item = item_of_id(popupmenuitem);
     if (popupmenuid == 1) {
@@ -72,8 +67,7 @@ void Project2Frm::Mnuhd1081Click(wxCommandEvent&)
     }
 }
 
-void Project2Frm::Mnuprojekt1082Click(wxCommandEvent&)
-{
+void Project2Frm::Mnuprojekt1082Click(wxCommandEvent&) {
     ZXTRACE();
     wxTreeItemId item = item_of_id(popupmenuitem);
     if (popupmenuid == 1)
@@ -82,8 +76,7 @@ void Project2Frm::Mnuprojekt1082Click(wxCommandEvent&)
         copyprjfile(hdprj, item, prj, projekt);
 }
 
-void Project2Frm::Mnuhinzufgen1055Click(wxCommandEvent&)
-{
+void Project2Frm::Mnuhinzufgen1055Click(wxCommandEvent&) {
     ZXTRACE();
     if (!prj) return;
     if (filetyp == FileClosed) {
@@ -104,15 +97,13 @@ void Project2Frm::Mnuhinzufgen1055Click(wxCommandEvent&)
     show_branch(prj, projekt);
 }
 
-void Project2Frm::prj_remfile()
-{
+void Project2Frm::prj_remfile() {
     ZXTRACE();
     wxTreeItemId item = filetree->GetSelection();
     if (prj && store_of(item) == 3) delfile(prj, item, projekt);
 }
 
-void Project2Frm::prj_renfile()
-{
+void Project2Frm::prj_renfile() {
     ZXTRACE();
     wxTreeItemId item = filetree->GetSelection();
     if (prj && store_of(item) == 3) filetree->EditLabel(item);

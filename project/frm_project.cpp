@@ -17,29 +17,28 @@ namespace {
 
 wxString U(const char* s) { return wxString::FromUTF8(s); }
 
-const int kProjectEntries[] = {ID_MNU_PRJ_SPEICHERNUNTER_1048, ID_MNU_PRJ_AUFDISKETTE_1049, ID_MNU_PRJ_SCHLIESSEN_1050,
-                               ID_MNU_PRJ_DATEI_1052, ID_MNU_PRJ_EIGENSCHAFTEN_1054};
+const int kProjectEntries[] = {ID_MNU_PRJ_SPEICHERNUNTER_1048, ID_MNU_PRJ_AUFDISKETTE_1049,
+                               ID_MNU_PRJ_SCHLIESSEN_1050, ID_MNU_PRJ_DATEI_1052,
+                               ID_MNU_PRJ_EIGENSCHAFTEN_1054};
 
 // The project file dialogs; false when cancelled.
-bool choose_project_file(wxWindow* parent, bool save, std::string& path)
-{
-    wxFileDialog dlg(parent, save ? U("Projekt speichern") : U("Projekt öffnen"), wxEmptyString, wxEmptyString,
-                     U("Projekte (*.prj)|*.prj"), save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : wxFD_OPEN);
+bool choose_project_file(wxWindow* parent, bool save, std::string& path) {
+    wxFileDialog dlg(parent, save ? U("Projekt speichern") : U("Projekt öffnen"), wxEmptyString,
+                     wxEmptyString, U("Projekte (*.prj)|*.prj"),
+                     save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : wxFD_OPEN);
     if (dlg.ShowModal() != wxID_OK) return false;
     path = Project2Frm::tobytes(Project2Frm::joinpath(dlg.GetDirectory(), dlg.GetFilename()));
     return true;
 }
 
-bool path_exists(const std::string& path)
-{
+bool path_exists(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
 }
 
 }  // namespace
 
-void Project2Frm::load_floppy_prj()
-{
+void Project2Frm::load_floppy_prj() {
     ZXTRACE();
     if (!flpprj) {
         ZXMARK();
@@ -53,8 +52,7 @@ void Project2Frm::load_floppy_prj()
     show_branch(flpprj, floppy);
 }
 
-void Project2Frm::open_hd_store()
-{
+void Project2Frm::open_hd_store() {
     ZXTRACE();
     std::string path = tobytes(settingsfile(wxT("hd.prj")));
     delete hdprj;
@@ -68,7 +66,8 @@ void Project2Frm::open_hd_store()
             // The file is there but cannot be read: its programs must not be lost by writing an
             // empty store over it, so it is moved aside first.
             std::string aside = path + ".defekt";
-            for (int n = 1; path_exists(aside) && n < 10000; ++n) aside = path + ".defekt" + std::to_string(n);
+            for (int n = 1; path_exists(aside) && n < 10000; ++n)
+                aside = path + ".defekt" + std::to_string(n);
             if (!path_exists(aside) && std::rename(path.c_str(), aside.c_str()) == 0) {
                 wxMessageBox(wxString::Format(U("Die Datei \"%s\" konnte nicht gelesen werden.\n"
                                                 "Sie wurde unverändert nach \"%s\" verschoben.\n"
@@ -76,11 +75,12 @@ void Project2Frm::open_hd_store()
                                               frombytes(path), frombytes(aside)),
                              U("HD-Speicher"), wxOK | wxICON_WARNING);
             } else {
-                wxMessageBox(wxString::Format(U("Die Datei \"%s\" konnte nicht gelesen und nicht beiseite gelegt "
-                                                "werden.\nDer HD-Speicher bleibt leer und wird nicht gespeichert, "
-                                                "damit die Datei erhalten bleibt."),
-                                              frombytes(path)),
-                             U("HD-Speicher"), wxOK | wxICON_WARNING);
+                wxMessageBox(
+                    wxString::Format(U("Die Datei \"%s\" konnte nicht gelesen und nicht beiseite gelegt "
+                                       "werden.\nDer HD-Speicher bleibt leer und wird nicht gespeichert, "
+                                       "damit die Datei erhalten bleibt."),
+                                     frombytes(path)),
+                    U("HD-Speicher"), wxOK | wxICON_WARNING);
                 keep_name = false;
             }
         }
@@ -89,8 +89,7 @@ void Project2Frm::open_hd_store()
     show_branch(hdprj, hd);
 }
 
-void Project2Frm::save_floppy_prj()
-{
+void Project2Frm::save_floppy_prj() {
     ZXTRACE();
     std::string path;
     if (!choose_project_file(this, true, path)) return;
@@ -98,8 +97,7 @@ void Project2Frm::save_floppy_prj()
     if (flpprj->save_as(path.c_str())) setstatus(wxT("Diskette als Projekt gespeichert..."));
 }
 
-void Project2Frm::new_prj()
-{
+void Project2Frm::new_prj() {
     ZXTRACE();
     if (!closeprj()) return;
     prj = new Projekt_files(treeicon_folder_open, treeicon_folder_closed, treeicon_file);
@@ -110,15 +108,13 @@ void Project2Frm::new_prj()
 
 // "Lasproject" holds the absolute path of the open project, so the next start finds it
 // whatever the working directory is then.
-static wxString absolute_path(const std::string& path)
-{
+static wxString absolute_path(const std::string& path) {
     wxFileName fn(Project2Frm::frombytes(path));
     fn.MakeAbsolute();
     return fn.GetFullPath();
 }
 
-void Project2Frm::openprj(const char* name)
-{
+void Project2Frm::openprj(const char* name) {
     ZXTRACE();
     if (!closeprj()) return;
     std::string path;
@@ -143,16 +139,14 @@ void Project2Frm::openprj(const char* name)
     settings->Flush();
 }
 
-BOOL Project2Frm::save_prj()
-{
+BOOL Project2Frm::save_prj() {
     ZXTRACE();
     if (!prj) return 0;
     if (prj->isFilename()) return prj->save_as(NULL);
     return save_prj_as();
 }
 
-BOOL Project2Frm::save_prj_as()
-{
+BOOL Project2Frm::save_prj_as() {
     ZXTRACE();
     if (!prj) return 0;
     std::string path;
@@ -164,8 +158,7 @@ BOOL Project2Frm::save_prj_as()
     return 1;
 }
 
-BOOL Project2Frm::closeprj()
-{
+BOOL Project2Frm::closeprj() {
     ZXTRACE();
     if (prj) {
         if (prj->getChange()) {
@@ -194,20 +187,18 @@ BOOL Project2Frm::closeprj()
     return 1;
 }
 
-void Project2Frm::_opened_prj()
-{
+void Project2Frm::_opened_prj() {
     ZXTRACE();
     wxMenu* m = WxMenuBar1->GetMenu(3);
     for (int id : kProjectEntries) m->Enable(id, true);
     WxToolBar1->EnableTool(ID_WXTOOLBUTTON7, true);
 }
 
-void Project2Frm::prjsettings()
-{
+void Project2Frm::prjsettings() {
     ZXTRACE();
     if (!prj) return;
-    Prjproperties* dlg = new Prjproperties(this, 1, wxT("Projekteigenschaften"), wxDefaultPosition, wxDefaultSize,
-                                           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+    Prjproperties* dlg = new Prjproperties(this, 1, wxT("Projekteigenschaften"), wxDefaultPosition,
+                                           wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
     dlg->setprjname(prj->getname());
     char count[32];
     std::snprintf(count, sizeof count, "%i", prj->getDatenanz());

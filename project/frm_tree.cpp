@@ -19,8 +19,7 @@ wxString U(const char* s) { return wxString::FromUTF8(s); }
 
 wxTreeItemId item_of_id(long id) { return wxTreeItemId(reinterpret_cast<void*>(static_cast<wxIntPtr>(id))); }
 
-wxMenuItem* popup_item(wxMenu* menu, int id, const char* label, const char* help, const wxArtID& pic)
-{
+wxMenuItem* popup_item(wxMenu* menu, int id, const char* label, const char* help, const wxArtID& pic) {
     wxMenuItem* item = new wxMenuItem(menu, id, U(label), U(help), wxITEM_NORMAL);
     item->SetBitmap(wxArtProvider::GetBitmap(pic, wxART_MENU, wxSize(16, 16)));
     menu->Append(item);
@@ -29,8 +28,7 @@ wxMenuItem* popup_item(wxMenu* menu, int id, const char* label, const char* help
 
 // A menu of the menu bar cannot be popped up itself while it is attached; a copy with the
 // same ids, texts, pictures and states sends the same commands.
-wxMenu* copy_menu(wxMenu* src)
-{
+wxMenu* copy_menu(wxMenu* src) {
     wxMenu* out = new wxMenu();
     for (wxMenuItemList::compatibility_iterator n = src->GetMenuItems().GetFirst(); n; n = n->GetNext()) {
         wxMenuItem* it = n->GetData();
@@ -53,8 +51,7 @@ wxMenu* copy_menu(wxMenu* src)
 }
 
 // The problem text of the name rule as the user sees it; the offending character is a raw byte.
-wxString problem_text(const std::string& p)
-{
+wxString problem_text(const std::string& p) {
     static const std::string bad = "Der Name enthält das Ungültige Zeichen \"";
     if (p.compare(0, bad.size(), bad) == 0 && p.size() > bad.size())
         return U(bad.c_str()) + Project2Frm::frombytes(p.substr(bad.size(), 1)) + wxT("\"!");
@@ -63,8 +60,7 @@ wxString problem_text(const std::string& p)
 
 }  // namespace
 
-char Project2Frm::store_of(wxTreeItemId item)
-{
+char Project2Frm::store_of(wxTreeItemId item) {
     if (!item.IsOk() || !filetree) return 0;
     wxTreeItemId parent = filetree->GetItemParent(item);
     if (!parent.IsOk()) return 0;
@@ -76,18 +72,20 @@ char Project2Frm::store_of(wxTreeItemId item)
     return 0;
 }
 
-Projekt_files* Project2Frm::store_by_code(char code)
-{
+Projekt_files* Project2Frm::store_by_code(char code) {
     switch (code) {
-    case 1: return flpprj;
-    case 2: return hdprj;
-    case 3: return prj;
-    default: return NULL;
+        case 1:
+            return flpprj;
+        case 2:
+            return hdprj;
+        case 3:
+            return prj;
+        default:
+            return NULL;
     }
 }
 
-void Project2Frm::show_branch(Projekt_files* store, wxTreeItemId branch)
-{
+void Project2Frm::show_branch(Projekt_files* store, wxTreeItemId branch) {
     // The bold item of the open document is replaced by the rebuild: remember its name and
     // bold the new item of that name, or drop the mark when the entry is gone.
     bool follow = false;
@@ -115,8 +113,8 @@ void Project2Frm::show_branch(Projekt_files* store, wxTreeItemId branch)
     }
 }
 
-const char* Project2Frm::tree_file(Projekt_files* store, wxTreeItemId item, char name[12], int* size, char* t)
-{
+const char* Project2Frm::tree_file(Projekt_files* store, wxTreeItemId item, char name[12], int* size,
+                                   char* t) {
     ZXTRACE();
     int cid = 0;
     if (!store->getfilenameid(treeitem_to_id(item), &cid)) {
@@ -131,8 +129,7 @@ const char* Project2Frm::tree_file(Projekt_files* store, wxTreeItemId item, char
     return data;
 }
 
-void Project2Frm::load_from_prj(Projekt_files* projektcls, wxTreeItemId akitem)
-{
+void Project2Frm::load_from_prj(Projekt_files* projektcls, wxTreeItemId akitem) {
     ZXTRACE();
     if (!projektcls) {
         wxMessageBox(U("Klasse nicht geladen!"), U("Interner Fehler!"), wxOK | wxICON_ERROR);
@@ -175,8 +172,7 @@ void Project2Frm::load_from_prj(Projekt_files* projektcls, wxTreeItemId akitem)
     _opened_file();
 }
 
-void Project2Frm::delfile(Projekt_files* projektcls, wxTreeItemId akitem, wxTreeItemId treeitem)
-{
+void Project2Frm::delfile(Projekt_files* projektcls, wxTreeItemId akitem, wxTreeItemId treeitem) {
     ZXTRACE();
     int cid = 0;
     if (!projektcls || !projektcls->getfilenameid(treeitem_to_id(akitem), &cid)) {
@@ -184,45 +180,44 @@ void Project2Frm::delfile(Projekt_files* projektcls, wxTreeItemId akitem, wxTree
                      wxOK | wxICON_ERROR);
         return;
     }
-    wxString q = wxString::Format(U("Soll \"%s\" wirklich gelöscht werden?"), frombytes(projektcls->getName(cid)));
+    wxString q =
+        wxString::Format(U("Soll \"%s\" wirklich gelöscht werden?"), frombytes(projektcls->getName(cid)));
     if (wxMessageBox(q, U("Löschen bestätigen"), wxYES_NO, this) != wxYES) return;
     projektcls->delfile(cid);
     show_branch(projektcls, treeitem);
 }
 
-BOOL Project2Frm::controlname(const char* name)
-{
+BOOL Project2Frm::controlname(const char* name) {
     ZXTRACE(name ? name : "");
     std::string p = zov::name_problem(name ? name : "");
     if (p.empty()) return 1;
-    wxMessageBox(wxString::Format(U("%s\nDer Name darf nicht länger als 11 Zeichen sein. Erlaubte Zeichen: A-Z, 0-9, _"),
-                                  problem_text(p)),
+    wxMessageBox(wxString::Format(
+                     U("%s\nDer Name darf nicht länger als 11 Zeichen sein. Erlaubte Zeichen: A-Z, 0-9, _"),
+                     problem_text(p)),
                  U("Ungültiger Name"), wxOK | wxICON_ERROR, this);
     return 0;
 }
 
-void Project2Frm::strtoupper(char* name)
-{
+void Project2Frm::strtoupper(char* name) {
     ZXTRACE(name ? name : "");
     if (name) zov::upper_ascii(name);
 }
 
-void Project2Frm::open_from_tree(wxTreeEvent& event)
-{
+void Project2Frm::open_from_tree(wxTreeEvent& event) {
     ZXTRACE();
     wxTreeItemId item = event.GetItem();
     char code = store_of(item);
     if (code) load_from_prj(store_by_code(code), item);
 }
 
-wxMenu* Project2Frm::tree_popup(wxTreeItemId item)
-{
+wxMenu* Project2Frm::tree_popup(wxTreeItemId item) {
     if (!item.IsOk()) return NULL;
     char code = store_of(item);
     if (code) {
         wxMenu* m = new wxMenu();
         popup_item(m, ID_POPUP_OEFFNEN_1080, "&Öffnen\tEnter", "Öffnet die Datei", wxART_FILE_OPEN);
-        popup_item(m, ID_POPUP_LOESCHEN_1076, "&Löschen\tDel", "Löscht die Datei aus dem Projekt", wxART_CLOSE);
+        popup_item(m, ID_POPUP_LOESCHEN_1076, "&Löschen\tDel", "Löscht die Datei aus dem Projekt",
+                   wxART_CLOSE);
         popup_item(m, ID_POPUP_UMBENNEN_1079, "&Umbennen\tF2", "Bennent die Datei um", wxART_EDIT);
         if (code == 1) {
             m->Enable(ID_POPUP_LOESCHEN_1076, false);
@@ -245,8 +240,7 @@ wxMenu* Project2Frm::tree_popup(wxTreeItemId item)
 }
 
 // Pops up the context menu of `item` at `pos` (client coordinates of the main window).
-static void show_tree_popup(Project2Frm* f, wxTreeItemId item, const wxPoint& pos)
-{
+static void show_tree_popup(Project2Frm* f, wxTreeItemId item, const wxPoint& pos) {
     wxMenu* menu = f->tree_popup(item);
     if (!menu) return;
     char code = f->store_of(item);
@@ -259,14 +253,12 @@ static void show_tree_popup(Project2Frm* f, wxTreeItemId item, const wxPoint& po
     delete menu;
 }
 
-void Project2Frm::tree_rightclick(wxTreeEvent& event)
-{
+void Project2Frm::tree_rightclick(wxTreeEvent& event) {
     ZXTRACE();
     show_tree_popup(this, event.GetItem(), ScreenToClient(wxGetMousePosition()));
 }
 
-void Project2Frm::tree_keydown(wxTreeEvent& event)
-{
+void Project2Frm::tree_keydown(wxTreeEvent& event) {
     ZXTRACE();
     int key = event.GetKeyCode();
     wxTreeItemId item = filetree->GetSelection();
@@ -297,8 +289,7 @@ void Project2Frm::tree_keydown(wxTreeEvent& event)
     event.Skip();
 }
 
-void Project2Frm::tree_change(wxTreeEvent& event)
-{
+void Project2Frm::tree_change(wxTreeEvent& event) {
     ZXTRACE();
     wxTreeItemId item = event.GetItem();
     char code = store_of(item);
@@ -311,8 +302,7 @@ void Project2Frm::tree_change(wxTreeEvent& event)
     }
 }
 
-void Project2Frm::tree_changed(wxTreeEvent& event)
-{
+void Project2Frm::tree_changed(wxTreeEvent& event) {
     ZXTRACE();
     if (event.IsEditCancelled()) return;
     wxTreeItemId item = event.GetItem();

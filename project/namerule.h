@@ -11,7 +11,7 @@ namespace zov {
 // with a bad character reports the character.
 std::string name_problem(const std::string& name);
 
-void upper_ascii(std::string& s);      // a-z -> A-Z, all other bytes unchanged
+void upper_ascii(std::string& s);  // a-z -> A-Z, all other bytes unchanged
 void upper_ascii(char* s);
 
 }  // namespace zov

@@ -42,7 +42,7 @@ std::string read_text(const std::string& path) {
 }
 
 class Cli : public ::testing::Test {
-protected:
+  protected:
     zovtest::ScratchDir dir;
     std::string p(const std::string& name) const { return dir.file(name); }
 
@@ -149,9 +149,16 @@ TEST_F(Cli, WrongUsageExitsWithTwo) {
 // ---- format, ls, image ------------------------------------------------------------------------
 
 TEST_F(Cli, FormatMakesEmptyDiskOfEachSize) {
-    struct Case { const char* size; int typ; long long bytes; const char* free; } cases[] = {
-        {"720k", 1, 737280, "0 Dateien, 0 Einheiten belegt, 344 Einheiten frei, 208 Indexeinträge frei (720k)"},
-        {"1.44m", 2, 1474560, "0 Dateien, 0 Einheiten belegt, 688 Einheiten frei, 192 Indexeinträge frei (1.44MB)"},
+    struct Case {
+        const char* size;
+        int typ;
+        long long bytes;
+        const char* free;
+    } cases[] = {
+        {"720k", 1, 737280,
+         "0 Dateien, 0 Einheiten belegt, 344 Einheiten frei, 208 Indexeinträge frei (720k)"},
+        {"1.44m", 2, 1474560,
+         "0 Dateien, 0 Einheiten belegt, 688 Einheiten frei, 192 Indexeinträge frei (1.44MB)"},
     };
     for (const Case& c : cases) {
         const std::string img = p(std::string("f") + c.size + ".img");
@@ -179,15 +186,17 @@ TEST_F(Cli, FormatRefusesAFileThatIsNoImageUnlessForced) {
 TEST_F(Cli, LsShowsEntriesAndUnitsPerFile) {
     // 17000 bytes take two entries of one name (8 + 1 units).
     std::vector<unsigned char> big = program_of_size(17000 / 128 + 1, 3);
-    const std::string img = make_disk("d.img", 2, {wf("TEST", program("N10 G0\n")), wf("SUB", program("N1\n", 2), 2),
-                                                  wf("BIG", big)});
+    const std::string img = make_disk(
+        "d.img", 2, {wf("TEST", program("N10 G0\n")), wf("SUB", program("N1\n", 2), 2), wf("BIG", big)});
     Outcome r = run({"ls", "-l", img});
     ASSERT_EQ(r.rc, 0) << r.err;
     EXPECT_TRUE(has(r.out, "Programm       TEST            128        1          1  10\n")) << r.out;
     EXPECT_TRUE(has(r.out, "Unterprogramm  SUB             128        1          1  11\n")) << r.out;
-    EXPECT_TRUE(has(r.out, "Programm       BIG           17024        2          9  12 13 14 15 16 17 18 19 20\n"))
+    EXPECT_TRUE(
+        has(r.out, "Programm       BIG           17024        2          9  12 13 14 15 16 17 18 19 20\n"))
         << r.out;
-    EXPECT_TRUE(has(r.out, "3 Dateien, 11 Einheiten belegt, 677 Einheiten frei, 188 Indexeinträge frei (1.44MB)"))
+    EXPECT_TRUE(
+        has(r.out, "3 Dateien, 11 Einheiten belegt, 677 Einheiten frei, 188 Indexeinträge frei (1.44MB)"))
         << r.out;
 }
 
@@ -204,12 +213,13 @@ TEST_F(Cli, MissingAndWrongSizeImagesFailWithoutChanges) {
     const std::string odd = file("odd.img", std::vector<unsigned char>(737281, 0xE5));
     const std::string missing = p("missing.img");
     const std::vector<std::vector<std::string>> commands = {
-        {"ls", "@"}, {"get", "@", "-o", dir.path()}, {"put", "@", prog}, {"rm", "@", "A"},
-        {"check", "@"}, {"read", "@", p("x.prj")}, {"image", "@", p("x.img")},
+        {"ls", "@"},    {"get", "@", "-o", dir.path()}, {"put", "@", prog},         {"rm", "@", "A"},
+        {"check", "@"}, {"read", "@", p("x.prj")},      {"image", "@", p("x.img")},
     };
     for (auto c : commands) {
         for (const std::string& disk : {missing, odd}) {
-            for (std::string& a : c) if (a == "@" || a == missing || a == odd) a = disk;
+            for (std::string& a : c)
+                if (a == "@" || a == missing || a == odd) a = disk;
             Outcome r = run(c);
             EXPECT_EQ(r.rc, 1) << c[0] << " " << disk;
             const std::string expect = disk == missing ? "Datei nicht gefunden" : "Grösse: 737281 Bytes";
@@ -226,8 +236,8 @@ TEST_F(Cli, UnformattedImageIsRefused) {
     const std::string img = file("blank.img", std::vector<unsigned char>(1474560, 0));
     const std::string prj = p("p.prj");
     ASSERT_TRUE(save_container(prj, Container{}));
-    for (const std::vector<std::string>& c : {std::vector<std::string>{"ls", img},
-                                               std::vector<std::string>{"write", prj, img}}) {
+    for (const std::vector<std::string>& c :
+         {std::vector<std::string>{"ls", img}, std::vector<std::string>{"write", prj, img}}) {
         Outcome r = run(c);
         EXPECT_EQ(r.rc, 1) << c[0];
         EXPECT_TRUE(has(r.err, img)) << r.err;
@@ -268,7 +278,8 @@ TEST_F(Cli, PutThenGetGivesTheSameBytes) {
 }
 
 TEST_F(Cli, PutReplacesAndRmRemoves) {
-    const std::vector<unsigned char> a1 = program("ALT\n"), a2 = program(std::string(300, 'N')), b = program("B\n", 2);
+    const std::vector<unsigned char> a1 = program("ALT\n"), a2 = program(std::string(300, 'N')),
+                                     b = program("B\n", 2);
     const std::string img = make_disk("d.img", 2, {wf("A", a1), wf("B", b, 2)});
     ASSERT_EQ(run({"put", img, file("A.prog", a2)}).rc, 0);
     MemoryDevice d;
@@ -297,7 +308,11 @@ TEST_F(Cli, PutRefusesBadFilesAndLeavesTheDiskAlone) {
     const std::string img = make_disk("d.img", 2, {wf("KEEP", program("K\n"))});
     const std::vector<unsigned char> before = slurp(img);
     const std::vector<unsigned char> ok = program("N1\n");
-    struct Case { std::string name; std::vector<unsigned char> bytes; std::string expect; } cases[] = {
+    struct Case {
+        std::string name;
+        std::vector<unsigned char> bytes;
+        std::string expect;
+    } cases[] = {
         {"bad-name.prog", ok, "Der Name enthält das Ungültige Zeichen \"-\"!"},
         {"zwoelfzeichen.prog", ok, "Der Name ist zu lang! (13 Zeichen)"},
         {".prog", ok, "Der Name muss mindestens ein Zeichen lang sein!"},
@@ -416,9 +431,14 @@ TEST_F(Cli, PrjPutAndRmKeepTheStoreWhole) {
 
 TEST_F(Cli, CheckNamesEachProblem) {
     const std::vector<unsigned char> data = program("N1\n");
-    EXPECT_EQ(run({"check", make_disk("clean.img", 2, {wf("A", data), wf("B", program_of_size(130, 2))})}).rc, 0);
+    EXPECT_EQ(run({"check", make_disk("clean.img", 2, {wf("A", data), wf("B", program_of_size(130, 2))})}).rc,
+              0);
 
-    struct Case { const char* what; void (*build)(MemoryDevice&); std::vector<std::string> expect; } cases[] = {
+    struct Case {
+        const char* what;
+        void (*build)(MemoryDevice&);
+        std::vector<std::string> expect;
+    } cases[] = {
         {"unit outside the map",
          [](MemoryDevice& d) { put_entry(d, 2, 0, 1, "A", 1, {698}); },
          {"Sektor 77, Eintrag 0 (A): Einheit 698 liegt ausserhalb der Adresstabelle"}},
@@ -456,7 +476,8 @@ TEST_F(Cli, CheckNamesEachProblem) {
              put_entry(d, 2, 1, 1, "B", 20, {11});
              put_entry(d, 2, 2, 1, "C", 1, {11});
          },
-         {"Einheit 700 liegt ausserhalb", "Satzanzahl 20", "Einheit 11 wird doppelt benutzt", "3 Probleme gefunden"}},
+         {"Einheit 700 liegt ausserhalb", "Satzanzahl 20", "Einheit 11 wird doppelt benutzt",
+          "3 Probleme gefunden"}},
     };
     for (const Case& c : cases) {
         MemoryDevice d = formatted_disk(2);

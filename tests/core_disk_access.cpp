@@ -22,7 +22,7 @@ using zovtest::spit;
 namespace {
 
 class SectorAccess : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_FALSE(dir.path().empty());
         CFloppyDisk::CloseFloppyDisk();
@@ -39,7 +39,10 @@ protected:
 
 TEST_F(SectorAccess, ReadsSectorsAtTheirByteOffset) {
     unsigned char buf[512];
-    struct Case { uint16_t c, s, h; size_t offset; };
+    struct Case {
+        uint16_t c, s, h;
+        size_t offset;
+    };
     const Case cases[] = {{0, 1, 0, 0}, {1, 18, 1, 36352}, {0, 2, 0, 512}, {39, 18, 1, 737280 - 512}};
     for (const Case& c : cases) {
         ASSERT_EQ(CFloppyDisk::ReadFloppyDisk(buf, c.c, c.s, c.h, img720.c_str()), 0);
@@ -47,16 +50,14 @@ TEST_F(SectorAccess, ReadsSectorsAtTheirByteOffset) {
     }
     // Linear sector 1440 lies past the end of a 720 KB image.
     const CHS past = linear_to_chs(1440);
-    EXPECT_EQ(CFloppyDisk::ReadFloppyDisk(buf, past.cylinder, past.sector, past.head,
-                                          img720.c_str()), 1);
+    EXPECT_EQ(CFloppyDisk::ReadFloppyDisk(buf, past.cylinder, past.sector, past.head, img720.c_str()), 1);
     EXPECT_EQ(CFloppyDisk::ReadFloppyDisk(buf, 0, 1, 0, dir.file("missing.img").c_str()), 1);
 }
 
 TEST_F(SectorAccess, WritesOneSectorInPlace) {
     std::vector<unsigned char> sec = pattern(512, 9);
     const CHS t = linear_to_chs(71);
-    ASSERT_EQ(CFloppyDisk::WriteFloppyDisk(sec.data(), t.cylinder, t.sector, t.head,
-                                           img720.c_str()), 0);
+    ASSERT_EQ(CFloppyDisk::WriteFloppyDisk(sec.data(), t.cylinder, t.sector, t.head, img720.c_str()), 0);
     ASSERT_EQ(CFloppyDisk::FlushFloppyDisk(), 0);
     CFloppyDisk::CloseFloppyDisk();
     std::vector<unsigned char> expect = content;
@@ -153,11 +154,11 @@ TEST(MemoryDevice, FaultsAndBounds) {
     EXPECT_TRUE(d.read(0, buf));
     EXPECT_EQ(buf[0], 0x11);
     EXPECT_FALSE(d.read(1, buf));
-    EXPECT_FALSE(d.read(4, buf));   // past the end
+    EXPECT_FALSE(d.read(4, buf));  // past the end
     std::memset(buf, 0x22, sizeof buf);
     EXPECT_FALSE(d.write(2, buf));
     EXPECT_EQ(d.sector(2)[0], 0x11);
-    EXPECT_TRUE(d.write(1, buf));   // a read fault does not stop writes
+    EXPECT_TRUE(d.write(1, buf));  // a read fault does not stop writes
     EXPECT_EQ(d.sector(1)[0], 0x22);
     EXPECT_FALSE(d.write(5, buf));  // no growth by default
     EXPECT_EQ(d.bytes.size(), 4u * 512);

@@ -23,7 +23,7 @@ using zovtest::spit;
 namespace {
 
 class Imaging : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_FALSE(dir.path().empty());
         CFloppyDisk::CloseFloppyDisk();
@@ -121,7 +121,13 @@ TEST_F(Imaging, FormatLargeMediumAsSmallDisk) {
 }
 
 TEST_F(Imaging, FormatAbortAndFaults) {
-    struct Case { std::set<int> fail; int abort_at; FormatStatus status; int sector; int written; };
+    struct Case {
+        std::set<int> fail;
+        int abort_at;
+        FormatStatus status;
+        int sector;
+        int written;
+    };
     const Case cases[] = {
         {{}, 100, FormatStatus::Aborted, 100, 100},
         {{0}, -1, FormatStatus::BootSectorFailed, 0, 0},
@@ -130,8 +136,7 @@ TEST_F(Imaging, FormatAbortAndFaults) {
     for (const Case& c : cases) {
         MemoryDevice d(2880, 0x33);
         d.fail_write = c.fail;
-        const FormatResult r =
-            format_disk(d, 2, [&](int v, int) { return v != c.abort_at; });
+        const FormatResult r = format_disk(d, 2, [&](int v, int) { return v != c.abort_at; });
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.sector, c.sector);
         EXPECT_EQ(d.writes, c.written);
@@ -261,7 +266,10 @@ TEST_F(Imaging, WriteImageOntoAnotherImage) {
         spit(dst, pattern(bytes.size(), 3));
         PathDevice dev(dst);
         int last = 0;
-        const ImageResult r = write_image(src, dev, [&](int v, int) { last = v; return true; });
+        const ImageResult r = write_image(src, dev, [&](int v, int) {
+            last = v;
+            return true;
+        });
         ASSERT_EQ(r.status, ImageStatus::Ok);
         EXPECT_EQ(r.sectors, geometry(typ)->total_sectors);
         EXPECT_EQ(last, geometry(typ)->total_sectors);

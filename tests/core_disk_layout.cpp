@@ -12,14 +12,15 @@ using namespace zov;
 
 namespace {
 
-struct MapRow { int typ, unit; int32_t addr[4]; };
+struct MapRow {
+    int typ, unit;
+    int32_t addr[4];
+};
 
 TEST(DiskLayout, ReferenceRowsOfTheAddressMap) {
     const MapRow rows[] = {
-        {2, 10, {56832, 58880, 60928, 62976}},
-        {2, 13, {63488, 56320, 67072, 69120}},
-        {2, 697, {1464320, 1457152, 1467904, 1469952}},
-        {1, 5, {31744, 28160, 29696, 31232}},
+        {2, 10, {56832, 58880, 60928, 62976}},          {2, 13, {63488, 56320, 67072, 69120}},
+        {2, 697, {1464320, 1457152, 1467904, 1469952}}, {1, 5, {31744, 28160, 29696, 31232}},
         {1, 348, {728064, 729600, 731136, 733696}},
     };
     for (const MapRow& r : rows) {
@@ -49,10 +50,13 @@ TEST(DiskLayout, IndexTables) {
 }
 
 TEST(DiskLayout, UnitAddressBounds) {
-    struct Case { int unit, typ; bool ok; };
-    const Case cases[] = {{9, 2, false}, {10, 2, true}, {697, 2, true}, {698, 2, false},
-                          {4, 1, false}, {5, 1, true},  {348, 1, true}, {349, 1, false},
-                          {10, 0, false}, {100, 0, false}, {5, 3, false}, {-1, 2, false}};
+    struct Case {
+        int unit, typ;
+        bool ok;
+    };
+    const Case cases[] = {{9, 2, false},  {10, 2, true},   {697, 2, true}, {698, 2, false},
+                          {4, 1, false},  {5, 1, true},    {348, 1, true}, {349, 1, false},
+                          {10, 0, false}, {100, 0, false}, {5, 3, false},  {-1, 2, false}};
     for (const Case& c : cases) {
         int32_t out[4] = {7, 7, 7, 7};
         EXPECT_EQ(unit_addresses(c.unit, c.typ, out), c.ok) << c.unit << "/" << c.typ;
@@ -102,8 +106,11 @@ TEST(DiskLayout, Geometry) {
 }
 
 TEST(DiskLayout, LinearSectorAndTriple) {
-    struct Case { int L; uint16_t c, s, h; };
-    const Case cases[] = {{0, 0, 1, 0}, {17, 0, 18, 0}, {18, 0, 1, 1}, {71, 1, 18, 1},
+    struct Case {
+        int L;
+        uint16_t c, s, h;
+    };
+    const Case cases[] = {{0, 0, 1, 0},  {17, 0, 18, 0},    {18, 0, 1, 1},    {71, 1, 18, 1},
                           {72, 2, 1, 0}, {1439, 39, 18, 1}, {2879, 79, 18, 1}};
     for (const Case& c : cases) {
         const CHS t = linear_to_chs(c.L);
@@ -119,7 +126,11 @@ TEST(DiskLayout, LinearSectorAndTriple) {
 }
 
 TEST(DiskLayout, BootSectorRecognition) {
-    struct Case { const char* name; unsigned char media; int expect; };
+    struct Case {
+        const char* name;
+        unsigned char media;
+        int expect;
+    };
     const Case cases[] = {{"ZOV     ", 0xF9, 1}, {"ZOV     ", 0xF0, 2}, {"ZOV     ", 0x00, 2},
                           {"ZOVxxxxx", 0xF9, 1},  // bytes 6..10 are not looked at
                           {"ZOX     ", 0xF9, 0}, {"zov     ", 0xF0, 0}, {"\xE5\xE5\xE5     ", 0xF0, 0}};
@@ -133,14 +144,15 @@ TEST(DiskLayout, BootSectorRecognition) {
 }
 
 TEST(DiskLayout, NameRule) {
-    struct Case { const char raw[12]; const char* expect; };
+    struct Case {
+        const char raw[12];
+        const char* expect;
+    };
     const Case cases[] = {
-        {"AB         ", "AB"},
-        {"A B        ", "A"},
-        {"           ", "           "},  // eleven spaces stay eleven spaces
-        {"  AB C     ", "  AB"},          // leading spaces stay
-        {"ABCDEFGHIJK", "ABCDEFGHIJK"},
-        {"X\0YZ       ", "X"},            // the name ends at a NUL
+        {"AB         ", "AB"},          {"A B        ", "A"},
+        {"           ", "           "},                         // eleven spaces stay eleven spaces
+        {"  AB C     ", "  AB"},                                // leading spaces stay
+        {"ABCDEFGHIJK", "ABCDEFGHIJK"}, {"X\0YZ       ", "X"},  // the name ends at a NUL
     };
     for (const Case& c : cases)
         EXPECT_EQ(decode_name(reinterpret_cast<const unsigned char*>(c.raw)), c.expect);
@@ -153,12 +165,12 @@ TEST(DiskLayout, EntryDecoding) {
     std::memcpy(e + 1, "TEIL1      ", 11);
     e[12] = 0x77;  // not read
     e[13] = 0x88;
-    e[14] = 2;     // record count 2 * 10 + 3 = 23 (ten, not 256)
+    e[14] = 2;  // record count 2 * 10 + 3 = 23 (ten, not 256)
     e[15] = 3;
-    e[16] = 5;     // slot 0: 5 + 10 * 1 = 15
+    e[16] = 5;  // slot 0: 5 + 10 * 1 = 15
     e[17] = 1;
-    e[18] = 200;   // slot 1: 200
-    e[20] = 247;   // slot 2: 247 + 10 * 45 = 697
+    e[18] = 200;  // slot 1: 200
+    e[20] = 247;  // slot 2: 247 + 10 * 45 = 697
     e[21] = 45;
     files f;
     decode_entry(e, f);

@@ -15,8 +15,7 @@ using zovtest::put_unit;
 
 namespace {
 
-std::vector<unsigned char> cat(std::vector<unsigned char> a, const std::vector<unsigned char>& b,
-                               size_t n) {
+std::vector<unsigned char> cat(std::vector<unsigned char> a, const std::vector<unsigned char>& b, size_t n) {
     a.insert(a.end(), b.begin(), b.begin() + static_cast<long>(n));
     return a;
 }
@@ -51,8 +50,7 @@ TEST(DiskReader, FullIndex) {
     for (int typ = 1; typ <= 2; ++typ) {
         MemoryDevice d = formatted_disk(typ);
         const int n = geometry(typ)->index_sectors * 16;
-        for (int k = 0; k < n; ++k)
-            put_entry(d, typ, k, k % 2 ? 2 : 1, "F" + std::to_string(k), 0, {});
+        for (int k = 0; k < n; ++k) put_entry(d, typ, k, k % 2 ? 2 : 1, "F" + std::to_string(k), 0, {});
         const ReadResult r = read_disk(d, typ);
         ASSERT_TRUE(r.ok);
         ASSERT_EQ(static_cast<int>(r.entries.size()), n) << "typ " << typ;

@@ -27,8 +27,8 @@ inline unsigned char* entry_at(zov::MemoryDevice& d, int typ, int k) {
 }
 
 // Writes an entry with plain slot bytes (first byte = unit, second 0, as units <= 255 are kept).
-inline void put_entry(zov::MemoryDevice& d, int typ, int k, unsigned char type,
-                      const std::string& name, int records, std::vector<int> units) {
+inline void put_entry(zov::MemoryDevice& d, int typ, int k, unsigned char type, const std::string& name,
+                      int records, std::vector<int> units) {
     int u[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     for (size_t i = 0; i < units.size() && i < 8; ++i) u[i] = units[i];
     zov::encode_entry(entry_at(d, typ, k), static_cast<char>(type), name, records, u);
@@ -56,8 +56,7 @@ inline std::vector<unsigned char> pattern(size_t n, unsigned seed) {
 
 inline std::vector<unsigned char> slurp(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
-    return std::vector<unsigned char>((std::istreambuf_iterator<char>(f)),
-                                      std::istreambuf_iterator<char>());
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
 inline void spit(const std::string& path, const std::vector<unsigned char>& b) {

@@ -76,8 +76,8 @@ TEST(DiskWriter, ProgressLinesOfOneSmallFile) {
     Lines lines;
     const WriteResult w = write_disk(d, 2, {wf("TEST", 640)}, &lines);
     ASSERT_EQ(w.status, WriteStatus::Ok);
-    std::vector<std::string> expect = {"#-->0", "Adresse: 56832", "Adresse: 58880",
-                                       "->TEST Gröss: 640", "Index 77 geschrieben..."};
+    std::vector<std::string> expect = {"#-->0", "Adresse: 56832", "Adresse: 58880", "->TEST Gröss: 640",
+                                       "Index 77 geschrieben..."};
     for (int m = 1; m < 12; ++m) {
         expect.push_back("#-->" + std::to_string(m));
         expect.push_back("Index " + std::to_string(index_1_44_mb[m]) + " geschrieben...");
@@ -92,7 +92,11 @@ TEST(DiskWriter, ProgressLinesOfOneSmallFile) {
 }
 
 TEST(DiskWriter, RoundTrips) {
-    struct Case { const char* what; int typ; std::vector<size_t> sizes; };
+    struct Case {
+        const char* what;
+        int typ;
+        std::vector<size_t> sizes;
+    };
     const Case cases[] = {
         {"one file", 2, {640}},
         {"edge sizes 1.44", 2, {0, 1, 127, 128, 2047, 2048, 2049, 16384, 16385, 18432, 18433, 256}},
@@ -132,7 +136,7 @@ TEST(DiskWriter, EntriesArePackedSixteenPerIndexSector) {
         EXPECT_EQ(e[16], 10 + k) << "consecutive units";
     }
     EXPECT_EQ(entry_at(d, 2, 17)[0], EMPTY_BYTE);
-    EXPECT_EQ(d.sector(81)[0], 1);   // the 17th file opens the second index sector
+    EXPECT_EQ(d.sector(81)[0], 1);  // the 17th file opens the second index sector
     EXPECT_EQ(d.sector(81)[32], EMPTY_BYTE);
     // The skipped file is reported where it comes in the list: after N2, before N3.
     const auto pos = [&](const std::string& s) {

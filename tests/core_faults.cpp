@@ -20,9 +20,9 @@
 #include "editor/progfile.h"
 
 using namespace zov;
-using zovtest::ScratchDir;
 using zovtest::formatted_disk;
 using zovtest::pattern;
+using zovtest::ScratchDir;
 using zovtest::slurp;
 using zovtest::spit;
 
@@ -131,21 +131,28 @@ TEST(SecondProgram, CannotWriteAnImageTheFirstHolds) {
 
     ASSERT_GE(CFloppyDisk::OpenFloppyDisk(img.c_str()), 0);
 
-    struct Case { const char* what; int (*run)(const std::string&, const std::string&); };
+    struct Case {
+        const char* what;
+        int (*run)(const std::string&, const std::string&);
+    };
     const Case cases[] = {
-        {"write_disk", [](const std::string& path, const std::string&) {
+        {"write_disk",
+         [](const std::string& path, const std::string&) {
              PathDevice dev(path);
              const WriteResult w = write_disk(dev, 1, {wf("NEU", program_file("N1\n"))});
              return w.status == WriteStatus::Ok ? 1 : 0;
          }},
-        {"format_image_file", [](const std::string& path, const std::string&) {
+        {"format_image_file",
+         [](const std::string& path, const std::string&) {
              return format_image_file(path, 1).status == FormatStatus::Ok ? 1 : 0;
          }},
-        {"write_image", [](const std::string& path, const std::string& src) {
+        {"write_image",
+         [](const std::string& path, const std::string& src) {
              PathDevice dev(path);
              return write_image(src, dev).status == ImageStatus::Ok ? 1 : 0;
          }},
-        {"make_image", [](const std::string& path, const std::string& src) {
+        {"make_image",
+         [](const std::string& path, const std::string& src) {
              return make_image_from_path(src, path).status == ImageStatus::Ok ? 1 : 0;
          }},
     };
@@ -165,7 +172,8 @@ TEST(SecondProgram, CannotWriteAnImageTheFirstHolds) {
     CFloppyDisk::CloseFloppyDisk();
     EXPECT_EQ(in_second_program([&] {
                   PathDevice dev(img);
-                  return write_disk(dev, 1, {wf("NEU", program_file("N1\n"))}).status == WriteStatus::Ok ? 0 : 1;
+                  return write_disk(dev, 1, {wf("NEU", program_file("N1\n"))}).status == WriteStatus::Ok ? 0
+                                                                                                         : 1;
               }),
               0);
     EXPECT_NE(slurp(img), before);

@@ -7,8 +7,7 @@
 
 #include "app/memory.h"
 
-TEST(Memory, LargeBlocksComeFromTheHeapAfterKeepFreedMemory)
-{
+TEST(Memory, LargeBlocksComeFromTheHeapAfterKeepFreedMemory) {
     zov::keep_freed_memory();
     const int mapped_before = mallinfo2().hblks;
     void* p = std::malloc(4 << 20);

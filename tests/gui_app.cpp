@@ -10,8 +10,7 @@ using namespace guitest;
 
 namespace {
 
-std::vector<std::string> lines(const std::string& text)
-{
+std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
     size_t p = 0;
     while (p < text.size()) {
@@ -25,8 +24,7 @@ std::vector<std::string> lines(const std::string& text)
 
 class AppTest : public GuiTest {};
 
-TEST_F(AppTest, FirstStartWithEmptyConfiguration)
-{
+TEST_F(AppTest, FirstStartWithEmptyConfiguration) {
     Project2Frm* f = makeframe();
     int x, y, w, h;
     f->GetPosition(&x, &y);
@@ -51,8 +49,8 @@ TEST_F(AppTest, FirstStartWithEmptyConfiguration)
 
     // Exactly these items and buttons are disabled after start-up.
     const int disabled[] = {1015, 1016, 1019, 1025, 1047, 1048, 1049, 1050, 1052, 1054};
-    const int enabled[] = {1084, 1083, 1013, 1031, 1075, 1076, 1027, 1032, 1033, 1035, 1036, 1038,
-                           1007, 1039, 1003, 1004, 1006, 1005, 1043, 1045, 1055, 1056, 1057, 1072, 1074};
+    const int enabled[] = {1084, 1083, 1013, 1031, 1075, 1076, 1027, 1032, 1033, 1035, 1036, 1038, 1007,
+                           1039, 1003, 1004, 1006, 1005, 1043, 1045, 1055, 1056, 1057, 1072, 1074};
     for (int id : disabled) EXPECT_FALSE(f->WxMenuBar1->IsEnabled(id)) << id;
     // Items of a disabled submenu keep their own state; the submenu itself is what is disabled.
     for (int id : enabled) {
@@ -79,8 +77,7 @@ TEST_F(AppTest, FirstStartWithEmptyConfiguration)
     EXPECT_TRUE(closeframe());
 }
 
-TEST_F(AppTest, MenusCarryLabelsShortcutsAndHelp)
-{
+TEST_F(AppTest, MenusCarryLabelsShortcutsAndHelp) {
     Project2Frm* f = makeframe();
     wxMenuBar* mb = f->WxMenuBar1;
     ASSERT_EQ(5u, mb->GetMenuCount());
@@ -130,8 +127,7 @@ TEST_F(AppTest, MenusCarryLabelsShortcutsAndHelp)
     EXPECT_TRUE(closeframe());
 }
 
-TEST_F(AppTest, GeometryIsStoredOnCloseAndRestored)
-{
+TEST_F(AppTest, GeometryIsStoredOnCloseAndRestored) {
     Project2Frm* f = makeframe();
     f->SetSize(30, 40, 700, 520);
     f->mainsplitter->SetSashPosition(180);
@@ -166,8 +162,7 @@ TEST_F(AppTest, GeometryIsStoredOnCloseAndRestored)
     EXPECT_TRUE(closeframe());
 }
 
-TEST_F(AppTest, BeendenBehavesLikeClosing)
-{
+TEST_F(AppTest, BeendenBehavesLikeClosing) {
     Project2Frm* f = makeframe();
     f->SetSize(10, 20, 600, 450);
     pump();
@@ -185,8 +180,7 @@ TEST_F(AppTest, BeendenBehavesLikeClosing)
     EXPECT_EQ("Log End", log.back());
 }
 
-TEST_F(AppTest, TwoRunsLeaveTwoLogBlocks)
-{
+TEST_F(AppTest, TwoRunsLeaveTwoLogBlocks) {
     makeframe();
     EXPECT_TRUE(closeframe());
     makeframe();
@@ -221,8 +215,7 @@ TEST_F(AppTest, TwoRunsLeaveTwoLogBlocks)
     EXPECT_LT(exitline + 1, ends[1]);  // the closing operations follow before "Log End"
 }
 
-TEST_F(AppTest, LogSwitchedOffLeavesTheFileUntouched)
-{
+TEST_F(AppTest, LogSwitchedOffLeavesTheFileUntouched) {
     spit(dir + "/access.log", "alt\n");
     setconfig("Log", 0L);
     makeframe();
@@ -234,8 +227,7 @@ TEST_F(AppTest, LogSwitchedOffLeavesTheFileUntouched)
     EXPECT_FALSE(exists(dir + "/access.log"));
 }
 
-TEST_F(AppTest, LogGoesToTheSettingsDirectory)
-{
+TEST_F(AppTest, LogGoesToTheSettingsDirectory) {
     std::string sub = dir + "/einstellungen";
     ::mkdir(sub.c_str(), 0700);
     setconfig("Path", wxString::FromUTF8(sub.c_str()));
@@ -245,19 +237,17 @@ TEST_F(AppTest, LogGoesToTheSettingsDirectory)
     EXPECT_FALSE(exists(dir + "/access.log"));
 }
 
-TEST(CommandLine, ProjectOnlyWhenEndingInLowerCasePrj)
-{
+TEST(CommandLine, ProjectOnlyWhenEndingInLowerCasePrj) {
     struct Case {
         const char* arg;
         bool project;
     };
-    const Case cases[] = {{"x.prj", true}, {"/a/b/hd.prj", true}, {"prj", true}, {"x.PRJ", false},
-                          {"x.Prj", false}, {"ab", false}, {"a", false}, {"x.prog", false}};
+    const Case cases[] = {{"x.prj", true},  {"/a/b/hd.prj", true}, {"prj", true}, {"x.PRJ", false},
+                          {"x.Prj", false}, {"ab", false},         {"a", false},  {"x.prog", false}};
     for (const Case& c : cases) EXPECT_EQ(c.project, Project2Frm::commandline_is_project(c.arg)) << c.arg;
 }
 
-TEST_F(AppTest, CommandLineArgumentOpensAProgramOrAProject)
-{
+TEST_F(AppTest, CommandLineArgumentOpensAProgramOrAProject) {
     Project2Frm* f = makeframe();
     const std::string prog = dir + "/A.prog";
     spit(prog, std::string(53, ' ') + "N10\n:\x1a" + std::string(128 - 53 - 6, ' '));
@@ -271,7 +261,8 @@ TEST_F(AppTest, CommandLineArgumentOpensAProgramOrAProject)
     EXPECT_EQ(1, withpath);
 
     ASSERT_TRUE(f->close_file());
-    std::string store = std::string("vkprj_v100") + '\0' + "CLI" + '\0' + std::string("\0\0\0\0\x17\0\0\0", 8);
+    std::string store =
+        std::string("vkprj_v100") + '\0' + "CLI" + '\0' + std::string("\0\0\0\0\x17\0\0\0", 8);
     spit(dir + "/x.prj", store);
     f->open_commandline((dir + "/x.prj").c_str());
     ASSERT_TRUE(f->prj);
@@ -285,8 +276,7 @@ namespace {
 
 class AppTest2 : public guitest::GuiTest {};
 
-TEST_F(AppTest2, UndoAndRedoStepThroughTheUsersChanges)
-{
+TEST_F(AppTest2, UndoAndRedoStepThroughTheUsersChanges) {
     using namespace guitest;
     Project2Frm* f = makeframe();
     spit(dir + "/A.prog", std::string(53, ' ') + "N10\n:\x1a" + std::string(128 - 53 - 6, ' '));
@@ -317,8 +307,7 @@ TEST_F(AppTest2, UndoAndRedoStepThroughTheUsersChanges)
     EXPECT_TRUE(closeframe());
 }
 
-TEST_F(AppTest2, NewProgramFindsTheProgramsOwnTemplateWhenNoneIsSet)
-{
+TEST_F(AppTest2, NewProgramFindsTheProgramsOwnTemplateWhenNoneIsSet) {
     using namespace guitest;
     Project2Frm* f = makeframe();
     EXPECT_FALSE(exists(dir + "/new.prog"));
@@ -333,8 +322,7 @@ TEST_F(AppTest2, NewProgramFindsTheProgramsOwnTemplateWhenNoneIsSet)
 
 }  // namespace
 
-TEST(Language, ToolkitTextsAreGerman)
-{
+TEST(Language, ToolkitTextsAreGerman) {
     // The toolkit's own buttons (message boxes, file dialogs) speak German whatever the
     // system's language is.
     EXPECT_EQ(wxString::FromUTF8("Ja"), wxStripMenuCodes(wxGetStockLabel(wxID_YES)));

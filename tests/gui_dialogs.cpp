@@ -20,15 +20,15 @@ using namespace guitest;
 
 // Expectations for the program's own dialogs: answer by running a function on the dialog,
 // which returns the dialog's result.
-#define ZOV_EXPECT_BY_FUNCTION(T)                                                          \
-    template <>                                                                            \
-    class wxExpectModal<T> : public wxExpectModalBase<T> {                                 \
-    public:                                                                                \
-        explicit wxExpectModal(std::function<int(T*)> act) : act(std::move(act)) {}        \
-                                                                                           \
-    protected:                                                                             \
-        int OnInvoked(T* dlg) const override { return act(dlg); }                          \
-        std::function<int(T*)> act;                                                        \
+#define ZOV_EXPECT_BY_FUNCTION(T)                                                   \
+    template <>                                                                     \
+    class wxExpectModal<T> : public wxExpectModalBase<T> {                          \
+      public:                                                                       \
+        explicit wxExpectModal(std::function<int(T*)> act) : act(std::move(act)) {} \
+                                                                                    \
+      protected:                                                                    \
+        int OnInvoked(T* dlg) const override { return act(dlg); }                   \
+        std::function<int(T*)> act;                                                 \
     };
 ZOV_EXPECT_BY_FUNCTION(AppSettings)
 ZOV_EXPECT_BY_FUNCTION(Filesettings)
@@ -42,15 +42,13 @@ namespace {
 wxString U(const char* s) { return wxString::FromUTF8(s); }
 
 // Clicks a button of a dialog through its event table.
-void click(wxDialog* dlg, int id)
-{
+void click(wxDialog* dlg, int id) {
     wxCommandEvent ev(wxEVT_BUTTON, id);
     ev.SetEventObject(dlg->FindWindow(id));
     dlg->GetEventHandler()->ProcessEvent(ev);
 }
 
-bool isarial8(wxWindow* w)
-{
+bool isarial8(wxWindow* w) {
     const wxFont f = w->GetFont();
     return f.GetFaceName() == "Arial" && f.GetPointSize() == 8 && f.GetWeight() == wxFONTWEIGHT_NORMAL &&
            f.GetStyle() == wxFONTSTYLE_NORMAL;
@@ -59,17 +57,15 @@ bool isarial8(wxWindow* w)
 // ---------------------------------------------------------------- settings dialog
 
 class SettingsTest : public GuiTest {
-protected:
+  protected:
     // Runs the settings command; `act` works on the dialog and returns its result.
-    void settingsdialog(std::function<int(AppSettings*)> act)
-    {
+    void settingsdialog(std::function<int(AppSettings*)> act) {
         wxTEST_DIALOG(send(frm, ID_MNU_EINSTELLUNGEN_1072), Answer<AppSettings>(std::move(act)));
     }
     const char* keys[5] = {"SyntaxHighlighter", "Log", "NewProgramm", "NewUProgramm", "Path"};
 };
 
-TEST_F(SettingsTest, ControlsIdsLabelsAndFonts)
-{
+TEST_F(SettingsTest, ControlsIdsLabelsAndFonts) {
     makeframe();
     AppSettings dlg(frm);
     EXPECT_EQ("Einstellungen", dlg.GetTitle());
@@ -77,7 +73,7 @@ TEST_F(SettingsTest, ControlsIdsLabelsAndFonts)
     struct Ctl {
         wxWindow* w;
         int id;
-        const char* label;   // nullptr: a text field
+        const char* label;  // nullptr: a text field
         int x, y;
         bool arial;
     };
@@ -116,13 +112,12 @@ TEST_F(SettingsTest, ControlsIdsLabelsAndFonts)
     }
 }
 
-TEST_F(SettingsTest, OkWithoutChangesWritesAllFiveWithTheDialogsDefaults)
-{
+TEST_F(SettingsTest, OkWithoutChangesWritesAllFiveWithTheDialogsDefaults) {
     makeframe();
     for (const char* k : keys) ASSERT_FALSE(hasconfig(k)) << k;
     settingsdialog([](AppSettings* d) {
         EXPECT_FALSE(d->cb_syntax->GetValue());
-        EXPECT_FALSE(d->cb_log->GetValue());   // the running program logs, the dialog shows unticked
+        EXPECT_FALSE(d->cb_log->GetValue());  // the running program logs, the dialog shows unticked
         EXPECT_EQ("new.prog", d->txt_prog->GetValue());
         EXPECT_EQ("new.uprog", d->txt_uprog->GetValue());
         EXPECT_EQ("", d->txt_log->GetValue());
@@ -138,8 +133,7 @@ TEST_F(SettingsTest, OkWithoutChangesWritesAllFiveWithTheDialogsDefaults)
     EXPECT_EQ("", readconfig("Path", "?"));
 }
 
-TEST_F(SettingsTest, StoredValuesShownAndOnlyExactlyOneTicks)
-{
+TEST_F(SettingsTest, StoredValuesShownAndOnlyExactlyOneTicks) {
     setconfig("SyntaxHighlighter", 2L);
     setconfig("Log", 1L);
     setconfig("NewProgramm", U("/vorlagen/prög.prog"));
@@ -165,8 +159,7 @@ TEST_F(SettingsTest, StoredValuesShownAndOnlyExactlyOneTicks)
     EXPECT_EQ(wxString(daten), readconfig("Path", "?"));
 }
 
-TEST_F(SettingsTest, CancelAndCloseBoxWriteNothing)
-{
+TEST_F(SettingsTest, CancelAndCloseBoxWriteNothing) {
     makeframe();
     for (int how = 0; how < 3; ++how) {
         SCOPED_TRACE(how);
@@ -176,7 +169,7 @@ TEST_F(SettingsTest, CancelAndCloseBoxWriteNothing)
             d->txt_prog->SetValue("x.prog");
             d->txt_log->SetValue("/anders");
             if (how == 0) click(d, AppSettings::ID_BT_CANCEL);
-            if (how == 1) d->Close();   // the window's close box
+            if (how == 1) d->Close();  // the window's close box
             if (how == 2) return (int)wxID_CANCEL;
             return d->GetReturnCode();
         });
@@ -185,8 +178,7 @@ TEST_F(SettingsTest, CancelAndCloseBoxWriteNothing)
     }
 }
 
-TEST_F(SettingsTest, HighlighterSwitchesAtOnce)
-{
+TEST_F(SettingsTest, HighlighterSwitchesAtOnce) {
     makeframe();
     const std::string hdr(53, ' ');
     std::vector<unsigned char> v = zov::build_program_file(hdr.data(), 53, 1, "N10 G01\n");
@@ -222,8 +214,7 @@ TEST_F(SettingsTest, HighlighterSwitchesAtOnce)
     EXPECT_FALSE(bold_at_0());
 }
 
-TEST_F(SettingsTest, LogSettingLeavesTheRunningLogAlone)
-{
+TEST_F(SettingsTest, LogSettingLeavesTheRunningLogAlone) {
     setconfig("Log", 1L);
     makeframe();
     const std::string log = dir + "/access.log";
@@ -238,8 +229,7 @@ TEST_F(SettingsTest, LogSettingLeavesTheRunningLogAlone)
     EXPECT_GT(slurp(log).size(), before);
 }
 
-TEST_F(SettingsTest, EmptyTemplateIsStoredAndTheNextNewDocumentReportsIt)
-{
+TEST_F(SettingsTest, EmptyTemplateIsStoredAndTheNextNewDocumentReportsIt) {
     makeframe();
     settingsdialog([](AppSettings* d) {
         d->txt_prog->SetValue("");
@@ -255,16 +245,14 @@ TEST_F(SettingsTest, EmptyTemplateIsStoredAndTheNextNewDocumentReportsIt)
 // wxGTK's directory dialog reports a folder only after a real choice, so the test answers
 // it with Cancel and checks what it was opened with.
 struct DirCancel : public wxExpectModalBase<wxDirDialog, DirCancel> {
-protected:
-    int OnInvoked(wxDirDialog* dlg) const override
-    {
+  protected:
+    int OnInvoked(wxDirDialog* dlg) const override {
         EXPECT_EQ(U("Ordner wählen"), dlg->GetMessage());
         return wxID_CANCEL;
     }
 };
 
-TEST_F(SettingsTest, ChoosersJoinDirectoryAndNameAndCancelKeepsTheField)
-{
+TEST_F(SettingsTest, ChoosersJoinDirectoryAndNameAndCancelKeepsTheField) {
     makeframe();
     const std::string t = dir + "/vorlage.prog";
     spit(t, "x");
@@ -277,7 +265,8 @@ TEST_F(SettingsTest, ChoosersJoinDirectoryAndNameAndCancelKeepsTheField)
         wxTEST_DIALOG(click(d, AppSettings::ID_BT_UPROG), wxExpectModal<wxFileDialog>(wxString(u)));
         EXPECT_EQ(wxString(u), d->getUprogpath());
         // Cancel leaves the field.
-        wxTEST_DIALOG(click(d, AppSettings::ID_BT_PROG), wxExpectModal<wxFileDialog>(wxString(u), wxID_CANCEL));
+        wxTEST_DIALOG(click(d, AppSettings::ID_BT_PROG),
+                      wxExpectModal<wxFileDialog>(wxString(u), wxID_CANCEL));
         EXPECT_EQ(wxString(t), d->getProgpath());
         wxTEST_DIALOG(click(d, AppSettings::ID_BT_LOG), DirCancel());
         EXPECT_EQ("/start", d->getPath());
@@ -291,10 +280,9 @@ TEST_F(SettingsTest, ChoosersJoinDirectoryAndNameAndCancelKeepsTheField)
 // ---------------------------------------------------------------- file properties dialog
 
 class FilesettingsTest : public GuiTest {
-protected:
+  protected:
     // A program file whose comment field holds `comment` (20 bytes, space filled).
-    std::string makeprog(const std::string& comment, const std::string& text)
-    {
+    std::string makeprog(const std::string& comment, const std::string& text) {
         std::string hdr(53, 'H');
         hdr[0] = '%';
         zov::write_comment(&hdr[0], 53, comment);
@@ -304,8 +292,7 @@ protected:
     std::string field() { return std::string(frm->bintemp + 1, 20); }
 };
 
-TEST_F(FilesettingsTest, ControlsAndEditability)
-{
+TEST_F(FilesettingsTest, ControlsAndEditability) {
     makeframe();
     Filesettings dlg(frm);
     EXPECT_EQ(wxSize(320, 182), dlg.GetSize());
@@ -347,8 +334,7 @@ TEST_F(FilesettingsTest, ControlsAndEditability)
     EXPECT_FALSE(dlg.txt_pfad->IsEditable());
 }
 
-TEST_F(FilesettingsTest, TwentyFirstCharacterIsRefused)
-{
+TEST_F(FilesettingsTest, TwentyFirstCharacterIsRefused) {
     makeframe();
     std::string bin = makeprog("ABCDEFGHIJKLMNOPQRST", "");
     Filesettings dlg(frm);
@@ -369,8 +355,7 @@ TEST_F(FilesettingsTest, TwentyFirstCharacterIsRefused)
     dlg.Hide();
 }
 
-TEST_F(FilesettingsTest, ShorteningWritesSpacesAndDoesNotMarkTheDocument)
-{
+TEST_F(FilesettingsTest, ShorteningWritesSpacesAndDoesNotMarkTheDocument) {
     makeframe();
     const std::string path = dir + "/teil.prog";
     const std::string original = makeprog("ABCDEFGHIJKLMNOPQRST", "N10 G01\n");
@@ -383,7 +368,7 @@ TEST_F(FilesettingsTest, ShorteningWritesSpacesAndDoesNotMarkTheDocument)
                       EXPECT_EQ("Dateieigenschaften", d->GetTitle());
                       EXPECT_EQ("ABCDEFGHIJKLMNOPQRST", d->txt_komment->GetValue());
                       EXPECT_EQ("teil.prog", d->txt_name->GetValue());
-                      EXPECT_EQ(wxString(path), d->txt_pfad->GetValue());   // a disk file shows its path
+                      EXPECT_EQ(wxString(path), d->txt_pfad->GetValue());  // a disk file shows its path
                       EXPECT_FALSE(d->txt_name->IsEditable());
                       EXPECT_TRUE(d->txt_komment->IsEditable());
                       d->txt_komment->SetValue("VWXYZ");
@@ -396,15 +381,14 @@ TEST_F(FilesettingsTest, ShorteningWritesSpacesAndDoesNotMarkTheDocument)
     expect.replace(1, 20, "VWXYZ" + std::string(15, ' '));
     EXPECT_EQ(expect, std::string(frm->bintemp, frm->lenbintemp));
     EXPECT_EQ(0, frm->changed);
-    EXPECT_EQ(original, slurp(path));   // reaches the file with the next save only
+    EXPECT_EQ(original, slurp(path));  // reaches the file with the next save only
 
     // Closing asks nothing (an unexpected question fails the test).
     send(frm, ID_MNU_SCHLIESSEN_1019);
     EXPECT_EQ(FileClosed, frm->filetyp);
 }
 
-TEST_F(FilesettingsTest, CancelAndCloseBoxLeaveTheField)
-{
+TEST_F(FilesettingsTest, CancelAndCloseBoxLeaveTheField) {
     makeframe();
     const std::string path = dir + "/teil.prog";
     spit(path, makeprog("ALT", "X\n"));
@@ -431,8 +415,7 @@ TEST_F(FilesettingsTest, CancelAndCloseBoxLeaveTheField)
     EXPECT_EQ("ALT" + std::string(17, ' '), field());
 }
 
-TEST_F(FilesettingsTest, ShortDocumentBytesAreNotOverrun)
-{
+TEST_F(FilesettingsTest, ShortDocumentBytesAreNotOverrun) {
     makeframe();
     // Only 6 bytes: the comment reads from what is there and OK writes nothing beyond it.
     std::string bin = std::string(" AB  ") + std::string("\x01", 1) + std::string(30, 'Z');
@@ -448,8 +431,7 @@ TEST_F(FilesettingsTest, ShortDocumentBytesAreNotOverrun)
 
 class AboutDlgTest : public GuiTest {};
 
-TEST_F(AboutDlgTest, InfoCommandShowsNameVersionAndPicture)
-{
+TEST_F(AboutDlgTest, InfoCommandShowsNameVersionAndPicture) {
     makeframe();
     wxTEST_DIALOG(send(frm, ID_MNU_INFO_1074), Answer<AboutDLG>([](AboutDLG* d) {
                       EXPECT_EQ(U("Info über Zov Floppy"), d->GetTitle());

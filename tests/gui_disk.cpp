@@ -33,50 +33,44 @@ wxString U(const char* s) { return wxString::FromUTF8(s); }
 
 // A message box whose text and caption are checked before it is answered.
 class ExpectMsg : public wxExpectModalBase<wxMessageDialog, ExpectMsg> {
-public:
+  public:
     ExpectMsg(const wxString& text, const wxString& caption, int answer = wxID_OK)
-        : text_(text), caption_(caption), answer_(answer)
-    {
-    }
+        : text_(text), caption_(caption), answer_(answer) {}
 
-protected:
-    int OnInvoked(wxMessageDialog* d) const override
-    {
+  protected:
+    int OnInvoked(wxMessageDialog* d) const override {
         EXPECT_EQ(text_.utf8_string(), d->GetMessage().utf8_string());
         EXPECT_EQ(caption_.utf8_string(), d->GetCaption().utf8_string());
         return answer_;
     }
 
-private:
+  private:
     wxString text_, caption_;
     int answer_;
 };
 
 // A message box whose text starts with `prefix`; `seen` receives the whole text.
 class ExpectMsgStart : public wxExpectModalBase<wxMessageDialog, ExpectMsgStart> {
-public:
+  public:
     ExpectMsgStart(const wxString& prefix, wxString* seen, int answer = wxID_OK)
-        : prefix_(prefix), seen_(seen), answer_(answer)
-    {
-    }
+        : prefix_(prefix), seen_(seen), answer_(answer) {}
 
-protected:
-    int OnInvoked(wxMessageDialog* d) const override
-    {
+  protected:
+    int OnInvoked(wxMessageDialog* d) const override {
         EXPECT_TRUE(d->GetMessage().StartsWith(prefix_)) << d->GetMessage().utf8_string();
         if (seen_) *seen_ = d->GetMessage();
         return answer_;
     }
 
-private:
+  private:
     wxString prefix_;
     wxString* seen_;
     int answer_;
 };
 
-wxString size_text(long long n)
-{
-    return U("Das Image kann nicht gelesen werden, da es nicht einer Standardgrösse (720k, 1.44MB) entspricht.\n"
+wxString size_text(long long n) {
+    return U("Das Image kann nicht gelesen werden, da es nicht einer Standardgrösse (720k, 1.44MB) "
+             "entspricht.\n"
              "Grösse: ") +
            wxString::Format("%lld", n);
 }
@@ -87,15 +81,13 @@ std::vector<unsigned char> bytes_of(const std::string& path) { return zovtest::s
 std::vector<unsigned char> prog(int records, unsigned seed) { return zovtest::pattern(128u * records, seed); }
 
 // Writes `files` onto a formatted disk of type `typ` with the disk core and saves it as an image.
-void make_image(const std::string& path, int typ, const std::vector<zov::WriteFile>& files)
-{
+void make_image(const std::string& path, int typ, const std::vector<zov::WriteFile>& files) {
     zov::MemoryDevice d = zovtest::formatted_disk(typ);
     if (!files.empty()) ASSERT_EQ(zov::WriteStatus::Ok, zov::write_disk(d, typ, files).status);
     zovtest::spit(path, d.bytes);
 }
 
-zov::WriteFile wf(const std::string& name, char typ, std::vector<unsigned char> data)
-{
+zov::WriteFile wf(const std::string& name, char typ, std::vector<unsigned char> data) {
     zov::WriteFile f;
     f.name = name;
     f.typ = typ;
@@ -103,8 +95,7 @@ zov::WriteFile wf(const std::string& name, char typ, std::vector<unsigned char> 
     return f;
 }
 
-std::vector<std::string> lines(const wxString& text)
-{
+std::vector<std::string> lines(const wxString& text) {
     std::vector<std::string> out;
     std::string s = text.utf8_string();
     size_t p = 0;
@@ -118,8 +109,7 @@ std::vector<std::string> lines(const wxString& text)
 }
 
 // Texts of all items below `item`, depth first, as "parent/child".
-void collect(wxTreeCtrl* t, wxTreeItemId item, const std::string& prefix, std::vector<std::string>& out)
-{
+void collect(wxTreeCtrl* t, wxTreeItemId item, const std::string& prefix, std::vector<std::string>& out) {
     wxTreeItemIdValue cookie;
     for (wxTreeItemId c = t->GetFirstChild(item, cookie); c.IsOk(); c = t->GetNextChild(item, cookie)) {
         std::string s = prefix + t->GetItemText(c).utf8_string();
@@ -127,30 +117,26 @@ void collect(wxTreeCtrl* t, wxTreeItemId item, const std::string& prefix, std::v
         collect(t, c, s + "/", out);
     }
 }
-std::vector<std::string> branch(Project2Frm* f, wxTreeItemId item)
-{
+std::vector<std::string> branch(Project2Frm* f, wxTreeItemId item) {
     std::vector<std::string> out;
     collect(f->filetree, item, "", out);
     return out;
 }
 
 class DiskTest : public GuiTest {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         GuiTest::SetUp();
         // The sector access handle is process-wide; each test starts without one.
         CFloppyDisk::CloseFloppyDisk();
         img = dir + "/disk.img";
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         CFloppyDisk::CloseFloppyDisk();
         GuiTest::TearDown();
     }
     // Selects `path` as the drive (an image) before the frame is made.
-    void select_image(const std::string& path, bool big = true)
-    {
+    void select_image(const std::string& path, bool big = true) {
         setconfig("drive", "x");
         setconfig("virtuellpath", wxString::FromUTF8(path.c_str()));
         setconfig("1.44MB", big ? "x" : " ");
@@ -162,8 +148,7 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // Drive resolution
 
-TEST_F(DiskTest, DriveResolutionAndImageSizeCheck)
-{
+TEST_F(DiskTest, DriveResolutionAndImageSizeCheck) {
     Project2Frm* f = makeframe();
     char path[512];
 
@@ -175,7 +160,10 @@ TEST_F(DiskTest, DriveResolutionAndImageSizeCheck)
     EXPECT_TRUE(f->getFloppydrive(path, TRUE));
     EXPECT_STREQ("/dev/fd1", path);
 
-    struct Case { long long size; bool ok; };
+    struct Case {
+        long long size;
+        bool ok;
+    };
     const Case cases[] = {{737280, true}, {1474560, true}, {737281, false}, {-1, false}};
     f->settings->Write("drive", "x");
     for (const Case& c : cases) {
@@ -219,8 +207,7 @@ TEST_F(DiskTest, DriveResolutionAndImageSizeCheck)
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-TEST_F(DiskTest, ReadingFormattedDiskSavesAndShowsEmptyStore)
-{
+TEST_F(DiskTest, ReadingFormattedDiskSavesAndShowsEmptyStore) {
     make_image(img, 2, {});
     select_image(img);
     Project2Frm* f = makeframe();
@@ -237,8 +224,7 @@ TEST_F(DiskTest, ReadingFormattedDiskSavesAndShowsEmptyStore)
     EXPECT_TRUE(f->IsEnabled());
 }
 
-TEST_F(DiskTest, ReadingFilesFillsStoreTreeAndFloppyPrj)
-{
+TEST_F(DiskTest, ReadingFilesFillsStoreTreeAndFloppyPrj) {
     std::vector<zov::WriteFile> files = {wf("MAIN", 1, prog(23, 1)), wf("SUB_1", 2, prog(1, 2)),
                                          wf("BIG", 1, prog(140, 3))};  // 17920 bytes: two entries
     make_image(img, 1, files);
@@ -284,8 +270,7 @@ TEST_F(DiskTest, ReadingFilesFillsStoreTreeAndFloppyPrj)
     EXPECT_NE(tree.end(), std::find(tree.begin(), tree.end(), "Unterprogramme/SUB_1"));
 }
 
-TEST_F(DiskTest, UnknownDiskAnsweredNoOrYes)
-{
+TEST_F(DiskTest, UnknownDiskAnsweredNoOrYes) {
     // Old state: a floppy store with one file, on disk and in the tree.
     make_image(img, 2, {wf("OLD", 1, prog(2, 9))});
     select_image(img);
@@ -312,9 +297,11 @@ TEST_F(DiskTest, UnknownDiskAnsweredNoOrYes)
     EXPECT_EQ(tree_before, branch(f, f->floppy));
 
     // Yes: the 1.44 MB index is read, no unit resolves, the file is kept at its length.
-    wxTEST_DIALOG(send(f, ID_MNU_DISKETTEEINLESEN_1007), ExpectMsg(q, U("Unbekannte Diskette"), wxID_YES),
-                  ExpectMsg(U("Datei \"NEW\" kann nicht gelesen werden, da nicht alle Adressen (Wert: 10) bekannt sind!"),
-                            U("Fehler")));
+    wxTEST_DIALOG(
+        send(f, ID_MNU_DISKETTEEINLESEN_1007), ExpectMsg(q, U("Unbekannte Diskette"), wxID_YES),
+        ExpectMsg(
+            U("Datei \"NEW\" kann nicht gelesen werden, da nicht alle Adressen (Wert: 10) bekannt sind!"),
+            U("Fehler")));
     pump();
     ASSERT_EQ(1, f->flpprj->getDatenanz());
     int len = 0;
@@ -324,8 +311,7 @@ TEST_F(DiskTest, UnknownDiskAnsweredNoOrYes)
     EXPECT_EQ(U("Diskette eingelesen..."), f->WxStatusBar1->GetStatusText(1));
 }
 
-TEST_F(DiskTest, EachFileGoesIntoTheStoreBeforeTheNextIsRead)
-{
+TEST_F(DiskTest, EachFileGoesIntoTheStoreBeforeTheNextIsRead) {
     // X, Y, X again (the overwrite question) and then Z, whose unit is not on a 1.44 MB disk.
     zov::MemoryDevice d = zovtest::formatted_disk(2);
     zovtest::put_entry(d, 2, 0, 1, "X", 1, {10});
@@ -340,24 +326,24 @@ TEST_F(DiskTest, EachFileGoesIntoTheStoreBeforeTheNextIsRead)
     // The question about the second X comes while X is being read, before Z is.
     wxString status_at_question;
     class Question : public wxExpectModalBase<wxMessageDialog, Question> {
-    public:
+      public:
         Question(Project2Frm* f, wxString* status) : f_(f), status_(status) {}
 
-    protected:
-        int OnInvoked(wxMessageDialog* d) const override
-        {
+      protected:
+        int OnInvoked(wxMessageDialog* d) const override {
             EXPECT_EQ("Überschreiben", d->GetCaption().utf8_string());
             *status_ = f_->WxStatusBar1->GetStatusText(1);
             return wxID_YES;
         }
 
-    private:
+      private:
         Project2Frm* f_;
         wxString* status_;
     };
-    wxTEST_DIALOG(send(f, ID_MNU_DISKETTEEINLESEN_1007), Question(f, &status_at_question),
-                  ExpectMsg(U("Datei \"Z\" kann nicht gelesen werden, da nicht alle Adressen (Wert: 5) bekannt sind!"),
-                            U("Fehler")));
+    wxTEST_DIALOG(
+        send(f, ID_MNU_DISKETTEEINLESEN_1007), Question(f, &status_at_question),
+        ExpectMsg(U("Datei \"Z\" kann nicht gelesen werden, da nicht alle Adressen (Wert: 5) bekannt sind!"),
+                  U("Fehler")));
     pump();
     EXPECT_EQ(U("Lese X... Bitte warten"), status_at_question);
     ASSERT_EQ(3, f->flpprj->getDatenanz());
@@ -369,8 +355,7 @@ TEST_F(DiskTest, EachFileGoesIntoTheStoreBeforeTheNextIsRead)
     EXPECT_EQ(std::string(128, 'n'), std::string(x, static_cast<size_t>(len)));
 }
 
-TEST_F(DiskTest, UnreadableIndexLeavesFileAndTree)
-{
+TEST_F(DiskTest, UnreadableIndexLeavesFileAndTree) {
     make_image(img, 2, {wf("OLD", 1, prog(2, 9))});
     select_image(img);
     Project2Frm* f = makeframe();
@@ -399,8 +384,7 @@ TEST_F(DiskTest, UnreadableIndexLeavesFileAndTree)
     EXPECT_TRUE(f->IsEnabled());
 }
 
-TEST_F(DiskTest, ReadingRefusesImageOfWrongSize)
-{
+TEST_F(DiskTest, ReadingRefusesImageOfWrongSize) {
     spit(img, std::string(1000, '\xE5'));
     select_image(img);
     Project2Frm* f = makeframe();
@@ -414,10 +398,9 @@ TEST_F(DiskTest, ReadingRefusesImageOfWrongSize)
 // Writing a project
 
 class WriteTest : public DiskTest {
-protected:
+  protected:
     // A project file holding `entries`, opened at start.
-    Project2Frm* frame_with_project(const std::vector<zov::ContainerEntry>& entries)
-    {
+    Project2Frm* frame_with_project(const std::vector<zov::ContainerEntry>& entries) {
         zov::Container c;
         c.projektname = "TESTPRJ";
         c.entries = entries;
@@ -428,8 +411,7 @@ protected:
         EXPECT_TRUE(f->prj);
         return f;
     }
-    static zov::ContainerEntry entry(const std::string& name, char typ, std::vector<unsigned char> d)
-    {
+    static zov::ContainerEntry entry(const std::string& name, char typ, std::vector<unsigned char> d) {
         zov::ContainerEntry e;
         e.name = name;
         e.typ = typ;
@@ -438,8 +420,7 @@ protected:
     }
 };
 
-TEST_F(WriteTest, EditorLinesOfOneFileOnBigDisk)
-{
+TEST_F(WriteTest, EditorLinesOfOneFileOnBigDisk) {
     make_image(img, 2, {});
     select_image(img);
     Project2Frm* f = frame_with_project({entry("TEST", 1, prog(5, 4))});  // 640 bytes
@@ -476,16 +457,16 @@ TEST_F(WriteTest, EditorLinesOfOneFileOnBigDisk)
     EXPECT_EQ(prog(5, 4), r.disk_files[0].data);
 }
 
-TEST_F(WriteTest, SmallDiskHeaderSkippedFileAndNoProject)
-{
+TEST_F(WriteTest, SmallDiskHeaderSkippedFileAndNoProject) {
     make_image(img, 1, {});
     select_image(img, false);
-    Project2Frm* f = frame_with_project({entry("A", 1, prog(1, 1)), entry("HUGE", 1, prog(145, 2)),
-                                         entry("B", 2, prog(1, 3))});
-    wxTEST_DIALOG(send(f, ID_MNU_PRJ_AUFDISKETTE_1049),
-                  ExpectMsg(U("Die Datei HUGE kann nicht auf die Diskette geschriben werden, da in dieser "
-                              "Programmversion nur das schreiben von maximal 18432Byte grossen Dateien möglich ist"),
-                            U("Datei wird übersprungen")));
+    Project2Frm* f = frame_with_project(
+        {entry("A", 1, prog(1, 1)), entry("HUGE", 1, prog(145, 2)), entry("B", 2, prog(1, 3))});
+    wxTEST_DIALOG(
+        send(f, ID_MNU_PRJ_AUFDISKETTE_1049),
+        ExpectMsg(U("Die Datei HUGE kann nicht auf die Diskette geschriben werden, da in dieser "
+                    "Programmversion nur das schreiben von maximal 18432Byte grossen Dateien möglich ist"),
+                  U("Datei wird übersprungen")));
     std::vector<std::string> l = lines(f->txt_edit->GetValue());
     ASSERT_GE(l.size(), 9u);
     EXPECT_EQ("720k Zov Diskette erkannt", l[1]);
@@ -508,8 +489,7 @@ TEST_F(WriteTest, SmallDiskHeaderSkippedFileAndNoProject)
     EXPECT_EQ(before, bytes_of(img));
 }
 
-TEST_F(WriteTest, ProjectThatDoesNotFitWritesNothing)
-{
+TEST_F(WriteTest, ProjectThatDoesNotFitWritesNothing) {
     // 720 KB: 344 data units. Files of 16384 bytes take 8 units each: 43 fit, the 44th and 45th
     // do not.
     std::vector<zov::ContainerEntry> entries;
@@ -533,8 +513,7 @@ TEST_F(WriteTest, ProjectThatDoesNotFitWritesNothing)
     EXPECT_EQ("Text", f->txt_edit->GetValue());  // the document was not even closed
 }
 
-TEST_F(WriteTest, KeptDocumentStopsTheRun)
-{
+TEST_F(WriteTest, KeptDocumentStopsTheRun) {
     make_image(img, 2, {});
     select_image(img);
     Project2Frm* f = frame_with_project({entry("TEST", 1, prog(5, 4))});
@@ -550,8 +529,7 @@ TEST_F(WriteTest, KeptDocumentStopsTheRun)
     EXPECT_NE(U("Diskette geschrieben..."), f->WxStatusBar1->GetStatusText(1));
 }
 
-TEST_F(WriteTest, UnformattedDiskIsRefused)
-{
+TEST_F(WriteTest, UnformattedDiskIsRefused) {
     spit(img, std::string(1474560, '\0'));
     select_image(img);
     Project2Frm* f = frame_with_project({entry("TEST", 1, prog(5, 4))});
@@ -563,9 +541,13 @@ TEST_F(WriteTest, UnformattedDiskIsRefused)
 // ---------------------------------------------------------------------------------------------
 // Formatting
 
-TEST_F(DiskTest, FormattingImagesOfBothSizes)
-{
-    struct Case { bool big; long size; unsigned char media; int typ; };
+TEST_F(DiskTest, FormattingImagesOfBothSizes) {
+    struct Case {
+        bool big;
+        long size;
+        unsigned char media;
+        int typ;
+    };
     const Case cases[] = {{true, 1474560, 0xF0, 2}, {false, 737280, 0xF9, 1}};
     for (const Case& c : cases) {
         std::string p = dir + (c.big ? "/big.img" : "/small.img");
@@ -587,8 +569,7 @@ TEST_F(DiskTest, FormattingImagesOfBothSizes)
     }
 }
 
-TEST_F(DiskTest, FormattingWithoutSizeKeyAndAbort)
-{
+TEST_F(DiskTest, FormattingWithoutSizeKeyAndAbort) {
     spit(img, "");
     setconfig("drive", "x");
     setconfig("virtuellpath", wxString::FromUTF8(img.c_str()));
@@ -628,8 +609,7 @@ TEST_F(DiskTest, FormattingWithoutSizeKeyAndAbort)
 // ---------------------------------------------------------------------------------------------
 // Images
 
-TEST_F(DiskTest, CreateImageCopiesTheSelectedImage)
-{
+TEST_F(DiskTest, CreateImageCopiesTheSelectedImage) {
     // 720 KB source with line feeds and carriage returns in a file.
     std::vector<unsigned char> data = prog(4, 7);
     data[0] = 0x0A;
@@ -638,7 +618,8 @@ TEST_F(DiskTest, CreateImageCopiesTheSelectedImage)
     select_image(img, false);
     Project2Frm* f = makeframe();
     const std::string target = dir + "/copy.img";
-    wxTEST_DIALOG(send(f, ID_MNU_IMAGEERSTELLEN_1003), wxExpectModal<wxFileDialog>(wxString::FromUTF8(target.c_str())));
+    wxTEST_DIALOG(send(f, ID_MNU_IMAGEERSTELLEN_1003),
+                  wxExpectModal<wxFileDialog>(wxString::FromUTF8(target.c_str())));
     pump();
     EXPECT_EQ(U("Image erstellt..."), f->WxStatusBar1->GetStatusText(1));
     EXPECT_TRUE(slurp(img) == slurp(target));
@@ -646,7 +627,8 @@ TEST_F(DiskTest, CreateImageCopiesTheSelectedImage)
     // The selected image as its own target, as a 1.44 MB disk.
     make_image(img, 2, {wf("X", 2, prog(3, 8))});
     const std::string src = slurp(img);
-    wxTEST_DIALOG(send(f, ID_MNU_IMAGEERSTELLEN_1003), wxExpectModal<wxFileDialog>(wxString::FromUTF8(img.c_str())));
+    wxTEST_DIALOG(send(f, ID_MNU_IMAGEERSTELLEN_1003),
+                  wxExpectModal<wxFileDialog>(wxString::FromUTF8(img.c_str())));
     pump();
     EXPECT_EQ(1474560u, slurp(img).size());
     EXPECT_TRUE(src == slurp(img));
@@ -657,20 +639,19 @@ TEST_F(DiskTest, CreateImageCopiesTheSelectedImage)
     EXPECT_FALSE(exists(dir + "/none.img"));
 }
 
-TEST_F(DiskTest, CreateImageFromWrongSizeKeepsTarget)
-{
+TEST_F(DiskTest, CreateImageFromWrongSizeKeepsTarget) {
     spit(img, std::string(737281, '\xE5'));
     select_image(img);
     Project2Frm* f = makeframe();
     const std::string target = dir + "/old.img";
     spit(target, "old content");
-    wxTEST_DIALOG(send(f, ID_MNU_IMAGEERSTELLEN_1003), wxExpectModal<wxFileDialog>(wxString::FromUTF8(target.c_str())),
+    wxTEST_DIALOG(send(f, ID_MNU_IMAGEERSTELLEN_1003),
+                  wxExpectModal<wxFileDialog>(wxString::FromUTF8(target.c_str())),
                   ExpectMsg(size_text(737281), U("Lesefehler")));
     EXPECT_EQ("old content", slurp(target));
 }
 
-TEST_F(DiskTest, CreateImageFromDiskHeldElsewhere)
-{
+TEST_F(DiskTest, CreateImageFromDiskHeldElsewhere) {
     make_image(img, 2, {});
     select_image(img);
     Project2Frm* f = makeframe();
@@ -679,7 +660,8 @@ TEST_F(DiskTest, CreateImageFromDiskHeldElsewhere)
     int fd = ::open(img.c_str(), O_RDWR);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(0, ::flock(fd, LOCK_EX | LOCK_NB));
-    wxTEST_DIALOG(send(f, ID_MNU_IMAGEERSTELLEN_1003), wxExpectModal<wxFileDialog>(wxString::FromUTF8(target.c_str())),
+    wxTEST_DIALOG(send(f, ID_MNU_IMAGEERSTELLEN_1003),
+                  wxExpectModal<wxFileDialog>(wxString::FromUTF8(target.c_str())),
                   ExpectMsg(U("Die Diskette konnte nicht gelesen werden. Es wurde kein Image erstellt."),
                             U("Image erstellen")));
     ::close(fd);
@@ -687,23 +669,22 @@ TEST_F(DiskTest, CreateImageFromDiskHeldElsewhere)
     EXPECT_EQ(U("Image nicht erstellt..."), f->WxStatusBar1->GetStatusText(1));
 }
 
-TEST_F(DiskTest, CreateImageFromDriveWithoutDisk)
-{
+TEST_F(DiskTest, CreateImageFromDriveWithoutDisk) {
     if (exists("/dev/fd0")) GTEST_SKIP() << "this host has a floppy drive A:";
     setconfig("drive", "a");
     Project2Frm* f = makeframe();
     const std::string target = dir + "/old.img";
     spit(target, "old content");
     // Drive A: is never size-checked: what fails is reading the disk.
-    wxTEST_DIALOG(send(f, ID_MNU_IMAGEERSTELLEN_1003), wxExpectModal<wxFileDialog>(wxString::FromUTF8(target.c_str())),
+    wxTEST_DIALOG(send(f, ID_MNU_IMAGEERSTELLEN_1003),
+                  wxExpectModal<wxFileDialog>(wxString::FromUTF8(target.c_str())),
                   ExpectMsg(U("Die Diskette konnte nicht gelesen werden. Es wurde kein Image erstellt."),
                             U("Image erstellen")));
     EXPECT_EQ("old content", slurp(target));
     EXPECT_EQ(U("Image nicht erstellt..."), f->WxStatusBar1->GetStatusText(1));
 }
 
-TEST_F(DiskTest, WriteImageOntoSelectedImage)
-{
+TEST_F(DiskTest, WriteImageOntoSelectedImage) {
     const std::string source = dir + "/source.img";
     make_image(source, 2, {wf("PROG", 1, prog(30, 5))});
     make_image(img, 1, {});  // the selected drive: a formatted 720 KB image
@@ -713,11 +694,13 @@ TEST_F(DiskTest, WriteImageOntoSelectedImage)
 
     // Cancel at the confirmation: nothing changes.
     const std::string before = slurp(img);
-    wxTEST_DIALOG(send(f, ID_MNU_IMAGESCHREIBEN_1004), wxExpectModal<wxFileDialog>(wxString::FromUTF8(source.c_str())),
+    wxTEST_DIALOG(send(f, ID_MNU_IMAGESCHREIBEN_1004),
+                  wxExpectModal<wxFileDialog>(wxString::FromUTF8(source.c_str())),
                   ExpectMsg(confirm, U("Diskette überschreiben"), wxID_CANCEL));
     EXPECT_EQ(before, slurp(img));
 
-    wxTEST_DIALOG(send(f, ID_MNU_IMAGESCHREIBEN_1004), wxExpectModal<wxFileDialog>(wxString::FromUTF8(source.c_str())),
+    wxTEST_DIALOG(send(f, ID_MNU_IMAGESCHREIBEN_1004),
+                  wxExpectModal<wxFileDialog>(wxString::FromUTF8(source.c_str())),
                   ExpectMsg(confirm, U("Diskette überschreiben"), wxID_OK));
     pump();
     EXPECT_EQ(U("Image auf Diskette geschrieben..."), f->WxStatusBar1->GetStatusText(1));
@@ -727,8 +710,10 @@ TEST_F(DiskTest, WriteImageOntoSelectedImage)
     const std::string bad = dir + "/bad.img";
     spit(bad, std::string(5000, 'b'));
     const std::string now = slurp(img);
-    wxTEST_DIALOG(send(f, ID_MNU_IMAGESCHREIBEN_1004), wxExpectModal<wxFileDialog>(wxString::FromUTF8(bad.c_str())),
-                  ExpectMsg(confirm, U("Diskette überschreiben"), wxID_OK), ExpectMsg(size_text(5000), U("Lesefehler")));
+    wxTEST_DIALOG(send(f, ID_MNU_IMAGESCHREIBEN_1004),
+                  wxExpectModal<wxFileDialog>(wxString::FromUTF8(bad.c_str())),
+                  ExpectMsg(confirm, U("Diskette überschreiben"), wxID_OK),
+                  ExpectMsg(size_text(5000), U("Lesefehler")));
     EXPECT_TRUE(now == slurp(img));
 }
 
@@ -738,11 +723,10 @@ TEST_F(DiskTest, WriteImageOntoSelectedImage)
 // Looks at every idle round (the runs yield to the event loop) while a progress dialog exists
 // and counts the rounds in which the main window would have taken a command.
 class EnabledProbe : public wxEventFilter {
-public:
+  public:
     explicit EnabledProbe(Project2Frm* f) : f_(f) { wxEvtHandler::AddFilter(this); }
     ~EnabledProbe() override { wxEvtHandler::RemoveFilter(this); }
-    int FilterEvent(wxEvent& e) override
-    {
+    int FilterEvent(wxEvent& e) override {
         if (e.GetEventType() == wxEVT_IDLE) {
             bool running = false;
             for (wxWindow* w : wxTopLevelWindows)
@@ -756,12 +740,11 @@ public:
     }
     int rounds = 0, enabled = 0;
 
-private:
+  private:
     Project2Frm* f_;
 };
 
-TEST_F(WriteTest, MainWindowTakesNoCommandsUntilTheRunEnds)
-{
+TEST_F(WriteTest, MainWindowTakesNoCommandsUntilTheRunEnds) {
     const std::string source = dir + "/source.img";
     make_image(source, 2, {wf("PROG", 1, prog(30, 5))});
     make_image(img, 2, {wf("MAIN", 1, prog(23, 1)), wf("SUB", 2, prog(2, 2))});
@@ -769,16 +752,21 @@ TEST_F(WriteTest, MainWindowTakesNoCommandsUntilTheRunEnds)
     Project2Frm* f = frame_with_project({entry("TEST", 1, prog(5, 4))});
     const wxString confirm = U("Alle Daten auf der Diskette werden gelöscht!");
 
-    struct Run { const char* what; std::function<void()> go; };
+    struct Run {
+        const char* what;
+        std::function<void()> go;
+    };
     const Run runs[] = {
         {"read", [&] { send(f, ID_MNU_DISKETTEEINLESEN_1007); }},
         {"prj2disk", [&] { send(f, ID_MNU_PRJ_AUFDISKETTE_1049); }},
-        {"write_img", [&] {
+        {"write_img",
+         [&] {
              wxTEST_DIALOG(send(f, ID_MNU_IMAGESCHREIBEN_1004),
                            wxExpectModal<wxFileDialog>(wxString::FromUTF8(source.c_str())),
                            ExpectMsg(confirm, U("Diskette überschreiben"), wxID_OK));
          }},
-        {"create_img", [&] {
+        {"create_img",
+         [&] {
              wxTEST_DIALOG(send(f, ID_MNU_IMAGEERSTELLEN_1003),
                            wxExpectModal<wxFileDialog>(wxString::FromUTF8((dir + "/copy.img").c_str())));
          }},
@@ -798,30 +786,26 @@ TEST_F(WriteTest, MainWindowTakesNoCommandsUntilTheRunEnds)
 // ---------------------------------------------------------------------------------------------
 // Drive dialog
 
-laufwerk_ch* open_drive_dialog(Project2Frm* f)
-{
+laufwerk_ch* open_drive_dialog(Project2Frm* f) {
     send(f, ID_MNU_LAUFWERKWAEHLEN_1006);
     for (wxWindow* w : wxTopLevelWindows)
         if (laufwerk_ch* d = dynamic_cast<laufwerk_ch*>(w)) return d;
     return nullptr;
 }
 
-void click(wxWindow* ctl, wxEventType type)
-{
+void click(wxWindow* ctl, wxEventType type) {
     wxCommandEvent ev(type, ctl->GetId());
     ev.SetEventObject(ctl);
     if (type == wxEVT_CHECKBOX) ev.SetInt(static_cast<wxCheckBox*>(ctl)->GetValue());
     ctl->GetEventHandler()->ProcessEvent(ev);
 }
 
-void choose(wxRadioButton* r)
-{
+void choose(wxRadioButton* r) {
     r->SetValue(true);
     click(r, wxEVT_RADIOBUTTON);
 }
 
-TEST_F(DiskTest, DriveDialogLayoutAndOpenStates)
-{
+TEST_F(DiskTest, DriveDialogLayoutAndOpenStates) {
     setconfig("drive", "b");
     setconfig("virtuellpath", "/tmp/some.img");
     setconfig("1.44MB", "x");
@@ -835,7 +819,12 @@ TEST_F(DiskTest, DriveDialogLayoutAndOpenStates)
     EXPECT_TRUE(d->HasFlag(wxSTAY_ON_TOP));
     EXPECT_TRUE(d->HasFlag(wxDIALOG_NO_PARENT));
 
-    struct Ctl { wxWindow* w; int id; const char* label; int x, y, wd, h; };
+    struct Ctl {
+        wxWindow* w;
+        int id;
+        const char* label;
+        int x, y, wd, h;
+    };
     const Ctl ctls[] = {
         {d->cb_drive_a, 1001, "Laufwerk A:", 8, 6, 90, 28},
         {d->cb_drive_b, 1002, "Laufwerk B:", 8, 40, 90, 28},
@@ -876,8 +865,7 @@ TEST_F(DiskTest, DriveDialogLayoutAndOpenStates)
     EXPECT_EQ("x", readconfig("1.44MB"));
 }
 
-TEST_F(DiskTest, DriveDialogStoresChoices)
-{
+TEST_F(DiskTest, DriveDialogStoresChoices) {
     Project2Frm* f = makeframe();
 
     // Nothing stored: drive A:, nothing ticked. Image with an empty path, unticked.
@@ -899,7 +887,8 @@ TEST_F(DiskTest, DriveDialogStoresChoices)
     ASSERT_TRUE(d);
     EXPECT_TRUE(d->cb_virtuell->GetValue());
     EXPECT_TRUE(d->txt_path->IsEnabled());
-    wxTEST_DIALOG(click(d->bt_ch_path, wxEVT_BUTTON), wxExpectModal<wxFileDialog>(wxString::FromUTF8(img.c_str())));
+    wxTEST_DIALOG(click(d->bt_ch_path, wxEVT_BUTTON),
+                  wxExpectModal<wxFileDialog>(wxString::FromUTF8(img.c_str())));
     EXPECT_EQ(wxString::FromUTF8(img.c_str()), d->txt_path->GetValue());
     d->ch_1_44mb->SetValue(true);
     click(d->ch_1_44mb, wxEVT_CHECKBOX);
@@ -924,8 +913,10 @@ TEST_F(DiskTest, DriveDialogStoresChoices)
         choose(d->cb_drive_b);
         d->txt_path->SetValue("/elsewhere");
         d->ch_1_44mb->SetValue(true);
-        if (way == 0) click(d->bt_cancel, wxEVT_BUTTON);
-        else d->Close();
+        if (way == 0)
+            click(d->bt_cancel, wxEVT_BUTTON);
+        else
+            d->Close();
         pump();
         EXPECT_EQ("x", f->settings->Read("drive"));
         EXPECT_EQ(wxString::FromUTF8(img.c_str()), f->settings->Read("virtuellpath"));

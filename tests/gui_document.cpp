@@ -22,8 +22,7 @@ namespace {
 wxString U(const char* s) { return wxString::FromUTF8(s); }
 
 // A 53-byte program header (21-byte subprogram header) with a recognisable pattern.
-std::string header(char t)
-{
+std::string header(char t) {
     std::string h(zov::text_offset(t), 'H');
     h[0] = '%';
     for (int i = 1; i <= 20; ++i) h[i] = ' ';
@@ -32,15 +31,13 @@ std::string header(char t)
     return h;
 }
 
-std::string progfile(char t, const std::string& text)
-{
+std::string progfile(char t, const std::string& text) {
     std::string h = header(t);
     std::vector<unsigned char> v = zov::build_program_file(h.data(), static_cast<int>(h.size()), t, text);
     return std::string(v.begin(), v.end());
 }
 
-std::string storerecord(char t, const std::string& text)
-{
+std::string storerecord(char t, const std::string& text) {
     std::string h = header(t);
     std::vector<unsigned char> v = zov::build_store_record(h.data(), static_cast<int>(h.size()), t, text);
     return std::string(v.begin(), v.end());
@@ -49,11 +46,8 @@ std::string storerecord(char t, const std::string& text)
 // A file dialog answer that also records what the dialog proposed.
 struct FileDialogAnswer : public wxExpectModal<wxFileDialog> {
     FileDialogAnswer(const wxString& path, wxString* proposed, int id = wxID_OK)
-        : wxExpectModal<wxFileDialog>(path, id), proposed(proposed)
-    {
-    }
-    int OnInvoked(wxFileDialog* dlg) const override
-    {
+        : wxExpectModal<wxFileDialog>(path, id), proposed(proposed) {}
+    int OnInvoked(wxFileDialog* dlg) const override {
         if (proposed) *proposed = dlg->GetFilename();
         return wxExpectModal<wxFileDialog>::OnInvoked(dlg);
     }
@@ -61,10 +55,9 @@ struct FileDialogAnswer : public wxExpectModal<wxFileDialog> {
 };
 
 class DocTest : public GuiTest {
-protected:
+  protected:
     // What the window shows and remembers about the document.
-    void expect_closed(int line)
-    {
+    void expect_closed(int line) {
         SCOPED_TRACE(line);
         EXPECT_EQ(FileClosed, frm->filetyp);
         EXPECT_STREQ("", frm->filename);
@@ -76,8 +69,8 @@ protected:
         EXPECT_EQ("", frm->txt_edit->GetValue());
         expect_items(false);
     }
-    void expect_open(int line, Filetyp t, const std::string& filename, const std::string& dateiname, int changed)
-    {
+    void expect_open(int line, Filetyp t, const std::string& filename, const std::string& dateiname,
+                     int changed) {
         SCOPED_TRACE(line);
         EXPECT_EQ(t, frm->filetyp);
         EXPECT_EQ(filename, frm->filename);
@@ -87,33 +80,28 @@ protected:
         EXPECT_EQ(U("Zov Floppy - ") + wxString(dateiname), frm->GetTitle());
         expect_items(true);
     }
-    void expect_items(bool on)
-    {
+    void expect_items(bool on) {
         for (int id : {1015, 1016, 1019, 1025}) EXPECT_EQ(on, frm->WxMenuBar1->IsEnabled(id)) << id;
         EXPECT_EQ(on, frm->WxToolBar1->GetToolEnabled(1020));
     }
     wxString status() { return frm->WxStatusBar1->GetStatusText(1); }
     // An edit by the user within a line (no Enter).
-    void type(const wxString& s)
-    {
+    void type(const wxString& s) {
         frm->txt_edit->SetInsertionPointEnd();
         frm->txt_edit->WriteText(s);
         pump(1);
     }
     // A file opened through "&Öffnen" and its dialog.
-    void open_via_dialog(const std::string& path)
-    {
+    void open_via_dialog(const std::string& path) {
         wxTEST_DIALOG(send(frm, 1013), wxExpectModal<wxFileDialog>(wxString::FromUTF8(path.c_str())));
         pump(1);
     }
-    void copy_templates()
-    {
+    void copy_templates() {
         spit(dir + "/new.prog", slurp(std::string(ZOV_SOURCE_DIR) + "/data/new.prog"));
         spit(dir + "/new.uprog", slurp(std::string(ZOV_SOURCE_DIR) + "/data/new.uprog"));
     }
     // An HD store record made the document, as opening it from the tree does.
-    void open_hd_record(const char* name, const std::string& bytes)
-    {
+    void open_hd_record(const char* name, const std::string& bytes) {
         frm->hdprj->addfile(name, bytes.data(), static_cast<int>(bytes.size()), 1, 0);
         ASSERT_EQ(1, frm->hdprj->save_as(NULL));
         ASSERT_EQ(1, frm->close_file());
@@ -128,16 +116,14 @@ protected:
         frm->filetyp = FileHD;
         frm->_opened_file();
     }
-    std::string hd_record(const char* name)
-    {
+    std::string hd_record(const char* name) {
         int len = 0;
         char t = 0;
         char* d = frm->hdprj->getfile(name, &len, &t);
         return d ? std::string(d, static_cast<size_t>(len)) : std::string("<none>");
     }
     // The record as the HD store's container file holds it.
-    std::string hd_record_on_disk(const char* name)
-    {
+    std::string hd_record_on_disk(const char* name) {
         Projekt_files p(2, 3, 4);
         if (!p.open((dir + "/hd.prj").c_str())) return "<unreadable>";
         int len = 0;
@@ -147,8 +133,7 @@ protected:
     }
 };
 
-TEST_F(DocTest, StateAfterOpenEditSaveAndClose)
-{
+TEST_F(DocTest, StateAfterOpenEditSaveAndClose) {
     makeframe();
     expect_closed(__LINE__);
 
@@ -180,8 +165,7 @@ TEST_F(DocTest, StateAfterOpenEditSaveAndClose)
     EXPECT_TRUE(closeframe());
 }
 
-TEST_F(DocTest, EveryKindOfEditMarksChangedButLoadingAndNoDocumentDoNot)
-{
+TEST_F(DocTest, EveryKindOfEditMarksChangedButLoadingAndNoDocumentDoNot) {
     makeframe();
     // Without a document the editor's text is nobody's document.
     type("frei\n");
@@ -201,7 +185,11 @@ TEST_F(DocTest, EveryKindOfEditMarksChangedButLoadingAndNoDocumentDoNot)
     const Edit edits[] = {
         {"delete", [](wxTextCtrl* t) { t->Remove(0, 1); }},
         {"replace", [](wxTextCtrl* t) { t->Replace(0, 2, "xy"); }},
-        {"paste-like insert", [](wxTextCtrl* t) { t->SetInsertionPoint(1); t->WriteText("Q"); }},
+        {"paste-like insert",
+         [](wxTextCtrl* t) {
+             t->SetInsertionPoint(1);
+             t->WriteText("Q");
+         }},
     };
     for (const Edit& e : edits) {
         frm->changed = 0;
@@ -222,14 +210,14 @@ TEST_F(DocTest, EveryKindOfEditMarksChangedButLoadingAndNoDocumentDoNot)
     // Opening the next file (answering No) loads its text without marking it.
     const std::string path2 = dir + "/b.uprog";
     spit(path2, progfile(2, "SUB\n"));
-    wxTEST_DIALOG(frm->file_open(path2.c_str()), wxExpectModal<wxMessageDialog>(wxNO).Describe("save question"));
+    wxTEST_DIALOG(frm->file_open(path2.c_str()),
+                  wxExpectModal<wxMessageDialog>(wxNO).Describe("save question"));
     EXPECT_EQ(0, frm->changed);
     EXPECT_EQ(2, frm->typ);
     EXPECT_EQ("SUB\n", frm->txt_edit->GetValue());
 }
 
-TEST_F(DocTest, CloseQuestionYesNoCancel)
-{
+TEST_F(DocTest, CloseQuestionYesNoCancel) {
     makeframe();
     const std::string path = dir + "/q.prog";
     const std::string original = progfile(1, "A\n");
@@ -273,8 +261,7 @@ TEST_F(DocTest, CloseQuestionYesNoCancel)
     expect_closed(__LINE__);
 }
 
-TEST_F(DocTest, ReopeningTheSameFileAfterSavingShowsWhatWasSaved)
-{
+TEST_F(DocTest, ReopeningTheSameFileAfterSavingShowsWhatWasSaved) {
     makeframe();
     const std::string path = dir + "/r.prog";
     spit(path, progfile(1, "A\n"));
@@ -287,8 +274,7 @@ TEST_F(DocTest, ReopeningTheSameFileAfterSavingShowsWhatWasSaved)
     expect_open(__LINE__, FileOpen, path, "r.prog", 0);
 }
 
-TEST_F(DocTest, YesButNotSavedKeepsTheDocumentAndStopsTheEnd)
-{
+TEST_F(DocTest, YesButNotSavedKeepsTheDocumentAndStopsTheEnd) {
     copy_templates();
     makeframe();
     // A new document: Yes leads to the save dialog; cancelling it keeps everything.
@@ -317,14 +303,13 @@ TEST_F(DocTest, YesButNotSavedKeepsTheDocumentAndStopsTheEnd)
     EXPECT_FALSE(exists(path));
 }
 
-TEST_F(DocTest, UnchangedDocumentSavesByteForByteIncludingHighBytes)
-{
+TEST_F(DocTest, UnchangedDocumentSavesByteForByteIncludingHighBytes) {
     makeframe();
     // Every byte value a text may hold (no zero, no line-feed-less end), a ':' not followed by a
     // marker byte, and a header with bytes >= 0x80 and a ':' 0x1A-free tail.
     std::string text;
     for (int b = 1; b < 256; ++b) {
-        if (b == '\r') continue;   // the editor keeps line breaks as single line feeds
+        if (b == '\r') continue;  // the editor keeps line breaks as single line feeds
         text += static_cast<char>(b);
         if (b % 32 == 0) text += '\n';
     }
@@ -349,8 +334,7 @@ TEST_F(DocTest, UnchangedDocumentSavesByteForByteIncludingHighBytes)
     }
 }
 
-TEST_F(DocTest, TextWithoutLastLineFeedIsSavedWithIt)
-{
+TEST_F(DocTest, TextWithoutLastLineFeedIsSavedWithIt) {
     makeframe();
     const std::string path = dir + "/ohne.prog";
     std::string h = header(1);
@@ -361,12 +345,11 @@ TEST_F(DocTest, TextWithoutLastLineFeedIsSavedWithIt)
     EXPECT_EQ(progfile(1, "N1\nN2\n"), slurp(path));
 }
 
-TEST_F(DocTest, TypeFromNameAsksForOtherEndings)
-{
+TEST_F(DocTest, TypeFromNameAsksForOtherEndings) {
     makeframe();
     struct Case {
         const char* name;
-        int answer;   // 0: no question
+        int answer;  // 0: no question
         char typ;
     };
     const Case cases[] = {
@@ -389,8 +372,7 @@ TEST_F(DocTest, TypeFromNameAsksForOtherEndings)
     }
 }
 
-TEST_F(DocTest, OpeningAnotherFileWithUnsavedChangesAndCancel)
-{
+TEST_F(DocTest, OpeningAnotherFileWithUnsavedChangesAndCancel) {
     makeframe();
     const std::string a = dir + "/a.prog", b = dir + "/b.prog";
     spit(a, progfile(1, "AAA\n"));
@@ -419,13 +401,12 @@ TEST_F(DocTest, OpeningAnotherFileWithUnsavedChangesAndCancel)
     EXPECT_EQ(progfile(1, "AAA\n"), slurp(a));
 }
 
-TEST_F(DocTest, NewDocumentsFromTemplates)
-{
+TEST_F(DocTest, NewDocumentsFromTemplates) {
     copy_templates();
     makeframe();
     struct Case {
         int id;
-        int question;   // answer to "Soll ein Programm erstellt werden?", 0: none
+        int question;  // answer to "Soll ein Programm erstellt werden?", 0: none
         const char* dateiname;
         char typ;
     };
@@ -439,8 +420,9 @@ TEST_F(DocTest, NewDocumentsFromTemplates)
         SCOPED_TRACE(c.id * 10 + c.question);
         frm->close_file();
         if (c.question) {
-            wxTEST_DIALOG(send(frm, c.id),
-                          wxExpectModal<wxMessageDialog>(c.question).Describe("Soll ein Programm erstellt werden?"));
+            wxTEST_DIALOG(
+                send(frm, c.id),
+                wxExpectModal<wxMessageDialog>(c.question).Describe("Soll ein Programm erstellt werden?"));
         } else {
             send(frm, c.id);
         }
@@ -463,13 +445,12 @@ TEST_F(DocTest, NewDocumentsFromTemplates)
     std::vector<unsigned char> want = zov::build_program_file(tmpl.data(), 53, 1, "\nN10 G0");
     EXPECT_EQ(std::string(want.begin(), want.end()), slurp(path));
     type("X");
-    send(frm, 1015);   // no dialog expected
+    send(frm, 1015);  // no dialog expected
     EXPECT_EQ(0, frm->changed);
-    EXPECT_EQ(tmpl, slurp(dir + "/new.prog"));   // the template itself is never written
+    EXPECT_EQ(tmpl, slurp(dir + "/new.prog"));  // the template itself is never written
 }
 
-TEST_F(DocTest, MissingTemplateChangesNothing)
-{
+TEST_F(DocTest, MissingTemplateChangesNothing) {
     setconfig("NewProgramm", wxString(dir + "/vorlagen/p.prog"));
     setconfig("NewUProgramm", wxString(dir + "/vorlagen/u.uprog"));
     makeframe();
@@ -493,8 +474,7 @@ TEST_F(DocTest, MissingTemplateChangesNothing)
     EXPECT_EQ("U\n", frm->txt_edit->GetValue());
 }
 
-TEST_F(DocTest, SavingAnHdRecordTwiceThenSaveAsMakesItADiskFile)
-{
+TEST_F(DocTest, SavingAnHdRecordTwiceThenSaveAsMakesItADiskFile) {
     makeframe();
     open_hd_record("HDTEIL", storerecord(1, "ALT\n"));
     expect_open(__LINE__, FileHD, "prj:hdprj/HDTEIL", "HDTEIL", 0);
@@ -533,8 +513,7 @@ TEST_F(DocTest, SavingAnHdRecordTwiceThenSaveAsMakesItADiskFile)
 }
 
 // The same paths end to end: records opened from the tree of stores.
-TEST_F(DocTest, RecordsOpenedFromTheTreeSaveIntoTheirStoreOrUnderAName)
-{
+TEST_F(DocTest, RecordsOpenedFromTheTreeSaveIntoTheirStoreOrUnderAName) {
     makeframe();
     auto item_of = [&](Projekt_files* store, wxTreeItemId branch, const char* name) {
         store->show_files(frm->filetree, branch);
@@ -584,16 +563,14 @@ TEST_F(DocTest, RecordsOpenedFromTheTreeSaveIntoTheirStoreOrUnderAName)
     EXPECT_EQ(progfile(2, "FL\n"), slurp(upath));
 }
 
-TEST_F(DocTest, FailedSaveIntoAStoreIsAFailure)
-{
+TEST_F(DocTest, FailedSaveIntoAStoreIsAFailure) {
     makeframe();
     open_hd_record("HDTEIL", storerecord(1, "ALT\n"));
     type("1");
     frm->setstatus("vorher");
     const std::string good = frm->hdprj->filename;
     std::snprintf(frm->hdprj->filename, sizeof frm->hdprj->filename, "%s/weg/hd.prj", dir.c_str());
-    wxTEST_DIALOG(send(frm, 1015),
-                  wxExpectModal<wxMessageDialog>(wxOK).Describe("the store's own message"),
+    wxTEST_DIALOG(send(frm, 1015), wxExpectModal<wxMessageDialog>(wxOK).Describe("the store's own message"),
                   wxExpectModal<wxMessageDialog>(wxOK).Describe("Projekt konnte nicht gespeichert werden"));
     EXPECT_EQ("vorher", status());
     EXPECT_EQ(1, frm->changed);
@@ -624,8 +601,7 @@ TEST_F(DocTest, FailedSaveIntoAStoreIsAFailure)
     EXPECT_EQ(storerecord(1, "ALT\n1"), hd_record_on_disk("HDTEIL"));
 }
 
-TEST_F(DocTest, DiskFileThatCannotBeWrittenKeepsEverything)
-{
+TEST_F(DocTest, DiskFileThatCannotBeWrittenKeepsEverything) {
     makeframe();
     const std::string path = dir + "/d.prog";
     spit(path, progfile(1, "D\n"));
@@ -641,8 +617,7 @@ TEST_F(DocTest, DiskFileThatCannotBeWrittenKeepsEverything)
     EXPECT_EQ(progfile(1, "D\n"), slurp(path));
 }
 
-TEST_F(DocTest, CommandLineFileOpensAtStartAndIsTraced)
-{
+TEST_F(DocTest, CommandLineFileOpensAtStartAndIsTraced) {
     const std::string path = dir + "/start.prog";
     spit(path, progfile(1, "START\n"));
     spit(dir + "/rel.uprog", progfile(2, "REL\n"));
@@ -689,8 +664,7 @@ struct PropertiesAnswer : public wxExpectModalBase<Filesettings> {
         bool name_editable = false, comment_editable = false;
     };
     PropertiesAnswer(Seen* seen, const char* comment) : seen(seen), comment(comment) {}
-    int OnInvoked(Filesettings* dlg) const override
-    {
+    int OnInvoked(Filesettings* dlg) const override {
         seen->name = dlg->txt_name->GetValue();
         seen->path = dlg->txt_pfad->GetValue();
         seen->name_editable = dlg->txt_name->IsEditable();
@@ -704,8 +678,7 @@ struct PropertiesAnswer : public wxExpectModalBase<Filesettings> {
     const char* comment;
 };
 
-TEST_F(DocTest, PropertiesShowWhereTheDocumentLivesAndEditTheComment)
-{
+TEST_F(DocTest, PropertiesShowWhereTheDocumentLivesAndEditTheComment) {
     makeframe();
     const std::string path = dir + "/k.prog";
     spit(path, progfile(1, "K\n"));
@@ -738,8 +711,7 @@ TEST_F(DocTest, PropertiesShowWhereTheDocumentLivesAndEditTheComment)
     EXPECT_FALSE(seen.comment_editable);
 }
 
-TEST_F(DocTest, PropertiesWithoutDocumentDoNothing)
-{
+TEST_F(DocTest, PropertiesWithoutDocumentDoNothing) {
     makeframe();
     // No dialog may appear: the fixture fails the test on an unexpected modal dialog.
     send(frm, 1025);

@@ -24,42 +24,39 @@ namespace {
 wxString U(const char* s) { return wxString::FromUTF8(s); }
 std::string S(const wxString& s) { return std::string(s.utf8_str()); }
 
-std::string record(char t, const std::string& text)
-{
+std::string record(char t, const std::string& text) {
     std::string h(zov::text_offset(t), ' ');
     h[0] = '%';
     std::vector<unsigned char> v = zov::build_store_record(h.data(), static_cast<int>(h.size()), t, text);
     return std::string(v.begin(), v.end());
 }
 
-void writestore(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries)
-{
+void writestore(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
     zov::Container c;
     for (const auto& e : entries)
-        c.entries.push_back(zov::ContainerEntry{e.first, 1, std::vector<unsigned char>(e.second.begin(), e.second.end())});
+        c.entries.push_back(
+            zov::ContainerEntry{e.first, 1, std::vector<unsigned char>(e.second.begin(), e.second.end())});
     ASSERT_TRUE(zov::save_container(path, c));
 }
 
 // Answers one error box after checking its text and caption.
 class ErrorBox : public wxExpectModalBase<wxMessageDialog, ErrorBox> {
-public:
+  public:
     explicit ErrorBox(const char* text) : text_(text) {}
 
-protected:
-    int OnInvoked(wxMessageDialog* dlg) const override
-    {
+  protected:
+    int OnInvoked(wxMessageDialog* dlg) const override {
         EXPECT_EQ(text_, S(dlg->GetMessage()));
         EXPECT_EQ("Fehler", S(dlg->GetTitle()));
         EXPECT_TRUE(dlg->GetMessageDialogStyle() & wxICON_ERROR) << text_;
         return wxID_OK;
     }
 
-private:
+  private:
     std::string text_;
 };
 
-std::vector<std::string> names_in(const std::string& dir)
-{
+std::vector<std::string> names_in(const std::string& dir) {
     std::vector<std::string> names;
     if (DIR* d = ::opendir(dir.c_str())) {
         while (dirent* e = ::readdir(d))
@@ -70,14 +67,15 @@ std::vector<std::string> names_in(const std::string& dir)
     return names;
 }
 
-const char* kStoreNotSaved = "Projekt konnte nicht gespeichert werden, da die Datei nicht geöffnet werden konnte.";
-const char* kFileNotSaved = "Datei konnte nicht gespeichert werden da die Datei nicht geöffnet werden konnte!";
+const char* kStoreNotSaved =
+    "Projekt konnte nicht gespeichert werden, da die Datei nicht geöffnet werden konnte.";
+const char* kFileNotSaved =
+    "Datei konnte nicht gespeichert werden da die Datei nicht geöffnet werden konnte!";
 
 // The stores and documents live in a small tmpfs mounted at <dir>/ablage (the "Path" setting).
 class FaultTest : public GuiTest {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         GuiTest::SetUp();
         store = dir + "/ablage";
         ASSERT_EQ(0, ::mkdir(store.c_str(), 0700));
@@ -86,10 +84,9 @@ protected:
         mounted = true;
         setconfig("Path", U(store.c_str()));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (frm) {
-            frm->changed = 0;   // nothing left to ask about
+            frm->changed = 0;  // nothing left to ask about
             if (frm->prj) frm->prj->changed = FALSE;
         }
         GuiTest::TearDown();
@@ -97,25 +94,21 @@ protected:
         if (mounted) ::umount2(store.c_str(), MNT_DETACH);
     }
     // Writes a filler file until no byte is left.
-    void fill_up()
-    {
+    void fill_up() {
         FILE* f = std::fopen((store + "/fill").c_str(), "wb");
         ASSERT_TRUE(f);
         std::vector<char> block(4096, 'f');
-        while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
-        }
+        while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {}
         std::fclose(f);
         FILE* g = std::fopen((store + "/fill2").c_str(), "wb");
         if (g) {
-            while (std::fputc('f', g) != EOF && std::fflush(g) == 0) {
-            }
+            while (std::fputc('f', g) != EOF && std::fflush(g) == 0) {}
             std::fclose(g);
         }
     }
     // A read-only bind mount over the store directory: files the program keeps open (its trace
     // log) stay writable below it, every path opened from now on is read-only.
-    bool readonly()
-    {
+    bool readonly() {
         if (::mount(store.c_str(), store.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
         ++binds;
         return ::mount(nullptr, store.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
@@ -127,8 +120,7 @@ protected:
 
 // Copying a floppy file to the HD store, saving the floppy store and saving a project: each
 // save fails, the user is told, and hd.prj, floppy.prj and the project file keep their bytes.
-TEST_F(FaultTest, StoresKeepTheirFilesWhenTheDirectoryIsFullOrReadOnly)
-{
+TEST_F(FaultTest, StoresKeepTheirFilesWhenTheDirectoryIsFullOrReadOnly) {
     writestore(store + "/floppy.prj", {{"P1", record(1, std::string(3000, 'N') + "\n")}});
     writestore(store + "/hd.prj", {{"H1", record(1, "H1 TEXT\n")}});
     writestore(store + "/proj.prj", {{"X1", record(1, "X\n")}});
@@ -158,10 +150,11 @@ TEST_F(FaultTest, StoresKeepTheirFilesWhenTheDirectoryIsFullOrReadOnly)
         wxTreeItemIdValue c1, c2;
         for (wxTreeItemId f = frm->filetree->GetFirstChild(frm->floppy, c1); f.IsOk() && !item.IsOk();
              f = frm->filetree->GetNextChild(frm->floppy, c1))
-            for (wxTreeItemId it = frm->filetree->GetFirstChild(f, c2); it.IsOk(); it = frm->filetree->GetNextChild(f, c2))
+            for (wxTreeItemId it = frm->filetree->GetFirstChild(f, c2); it.IsOk();
+                 it = frm->filetree->GetNextChild(f, c2))
                 if (S(frm->filetree->GetItemText(it)) == "P1") item = it;
         ASSERT_TRUE(item.IsOk());
-        if (round == 1) frm->hdprj->delfile("P1");   // copied in memory in the first round
+        if (round == 1) frm->hdprj->delfile("P1");  // copied in memory in the first round
         frm->popupmenuid = 1;
         frm->popupmenuitem = treeitem_to_id(item);
         wxTEST_DIALOG(send(frm, 1081), ErrorBox(kStoreNotSaved));
@@ -174,7 +167,7 @@ TEST_F(FaultTest, StoresKeepTheirFilesWhenTheDirectoryIsFullOrReadOnly)
         EXPECT_FALSE(ok);
         wxTEST_DIALOG(ok = project.save_as(NULL), ErrorBox(kStoreNotSaved));
         EXPECT_FALSE(ok);
-        EXPECT_TRUE(project.getChange());   // still unsaved
+        EXPECT_TRUE(project.getChange());  // still unsaved
         unchanged(when);
         if (round == 0 && !readonly()) GTEST_SKIP() << "remounting read-only is not permitted here";
     }
@@ -183,8 +176,7 @@ TEST_F(FaultTest, StoresKeepTheirFilesWhenTheDirectoryIsFullOrReadOnly)
 }
 
 // A program file saved from the editor into the full, then read-only directory.
-TEST_F(FaultTest, ProgramFileKeepsItsBytesAndTheDocumentStaysChanged)
-{
+TEST_F(FaultTest, ProgramFileKeepsItsBytesAndTheDocumentStaysChanged) {
     std::string h(53, ' ');
     h[0] = '%';
     const std::vector<unsigned char> v = zov::build_program_file(h.data(), 53, 1, "N10 G0 X0\nN20 M30\n");
@@ -204,7 +196,7 @@ TEST_F(FaultTest, ProgramFileKeepsItsBytesAndTheDocumentStaysChanged)
         ASSERT_NE(0, frm->changed);
         wxTEST_DIALOG(send(frm, 1015), ErrorBox(kFileNotSaved));
         EXPECT_EQ(old, slurp(path));
-        EXPECT_NE(0, frm->changed);   // the edit is not lost: the document is still unsaved
+        EXPECT_NE(0, frm->changed);  // the edit is not lost: the document is still unsaved
         if (round == 0 && !readonly()) GTEST_SKIP() << "remounting read-only is not permitted here";
     }
 }

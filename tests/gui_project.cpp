@@ -29,26 +29,24 @@ struct Entry {
 };
 
 // A program record with a 53-byte header (52 for other types) and the given text.
-std::string record(char t, const std::string& text)
-{
+std::string record(char t, const std::string& text) {
     std::string h(zov::text_offset(t), ' ');
     h[0] = '%';
     std::vector<unsigned char> v = zov::build_store_record(h.data(), static_cast<int>(h.size()), t, text);
     return std::string(v.begin(), v.end());
 }
 
-void writestore(const std::string& path, const std::string& projektname, const std::vector<Entry>& entries)
-{
+void writestore(const std::string& path, const std::string& projektname, const std::vector<Entry>& entries) {
     zov::Container c;
     c.projektname = projektname;
     for (const Entry& e : entries)
-        c.entries.push_back(zov::ContainerEntry{e.name, e.typ, std::vector<unsigned char>(e.data.begin(), e.data.end())});
+        c.entries.push_back(
+            zov::ContainerEntry{e.name, e.typ, std::vector<unsigned char>(e.data.begin(), e.data.end())});
     ASSERT_TRUE(zov::save_container(path, c));
 }
 
 // name -> bytes of a container file; "<unreadable>" when it cannot be read.
-std::map<std::string, std::string> readstore(const std::string& path, std::string* projektname = nullptr)
-{
+std::map<std::string, std::string> readstore(const std::string& path, std::string* projektname = nullptr) {
     zov::Container c;
     std::map<std::string, std::string> out;
     if (zov::load_container(path, c) != zov::ContainerError::None) {
@@ -61,35 +59,36 @@ std::map<std::string, std::string> readstore(const std::string& path, std::strin
 }
 
 // A message box returns the dialog's id for its button.
-int button_id(int answer)
-{
+int button_id(int answer) {
     switch (answer) {
-    case wxYES: return wxID_YES;
-    case wxNO: return wxID_NO;
-    case wxCANCEL: return wxID_CANCEL;
-    case wxOK: return wxID_OK;
-    default: return answer;
+        case wxYES:
+            return wxID_YES;
+        case wxNO:
+            return wxID_NO;
+        case wxCANCEL:
+            return wxID_CANCEL;
+        case wxOK:
+            return wxID_OK;
+        default:
+            return answer;
     }
 }
 
 // Answers one message box after checking its text (exact) and caption.
 class Box : public wxExpectModalBase<wxMessageDialog, Box> {
-public:
+  public:
     Box(const char* text, const char* caption, int answer = wxID_OK, long icon = 0)
-        : text_(text), caption_(caption), answer_(answer), icon_(icon)
-    {
-    }
+        : text_(text), caption_(caption), answer_(answer), icon_(icon) {}
 
-protected:
-    int OnInvoked(wxMessageDialog* dlg) const override
-    {
+  protected:
+    int OnInvoked(wxMessageDialog* dlg) const override {
         EXPECT_EQ(text_, S(dlg->GetMessage()));
         EXPECT_EQ(caption_, S(dlg->GetTitle()));
         if (icon_) EXPECT_TRUE(dlg->GetMessageDialogStyle() & icon_) << text_;
         return button_id(answer_);
     }
 
-private:
+  private:
     std::string text_, caption_;
     int answer_;
     long icon_;
@@ -97,25 +96,25 @@ private:
 
 // The same for a message whose whole text is not fixed: checks that it holds `part`.
 class BoxWith : public wxExpectModalBase<wxMessageDialog, BoxWith> {
-public:
-    BoxWith(const char* part, const char* caption, int answer = wxID_OK) : part_(part), caption_(caption), answer_(answer) {}
+  public:
+    BoxWith(const char* part, const char* caption, int answer = wxID_OK)
+        : part_(part), caption_(caption), answer_(answer) {}
 
-protected:
-    int OnInvoked(wxMessageDialog* dlg) const override
-    {
+  protected:
+    int OnInvoked(wxMessageDialog* dlg) const override {
         EXPECT_NE(std::string::npos, S(dlg->GetMessage()).find(part_)) << S(dlg->GetMessage());
         EXPECT_EQ(caption_, S(dlg->GetTitle()));
         return button_id(answer_);
     }
 
-private:
+  private:
     std::string part_, caption_;
     int answer_;
 };
 
-const char* kOverwrite = "Ex existiert bereits eine Datei mit den Namen \"%s\" soll sie überschrieben werden?";
-std::string overwrite_text(const char* name)
-{
+const char* kOverwrite =
+    "Ex existiert bereits eine Datei mit den Namen \"%s\" soll sie überschrieben werden?";
+std::string overwrite_text(const char* name) {
     char buf[200];
     std::snprintf(buf, sizeof buf, kOverwrite, name);
     return buf;
@@ -123,9 +122,8 @@ std::string overwrite_text(const char* name)
 const char* kRule = "\nDer Name darf nicht länger als 11 Zeichen sein. Erlaubte Zeichen: A-Z, 0-9, _";
 
 class ProjectTest : public GuiTest {
-protected:
-    std::vector<std::string> labels(wxTreeItemId parent)
-    {
+  protected:
+    std::vector<std::string> labels(wxTreeItemId parent) {
         std::vector<std::string> out;
         wxTreeItemIdValue cookie;
         for (wxTreeItemId c = frm->filetree->GetFirstChild(parent, cookie); c.IsOk();
@@ -133,8 +131,7 @@ protected:
             out.push_back(S(frm->filetree->GetItemText(c)));
         return out;
     }
-    wxTreeItemId child(wxTreeItemId parent, const std::string& label)
-    {
+    wxTreeItemId child(wxTreeItemId parent, const std::string& label) {
         wxTreeItemIdValue cookie;
         for (wxTreeItemId c = frm->filetree->GetFirstChild(parent, cookie); c.IsOk();
              c = frm->filetree->GetNextChild(parent, cookie))
@@ -142,8 +139,7 @@ protected:
         return wxTreeItemId();
     }
     // The file item of `name` in a store branch (either folder).
-    wxTreeItemId file(wxTreeItemId store, const std::string& name)
-    {
+    wxTreeItemId file(wxTreeItemId store, const std::string& name) {
         for (const char* folder : {"Programme", "Unterprogramme"}) {
             wxTreeItemId f = child(store, folder);
             if (!f.IsOk()) continue;
@@ -152,22 +148,19 @@ protected:
         }
         return wxTreeItemId();
     }
-    std::vector<std::string> files_in(wxTreeItemId store, const char* folder)
-    {
+    std::vector<std::string> files_in(wxTreeItemId store, const char* folder) {
         wxTreeItemId f = child(store, folder);
         return f.IsOk() ? labels(f) : std::vector<std::string>{"<no folder>"};
     }
     // A context-menu command as the popup runs it.
-    void popup(wxTreeItemId item, char store, int id)
-    {
+    void popup(wxTreeItemId item, char store, int id) {
         frm->popupmenuid = store;
         frm->popupmenuitem = treeitem_to_id(item);
         send(frm, id);
         frm->popupmenuid = 0;
         frm->popupmenuitem = 0;
     }
-    bool treeevent(wxEventType type, wxTreeItemId item, const wxString* label = nullptr, int key = 0)
-    {
+    bool treeevent(wxEventType type, wxTreeItemId item, const wxString* label = nullptr, int key = 0) {
         wxTreeEvent ev(type, frm->filetree, item);
         if (label) {
             ev.SetLabel(*label);
@@ -181,21 +174,18 @@ protected:
         frm->filetree->GetEventHandler()->ProcessEvent(ev);
         return ev.IsAllowed();
     }
-    void keydown(wxTreeItemId item, int key)
-    {
+    void keydown(wxTreeItemId item, int key) {
         frm->filetree->SelectItem(item);
         treeevent(wxEVT_TREE_KEY_DOWN, wxTreeItemId(), nullptr, key);
     }
-    bool endedit(wxTreeItemId item, const char* label)
-    {
+    bool endedit(wxTreeItemId item, const char* label) {
         wxString l = U(label);
         return treeevent(wxEVT_TREE_END_LABEL_EDIT, item, &l);
     }
     bool beginedit(wxTreeItemId item) { return treeevent(wxEVT_TREE_BEGIN_LABEL_EDIT, item); }
     void activate(wxTreeItemId item) { treeevent(wxEVT_TREE_ITEM_ACTIVATED, item); }
     bool enabled(int id) { return frm->WxMenuBar1->IsEnabled(id); }
-    void expect_project_entries(bool open, int line)
-    {
+    void expect_project_entries(bool open, int line) {
         SCOPED_TRACE(line);
         for (int id : {1048, 1049, 1050, 1052, 1054}) EXPECT_EQ(open, enabled(id)) << id;
         EXPECT_EQ(open, frm->WxToolBar1->GetToolEnabled(1067));
@@ -205,25 +195,27 @@ protected:
     std::string label(wxTreeItemId item) { return S(frm->filetree->GetItemText(item)); }
 
     // Stores used by most tests: floppy P1, P2 (programs) and U1 (subprogram); HD H1 and P2.
-    void standard_stores()
-    {
+    void standard_stores() {
         writestore(dir + "/floppy.prj", "neues Projekt",
-                   {{"P1", 1, record(1, "P1 TEXT\n")}, {"P2", 1, record(1, "P2 NEU\n")}, {"U1", 2, record(2, "U\n")}});
-        writestore(dir + "/hd.prj", "neues Projekt", {{"H1", 1, record(1, "H1 TEXT\n")}, {"P2", 1, record(1, "P2 ALT\n")}});
+                   {{"P1", 1, record(1, "P1 TEXT\n")},
+                    {"P2", 1, record(1, "P2 NEU\n")},
+                    {"U1", 2, record(2, "U\n")}});
+        writestore(dir + "/hd.prj", "neues Projekt",
+                   {{"H1", 1, record(1, "H1 TEXT\n")}, {"P2", 1, record(1, "P2 ALT\n")}});
     }
 };
 
 // ---------------------------------------------------------------- tree
 
-TEST_F(ProjectTest, BranchesListFilesByTypeInByteOrder)
-{
-    writestore(dir + "/hd.prj", "neues Projekt",
-               {{"B1", 1, "b"}, {"A2", 1, "a"}, {"C", 2, "c"}, {"X5", 5, "x"}, {"_Z", 1, "z"}, {"9", 1, "9"}});
+TEST_F(ProjectTest, BranchesListFilesByTypeInByteOrder) {
+    writestore(
+        dir + "/hd.prj", "neues Projekt",
+        {{"B1", 1, "b"}, {"A2", 1, "a"}, {"C", 2, "c"}, {"X5", 5, "x"}, {"_Z", 1, "z"}, {"9", 1, "9"}});
     makeframe();
     EXPECT_EQ((std::vector<std::string>{"Programme", "Unterprogramme"}), labels(frm->hd));
     EXPECT_EQ((std::vector<std::string>{"9", "A2", "B1", "_Z"}), files_in(frm->hd, "Programme"));
     EXPECT_EQ((std::vector<std::string>{"C"}), files_in(frm->hd, "Unterprogramme"));
-    EXPECT_EQ(6, frm->hdprj->getDatenanz());   // the type 5 entry is kept, only not shown
+    EXPECT_EQ(6, frm->hdprj->getDatenanz());  // the type 5 entry is kept, only not shown
     EXPECT_TRUE(frm->filetree->IsExpanded(frm->hd));
     EXPECT_TRUE(frm->filetree->IsExpanded(child(frm->hd, "Programme")));
     // No floppy.prj: the floppy branch stays empty; no project: no project branch.
@@ -239,8 +231,7 @@ TEST_F(ProjectTest, BranchesListFilesByTypeInByteOrder)
 
 // Marker lines of reading the floppy store: before and after making it, after reading its
 // file and before building its branch; a missing file ends after the second.
-TEST_F(ProjectTest, FloppyStoreMarkersInTheTraceLog)
-{
+TEST_F(ProjectTest, FloppyStoreMarkersInTheTraceLog) {
     auto markers = [&]() {
         std::string log = slurp(dir + "/access.log");
         int n = 0;
@@ -259,18 +250,17 @@ TEST_F(ProjectTest, FloppyStoreMarkersInTheTraceLog)
     standard_stores();
     makeframe();
     EXPECT_EQ(4, markers());
-    frm->load_floppy_prj();   // the store exists: only the marker before the branch
+    frm->load_floppy_prj();  // the store exists: only the marker before the branch
     EXPECT_EQ(5, markers());
 }
 
-TEST_F(ProjectTest, ContextMenuDependsOnStore)
-{
+TEST_F(ProjectTest, ContextMenuDependsOnStore) {
     standard_stores();
     makeframe();
     struct Case {
         const char* what;
         wxTreeItemId item;
-        bool can_edit;        // "&Löschen" and "&Umbennen" enabled
+        bool can_edit;  // "&Löschen" and "&Umbennen" enabled
         bool has_hd, has_prj, prj_enabled;
     };
     auto check = [&](const Case& c) {
@@ -318,20 +308,20 @@ TEST_F(ProjectTest, ContextMenuDependsOnStore)
     EXPECT_TRUE(disk->FindItem(1005));
     std::unique_ptr<wxMenu> pm;
     EXPECT_TRUE(frm->prj);
-    wxTEST_DIALOG(send(frm, 1050), Box("Sollen die Änderungen im Projekt gespeichert werden?", "Änderungen speichern", wxNO));
+    wxTEST_DIALOG(send(frm, 1050),
+                  Box("Sollen die Änderungen im Projekt gespeichert werden?", "Änderungen speichern", wxNO));
     EXPECT_FALSE(frm->prj);
-    pm.reset(frm->tree_popup(frm->projekt));   // also without a project
+    pm.reset(frm->tree_popup(frm->projekt));  // also without a project
     ASSERT_TRUE(pm);
     EXPECT_TRUE(pm->FindItem(1043));
-    EXPECT_FALSE(pm->IsEnabled(1050));   // states copied from the menu bar
-    EXPECT_TRUE(pm->FindItem(1055));     // the "D&atei" submenu comes along
+    EXPECT_FALSE(pm->IsEnabled(1050));  // states copied from the menu bar
+    EXPECT_TRUE(pm->FindItem(1055));    // the "D&atei" submenu comes along
     EXPECT_EQ(nullptr, frm->tree_popup(frm->hd));
     EXPECT_EQ(nullptr, frm->tree_popup(frm->root));
     EXPECT_EQ(nullptr, frm->tree_popup(child(frm->hd, "Programme")));
 }
 
-TEST_F(ProjectTest, CopyFloppyFileToHdWritesAtOnceAndAsksBeforeReplacing)
-{
+TEST_F(ProjectTest, CopyFloppyFileToHdWritesAtOnceAndAsksBeforeReplacing) {
     standard_stores();
     makeframe();
     popup(file(frm->floppy, "P1"), 1, 1081);
@@ -341,10 +331,12 @@ TEST_F(ProjectTest, CopyFloppyFileToHdWritesAtOnceAndAsksBeforeReplacing)
     EXPECT_TRUE(file(frm->hd, "P1").IsOk());
 
     // P2 exists on the HD: No keeps the old bytes (the file is still written, unchanged).
-    wxTEST_DIALOG(popup(file(frm->floppy, "P2"), 1, 1081), Box(overwrite_text("P2").c_str(), "Überschreiben", wxNO));
+    wxTEST_DIALOG(popup(file(frm->floppy, "P2"), 1, 1081),
+                  Box(overwrite_text("P2").c_str(), "Überschreiben", wxNO));
     EXPECT_EQ(record(1, "P2 ALT\n"), readstore(dir + "/hd.prj")["P2"]);
     // Yes replaces them; the branch shows P2 once.
-    wxTEST_DIALOG(popup(file(frm->floppy, "P2"), 1, 1081), Box(overwrite_text("P2").c_str(), "Überschreiben", wxYES));
+    wxTEST_DIALOG(popup(file(frm->floppy, "P2"), 1, 1081),
+                  Box(overwrite_text("P2").c_str(), "Überschreiben", wxYES));
     EXPECT_EQ(record(1, "P2 NEU\n"), readstore(dir + "/hd.prj")["P2"]);
     EXPECT_EQ((std::vector<std::string>{"H1", "P1", "P2"}), files_in(frm->hd, "Programme"));
     // The floppy store and its branch stay as they were.
@@ -360,8 +352,7 @@ TEST_F(ProjectTest, CopyFloppyFileToHdWritesAtOnceAndAsksBeforeReplacing)
     EXPECT_FALSE(frm->filetree->GetEditControl());
 }
 
-TEST_F(ProjectTest, CopiesIntoTheProjectMarkItChangedAndClosingAsks)
-{
+TEST_F(ProjectTest, CopiesIntoTheProjectMarkItChangedAndClosingAsks) {
     standard_stores();
     makeframe();
     send(frm, 1043);
@@ -372,17 +363,19 @@ TEST_F(ProjectTest, CopiesIntoTheProjectMarkItChangedAndClosingAsks)
     EXPECT_EQ((std::vector<std::string>{"H1"}), files_in(frm->projekt, "Programme"));
     EXPECT_EQ((std::vector<std::string>{"U1"}), files_in(frm->projekt, "Unterprogramme"));
     // Copy a project file to the HD: written at once.
-    wxTEST_DIALOG(popup(file(frm->projekt, "H1"), 3, 1081), Box(overwrite_text("H1").c_str(), "Überschreiben", wxYES));
+    wxTEST_DIALOG(popup(file(frm->projekt, "H1"), 3, 1081),
+                  Box(overwrite_text("H1").c_str(), "Überschreiben", wxYES));
     popup(file(frm->projekt, "U1"), 3, 1081);
     auto hd = readstore(dir + "/hd.prj");
     EXPECT_EQ(3u, hd.size());
     EXPECT_EQ(record(2, "U\n"), hd["U1"]);
 
-    wxTEST_DIALOG(send(frm, 1050), Box("Sollen die Änderungen im Projekt gespeichert werden?", "Änderungen speichern",
-                                       wxCANCEL, wxICON_QUESTION));
+    wxTEST_DIALOG(send(frm, 1050), Box("Sollen die Änderungen im Projekt gespeichert werden?",
+                                       "Änderungen speichern", wxCANCEL, wxICON_QUESTION));
     EXPECT_TRUE(frm->prj);
     EXPECT_EQ("neues Projekt", label(frm->projekt));
-    wxTEST_DIALOG(send(frm, 1050), Box("Sollen die Änderungen im Projekt gespeichert werden?", "Änderungen speichern", wxNO));
+    wxTEST_DIALOG(send(frm, 1050),
+                  Box("Sollen die Änderungen im Projekt gespeichert werden?", "Änderungen speichern", wxNO));
     EXPECT_FALSE(frm->prj);
     EXPECT_EQ("<kein Projekt>", label(frm->projekt));
     EXPECT_TRUE(labels(frm->projekt).empty());
@@ -392,8 +385,7 @@ TEST_F(ProjectTest, CopiesIntoTheProjectMarkItChangedAndClosingAsks)
     wxTEST_DIALOG(popup(file(frm->hd, "H1"), 2, 1082), Box("Klasse nicht geladen!", "Interner Fehler!"));
 }
 
-TEST_F(ProjectTest, DeletingAsksAndTheHdStoreIsWrittenWhateverTheAnswer)
-{
+TEST_F(ProjectTest, DeletingAsksAndTheHdStoreIsWrittenWhateverTheAnswer) {
     standard_stores();
     makeframe();
     const std::string q = "Soll \"H1\" wirklich gelöscht werden?";
@@ -424,8 +416,7 @@ TEST_F(ProjectTest, DeletingAsksAndTheHdStoreIsWrittenWhateverTheAnswer)
     EXPECT_FALSE(frm->prj->isFilename());
 }
 
-TEST_F(ProjectTest, F2EditsOnlyHdFilesProjectFilesAndTheOpenProjectsItem)
-{
+TEST_F(ProjectTest, F2EditsOnlyHdFilesProjectFilesAndTheOpenProjectsItem) {
     standard_stores();
     makeframe();
     auto edits = [&](wxTreeItemId item) {
@@ -440,7 +431,7 @@ TEST_F(ProjectTest, F2EditsOnlyHdFilesProjectFilesAndTheOpenProjectsItem)
     EXPECT_FALSE(edits(child(frm->hd, "Programme")));
     EXPECT_FALSE(edits(frm->hd));
     EXPECT_FALSE(edits(frm->floppy));
-    EXPECT_FALSE(edits(frm->projekt));   // no project open
+    EXPECT_FALSE(edits(frm->projekt));  // no project open
     send(frm, 1043);
     popup(file(frm->hd, "H1"), 2, 1082);
     EXPECT_TRUE(edits(frm->projekt));
@@ -464,8 +455,7 @@ TEST_F(ProjectTest, F2EditsOnlyHdFilesProjectFilesAndTheOpenProjectsItem)
     EXPECT_FALSE(frm->filetree->GetEditControl());
 }
 
-TEST_F(ProjectTest, RenamingFollowsTheNameRule)
-{
+TEST_F(ProjectTest, RenamingFollowsTheNameRule) {
     standard_stores();
     makeframe();
     wxTreeItemId h1 = file(frm->hd, "H1");
@@ -482,8 +472,8 @@ TEST_F(ProjectTest, RenamingFollowsTheNameRule)
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.typed);
         bool allowed = true;
-        wxTEST_DIALOG(allowed = endedit(h1, b.typed),
-                      Box((std::string(b.problem) + kRule).c_str(), "Ungültiger Name", wxID_OK, wxICON_ERROR));
+        wxTEST_DIALOG(allowed = endedit(h1, b.typed), Box((std::string(b.problem) + kRule).c_str(),
+                                                          "Ungültiger Name", wxID_OK, wxICON_ERROR));
         EXPECT_FALSE(allowed);
         EXPECT_EQ("H1", label(h1));
         EXPECT_STREQ("H1", frm->hdprj->getName(0));
@@ -496,7 +486,7 @@ TEST_F(ProjectTest, RenamingFollowsTheNameRule)
     EXPECT_EQ(1u, readstore(dir + "/hd.prj").count("H1"));
 
     // Accepted: upper-cased, label set, "hd.prj" written at once; the tree keeps the item.
-    EXPECT_FALSE(endedit(h1, "abc_1"));   // vetoed so that the tree shows the upper-cased label
+    EXPECT_FALSE(endedit(h1, "abc_1"));  // vetoed so that the tree shows the upper-cased label
     EXPECT_EQ("ABC_1", label(h1));
     auto hd = readstore(dir + "/hd.prj");
     EXPECT_EQ(1u, hd.count("ABC_1"));
@@ -531,8 +521,7 @@ TEST_F(ProjectTest, RenamingFollowsTheNameRule)
     EXPECT_STREQ("", frm->prj->getname());
 }
 
-TEST_F(ProjectTest, OpeningFromTheTreeAndTheBoldItemAcrossRebuilds)
-{
+TEST_F(ProjectTest, OpeningFromTheTreeAndTheBoldItemAcrossRebuilds) {
     standard_stores();
     makeframe();
     // Folders and store items open nothing.
@@ -554,8 +543,8 @@ TEST_F(ProjectTest, OpeningFromTheTreeAndTheBoldItemAcrossRebuilds)
 
     // The open file cannot be renamed.
     bool allowed = true;
-    wxTEST_DIALOG(allowed = beginedit(p2), Box("Sie können die geöffnete Datei nicht umbennen!", "Zugriff verweigert",
-                                               wxID_OK, wxICON_INFORMATION));
+    wxTEST_DIALOG(allowed = beginedit(p2), Box("Sie können die geöffnete Datei nicht umbennen!",
+                                               "Zugriff verweigert", wxID_OK, wxICON_INFORMATION));
     EXPECT_FALSE(allowed);
 
     // A rebuild of the HD branch: the new item of P2 is the bold one.
@@ -570,7 +559,8 @@ TEST_F(ProjectTest, OpeningFromTheTreeAndTheBoldItemAcrossRebuilds)
     popup(file(frm->floppy, "P1"), 1, 1082);
     EXPECT_EQ(p2new, frm->last_treeview);
     // Deleting the open file's entry drops the mark; the document stays open.
-    wxTEST_DIALOG(keydown(p2new, WXK_DELETE), Box("Soll \"P2\" wirklich gelöscht werden?", "Löschen bestätigen", wxYES));
+    wxTEST_DIALOG(keydown(p2new, WXK_DELETE),
+                  Box("Soll \"P2\" wirklich gelöscht werden?", "Löschen bestätigen", wxYES));
     EXPECT_FALSE(frm->last_treeview.IsOk());
     EXPECT_EQ(FileHD, frm->filetyp);
 
@@ -589,8 +579,7 @@ TEST_F(ProjectTest, OpeningFromTheTreeAndTheBoldItemAcrossRebuilds)
     EXPECT_FALSE(frm->filetree->IsBold(file(frm->projekt, "P1")));
 }
 
-TEST_F(ProjectTest, ShortRecordsOpenWithAnEmptyText)
-{
+TEST_F(ProjectTest, ShortRecordsOpenWithAnEmptyText) {
     writestore(dir + "/hd.prj", "neues Projekt", {{"KURZ", 1, "%abc"}, {"LEER", 1, ""}});
     makeframe();
     activate(file(frm->hd, "KURZ"));
@@ -603,8 +592,7 @@ TEST_F(ProjectTest, ShortRecordsOpenWithAnEmptyText)
 
 // ---------------------------------------------------------------- project commands
 
-TEST_F(ProjectTest, NewProjectAndTheClosingQuestion)
-{
+TEST_F(ProjectTest, NewProjectAndTheClosingQuestion) {
     standard_stores();
     makeframe();
     expect_project_entries(false, __LINE__);
@@ -620,8 +608,8 @@ TEST_F(ProjectTest, NewProjectAndTheClosingQuestion)
     Projekt_files* changed = frm->prj;
     (void)first;
     // Cancel keeps the changed project; no new one is made.
-    wxTEST_DIALOG(send(frm, 1043), Box("Sollen die Änderungen im Projekt gespeichert werden?", "Änderungen speichern",
-                                       wxCANCEL));
+    wxTEST_DIALOG(send(frm, 1043), Box("Sollen die Änderungen im Projekt gespeichert werden?",
+                                       "Änderungen speichern", wxCANCEL));
     EXPECT_EQ(changed, frm->prj);
     EXPECT_EQ(1, frm->prj->getDatenanz());
     // Yes with no file name brings up the save dialog; cancelling it keeps the project open.
@@ -642,17 +630,17 @@ TEST_F(ProjectTest, NewProjectAndTheClosingQuestion)
     EXPECT_FALSE(enabled(1047));
 }
 
-TEST_F(ProjectTest, AFailedSaveKeepsTheProjectOpen)
-{
+TEST_F(ProjectTest, AFailedSaveKeepsTheProjectOpen) {
     standard_stores();
     makeframe();
     send(frm, 1043);
     popup(file(frm->hd, "H1"), 2, 1082);
     std::string path = dir + "/fehlt/x.prj";
-    wxTEST_DIALOG(send(frm, 1050),
-                  Box("Sollen die Änderungen im Projekt gespeichert werden?", "Änderungen speichern", wxYES),
-                  wxExpectModal<wxFileDialog>(U(path.c_str())),
-                  Box("Projekt konnte nicht gespeichert werden, da die Datei nicht geöffnet werden konnte.", "Fehler"));
+    wxTEST_DIALOG(
+        send(frm, 1050),
+        Box("Sollen die Änderungen im Projekt gespeichert werden?", "Änderungen speichern", wxYES),
+        wxExpectModal<wxFileDialog>(U(path.c_str())),
+        Box("Projekt konnte nicht gespeichert werden, da die Datei nicht geöffnet werden konnte.", "Fehler"));
     ASSERT_TRUE(frm->prj);
     EXPECT_EQ(1, frm->prj->getChange());
     EXPECT_FALSE(enabled(1047));
@@ -660,8 +648,7 @@ TEST_F(ProjectTest, AFailedSaveKeepsTheProjectOpen)
     EXPECT_EQ("", S(readconfig("Lasproject", "")));
 }
 
-TEST_F(ProjectTest, ClosingAProjectWhoseFileIsOpenLetsTheEditorAsk)
-{
+TEST_F(ProjectTest, ClosingAProjectWhoseFileIsOpenLetsTheEditorAsk) {
     standard_stores();
     makeframe();
     send(frm, 1043);
@@ -669,19 +656,20 @@ TEST_F(ProjectTest, ClosingAProjectWhoseFileIsOpenLetsTheEditorAsk)
     frm->prj->changed = 0;
     activate(file(frm->projekt, "H1"));
     ASSERT_EQ(FilePRJ, frm->filetyp);
-    frm->changed = 1;   // an unsaved edit
-    wxTEST_DIALOG(send(frm, 1050), wxExpectModal<wxMessageDialog>(wxCANCEL).Describe("the editor's save question"));
+    frm->changed = 1;  // an unsaved edit
+    wxTEST_DIALOG(send(frm, 1050),
+                  wxExpectModal<wxMessageDialog>(wxCANCEL).Describe("the editor's save question"));
     EXPECT_TRUE(frm->prj);
     EXPECT_EQ("neues Projekt", label(frm->projekt));
     expect_project_entries(true, __LINE__);
     EXPECT_EQ(FilePRJ, frm->filetyp);
-    wxTEST_DIALOG(send(frm, 1050), wxExpectModal<wxMessageDialog>(wxNO).Describe("the editor's save question"));
+    wxTEST_DIALOG(send(frm, 1050),
+                  wxExpectModal<wxMessageDialog>(wxNO).Describe("the editor's save question"));
     EXPECT_FALSE(frm->prj);
     EXPECT_EQ(FileClosed, frm->filetyp);
 }
 
-TEST_F(ProjectTest, SaveAsEnablesSaveAndTheProjectComesBackAfterARestart)
-{
+TEST_F(ProjectTest, SaveAsEnablesSaveAndTheProjectComesBackAfterARestart) {
     standard_stores();
     makeframe();
     send(frm, 1043);
@@ -719,8 +707,7 @@ TEST_F(ProjectTest, SaveAsEnablesSaveAndTheProjectComesBackAfterARestart)
     EXPECT_EQ("<kein Projekt>", label(frm->projekt));
 }
 
-TEST_F(ProjectTest, OpeningThroughTheDialogAndAMissingLastProject)
-{
+TEST_F(ProjectTest, OpeningThroughTheDialogAndAMissingLastProject) {
     std::string path = dir + "/zwei.prj";
     writestore(path, "Zwei", {{"Z1", 1, record(1, "Z\n")}, {"Z2", 2, record(2, "Y\n")}});
     makeframe();
@@ -728,7 +715,7 @@ TEST_F(ProjectTest, OpeningThroughTheDialogAndAMissingLastProject)
     ASSERT_TRUE(frm->prj);
     EXPECT_EQ("Zwei", label(frm->projekt));
     EXPECT_EQ(0, frm->prj->getChange());
-    EXPECT_FALSE(enabled(1047));   // only a successful "Speichern &unter" enables it
+    EXPECT_FALSE(enabled(1047));  // only a successful "Speichern &unter" enables it
     EXPECT_EQ(S(U(path.c_str())), S(readconfig("Lasproject")));
     // A cancelled open dialog: the previous project is closed, none is open.
     wxTEST_DIALOG(send(frm, 1045), wxExpectModal<wxFileDialog>(wxEmptyString, wxID_CANCEL));
@@ -744,8 +731,7 @@ TEST_F(ProjectTest, OpeningThroughTheDialogAndAMissingLastProject)
     EXPECT_EQ("", S(readconfig("Lasproject", "x")));
 }
 
-TEST_F(ProjectTest, OpeningAFileThatIsNoProjectOrDoesNotExist)
-{
+TEST_F(ProjectTest, OpeningAFileThatIsNoProjectOrDoesNotExist) {
     makeframe();
     spit(dir + "/prog.prj", record(1, "KEIN PROJEKT\n"));
     wxTEST_DIALOG(frm->openprj((dir + "/prog.prj").c_str()),
@@ -758,12 +744,12 @@ TEST_F(ProjectTest, OpeningAFileThatIsNoProjectOrDoesNotExist)
     EXPECT_FALSE(frm->prj);
     // A path longer than 511 characters is refused with its own message, not cut.
     std::string longpath = dir + "/" + std::string(520, 'x') + ".prj";
-    wxTEST_DIALOG(frm->openprj(longpath.c_str()), BoxWith("511", "Fehler"), Box("Konnte Projekt nicht öffnen!", "Fehler"));
+    wxTEST_DIALOG(frm->openprj(longpath.c_str()), BoxWith("511", "Fehler"),
+                  Box("Konnte Projekt nicht öffnen!", "Fehler"));
     EXPECT_FALSE(frm->prj);
 }
 
-TEST_F(ProjectTest, PathSettingMovesTheStores)
-{
+TEST_F(ProjectTest, PathSettingMovesTheStores) {
     std::string sub = dir + "/ablage";
     ::mkdir(sub.c_str(), 0700);
     writestore(sub + "/floppy.prj", "neues Projekt", {{"F1", 1, "f"}});
@@ -778,8 +764,7 @@ TEST_F(ProjectTest, PathSettingMovesTheStores)
     EXPECT_EQ(1u, readstore(sub + "/hd.prj").count("F1"));
 }
 
-TEST_F(ProjectTest, ADamagedHdStoreIsMovedAsideNotOverwritten)
-{
+TEST_F(ProjectTest, ADamagedHdStoreIsMovedAsideNotOverwritten) {
     spit(dir + "/hd.prj", "vkprj_v10X kaputt");
     spit(dir + "/hd.prj.defekt", "aelter");
     wxTEST_DIALOG(makeframe(), Box("Dies ist keine Lesbare Projektdatei", "Ungültiges Dateiformat"),
@@ -797,13 +782,13 @@ TEST_F(ProjectTest, ADamagedHdStoreIsMovedAsideNotOverwritten)
     writestore(dir + "/full.prj", "neues Projekt", {{"A", 1, std::string(300, 'a')}});
     std::string full = slurp(dir + "/full.prj");
     spit(dir + "/hd.prj", full.substr(0, full.size() - 10));
-    wxTEST_DIALOG(makeframe(), Box("Projektdatei ist unvollständig!", "Fehler"), BoxWith("hd.prj.defekt2", "HD-Speicher"));
+    wxTEST_DIALOG(makeframe(), Box("Projektdatei ist unvollständig!", "Fehler"),
+                  BoxWith("hd.prj.defekt2", "HD-Speicher"));
     EXPECT_EQ(full.substr(0, full.size() - 10), slurp(dir + "/hd.prj.defekt2"));
     EXPECT_TRUE(readstore(dir + "/hd.prj").empty());
 }
 
-TEST_F(ProjectTest, FloppyStoreSavedAsProject)
-{
+TEST_F(ProjectTest, FloppyStoreSavedAsProject) {
     standard_stores();
     makeframe();
     std::string path = dir + "/diskette.prj";
@@ -822,8 +807,7 @@ TEST_F(ProjectTest, FloppyStoreSavedAsProject)
 
 // ---------------------------------------------------------------- project menu "D&atei"
 
-TEST_F(ProjectTest, ProjectMenuDeleteActsOnProjectFilesOnly)
-{
+TEST_F(ProjectTest, ProjectMenuDeleteActsOnProjectFilesOnly) {
     standard_stores();
     makeframe();
     send(frm, 1043);
@@ -840,8 +824,7 @@ TEST_F(ProjectTest, ProjectMenuDeleteActsOnProjectFilesOnly)
     EXPECT_TRUE(files_in(frm->projekt, "Programme").empty());
 }
 
-TEST_F(ProjectTest, AddingWithNothingOpenAndTheChooserCancelledAddsNothing)
-{
+TEST_F(ProjectTest, AddingWithNothingOpenAndTheChooserCancelledAddsNothing) {
     makeframe();
     send(frm, 1043);
     wxTEST_DIALOG(send(frm, 1055), wxExpectModal<wxFileDialog>(wxEmptyString, wxID_CANCEL));
@@ -849,8 +832,7 @@ TEST_F(ProjectTest, AddingWithNothingOpenAndTheChooserCancelledAddsNothing)
     EXPECT_EQ(0, frm->prj->getChange());
 }
 
-TEST_F(ProjectTest, AddingADiskFileBecomesNeuAndAProjectFileKeepsItsName)
-{
+TEST_F(ProjectTest, AddingADiskFileBecomesNeuAndAProjectFileKeepsItsName) {
     standard_stores();
     makeframe();
     send(frm, 1043);
@@ -889,8 +871,7 @@ TEST_F(ProjectTest, AddingADiskFileBecomesNeuAndAProjectFileKeepsItsName)
     EXPECT_EQ(2, frm->prj->getDatenanz());
 }
 
-TEST_F(ProjectTest, ADeletedOpenFileCannotBeSavedBackButStaysOpen)
-{
+TEST_F(ProjectTest, ADeletedOpenFileCannotBeSavedBackButStaysOpen) {
     standard_stores();
     makeframe();
     send(frm, 1043);
@@ -910,25 +891,24 @@ TEST_F(ProjectTest, ADeletedOpenFileCannotBeSavedBackButStaysOpen)
     EXPECT_EQ(FilePRJ, frm->filetyp);
     EXPECT_EQ(1, frm->changed);
     EXPECT_EQ(0, frm->prj->getDatenanz());
-    EXPECT_EQ(0u, readstore(path).size());   // the project's file is written as it stands
+    EXPECT_EQ(0u, readstore(path).size());  // the project's file is written as it stands
 }
 
 // ---------------------------------------------------------------- properties dialog
 
 // Answers the properties dialog: records what it shows, types a name, presses a button.
 class PropsAnswer : public wxExpectModalBase<Prjproperties, PropsAnswer> {
-public:
+  public:
     PropsAnswer(std::function<int(Prjproperties*)> act) : act_(act) {}
 
-protected:
+  protected:
     int OnInvoked(Prjproperties* dlg) const override { return act_(dlg); }
 
-private:
+  private:
     std::function<int(Prjproperties*)> act_;
 };
 
-TEST_F(ProjectTest, PropertiesShowTheProjectAndRenameItOnOk)
-{
+TEST_F(ProjectTest, PropertiesShowTheProjectAndRenameItOnOk) {
     makeframe();
     send(frm, 1043);
     wxTEST_DIALOG(send(frm, 1054), PropsAnswer([](Prjproperties* d) {
@@ -942,7 +922,7 @@ TEST_F(ProjectTest, PropertiesShowTheProjectAndRenameItOnOk)
                       EXPECT_TRUE(d->txtPrjName->IsEditable());
                       return wxID_OK;
                   }));
-    EXPECT_EQ(0, frm->prj->getChange());   // OK without a change
+    EXPECT_EQ(0, frm->prj->getChange());  // OK without a change
 
     // Cancel and the close box change nothing, even with an edited field.
     wxTEST_DIALOG(send(frm, 1054), PropsAnswer([](Prjproperties* d) {
@@ -981,8 +961,7 @@ TEST_F(ProjectTest, PropertiesShowTheProjectAndRenameItOnOk)
                   }));
 }
 
-TEST_F(ProjectTest, PropertiesDialogControls)
-{
+TEST_F(ProjectTest, PropertiesDialogControls) {
     makeframe();
     Prjproperties* d = new Prjproperties(frm, 1, "Projekteigenschaften", wxDefaultPosition, wxDefaultSize,
                                          wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
@@ -1010,7 +989,7 @@ TEST_F(ProjectTest, PropertiesDialogControls)
         int id;
         wxPoint pos;
         wxSize size;
-        const char* text;   // label of static texts and buttons, null for fields
+        const char* text;  // label of static texts and buttons, null for fields
     };
     const C cs[] = {
         {d->txt_files, "txt_files", 1013, {78, 99}, {226, 21}, nullptr},
@@ -1029,7 +1008,7 @@ TEST_F(ProjectTest, PropertiesDialogControls)
     size_t i = 0;
     for (const C& c : cs) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.w, kids[i++]);   // creation order
+        EXPECT_EQ(c.w, kids[i++]);  // creation order
         EXPECT_EQ(c.name, S(c.w->GetName()));
         EXPECT_EQ(c.id, c.w->GetId());
         EXPECT_EQ(c.pos, c.w->GetPosition());

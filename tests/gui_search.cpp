@@ -22,12 +22,11 @@ wxString L1(const std::string& b) { return wxString(b.data(), wxConvISO8859_1, b
 
 // Answers a message box and records its text and caption.
 struct MessageAnswer : public wxExpectModal<wxMessageDialog> {
-    MessageAnswer(wxString* text, wxString* caption) : wxExpectModal<wxMessageDialog>(wxOK), text(text), caption(caption)
-    {
-        m_isOptional = true;   // the handlers show one message box or none
+    MessageAnswer(wxString* text, wxString* caption)
+        : wxExpectModal<wxMessageDialog>(wxOK), text(text), caption(caption) {
+        m_isOptional = true;  // the handlers show one message box or none
     }
-    int OnInvoked(wxMessageDialog* dlg) const override
-    {
+    int OnInvoked(wxMessageDialog* dlg) const override {
         *text = dlg->GetMessage();
         *caption = dlg->GetTitle();
         return wxID_OK;
@@ -37,28 +36,24 @@ struct MessageAnswer : public wxExpectModal<wxMessageDialog> {
 };
 
 class SearchTest : public GuiTest {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         GuiTest::SetUp();
         makeframe();
     }
 
-    void settext(const std::string& bytes)
-    {
+    void settext(const std::string& bytes) {
         frm->txt_edit->ChangeValue(L1(bytes));
         frm->txt_edit->SetInsertionPoint(0);
         pump(1);
     }
-    std::pair<long, long> selection()
-    {
+    std::pair<long, long> selection() {
         long a = -2, b = -2;
         frm->txt_edit->GetSelection(&a, &b);
         return {a, b};
     }
     // Sends a find-dialog event; returns the message box text it raised ("" when none).
-    wxString findevent(wxEventType type, const std::string& s, int flags, const std::string& repl = "")
-    {
+    wxString findevent(wxEventType type, const std::string& s, int flags, const std::string& repl = "") {
         wxFindDialogEvent ev(type, wxID_ANY);
         ev.SetFindString(L1(s));
         ev.SetReplaceString(L1(repl));
@@ -72,8 +67,7 @@ protected:
     wxString status() { return frm->WxStatusBar1->GetStatusText(1); }
 
     // Opens a program file as the document.
-    void opendocument(const std::string& text)
-    {
+    void opendocument(const std::string& text) {
         const std::string hdr(53, ' ');
         std::vector<unsigned char> v = zov::build_program_file(hdr.data(), 53, 1, text);
         const std::string path = dir + "/doc.prog";
@@ -90,8 +84,7 @@ protected:
 
 typedef std::pair<long, long> Sel;
 
-TEST_F(SearchTest, DownwardsThroughTwoLinesThenNothingFurther)
-{
+TEST_F(SearchTest, DownwardsThroughTwoLinesThenNothingFurther) {
     settext("ab\nab");
     EXPECT_EQ("", findevent(wxEVT_FIND, "ab", wxFR_DOWN));
     EXPECT_EQ(Sel(0, 2), selection());
@@ -114,13 +107,12 @@ TEST_F(SearchTest, DownwardsThroughTwoLinesThenNothingFurther)
     EXPECT_EQ("ab\nab", frm->txt_edit->GetValue());
 }
 
-TEST_F(SearchTest, MatchesInTextOrderWithCaseRule)
-{
+TEST_F(SearchTest, MatchesInTextOrderWithCaseRule) {
     struct Case {
         const char* name;
         std::string text, find;
         int flags;
-        std::vector<long> starts;   // every match find/find-next visits, in order
+        std::vector<long> starts;  // every match find/find-next visits, in order
     };
     const Case cases[] = {
         {"inside a partial match", "aab", "ab", wxFR_DOWN, {1}},
@@ -151,8 +143,7 @@ TEST_F(SearchTest, MatchesInTextOrderWithCaseRule)
     }
 }
 
-TEST_F(SearchTest, OneDialogAtATime)
-{
+TEST_F(SearchTest, OneDialogAtATime) {
     settext("N10 G01");
     frm->txt_edit->SetSelection(4, 7);
     send(frm, ID_MNU_SUCHENERSETZEN_1036);
@@ -186,15 +177,14 @@ TEST_F(SearchTest, OneDialogAtATime)
     EXPECT_EQ("N10", frm->find->GetFindString());
 }
 
-TEST_F(SearchTest, ReplaceReplacesOnlyAMatchingSelection)
-{
+TEST_F(SearchTest, ReplaceReplacesOnlyAMatchingSelection) {
     opendocument("xa xA\nxa\n");
     // Nothing selected: only the next search.
     frm->txt_edit->SetInsertionPoint(0);
     EXPECT_EQ("", findevent(wxEVT_FIND_REPLACE, "a", wxFR_DOWN, "b"));
     EXPECT_EQ("xa xA\nxa\n", frm->txt_edit->GetValue());
     EXPECT_EQ(Sel(1, 2), selection());
-    EXPECT_EQ(0, frm->changed);   // searching alone changes nothing
+    EXPECT_EQ(0, frm->changed);  // searching alone changes nothing
 
     // A selection that is not the find string is not replaced either.
     frm->txt_edit->SetSelection(0, 1);
@@ -217,8 +207,7 @@ TEST_F(SearchTest, ReplaceReplacesOnlyAMatchingSelection)
     EXPECT_EQ("xa xba\nxc\n", frm->txt_edit->GetValue());
 }
 
-TEST_F(SearchTest, ReplaceAllEndsAfterTheLastOriginalOccurrence)
-{
+TEST_F(SearchTest, ReplaceAllEndsAfterTheLastOriginalOccurrence) {
     opendocument("a a\nxa\n");
     EXPECT_EQ("", findevent(wxEVT_FIND, "a", wxFR_DOWN));
     EXPECT_EQ(0, frm->changed);
@@ -241,7 +230,7 @@ TEST_F(SearchTest, ReplaceAllEndsAfterTheLastOriginalOccurrence)
 
     // Upwards from a selection made by hand, with a replacement holding the find string.
     settext("a a a");
-    EXPECT_EQ(nothing, findevent(wxEVT_FIND, "zz", wxFR_DOWN));   // search position back to -1
+    EXPECT_EQ(nothing, findevent(wxEVT_FIND, "zz", wxFR_DOWN));  // search position back to -1
     frm->txt_edit->SetSelection(2, 3);
     EXPECT_EQ(nomore, findevent(wxEVT_FIND_REPLACE_ALL, "a", 0, "ba"));
     EXPECT_EQ("ba ba a", frm->txt_edit->GetValue());
@@ -253,8 +242,7 @@ TEST_F(SearchTest, ReplaceAllEndsAfterTheLastOriginalOccurrence)
     EXPECT_EQ("aaa", frm->txt_edit->GetValue());
 }
 
-TEST_F(SearchTest, SearchingDoesNotMarkTheDocument)
-{
+TEST_F(SearchTest, SearchingDoesNotMarkTheDocument) {
     opendocument("N10 G01\nN20 G01\n");
     EXPECT_EQ("", findevent(wxEVT_FIND, "G01", wxFR_DOWN));
     EXPECT_EQ("", findevent(wxEVT_FIND_NEXT, "G01", wxFR_DOWN));
@@ -265,8 +253,7 @@ TEST_F(SearchTest, SearchingDoesNotMarkTheDocument)
     EXPECT_EQ(FileClosed, frm->filetyp);
 }
 
-wxString clipboardtext()
-{
+wxString clipboardtext() {
     wxString out = "<nothing>";
     if (wxTheClipboard->Open()) {
         wxTextDataObject data;
@@ -276,8 +263,7 @@ wxString clipboardtext()
     return out;
 }
 
-TEST_F(SearchTest, ClipboardSelectAllUndoRedoThroughTheMenu)
-{
+TEST_F(SearchTest, ClipboardSelectAllUndoRedoThroughTheMenu) {
     settext("Hallo Welt");
     frm->txt_edit->SetSelection(0, 5);
     send(frm, ID_MNU_KOPIEREN_1032);
@@ -316,8 +302,7 @@ TEST_F(SearchTest, ClipboardSelectAllUndoRedoThroughTheMenu)
     EXPECT_EQ(before, frm->txt_edit->GetValue());
 }
 
-TEST_F(SearchTest, CopyWithTheTreeFocusedCopiesTheEditorSelection)
-{
+TEST_F(SearchTest, CopyWithTheTreeFocusedCopiesTheEditorSelection) {
     settext("N10 G01 X5");
     frm->txt_edit->SetSelection(4, 7);
     frm->filetree->SetFocus();

@@ -15,7 +15,7 @@
 namespace {
 
 class TestApp : public wxApp {
-public:
+  public:
     bool OnInit() override { return true; }
     void deletepending() { DeletePendingObjects(); }
 };
@@ -23,9 +23,8 @@ public:
 // A modal dialog that no wxTEST_DIALOG expects would block the test run forever: fail the
 // test and close the dialog instead.
 class UnexpectedDialogHook : public wxModalDialogHook {
-protected:
-    int Enter(wxDialog* dialog) override
-    {
+  protected:
+    int Enter(wxDialog* dialog) override {
         wxString what = dialog->GetTitle();
         if (wxMessageDialog* m = dynamic_cast<wxMessageDialog*>(dialog)) what += wxT(": ") + m->GetMessage();
         ADD_FAILURE() << "unexpected modal dialog: " << what.utf8_str().data();
@@ -34,8 +33,8 @@ protected:
     void Exit(wxDialog*) override {}
 };
 
-void assert_handler(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
-{
+void assert_handler(const wxString& file, int line, const wxString& func, const wxString& cond,
+                    const wxString& msg) {
     ADD_FAILURE() << "wx assertion at " << file.utf8_str().data() << ":" << line << " in "
                   << func.utf8_str().data() << ": " << cond.utf8_str().data() << " " << msg.utf8_str().data();
 }
@@ -46,8 +45,7 @@ std::string g_root;
 
 namespace guitest {
 
-void pump(int rounds)
-{
+void pump(int rounds) {
     for (int i = 0; i < rounds; ++i) {
         wxTheApp->ProcessPendingEvents();
         wxTheApp->Yield(true);
@@ -55,35 +53,30 @@ void pump(int rounds)
     }
 }
 
-void send(wxEvtHandler* target, int id)
-{
+void send(wxEvtHandler* target, int id) {
     wxCommandEvent ev(wxEVT_MENU, id);
     ev.SetEventObject(target);
     target->ProcessEvent(ev);
 }
 
-std::string slurp(const std::string& path)
-{
+std::string slurp(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
 }
 
-void spit(const std::string& path, const std::string& data)
-{
+void spit(const std::string& path, const std::string& data) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f << data;
 }
 
-bool exists(const std::string& path)
-{
+bool exists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
 }
 
-void GuiTest::SetUp()
-{
+void GuiTest::SetUp() {
     static int counter = 0;
     dir = g_root + "/t" + std::to_string(++counter);
     ::mkdir(dir.c_str(), 0700);
@@ -95,8 +88,7 @@ void GuiTest::SetUp()
     confpath = xdg + "/Zov Floppy.conf";
 }
 
-void GuiTest::TearDown()
-{
+void GuiTest::TearDown() {
     if (frm) {
         // Whatever the test left open: drop it without questions.
         wxWindow* w = frm;
@@ -106,64 +98,56 @@ void GuiTest::TearDown()
     }
 }
 
-static wxFileConfig* openconf(const std::string& path)
-{
+static wxFileConfig* openconf(const std::string& path) {
     wxFileConfig* c = new wxFileConfig(wxT("Zov Floppy"), wxEmptyString, wxString::FromUTF8(path.c_str()),
                                        wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
     c->SetExpandEnvVars(false);
     return c;
 }
 
-void GuiTest::setconfig(const wxString& key, const wxString& value)
-{
+void GuiTest::setconfig(const wxString& key, const wxString& value) {
     wxFileConfig* c = openconf(confpath);
     c->Write(key, value);
     c->Flush();
     delete c;
 }
 
-void GuiTest::setconfig(const wxString& key, long value)
-{
+void GuiTest::setconfig(const wxString& key, long value) {
     wxFileConfig* c = openconf(confpath);
     c->Write(key, value);
     c->Flush();
     delete c;
 }
 
-wxString GuiTest::readconfig(const wxString& key, const wxString& def)
-{
+wxString GuiTest::readconfig(const wxString& key, const wxString& def) {
     wxFileConfig* c = openconf(confpath);
     wxString v = c->Read(key, def);
     delete c;
     return v;
 }
 
-long GuiTest::readconfig(const wxString& key, long def)
-{
+long GuiTest::readconfig(const wxString& key, long def) {
     wxFileConfig* c = openconf(confpath);
     long v = c->ReadLong(key, def);
     delete c;
     return v;
 }
 
-bool GuiTest::hasconfig(const wxString& key)
-{
+bool GuiTest::hasconfig(const wxString& key) {
     wxFileConfig* c = openconf(confpath);
     bool v = c->HasEntry(key);
     delete c;
     return v;
 }
 
-Project2Frm* GuiTest::makeframe()
-{
+Project2Frm* GuiTest::makeframe() {
     frm = new Project2Frm(NULL);
     frm->Show();
     pump();
     return frm;
 }
 
-bool GuiTest::closeframe()
-{
+bool GuiTest::closeframe() {
     if (!frm) return true;
     wxWindowID id = frm->GetId();
     (void)id;
@@ -179,8 +163,7 @@ bool GuiTest::closeframe()
 
 }  // namespace guitest
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     char tmpl[] = "/tmp/zovgui.XXXXXX";
     const char* root = ::mkdtemp(tmpl);

@@ -22,7 +22,7 @@ void spit(const std::string& path, const std::string& data);
 bool exists(const std::string& path);
 
 class GuiTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
