@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core_disk_support.h"
 #include "app/fileio.h"
+#include "cli/common.h"
 #include "core_fs_helpers.h"
 #include "disk/reader.h"
 #include "disk/writer.h"
@@ -107,12 +109,21 @@ bool has(const std::string& hay, const std::string& needle) { return hay.find(ne
 TEST_F(Cli, HelpExplainsEveryCommand) {
     Outcome main = run({"--help"});
     EXPECT_EQ(main.rc, 0);
-    for (const char* c : {"ls", "get", "put", "rm", "format", "image", "check", "read", "write", "prj"}) {
-        EXPECT_TRUE(has(main.out, std::string("  ") + c + " ")) << c;
+    // Every row of the command table, and at least the commands the tool started with.
+    std::set<std::string> listed;
+    for (const zovcli::Command& cmd : zovcli::commands()) {
+        const std::string c = cmd.name;
+        listed.insert(c);
+        EXPECT_TRUE(has(main.out, "  " + c + " ")) << c;
         Outcome r = run({c, "--help"});
         EXPECT_EQ(r.rc, 0) << c;
-        EXPECT_TRUE(has(r.out, std::string("Aufruf: zovdisk ") + c)) << c;
+        EXPECT_TRUE(has(r.out, "Aufruf: zovdisk " + c)) << c;
+        EXPECT_EQ(r.out, cmd.help) << c;
+        for (const zovcli::Command& sub : cmd.subs)
+            EXPECT_TRUE(has(r.out, "zovdisk " + c + " " + sub.name + " ")) << c << " " << sub.name;
     }
+    for (const char* c : {"ls", "get", "put", "rm", "format", "image", "check", "read", "write", "prj"})
+        EXPECT_TRUE(listed.count(c)) << c;
 }
 
 TEST_F(Cli, WrongUsageExitsWithTwo) {

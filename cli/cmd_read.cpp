@@ -1,0 +1,58 @@
+// zovdisk read
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "cli/common.h"
+#include "app/fileio.h"
+#include "cli/disk.h"
+#include "disk/imaging.h"
+#include "disk/layout.h"
+#include "project/namerule.h"
+
+using namespace zov;
+
+namespace zovcli {
+namespace {
+
+const char* const HELP =
+    "Aufruf: zovdisk read DISK PROJEKT.prj\n"
+    "\n"
+    "Liest die Diskette ein und speichert alle Dateien als Projektdatei\n"
+    "(wie \"Diskette einlesen\" und \"Diskette als Projekt speichern\").\n";
+
+int run_read(const Args& a) {
+    if (a.pos.size() != 2) return usage_error("read braucht DISK und PROJEKT.prj", "read");
+    Disk d;
+    if (!d.open(a.pos[0], false) || !d.recognise()) return EXIT_FAIL;
+    ReadResult r;
+    if (!read_whole(d, r)) return EXIT_FAIL;
+    Container c;
+    int rc = EXIT_OK;
+    for (const DiskFile& f : r.disk_files) {
+        // A name that returns replaces the earlier file, as adding it to a store does.
+        for (size_t i = 0; i < c.entries.size(); ++i)
+            if (c.entries[i].name == f.name) {
+                msg(d.arg, "Datei " + f.name + " kommt mehrfach vor; die spätere ersetzt die frühere");
+                c.entries.erase(c.entries.begin() + static_cast<long>(i));
+                rc = EXIT_FAIL;
+                break;
+            }
+        c.entries.push_back(ContainerEntry{f.name, f.typ, f.data});
+    }
+    for (const ReadProblem& p : r.problems) {
+        msg(d.arg, problem_text(p) + " (mit Leerzeichen gefüllt)");
+        rc = EXIT_FAIL;
+    }
+    if (!save_project(a.pos[1], c)) return EXIT_FAIL;
+    return rc;
+}
+
+const Register reg({"read", run_read, "", HELP, "read DISK PROJEKT.prj",
+                    "Diskette in eine Projektdatei einlesen", 80});
+
+}  // namespace
+}  // namespace zovcli

@@ -1,0 +1,369 @@
+// The shared layer of zovdisk's commands: table, command line, messages, program files.
+#include "cli/common.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/fileio.h"
+#include "editor/progfile.h"
+#include "project/namerule.h"
+
+using namespace zov;
+
+namespace zovcli {
+
+// ---- the command table ------------------------------------------------------------------------
+
+namespace {
+
+std::vector<Command>& table() {
+    static std::vector<Command> t;
+    return t;
+}
+
+struct OptionSpec {
+    std::string key;  // "l", "o", "size"
+    bool is_long;     // written "--key" (else "-k")
+    bool has_value;
+};
+
+std::vector<OptionSpec> options_of(const char* spec) {
+    std::vector<OptionSpec> out;
+    std::string s = spec ? spec : "";
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t end = s.find(' ', i);
+        if (end == std::string::npos) end = s.size();
+        std::string tok = s.substr(i, end - i);
+        i = end + 1;
+        if (tok.size() < 2 || tok[0] != '-') continue;
+        OptionSpec o;
+        o.is_long = tok.compare(0, 2, "--") == 0;
+        o.has_value = tok.back() == '=';
+        if (o.has_value) tok.pop_back();
+        o.key = tok.substr(o.is_long ? 2 : 1);
+        out.push_back(o);
+    }
+    return out;
+}
+
+// Every option some command takes: an option of another command "does not fit", any other
+// is unknown.
+void collect_options(const Command& c, std::vector<OptionSpec>& all) {
+    for (const OptionSpec& o : options_of(c.options)) all.push_back(o);
+    for (const Command& s : c.subs) collect_options(s, all);
+}
+
+const OptionSpec* find_option(const std::vector<OptionSpec>& v, const std::string& key, bool is_long) {
+    for (const OptionSpec& o : v)
+        if (o.key == key && o.is_long == is_long) return &o;
+    return nullptr;
+}
+
+bool is_help(const std::string& s) { return s == "--help" || s == "-h"; }
+
+// "ls, get, put oder rm"
+std::string name_list(const std::vector<Command>& v) {
+    std::string out;
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (i > 0) out += i + 1 == v.size() ? " oder " : ", ";
+        out += v[i].name;
+    }
+    return out;
+}
+
+}  // namespace
+
+Register::Register(Command c) {
+    std::vector<Command>& t = table();
+    t.push_back(std::move(c));
+    std::stable_sort(t.begin(), t.end(), [](const Command& a, const Command& b) {
+        return a.order != b.order ? a.order < b.order : std::string(a.name) < b.name;
+    });
+}
+
+const std::vector<Command>& commands() { return table(); }
+
+const Command* find_command(const std::string& name) {
+    for (const Command& c : table())
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+bool parse_args(int argc, char** argv, int first, const Command& c, Args& a, std::string& err) {
+    const std::vector<OptionSpec> allowed = options_of(c.options);
+    std::vector<OptionSpec> known;
+    for (const Command& k : table()) collect_options(k, known);
+    bool options = true;
+    for (int i = first; i < argc; ++i) {
+        std::string s = argv[i];
+        if (options && s == "--") {
+            options = false;
+            continue;
+        }
+        if (options && is_help(s)) {
+            a.help = true;
+            continue;
+        }
+        if (options && s.size() > 1 && s[0] == '-') {
+            // "--key", "--key=VALUE", "-k", "-kVALUE" (the last only for options with a value)
+            const bool is_long = s.compare(0, 2, "--") == 0;
+            std::string key, value;
+            bool has_value = false;
+            if (is_long) {
+                size_t eq = s.find('=');
+                key = s.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+                if (eq != std::string::npos) {
+                    value = s.substr(eq + 1);
+                    has_value = true;
+                }
+            } else {
+                key = s.substr(1, 1);
+                if (s.size() > 2) {
+                    value = s.substr(2);
+                    has_value = true;
+                }
+            }
+            const OptionSpec* spec = find_option(known, key, is_long);
+            if (!spec || (has_value && !spec->has_value)) {
+                err = "Unbekannte Option " + s;
+                return false;
+            }
+            if (!find_option(allowed, key, is_long)) {
+                err = "Option " + s + " passt nicht zu diesem Befehl";
+                return false;
+            }
+            if (!spec->has_value) {
+                a.flags.insert(key);
+                continue;
+            }
+            if (!has_value) {
+                if (i + 1 >= argc) {
+                    err = "Option " + s + " braucht einen Wert";
+                    return false;
+                }
+                value = argv[++i];
+            }
+            a.values[key] = value;
+            continue;
+        }
+        a.pos.push_back(s);
+    }
+    return true;
+}
+
+int run_command(const Command& c, int argc, char** argv, int first) {
+    const Command* run = &c;
+    if (!c.subs.empty()) {
+        if (argc <= first) return usage_error(std::string(c.name) + " braucht " + name_list(c.subs), c.name);
+        std::string sub = argv[first];
+        if (is_help(sub)) {
+            std::fputs(c.help, stdout);
+            return EXIT_OK;
+        }
+        run = nullptr;
+        for (const Command& s : c.subs)
+            if (sub == s.name) run = &s;
+        if (!run)
+            return usage_error("Unbekannter " + std::string(c.name) + "-Befehl \"" + sub + "\"", c.name);
+        ++first;
+    }
+    Args a;
+    std::string err;
+    if (!parse_args(argc, argv, first, *run, a, err)) return usage_error(err, c.name);
+    if (a.help) {
+        std::fputs(c.help, stdout);
+        return EXIT_OK;
+    }
+    return run->run(a);
+}
+
+// ---- messages ---------------------------------------------------------------------------------
+
+void msg(const std::string& subject, const std::string& text) {
+    if (subject.empty())
+        std::fprintf(stderr, "zovdisk: %s\n", text.c_str());
+    else
+        std::fprintf(stderr, "zovdisk: %s: %s\n", subject.c_str(), text.c_str());
+}
+
+int usage_error(const std::string& text, const std::string& command) {
+    std::string hilfe = command.empty() ? "zovdisk --help" : "zovdisk " + command + " --help";
+    msg("", text + " (Hilfe: " + hilfe + ")");
+    return EXIT_USAGE;
+}
+
+std::string fmt_int(long long v) { return std::to_string(v); }
+
+std::string reason(const std::string& err) { return err.empty() ? std::string() : ": " + err; }
+
+// ---- names and program files ------------------------------------------------------------------
+
+const char* type_word(char typ) {
+    if (typ == 1) return "Programm";
+    if (typ == 2) return "Unterprogramm";
+    return "unbekannt";
+}
+
+const char* extension_of(char typ) { return typ == 2 ? ".uprog" : ".prog"; }
+
+namespace {
+
+std::string base_name(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string join_path(const std::string& dir, const std::string& file) {
+    if (dir.empty()) return file;
+    return dir.back() == '/' ? dir + file : dir + "/" + file;
+}
+
+// A name from a disk or a project may hold any byte; it becomes part of a file name only when
+// it cannot leave the target directory or hide in control characters.
+bool usable_as_file_name(const std::string& name) {
+    if (name.empty()) return false;
+    for (unsigned char c : name)
+        if (c == '/' || c < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+}  // namespace
+
+bool load_input_file(const std::string& path, InputFile& out) {
+    out.path = path;
+    // The extension must be exactly "prog" or "uprog" after the last dot.
+    std::string base = base_name(path);
+    size_t dot = base.find_last_of('.');
+    std::string ext = dot == std::string::npos ? std::string() : base.substr(dot + 1);
+    NameType nt = ext == "prog" || ext == "uprog" ? type_from_name(ext) : NameType::Unknown;
+    if (nt == NameType::Unknown) {
+        msg(path, "Unbekannte Dateiendung, nur .prog (Programm) und .uprog (Unterprogramm) sind erlaubt");
+        return false;
+    }
+    out.typ = nt == NameType::Subprogram ? 2 : 1;
+    std::string name = base.substr(0, dot);
+    upper_ascii(name);
+    std::string problem = name_problem(name);
+    if (!problem.empty()) {
+        msg(path, "Name \"" + name + "\" abgelehnt: " + problem);
+        return false;
+    }
+    out.name = name;
+    std::string err;
+    if (!read_file(path, out.data, &err)) {
+        msg(path, "Datei kann nicht gelesen werden" + reason(err));
+        return false;
+    }
+    return true;
+}
+
+bool load_input_files(const std::vector<std::string>& paths, std::vector<InputFile>& out) {
+    bool ok = true;
+    for (const std::string& p : paths) {
+        InputFile f;
+        if (load_input_file(p, f))
+            out.push_back(std::move(f));
+        else
+            ok = false;
+    }
+    if (!ok) return false;
+    // Files named twice on one command line would silently replace each other.
+    std::map<std::string, std::string> seen;
+    for (const InputFile& f : out) {
+        auto it = seen.find(f.name);
+        if (it != seen.end()) {
+            msg(f.path, "Name " + f.name + " ist schon durch " + it->second + " vergeben");
+            ok = false;
+        } else {
+            seen[f.name] = f.path;
+        }
+    }
+    return ok;
+}
+
+std::string wanted_name(const std::string& typed, const std::set<std::string>& present) {
+    if (present.count(typed)) return typed;
+    std::string up = typed;
+    upper_ascii(up);
+    return up;
+}
+
+bool names_to_remove(const std::string& source, const std::vector<std::string>& typed,
+                     const std::set<std::string>& present, std::set<std::string>& gone) {
+    bool ok = true;
+    for (const std::string& t : typed) {
+        std::string n = wanted_name(t, present);
+        if (!present.count(n)) {
+            msg(source, "Datei " + n + " nicht gefunden; nichts wurde gelöscht");
+            ok = false;
+        }
+        gone.insert(n);
+    }
+    return ok;
+}
+
+int extract_files(const std::string& source, const std::vector<OutFile>& all,
+                  const std::vector<std::string>& names, const std::string& dir, bool force) {
+    std::vector<const OutFile*> chosen;
+    bool ok = true;
+    if (names.empty()) {
+        for (const OutFile& f : all) chosen.push_back(&f);
+    } else {
+        std::set<std::string> present;
+        for (const OutFile& f : all) present.insert(f.name);
+        std::set<std::string> done;
+        for (const std::string& typed : names) {
+            std::string n = wanted_name(typed, present);
+            if (!present.count(n)) {
+                msg(source, "Datei " + n + " nicht gefunden");
+                ok = false;
+                continue;
+            }
+            if (!done.insert(n).second) continue;
+            for (const OutFile& f : all)
+                if (f.name == n) chosen.push_back(&f);
+        }
+    }
+    if (!dir.empty()) {
+        struct stat st;
+        if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            msg(dir, "Verzeichnis nicht gefunden");
+            return EXIT_FAIL;
+        }
+    }
+    std::set<std::string> targets;
+    std::vector<std::string> paths;
+    for (const OutFile* f : chosen) {
+        if (!usable_as_file_name(f->name)) {
+            msg(source, "Name \"" + f->name + "\" kann nicht als Dateiname verwendet werden");
+            ok = false;
+            paths.push_back("");
+            continue;
+        }
+        std::string p = join_path(dir, f->name + extension_of(f->typ));
+        if (!targets.insert(p).second && !force) {
+            msg(p,
+                "Name " + f->name + " kommt mehrfach vor; mit -f überschreibt die spätere Datei die frühere");
+            ok = false;
+        } else if (!force && file_size(p) >= 0) {
+            msg(p, "Datei existiert bereits (mit -f überschreiben)");
+            ok = false;
+        }
+        paths.push_back(p);
+    }
+    if (!ok) return EXIT_FAIL;
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        std::string err;
+        const std::vector<unsigned char>& d = *chosen[i]->data;
+        if (!write_file_atomic(paths[i], d.data(), d.size(), &err)) {
+            msg(paths[i], "Datei kann nicht geschrieben werden" + reason(err));
+            return EXIT_FAIL;
+        }
+    }
+    return EXIT_OK;
+}
+
+}  // namespace zovcli

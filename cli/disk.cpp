@@ -1,0 +1,261 @@
+// Disks and project files as zovdisk's commands open, read and write them.
+#include "cli/disk.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "app/fileio.h"
+#include "cli/common.h"
+#include "disk/imaging.h"
+#include "disk/layout.h"
+
+using namespace zov;
+
+namespace zovcli {
+
+std::string disk_path(const std::string& arg) {
+    if (arg == "a:" || arg == "A:") return "/dev/fd0";
+    if (arg == "b:" || arg == "B:") return "/dev/fd1";
+    return arg;
+}
+
+const char* size_word(int typ) { return typ == 1 ? "720k" : "1.44MB"; }
+
+Disk::~Disk() {
+    if (lock_fd_ >= 0) close(lock_fd_);
+}
+
+bool Disk::open(const std::string& a, bool for_write) {
+    arg = a;
+    path = disk_path(a);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        int e = errno;
+        msg(arg, e == ENOENT ? std::string("Datei nicht gefunden") : io_reason(e));
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        msg(arg, "ist ein Verzeichnis, keine Diskette");
+        return false;
+    }
+    if (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode)) {
+        path_dev_.reset(new PathDevice(path));
+        return true;
+    }
+    if (for_write && !lock(true)) return false;
+    std::vector<unsigned char> bytes;
+    std::string err;
+    if (!read_file(path, bytes, &err)) {
+        msg(arg, "Image kann nicht gelesen werden" + (err.empty() ? std::string() : ": " + err));
+        return false;
+    }
+    if (!is_standard_image_size(static_cast<long long>(bytes.size()))) {
+        msg(arg, "Das Image hat keine Standardgrösse (720k, 1.44MB), Grösse: " +
+                     fmt_int(static_cast<long long>(bytes.size())) + " Bytes");
+        return false;
+    }
+    mem_.reset(new MemoryDevice());
+    mem_->bytes.swap(bytes);
+    return true;
+}
+
+bool Disk::lock(bool must_exist) {
+    int flags = O_RDWR | O_CLOEXEC | (must_exist ? 0 : O_CREAT);
+    lock_fd_ = ::open(path.c_str(), flags, 0666);
+    if (lock_fd_ < 0) {
+        msg(arg, "Image kann nicht geöffnet werden: " + io_reason(errno));
+        return false;
+    }
+    if (flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
+        msg(arg, "Image wird gerade von einem anderen Programm benutzt");
+        return false;
+    }
+    return true;
+}
+
+bool Disk::recognise(const char* not_zov) {
+    unsigned char sec[512];
+    if (!dev().read(0, sec)) {
+        msg(arg, "Sektor 0 (Bootsektor) kann nicht gelesen werden");
+        return false;
+    }
+    typ = recognise_boot_sector(sec);
+    if (typ == 0) {
+        msg(arg, not_zov);
+        return false;
+    }
+    return true;
+}
+
+bool Disk::commit() {
+    if (!mem_) return true;
+    std::string err;
+    if (!write_file_atomic(path, mem_->bytes.data(), mem_->bytes.size(), &err)) {
+        msg(arg, "Image kann nicht geschrieben werden" + (err.empty() ? std::string() : ": " + err));
+        return false;
+    }
+    return true;
+}
+
+// Reads the whole disk. false after a message when the index cannot be read.
+bool read_whole(Disk& d, ReadResult& r) {
+    r = read_disk(d.dev(), d.typ);
+    if (!r.ok) {
+        int L = r.problems.empty() ? -1 : r.problems.back().value;
+        msg(d.arg, "Fehler beim lesen der Diskette bei Sektor " + fmt_int(L) + " (Index)");
+        return false;
+    }
+    return true;
+}
+
+std::string problem_text(const ReadProblem& p) {
+    switch (p.kind) {
+        case ReadProblemKind::UnknownUnit:
+            return "Datei " + p.name + ": Einheit " + fmt_int(p.value) +
+                   " liegt ausserhalb der Adresstabelle";
+        case ReadProblemKind::BadSector:
+            return "Datei " + p.name + ": Sektor " + fmt_int(p.value) + " kann nicht gelesen werden";
+        case ReadProblemKind::BadIndexSector:
+            return "Indexsektor " + fmt_int(p.value) + " kann nicht gelesen werden";
+    }
+    return "";
+}
+
+// The index entries of each file the reader assembled: runs of consecutive same-named entries.
+std::vector<std::vector<const files*>> entries_per_file(const ReadResult& r) {
+    std::vector<std::vector<const files*>> out;
+    for (size_t i = 0; i < r.entries.size(); ++i) {
+        if (i == 0 || std::strcmp(r.entries[i].name, r.entries[i - 1].name) != 0) out.emplace_back();
+        out.back().push_back(&r.entries[i]);
+    }
+    return out;
+}
+
+std::vector<int> units_of(const std::vector<const files*>& es) {
+    std::vector<int> u;
+    for (const files* e : es)
+        for (int s = 0; s < 8 && e->adressen[s] != 0; ++s) u.push_back(e->adressen[s]);
+    return u;
+}
+
+// Writes `list` as the disk's new content: every file checked, the plan must fit, then the
+// core writer, then a read-back that must give the same files. An image is committed only
+// after the read-back matched.
+int rewrite_disk(Disk& d, const std::vector<WriteFile>& list) {
+    bool ok = true;
+    std::set<std::string> names;
+    for (const WriteFile& f : list) {
+        if (!names.insert(f.name).second) {
+            msg(d.arg,
+                "Name " + f.name + " kommt mehrfach vor; die Dateien würden beim Lesen zusammengefügt");
+            ok = false;
+        }
+        if (f.data.size() > MAX_WRITE_FILE) {
+            msg(d.arg, "Datei " + f.name + " ist zu gross für die Diskette (" +
+                           fmt_int((long long)f.data.size()) + " Bytes, höchstens " +
+                           fmt_int((long long)MAX_WRITE_FILE) + ")");
+            ok = false;
+        } else if (f.data.size() % RECORD_SIZE != 0) {
+            msg(d.arg, "Datei " + f.name + " besteht nicht aus ganzen Sätzen zu 128 Bytes (" +
+                           fmt_int((long long)f.data.size()) + " Bytes)");
+            ok = false;
+        }
+        if (f.typ != 1 && f.typ != 2) {
+            msg(d.arg, "Datei " + f.name + " hat den unbekannten Typ " + fmt_int(f.typ));
+            ok = false;
+        }
+    }
+    if (!ok) return EXIT_FAIL;
+    WritePlan plan = plan_write(list, d.typ);
+    if (!plan.fits()) {
+        for (int i : plan.not_fitting)
+            msg(d.arg,
+                "Datei " + list[i].name + " passt nicht mehr auf die Diskette; nichts wurde geschrieben");
+        return EXIT_FAIL;
+    }
+    WriteResult w = write_disk(d.dev(), d.typ, list);
+    switch (w.status) {
+        case WriteStatus::Ok:
+            break;
+        case WriteStatus::NotFormatted:
+            msg(d.arg, "Die Diskette ist nicht formatiert!");
+            return EXIT_FAIL;
+        case WriteStatus::DoesNotFit:
+            msg(d.arg, "Die Dateien passen nicht auf die Diskette; nichts wurde geschrieben");
+            return EXIT_FAIL;
+        case WriteStatus::DataSectorsFailed:
+            msg(d.arg, "Fehler beim schreiben: " + fmt_int(w.failed_data_sectors) + " Datensektoren");
+            return EXIT_FAIL;
+        case WriteStatus::IndexSectorFailed:
+            msg(d.arg, "Fehler beim schreiben der Diskette bei Sektor " + fmt_int(w.failed_index_sector));
+            return EXIT_FAIL;
+        case WriteStatus::FlushFailed:
+            msg(d.arg, "Die Daten konnten nicht auf die Diskette geschrieben werden (flush)");
+            return EXIT_FAIL;
+    }
+    ReadResult back = read_disk(d.dev(), d.typ);
+    bool same = back.ok && back.problems.empty() && back.disk_files.size() == list.size();
+    for (size_t i = 0; same && i < list.size(); ++i) {
+        const DiskFile& b = back.disk_files[i];
+        if (b.name != list[i].name || b.typ != list[i].typ || b.data != list[i].data) {
+            msg(d.arg, "Überprüfung nach dem Schreiben: Datei " + list[i].name + " weicht ab");
+            return EXIT_FAIL;
+        }
+    }
+    if (!same) {
+        msg(d.arg, "Überprüfung nach dem Schreiben fehlgeschlagen");
+        return EXIT_FAIL;
+    }
+    return d.commit() ? EXIT_OK : EXIT_FAIL;
+}
+
+// The files of a disk that will be written back must have read without problems.
+bool kept_files_whole(const Disk& d, const ReadResult& r, const std::set<std::string>& dropped) {
+    bool ok = true;
+    for (const ReadProblem& p : r.problems) {
+        if (dropped.count(p.name)) continue;
+        msg(d.arg, problem_text(p) + "; die Diskette wird nicht verändert");
+        ok = false;
+    }
+    return ok;
+}
+
+// ---- project files ----------------------------------------------------------------------------
+
+bool load_project(const std::string& path, Container& c) {
+    ContainerError e = load_container(path, c);
+    switch (e) {
+        case ContainerError::None:
+            return true;
+        case ContainerError::CannotOpen:
+            msg(path, file_size(path) < 0 ? "Projektdatei nicht gefunden"
+                                          : "Projektdatei kann nicht gelesen werden");
+            return false;
+        case ContainerError::BadMagic:
+            msg(path, "Dies ist keine Lesbare Projektdatei");
+            return false;
+        case ContainerError::Incomplete:
+            msg(path, "Projektdatei ist unvollständig!");
+            return false;
+        case ContainerError::BadPosition:
+            msg(path, "Dateiposition konnte nicht gefunden werden!");
+            return false;
+    }
+    return false;
+}
+
+bool save_project(const std::string& path, const Container& c) {
+    std::string err;
+    if (!save_container(path, c, &err)) {
+        msg(path, "Projekt konnte nicht gespeichert werden" + (err.empty() ? std::string() : ": " + err));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace zovcli

@@ -1,0 +1,79 @@
+#pragma once
+// Disks and project files as zovdisk's commands open, read and write them.
+//
+// - DISK is an image file or a drive ("a:" and "b:" are /dev/fd0 and /dev/fd1). An image is
+//   held in memory, changed there and written back through a temporary file and a rename while
+//   it is locked, so an image is either entirely old or entirely new. Drives are written in
+//   place by the core's writer.
+// - Every write is checked first (names, sizes, records, the plan must fit) and read back
+//   afterwards; an image is committed only after the read-back matched.
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "disk/reader.h"
+#include "disk/sector_device.h"
+#include "disk/writer.h"
+#include "project/container.h"
+
+namespace zovcli {
+
+// "a:"/"A:" -> /dev/fd0, "b:"/"B:" -> /dev/fd1, anything else as it stands.
+std::string disk_path(const std::string& arg);
+const char* size_word(int typ);  // "720k" or "1.44MB"
+
+// An opened disk: an image file held in memory (changed there and written back atomically
+// under an exclusive lock) or a drive reached through the sector access of the core.
+class Disk {
+  public:
+    std::string arg, path;
+    int typ = 0;
+
+    Disk() = default;
+    Disk(const Disk&) = delete;
+    Disk& operator=(const Disk&) = delete;
+    ~Disk();
+
+    // Opens DISK; `for_write` takes the image's exclusive lock for the whole command.
+    bool open(const std::string& a, bool for_write);
+    // Takes the exclusive lock of an image file (creating it when asked), as the program's own
+    // sector access does, so that a disk is never changed by two programs at once.
+    bool lock(bool must_exist);
+
+    bool is_image() const { return static_cast<bool>(mem_); }
+    zov::SectorDevice& dev() { return mem_ ? static_cast<zov::SectorDevice&>(*mem_) : *path_dev_; }
+    zov::MemoryDevice* memory() { return mem_.get(); }
+    void set_memory(std::unique_ptr<zov::MemoryDevice> m) { mem_ = std::move(m); }
+
+    // Recognises the disk by its boot sector; false after a message when it is no Zov disk.
+    bool recognise(const char* not_zov = "Dies ist keine bekannte Zov Diskette (Bootsektor nicht erkannt)");
+    // Writes a changed image back: temporary file, flush, rename. Drives are already written.
+    bool commit();
+
+  private:
+    std::unique_ptr<zov::MemoryDevice> mem_;
+    std::unique_ptr<zov::PathDevice> path_dev_;
+    int lock_fd_ = -1;
+};
+
+// Reads the whole disk. false after a message when the index cannot be read.
+bool read_whole(Disk& d, zov::ReadResult& r);
+std::string problem_text(const zov::ReadProblem& p);
+
+// The index entries of each file the reader assembled: runs of consecutive same-named entries.
+std::vector<std::vector<const files*>> entries_per_file(const zov::ReadResult& r);
+std::vector<int> units_of(const std::vector<const files*>& es);
+
+// Writes `list` as the disk's new content: every file checked, the plan must fit, then the
+// core writer, then a read-back that must give the same files; returns the exit status.
+int rewrite_disk(Disk& d, const std::vector<zov::WriteFile>& list);
+
+// The files of a disk that will be written back must have read without problems.
+bool kept_files_whole(const Disk& d, const zov::ReadResult& r, const std::set<std::string>& dropped);
+
+// Project files: false after a message naming the file and what is wrong.
+bool load_project(const std::string& path, zov::Container& c);
+bool save_project(const std::string& path, const zov::Container& c);
+
+}  // namespace zovcli
