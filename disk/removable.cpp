@@ -1,0 +1,110 @@
+#include "disk/removable.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zov {
+
+namespace {
+
+std::string first_line(const std::string& path) {
+    std::ifstream f(path);
+    std::string s;
+    std::getline(f, s);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+    size_t b = 0;
+    while (b < s.size() && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    return s.substr(b);
+}
+
+bool names_floppy(const std::string& text) {
+    std::string u;
+    for (char c : text) u += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const char* w : {"FLOPPY", "FDD", "FDU", "UFI"})
+        if (u.find(w) != std::string::npos) return true;
+    return false;
+}
+
+// The by-id link under <dev>/disk/by-id that points at <dev>/<name>, if any.
+std::string by_id_link(const std::string& dev_root, const std::string& name) {
+    const std::string dir = dev_root + "/disk/by-id";
+    std::string found;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string link = dir + "/" + e->d_name;
+            char target[PATH_MAX];
+            const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+            if (n <= 0) continue;
+            target[n] = 0;
+            std::string t = target;
+            const size_t slash = t.rfind('/');
+            if ((slash == std::string::npos ? t : t.substr(slash + 1)) != name) continue;
+            if (found.empty() || link < found) found = link;  // the same drive every time
+        }
+        closedir(d);
+    }
+    return found;
+}
+
+}  // namespace
+
+std::string RemovableDrive::label() const {
+    std::string s = vendor;
+    if (!model.empty()) s += (s.empty() ? "" : " ") + model;
+    if (s.empty()) s = "USB-Diskettenlaufwerk";
+    return s + " (" + name + ")";
+}
+
+std::vector<RemovableDrive> scan_floppy_drives(const std::string& sys_root, const std::string& dev_root) {
+    std::vector<RemovableDrive> out;
+    const std::string block = sys_root + "/block";
+    DIR* d = opendir(block.c_str());
+    if (!d) return out;
+    while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == ".." || name.compare(0, 2, "fd") == 0) continue;  // fd0/fd1: drives A:/B:
+        const std::string base = block + "/" + name;
+        if (first_line(base + "/removable") != "1") continue;
+        RemovableDrive r;
+        r.name = name;
+        r.bytes = std::atoll(first_line(base + "/size").c_str()) * 512;
+        r.vendor = first_line(base + "/device/vendor");
+        r.model = first_line(base + "/device/model");
+        const bool floppy_size = r.bytes == 737280 || r.bytes == 1474560;
+        if (!floppy_size && !(r.bytes == 0 && names_floppy(r.vendor + " " + r.model))) continue;
+        r.path = by_id_link(dev_root, name);
+        if (r.path.empty()) r.path = dev_root + "/" + name;
+        out.push_back(std::move(r));
+    }
+    closedir(d);
+    std::sort(out.begin(), out.end(),
+              [](const RemovableDrive& a, const RemovableDrive& b) { return a.name < b.name; });
+    return out;
+}
+
+std::string no_medium_message(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return "";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    bool empty = false;
+    if (fd < 0) {
+        empty = errno == ENOMEDIUM;
+    } else {
+        unsigned long long bytes = 0;
+        empty = ioctl(fd, BLKGETSIZE64, &bytes) == 0 && bytes == 0;
+        ::close(fd);
+    }
+    return empty ? "Keine Diskette im Laufwerk " + path + "." : "";
+}
+
+}  // namespace zov

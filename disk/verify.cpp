@@ -1,0 +1,106 @@
+#include "disk/verify.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "disk/imaging.h"
+#include "disk/layout.h"
+#include "disk/reader.h"
+
+namespace zov {
+
+bool RecordingDevice::write(int L, const unsigned char* buf512) {
+    if (!inner_.write(L, buf512)) return false;
+    std::memcpy(written[L].data(), buf512, 512);
+    return true;
+}
+
+namespace {
+
+// A memory image of the disk as it should be: formatted bytes with the recorded sectors on top.
+MemoryDevice expected_disk(const std::map<int, SectorBytes>& written, int floppy_typ) {
+    auto b = written.find(0);
+    if (b != written.end()) floppy_typ = recognise_boot_sector(b->second.data());
+    const Geometry* g = geometry(floppy_typ);
+    const int total = g ? g->total_sectors : 2880;
+    MemoryDevice mem(total, EMPTY_BYTE);
+    if (g) make_boot_sector(mem.sector(0), floppy_typ);
+    for (const auto& [L, bytes] : written)
+        if (L < total) std::memcpy(mem.sector(L), bytes.data(), 512);
+    return mem;
+}
+
+void drop_cached_pages(const std::string& path) {
+    if (path.empty()) return;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+}  // namespace
+
+std::map<int, std::vector<std::string>> sector_owners(SectorDevice& disk) {
+    std::map<int, std::vector<std::string>> owners;
+    unsigned char boot[512];
+    if (!disk.read(0, boot)) return owners;
+    const int typ = recognise_boot_sector(boot);
+    if (!typ) return owners;
+    const int32_t* table = index_table(typ);
+    for (int m = 0; table[m] > 0; ++m) owners[table[m]].push_back("Index");
+    const ReadResult r = read_disk(disk, typ);
+    for (const files& e : r.entries) {
+        for (int s = 0; s < UNITS_PER_ENTRY && e.adressen[s]; ++s) {
+            int32_t addr[4];
+            if (!unit_addresses(e.adressen[s], typ, addr)) continue;
+            for (int32_t a : addr) {
+                auto& names = owners[a / SECTOR_SIZE];
+                if (std::find(names.begin(), names.end(), e.name) == names.end()) names.push_back(e.name);
+            }
+        }
+    }
+    return owners;
+}
+
+VerifyResult verify_written(SectorDevice& dev, const std::string& path,
+                            const std::map<int, SectorBytes>& written, int floppy_typ) {
+    VerifyResult res;
+    dev.reset();
+    drop_cached_pages(path);
+    std::map<int, std::vector<std::string>> owners;
+    bool owners_known = false;
+    unsigned char buf[512];
+    for (const auto& [L, bytes] : written) {
+        ++res.compared;
+        const bool ok = dev.read(L, buf);
+        if (ok && std::memcmp(buf, bytes.data(), 512) == 0) continue;
+        if (!owners_known) {
+            MemoryDevice mem = expected_disk(written, floppy_typ);
+            owners = sector_owners(mem);
+            owners_known = true;
+        }
+        VerifyProblem p;
+        p.sector = L;
+        p.unreadable = !ok;
+        auto o = owners.find(L);
+        if (o != owners.end()) p.programs = o->second;
+        res.problems.push_back(std::move(p));
+    }
+    return res;
+}
+
+std::string describe(const VerifyProblem& p) {
+    std::string s = "Sektor " + std::to_string(p.sector);
+    if (!p.programs.empty()) {
+        s += " (";
+        for (size_t i = 0; i < p.programs.size(); ++i) s += (i ? ", " : "") + p.programs[i];
+        s += ")";
+    }
+    s += p.unreadable ? ": nicht lesbar" : ": gelesen ungleich geschrieben";
+    return s;
+}
+
+}  // namespace zov
