@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "disk/FloppyDisk.h"
 #include "disk/emulator.h"
+#include "disk/imaging.h"
 #include "disk/reader.h"
 #include "disk/removable.h"
 #include "disk/retry.h"
@@ -275,4 +277,67 @@ TEST(UsbFloppyDrives, ScanOfAFakeSysTree) {
     EXPECT_EQ(drives[0].label(), "TEAC USB-FDD (sdb)");
     EXPECT_EQ(drives[2].path, root.file("dev/sdf"));
     EXPECT_EQ(drives[2].bytes, 737280);
+}
+
+namespace {
+
+// A loop device over an image file, standing in for a USB floppy drive (needs root).
+class LoopDevice {
+  public:
+    explicit LoopDevice(const std::string& backing) {
+        FILE* p = popen(("losetup -f --show '" + backing + "' 2>/dev/null").c_str(), "r");
+        if (!p) return;
+        char buf[64] = {0};
+        if (fgets(buf, sizeof buf, p)) path_ = buf;
+        pclose(p);
+        while (!path_.empty() && path_.back() == '\n') path_.pop_back();
+    }
+    ~LoopDevice() {
+        CFloppyDisk::CloseFloppyDisk();
+        if (!path_.empty()) (void)system(("losetup -d '" + path_ + "'").c_str());
+    }
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+}  // namespace
+
+TEST(UsbFloppyDrives, BlockDeviceReadsWritesFormatsAndImages) {
+    ScratchDir dir;
+    zovtest::spit(dir.file("medium"), std::vector<unsigned char>(1474560, 0));
+    LoopDevice loop(dir.file("medium"));
+    if (loop.path().empty()) GTEST_SKIP() << "losetup is not permitted here";
+
+    ASSERT_EQ(format_image_file(loop.path(), 2).status, FormatStatus::Ok);
+    {
+        PathDevice dev(loop.path());
+        RecordingDevice rec(dev);
+        ASSERT_EQ(write_disk(rec, 2, two_programs()).status, WriteStatus::Ok);
+        EXPECT_TRUE(verify_written(dev, loop.path(), rec.written, 2).ok());
+        RetryingDevice retrying(dev);
+        const ReadResult r = read_disk(retrying, 2);
+        ASSERT_EQ(r.disk_files.size(), 2u);
+        EXPECT_EQ(r.disk_files[1].data.size(), 5120u);
+        const std::vector<unsigned char> want = two_programs()[1].data;
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), r.disk_files[1].data.begin()));
+    }
+    CFloppyDisk::CloseFloppyDisk();
+    ASSERT_EQ(make_image_from_path(loop.path(), dir.file("copy.img")).status, ImageStatus::Ok);
+    EXPECT_EQ(zovtest::slurp(dir.file("copy.img")), zovtest::slurp(dir.file("medium")));
+    EXPECT_EQ(no_medium_message(loop.path()), "") << "a disk is in the drive";
+}
+
+TEST(UsbFloppyDrives, DriveWithoutDiskIsNamedNotWrongSize) {
+    // An unbound loop device has no medium, like a USB floppy drive without a disk.
+    FILE* p = popen("losetup -f 2>/dev/null", "r");
+    char buf[64] = {0};
+    const bool got = p && fgets(buf, sizeof buf, p);
+    if (p) pclose(p);
+    std::string dev = got ? buf : "";
+    while (!dev.empty() && dev.back() == '\n') dev.pop_back();
+    if (dev.empty() || access(dev.c_str(), R_OK) != 0) GTEST_SKIP() << "no free loop device here";
+    EXPECT_EQ(no_medium_message(dev), "Keine Diskette im Laufwerk " + dev + ".");
+    EXPECT_EQ(no_medium_message("/dev/null"), "") << "not a block device";
 }
