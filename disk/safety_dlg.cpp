@@ -1,0 +1,52 @@
+#include "disk/safety_dlg.h"
+
+#include <wx/artprov.h>
+
+#include <sys/stat.h>
+
+#include "app/zxLog.h"
+#include "disk/safety.h"
+
+namespace {
+wxString U(const char* s) { return wxString::FromUTF8(s); }
+wxString fn(const std::string& s) { return wxString(s.c_str(), *wxConvFileName); }
+}  // namespace
+
+BEGIN_EVENT_TABLE(safety_dlg, wxDialog)
+EVT_BUTTON(wxID_OPEN, safety_dlg::bt_openClick)
+EVT_LISTBOX_DCLICK(wxID_ANY, safety_dlg::bt_openClick)
+END_EVENT_TABLE()
+
+safety_dlg::safety_dlg(wxWindow* parent, const std::string& folder)
+    : wxDialog(parent, wxID_ANY, U("Sicherungen"), wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER) {
+    ZXTRACE();
+    SetIcon(wxArtProvider::GetIcon(wxART_FLOPPY, wxART_FRAME_ICON));
+    copies = zov::list_safety_copies(folder);
+    wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(this, wxID_ANY, U("Ordner: ") + fn(folder)), 0, wxALL, 6);
+    lb_copies = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(520, 260));
+    for (const std::string& c : copies) {
+        const size_t slash = c.rfind('/');
+        lb_copies->Append(fn(slash == std::string::npos ? c : c.substr(slash + 1)));
+    }
+    if (copies.empty()) lb_copies->Append(U("(keine Sicherungen vorhanden)"));
+    top->Add(lb_copies, 1, wxEXPAND | wxLEFT | wxRIGHT, 6);
+    wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
+    bt_open = new wxButton(this, wxID_OPEN, U("Öffnen"));
+    bt_open->Enable(!copies.empty());
+    buttons->Add(bt_open, 0, wxRIGHT, 8);
+    buttons->Add(new wxButton(this, wxID_CANCEL, U("Schließen")), 0);
+    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 6);
+    SetSizerAndFit(top);
+    if (!copies.empty()) lb_copies->SetSelection(0);
+    Centre();
+}
+
+void safety_dlg::bt_openClick(wxCommandEvent&) {
+    ZXTRACE();
+    const int sel = lb_copies->GetSelection();
+    if (copies.empty() || sel == wxNOT_FOUND) return;
+    chosen = copies[static_cast<size_t>(sel)];
+    EndModal(wxID_OK);
+}
