@@ -9,6 +9,7 @@
 #include "cli/common.h"
 #include "app/fileio.h"
 #include "cli/disk.h"
+#include "disk/verify.h"
 #include "disk/imaging.h"
 #include "disk/layout.h"
 #include "project/namerule.h"
@@ -64,14 +65,18 @@ int run_format(const Args& a) {
     struct stat st;
     bool exists = stat(d.path.c_str(), &st) == 0;
     if (exists && (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode))) {
-        PathDevice dev(d.path);
-        FormatResult r = format_disk(dev, typ);
-        dev.reset();
+        if (!d.open(d.arg, true)) return EXIT_FAIL;  // says when the drive holds no disk
+        RecordingDevice rec(d.dev());
+        FormatResult r = format_disk(rec, typ);
         if (r.status != FormatStatus::Ok) {
+            d.dev().reset();
             msg(d.arg, format_error(r));
             return EXIT_FAIL;
         }
-        return EXIT_OK;
+        d.typ = typ;
+        const bool verified = verify_after_write(d, rec.written);
+        d.dev().reset();
+        return verified ? EXIT_OK : EXIT_FAIL;
     }
     if (exists && S_ISDIR(st.st_mode)) {
         msg(d.arg, "ist ein Verzeichnis, keine Diskette");
@@ -85,7 +90,8 @@ int run_format(const Args& a) {
     // A new image is created empty first so that it can be locked like an existing one.
     if (!d.lock(false)) return EXIT_FAIL;
     std::unique_ptr<MemoryDevice> m(new MemoryDevice(geometry(typ)->total_sectors, 0));
-    FormatResult r = format_disk(*m, typ);
+    RecordingDevice rec(*m);
+    FormatResult r = format_disk(rec, typ);
     if (r.status != FormatStatus::Ok) {
         if (!exists) unlink(d.path.c_str());
         msg(d.arg, format_error(r));
@@ -96,7 +102,8 @@ int run_format(const Args& a) {
         if (!exists) unlink(d.path.c_str());
         return EXIT_FAIL;
     }
-    return EXIT_OK;
+    d.typ = typ;
+    return verify_after_write(d, rec.written) ? EXIT_OK : EXIT_FAIL;
 }
 
 const Register reg({"format", run_format, "--size= -f", HELP, "format DISK --size 720k|1.44m",

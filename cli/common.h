@@ -22,6 +22,9 @@ constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAIL = 1;
 constexpr int EXIT_USAGE = 2;
 
+// Written sectors are read back from the medium and compared unless --no-verify was given.
+extern bool verify_writes;
+
 // ---- the command line -------------------------------------------------------------------------
 
 struct Args {
@@ -76,6 +79,9 @@ void msg(const std::string& subject, const std::string& text);
 // Message with a pointer to the help; returns EXIT_USAGE.
 int usage_error(const std::string& text, const std::string& command = "");
 std::string fmt_int(long long v);
+// A name or path from a disk or folder as it may reach the terminal: control bytes, DEL and
+// bytes that are not UTF-8 are shown as \xNN, so no escape sequence from a disk reaches it raw.
+std::string printable(const std::string& s);
 // ": REASON" or "" when there is no reason.
 std::string reason(const std::string& err);
 

@@ -11,7 +11,11 @@
 
 #include "app/fileio.h"
 #include "cli/common.h"
+#include "disk/emulator.h"
 #include "disk/imaging.h"
+#include "disk/removable.h"
+#include "disk/retry.h"
+#include "disk/verify.h"
 #include "disk/layout.h"
 
 using namespace zov;
@@ -21,6 +25,10 @@ namespace zovcli {
 std::string disk_path(const std::string& arg) {
     if (arg == "a:" || arg == "A:") return "/dev/fd0";
     if (arg == "b:" || arg == "B:") return "/dev/fd1";
+    std::string dir;
+    int slot = 0;
+    struct stat st;
+    if (stat(arg.c_str(), &st) != 0 && parse_slot_spec(arg, dir, slot)) return slot_image_path(dir, slot);
     return arg;
 }
 
@@ -34,9 +42,20 @@ bool Disk::open(const std::string& a, bool for_write) {
     arg = a;
     path = disk_path(a);
     struct stat st;
+    std::string slot_dir, err;
+    int slot = 0;
+    // A slot of an emulator stick that holds no image yet gets a formatted 1.44MB one when written.
+    if (stat(path.c_str(), &st) != 0 && errno == ENOENT && parse_slot_spec(a, slot_dir, slot) && for_write &&
+        !ensure_slot_image(slot_dir, slot, 2, &err)) {
+        msg(arg, err);
+        return false;
+    }
     if (stat(path.c_str(), &st) != 0) {
         int e = errno;
-        msg(arg, e == ENOENT ? std::string("Datei nicht gefunden") : io_reason(e));
+        if (e == ENOENT && !slot_dir.empty())
+            msg(arg, "Slot " + std::to_string(slot) + " ist leer (" + path + " fehlt)");
+        else
+            msg(arg, e == ENOENT ? std::string("Datei nicht gefunden") : io_reason(e));
         return false;
     }
     if (S_ISDIR(st.st_mode)) {
@@ -44,12 +63,18 @@ bool Disk::open(const std::string& a, bool for_write) {
         return false;
     }
     if (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode)) {
+        const std::string no_disk = no_medium_message(path);
+        if (!no_disk.empty()) {
+            msg(arg, no_disk);
+            return false;
+        }
         path_dev_.reset(new PathDevice(path));
+        retry_dev_.reset(new RetryingDevice(*path_dev_));
         return true;
     }
     if (for_write && !lock(true)) return false;
     std::vector<unsigned char> bytes;
-    std::string err;
+    err.clear();
     if (!read_file(path, bytes, &err)) {
         msg(arg, "Image kann nicht gelesen werden" + (err.empty() ? std::string() : ": " + err));
         return false;
@@ -178,7 +203,8 @@ int rewrite_disk(Disk& d, const std::vector<WriteFile>& list) {
                 "Datei " + list[i].name + " passt nicht mehr auf die Diskette; nichts wurde geschrieben");
         return EXIT_FAIL;
     }
-    WriteResult w = write_disk(d.dev(), d.typ, list);
+    RecordingDevice rec(d.dev());
+    WriteResult w = write_disk(rec, d.typ, list);
     switch (w.status) {
         case WriteStatus::Ok:
             break;
@@ -211,7 +237,27 @@ int rewrite_disk(Disk& d, const std::vector<WriteFile>& list) {
         msg(d.arg, "Überprüfung nach dem Schreiben fehlgeschlagen");
         return EXIT_FAIL;
     }
-    return d.commit() ? EXIT_OK : EXIT_FAIL;
+    return d.commit() && verify_after_write(d, rec.written) ? EXIT_OK : EXIT_FAIL;
+}
+
+bool verify_after_write(Disk& d, const std::map<int, SectorBytes>& written) {
+    if (!verify_writes || written.empty()) return true;
+    VerifyResult v;
+    if (d.is_image()) {
+        // The committed file, read from the medium (our own lock stays held meanwhile).
+        drop_cached_pages(d.path);
+        MemoryDevice file;
+        std::string err;
+        if (!read_file(d.path, file.bytes, &err)) {
+            msg(d.arg, "Überprüfung nach dem Schreiben: Image kann nicht gelesen werden" + reason(err));
+            return false;
+        }
+        v = verify_written(file, "", written, d.typ);
+    } else {
+        v = verify_written(d.dev(), d.path, written, d.typ);
+    }
+    for (const VerifyProblem& p : v.problems) msg(d.arg, "Überprüfung nach dem Schreiben: " + describe(p));
+    return v.ok();
 }
 
 // The files of a disk that will be written back must have read without problems.

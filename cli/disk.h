@@ -7,19 +7,23 @@
 //   place by the core's writer.
 // - Every write is checked first (names, sizes, records, the plan must fit) and read back
 //   afterwards; an image is committed only after the read-back matched.
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "disk/reader.h"
+#include "disk/retry.h"
 #include "disk/sector_device.h"
+#include "disk/verify.h"
 #include "disk/writer.h"
 #include "project/container.h"
 
 namespace zovcli {
 
-// "a:"/"A:" -> /dev/fd0, "b:"/"B:" -> /dev/fd1, anything else as it stands.
+// "a:"/"A:" -> /dev/fd0, "b:"/"B:" -> /dev/fd1, "DIR@N" -> the emulator slot image
+// DIR/DSKA000N.IMG, anything else as it stands.
 std::string disk_path(const std::string& arg);
 const char* size_word(int typ);  // "720k" or "1.44MB"
 
@@ -42,7 +46,10 @@ class Disk {
     bool lock(bool must_exist);
 
     bool is_image() const { return static_cast<bool>(mem_); }
-    zov::SectorDevice& dev() { return mem_ ? static_cast<zov::SectorDevice&>(*mem_) : *path_dev_; }
+    // Drives are read with retries (a marginal sector often reads on a later pass).
+    zov::SectorDevice& dev() { return mem_ ? static_cast<zov::SectorDevice&>(*mem_) : *retry_dev_; }
+    // Sectors of a drive that needed retries (0 for images).
+    size_t retried_sectors() const { return retry_dev_ ? retry_dev_->retried.size() : 0; }
     zov::MemoryDevice* memory() { return mem_.get(); }
     void set_memory(std::unique_ptr<zov::MemoryDevice> m) { mem_ = std::move(m); }
 
@@ -54,6 +61,7 @@ class Disk {
   private:
     std::unique_ptr<zov::MemoryDevice> mem_;
     std::unique_ptr<zov::PathDevice> path_dev_;
+    std::unique_ptr<zov::RetryingDevice> retry_dev_;
     int lock_fd_ = -1;
 };
 
@@ -64,6 +72,10 @@ std::string problem_text(const zov::ReadProblem& p);
 // The index entries of each file the reader assembled: runs of consecutive same-named entries.
 std::vector<std::vector<const files*>> entries_per_file(const zov::ReadResult& r);
 std::vector<int> units_of(const std::vector<const files*>& es);
+
+// Reads back what was written (after the image was committed) and compares it sector by
+// sector; false after one message per differing sector. Nothing to do with --no-verify.
+bool verify_after_write(Disk& d, const std::map<int, zov::SectorBytes>& written);
 
 // Writes `list` as the disk's new content: every file checked, the plan must fit, then the
 // core writer, then a read-back that must give the same files; returns the exit status.

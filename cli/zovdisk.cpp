@@ -23,7 +23,9 @@ const char* const HELP_HEAD =
     "Aufruf: zovdisk BEFEHL [OPTIONEN] ARGUMENTE...\n"
     "\n"
     "DISK ist eine Imagedatei (737280 Bytes für 720k, 1474560 Bytes für 1.44MB)\n"
-    "oder a: / b: für das erste / zweite Diskettenlaufwerk (/dev/fd0, /dev/fd1).\n"
+    "oder a: / b: für das erste / zweite Diskettenlaufwerk (/dev/fd0, /dev/fd1), ein\n"
+    "USB-Diskettenlaufwerk (/dev/sdX, siehe zovdisk drives) oder ORDNER@N, Slot N eines\n"
+    "USB-Sticks für einen Diskettenemulator (ORDNER/DSKA000N.IMG, siehe zovdisk slots).\n"
     "\n"
     "Befehle:\n";
 
@@ -34,6 +36,9 @@ const char* const HELP_TAIL =
     "Eine Diskette wird erst geschrieben, wenn alle Prüfungen bestanden sind; passt nicht\n"
     "alles auf die Diskette, bleibt sie unverändert. Dateien werden über eine temporäre\n"
     "Datei geschrieben und erst am Ende umbenannt.\n"
+    "\n"
+    "Nach dem Schreiben werden die geschriebenen Sektoren zurückgelesen und verglichen;\n"
+    "--no-verify lässt das weg.\n"
     "\n"
     "Rückgabewert: 0 Erfolg, 1 Fehler (bei check: Probleme gefunden), 2 falscher Aufruf.\n";
 
@@ -55,6 +60,15 @@ void print_main_help() {
 
 int main(int argc, char** argv) {
     zov::keep_freed_memory();
+    // --no-verify belongs to every writing command: taken out before the command sees its options.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--no-verify")
+            verify_writes = false;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
     if (argc < 2) return usage_error("Kein Befehl angegeben");
     std::string cmd = argv[1];
     if (cmd == "--help" || cmd == "-h" || cmd == "help") {

@@ -32,6 +32,8 @@ MemoryDevice expected_disk(const std::map<int, SectorBytes>& written, int floppy
     return mem;
 }
 
+}  // namespace
+
 void drop_cached_pages(const std::string& path) {
     if (path.empty()) return;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -40,8 +42,6 @@ void drop_cached_pages(const std::string& path) {
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     ::close(fd);
 }
-
-}  // namespace
 
 std::map<int, std::vector<std::string>> sector_owners(SectorDevice& disk) {
     std::map<int, std::vector<std::string>> owners;

@@ -56,6 +56,10 @@ std::map<int, std::vector<std::string>> sector_owners(SectorDevice& disk);
 VerifyResult verify_written(SectorDevice& dev, const std::string& path,
                             const std::map<int, SectorBytes>& written, int floppy_typ);
 
+// Asks the system to forget what it caches of the file or device at `path`, so that the next
+// read comes from the medium.
+void drop_cached_pages(const std::string& path);
+
 // One German line per problem: "Sektor 123 (BOHRUNG, TASCHE): gelesen ungleich geschrieben".
 std::string describe(const VerifyProblem& p);
 

@@ -536,3 +536,66 @@ TEST_F(Cli, DamagedFilesAreReportedAndNeverWrittenBack) {
 }
 
 }  // namespace
+
+// ---- USB floppy emulators and USB floppy drives -------------------------------------------------
+
+TEST_F(Cli, EmulatorSlotWriteListAndReadBack) {
+    mkdir(p("stick").c_str(), 0755);
+    const std::string stick = p("stick");
+    Container w;
+    w.entries = {ContainerEntry{"WELLE", 1, program("N10 G1 X5\n")},
+                 ContainerEntry{"NUT", 2, program("N5\n", 2)}};
+    ASSERT_TRUE(save_container(p("auftrag.prj"), w));
+    // Slot 3 holds no image yet: writing makes a formatted 1.44MB one first.
+    EXPECT_TRUE(has(run({"ls", stick + "@3"}).err, "Slot 3 ist leer"));
+    Outcome wr = run({"write", p("auftrag.prj"), stick + "@3"});
+    ASSERT_EQ(wr.rc, 0) << wr.err;
+    EXPECT_EQ(file_size(stick + "/DSKA0003.IMG"), 1474560);
+    spit(stick + "/DSKA0001.IMG", std::vector<unsigned char>(737280, 0));  // not a Zov disk
+    Outcome sl = run({"slots", stick});
+    EXPECT_EQ(sl.rc, 0);
+    EXPECT_TRUE(has(sl.out, "   1  DSKA0001.IMG   keine Zov Diskette\n")) << sl.out;
+    EXPECT_TRUE(has(sl.out, "   3  DSKA0003.IMG   1.44MB, 2 Dateien\n")) << sl.out;
+    EXPECT_TRUE(has(sl.out, "Programm       WELLE")) << sl.out;
+    ASSERT_EQ(run({"read", stick + "@3", p("back.prj")}).rc, 0);
+    Container back;
+    ASSERT_EQ(load_container(p("back.prj"), back), ContainerError::None);
+    ASSERT_EQ(back.entries.size(), 2u);
+    EXPECT_EQ(back.entries[0].data, w.entries[0].data);
+    EXPECT_EQ(back.entries[1].data, w.entries[1].data);
+    std::set<std::string> on_stick;
+    if (DIR* d = opendir(stick.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.' || (std::string(e->d_name) != "." && std::string(e->d_name) != ".."))
+                on_stick.insert(e->d_name);
+        closedir(d);
+    }
+    EXPECT_EQ(on_stick, (std::set<std::string>{"DSKA0001.IMG", "DSKA0003.IMG"})) << "no temporary file left";
+    EXPECT_EQ(run({"slots", p("auftrag.prj")}).rc, 1) << "not a folder";
+    EXPECT_EQ(run({"ls", stick + "@1000"}).rc, 1) << "no slot beyond 999";
+}
+
+TEST_F(Cli, LoopDeviceStandsInForAUsbFloppyDrive) {
+    spit(p("medium"), std::vector<unsigned char>(737280, 0));
+    FILE* f = popen(("losetup -f --show '" + p("medium") + "' 2>/dev/null").c_str(), "r");
+    char buf[64] = {0};
+    std::string dev = f && fgets(buf, sizeof buf, f) ? buf : "";
+    if (f) pclose(f);
+    while (!dev.empty() && dev.back() == '\n') dev.pop_back();
+    if (dev.empty()) GTEST_SKIP() << "losetup is not permitted here";
+    struct Detach {
+        std::string d;
+        ~Detach() { (void)system(("losetup -d '" + d + "'").c_str()); }
+    } detach{dev};
+    const std::vector<unsigned char> a = program("N10 G0 X0\n");
+    EXPECT_EQ(run({"format", dev, "--size", "720k"}).rc, 0);
+    Outcome put = run({"put", dev, file("RAD.prog", a)});
+    EXPECT_EQ(put.rc, 0) << put.err;
+    Outcome ls = run({"ls", dev});
+    EXPECT_TRUE(has(ls.out, "Programm       RAD")) << ls.out << ls.err;
+    ASSERT_EQ(run({"image", dev, p("copy.img")}).rc, 0);
+    EXPECT_EQ(slurp(p("copy.img")), slurp(p("medium")));
+    mkdir(p("o").c_str(), 0755);
+    ASSERT_EQ(run({"get", dev, "RAD", "-o", p("o")}).rc, 0);
+    EXPECT_EQ(slurp(p("o/RAD.prog")), a);
+}
