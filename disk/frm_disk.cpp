@@ -6,17 +6,18 @@
 
 #include <wx/eventfilter.h>
 #include <wx/filedlg.h>
-#include <wx/progdlg.h>
 #include <wx/utils.h>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/fileio.h"
 #include "disk/FloppyDisk.h"
+#include "disk/disk_progress.h"
 #include "disk/imaging.h"
 #include "disk/laufwerk_ch.h"
 #include "disk/layout.h"
@@ -32,48 +33,11 @@ wxString U(const char* s) { return wxString::FromUTF8(s); }
 // Copies `s` into a caller's 512-byte path buffer.
 void copy_path(char* out, const std::string& s) { std::snprintf(out, 512, "%s", s.c_str()); }
 
-const long kProgressStyle = wxPD_CAN_ABORT | wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME | wxPD_REMAINING_TIME;
-
 wxString size_message(long long size) {
     return U("Das Image kann nicht gelesen werden, da es nicht einer Standardgrösse (720k, 1.44MB) "
              "entspricht.\nGrösse: ") +
            wxString::Format(wxT("%lld"), size);
 }
-
-// While a disk is read or written the main window (and every other top-level window) takes no
-// commands; a progress dialog shows the sectors done and the window still repaints.
-class DiskBusy {
-  public:
-    DiskBusy(Project2Frm* frm, const wxString& title, const wxString& message, int maximum, long style)
-        : frm_(frm) {
-        // The dialog's range stays above every value shown: at its maximum a progress dialog
-        // hides itself and enables its parent again while the run still goes on.
-        dlg_.reset(new wxProgressDialog(title, message, (maximum > 0 ? maximum : 1) + 1, frm,
-                                        style | wxPD_AUTO_HIDE));
-        disabler_.reset(new wxWindowDisabler(dlg_.get()));
-    }
-    ~DiskBusy() {
-        disabler_.reset();
-        dlg_.reset();
-    }
-    bool update(int value, const wxString& msg = wxEmptyString) {
-        if (value >= dlg_->GetRange()) dlg_->SetRange(value + 1);
-        return dlg_->Update(value, msg);
-    }
-    void pulse(const wxString& msg) { dlg_->Pulse(msg); }
-    // Repaints the main window and lets the event loop run once.
-    void yield() {
-        frm_->Refresh();
-        frm_->Update();
-        if (wxTheApp) wxTheApp->Yield(true);
-    }
-    wxProgressDialog* dialog() { return dlg_.get(); }
-
-  private:
-    Project2Frm* frm_;
-    std::unique_ptr<wxProgressDialog> dlg_;
-    std::unique_ptr<wxWindowDisabler> disabler_;
-};
 
 // Appends progress lines to the editor without them counting as the user's changes.
 void append(wxTextCtrl* t, const wxString& s) {
@@ -135,23 +99,16 @@ BOOL Project2Frm::getFloppydrive(char* floppydisk, BOOL checksize) {
 
 namespace {
 
-// Turns the reader's live reports into the window's messages, status texts and progress.
+// Turns the reader's live reports into the window's messages, status texts and progress. Of each
+// kind of problem the first is shown at once; all of them are listed once when the read ends.
 class ReadUi : public zov::ReadObserver {
   public:
-    ReadUi(Project2Frm* frm, DiskBusy* busy) : frm_(frm), busy_(busy) {}
+    ReadUi(Project2Frm* frm, DiskProgress* progress) : frm_(frm), progress_(progress) {}
 
-    void index_sector_done(int m, int n, int) override {
-        busy_->update(m + 1, wxString::Format(U("Index: Sektor %i von %i gelesen"), m + 1, n));
-        busy_->yield();
-    }
     void file_started(const std::string& name, int) override {
-        frm_->setstatus(wxString::Format(U("Lese %s... Bitte warten"), Project2Frm::frombytes(name)));
-        current_ = name;
-    }
-    void data_sector_done(int, bool) override {
-        ++data_;
-        busy_->pulse(wxString::Format(U("Lese %s... %i Datensektoren gelesen"),
-                                      Project2Frm::frombytes(current_), data_));
+        const wxString n = Project2Frm::frombytes(name);
+        frm_->setstatus(wxString::Format(U("Lese %s... Bitte warten"), n));
+        progress_->set_message(wxString::Format(U("Lese %s..."), n));
     }
     // Each file passes through the assembly buffer into the floppy store as soon as it is
     // complete; the buffer keeps the last file's bytes until the next read.
@@ -165,17 +122,17 @@ class ReadUi : public zov::ReadObserver {
     void problem(const zov::ReadProblem& p) override {
         switch (p.kind) {
             case zov::ReadProblemKind::UnknownUnit:
-                wxMessageBox(
-                    wxString::Format(U("Datei \"%s\" kann nicht gelesen werden, da nicht alle Adressen "
-                                       "(Wert: %i) bekannt sind!"),
-                                     Project2Frm::frombytes(p.name), p.value),
-                    U("Fehler"), wxOK | wxICON_ERROR, NULL);
+                if (unknown_units_++ == 0)
+                    wxMessageBox(wxString::Format(U("Datei \"%s\" kann nicht gelesen werden, da nicht alle "
+                                                    "Adressen (Wert: %i) bekannt sind!"),
+                                                  Project2Frm::frombytes(p.name), p.value),
+                                 U("Fehler"), wxOK | wxICON_ERROR, NULL);
                 break;
             case zov::ReadProblemKind::BadSector:
-                wxMessageBox(
-                    U("Lesefehler, defekter Sektor. Es konnte nicht alle Daten gelesen werden. Diskette "
-                      "sollte ersetzt werden."),
-                    U("Diskette Defekt"), wxOK | wxICON_ERROR, NULL);
+                if (bad_sectors_++ == 0)
+                    wxMessageBox(U("Lesefehler, defekter Sektor. Es konnte nicht alle Daten gelesen werden. "
+                                   "Diskette sollte ersetzt werden."),
+                                 U("Diskette Defekt"), wxOK | wxICON_ERROR, NULL);
                 break;
             case zov::ReadProblemKind::BadIndexSector:
                 break;  // reported by the caller once the read has ended
@@ -184,10 +141,49 @@ class ReadUi : public zov::ReadObserver {
 
   private:
     Project2Frm* frm_;
-    DiskBusy* busy_;
-    std::string current_;
-    int data_ = 0;
+    DiskProgress* progress_;
+    int unknown_units_ = 0, bad_sectors_ = 0;
 };
+
+// At most this many problems are listed one by one in the closing message; the count and the
+// names of all damaged files are always given.
+const size_t kListedProblems = 25;
+
+// The closing message of a read that had problems: the count, every damaged file by name, and
+// the problems one per line (file, entry, unit or sector).
+wxString read_problems_text(const std::vector<zov::ReadProblem>& problems) {
+    std::vector<std::string> damaged;  // in the order of the disk, each once
+    std::set<std::string> seen;
+    for (const zov::ReadProblem& p : problems)
+        if (seen.insert(p.name).second) damaged.push_back(p.name);
+    wxString names;
+    for (const std::string& d : damaged) {
+        if (!names.empty()) names += wxT(", ");
+        names += Project2Frm::frombytes(d);
+    }
+    wxString text = problems.size() == 1
+                        ? U("Beim Einlesen der Diskette gab es ein Problem. ")
+                        : wxString::Format(U("Beim Einlesen der Diskette gab es %i Probleme. "),
+                                           static_cast<int>(problems.size()));
+    text += damaged.size() == 1 ? U("Diese Datei ist nicht vollständig oder nicht richtig gelesen worden:\n")
+                                : wxString::Format(U("Diese %i Dateien sind nicht vollständig oder nicht "
+                                                     "richtig gelesen worden:\n"),
+                                                   static_cast<int>(damaged.size()));
+    text += names + wxT("\n");
+    for (size_t i = 0; i < problems.size() && i < kListedProblems; ++i) {
+        const zov::ReadProblem& p = problems[i];
+        text +=
+            wxString::Format(U("\nDatei \"%s\", Eintrag %i: "), Project2Frm::frombytes(p.name), p.entry + 1);
+        if (p.kind == zov::ReadProblemKind::UnknownUnit)
+            text += wxString::Format(U("Adresse (Wert: %i) unbekannt, diese Daten fehlen"), p.value);
+        else
+            text += wxString::Format(U("Sektor %i defekt, mit Leerzeichen gefüllt"), p.value);
+    }
+    if (problems.size() > kListedProblems)
+        text +=
+            wxString::Format(U("\n... und %i weitere."), static_cast<int>(problems.size() - kListedProblems));
+    return text;
+}
 
 }  // namespace
 
@@ -213,31 +209,44 @@ void Project2Frm::read_floppy_() {
 
     zov::ReadResult res;
     {
-        int n = 0;
-        const int32_t* table = zov::index_table(floppy_typ);
-        while (table[n] > 0) ++n;
-        DiskBusy busy(this, U("Diskette einlesen"), U("Bitte warten bis die Diskette gelesen wurde..."), n,
-                      wxPD_ELAPSED_TIME);
-        ReadUi ui(this, &busy);
+        DiskProgress progress(this, U("Diskette einlesen"),
+                              U("Bitte warten bis die Diskette gelesen wurde..."));
+        ReadUi ui(this, &progress);
         zov::PathDevice dev(path);
-        res = zov::read_disk(dev, floppy_typ, &ui);
+        res = zov::read_disk(dev, floppy_typ, &ui, progress.callback());
+    }
 
-        for (size_t i = 0; i < res.entries.size() && i < 256; ++i) daten[i] = res.entries[i];
-        datenanz = static_cast<int>(res.entries.size() < 256 ? res.entries.size() : 256);
+    for (size_t i = 0; i < res.entries.size() && i < 256; ++i) daten[i] = res.entries[i];
+    datenanz = static_cast<int>(res.entries.size() < 256 ? res.entries.size() : 256);
 
-        if (!res.ok) {
-            int L = res.problems.empty() ? 0 : res.problems.back().value;
-            wxMessageBox(wxString::Format(U("Fehler beim lesen der Diskette bei Sektor %i"), L), U("Fehler"),
-                         wxOK | wxICON_ERROR, this);
-            CFloppyDisk::ResetDisk(path);
-            return;
-        }
+    if (res.cancelled) {
+        // The floppy store goes back to what "floppy.prj" holds: a part of a disk is no copy of it.
+        delete flpprj;
+        flpprj = NULL;
+        load_floppy_prj();
+        if (!flpprj) flpprj = new Projekt_files(treeicon_folder_open, treeicon_folder_closed, treeicon_file);
+        setstatus(U("Diskette einlesen abgebrochen..."));
+        return;
+    }
+    if (!res.ok) {
+        int L = res.problems.empty() ? 0 : res.problems.back().value;
+        wxMessageBox(wxString::Format(U("Fehler beim lesen der Diskette bei Sektor %i"), L), U("Fehler"),
+                     wxOK | wxICON_ERROR, this);
+        CFloppyDisk::ResetDisk(path);
+        return;
     }
 
     std::string prjpath = tobytes(settingsfile(wxT("floppy.prj")));
     flpprj->save_as(prjpath.c_str());
     load_floppy_prj();
-    setstatus(U("Diskette eingelesen..."));
+    if (res.problems.empty()) {
+        setstatus(U("Diskette eingelesen..."));
+    } else {
+        wxMessageBox(read_problems_text(res.problems), U("Diskette eingelesen, mit Problemen"),
+                     wxOK | wxICON_WARNING, this);
+        setstatus(wxString::Format(U("Diskette eingelesen, mit Problemen: %i Meldungen, siehe Liste..."),
+                                   static_cast<int>(res.problems.size())));
+    }
 }
 
 // Reads the sector at byte address `leseptr` and appends its first `size` bytes to the
@@ -279,13 +288,15 @@ void Project2Frm::addbin(const char* text, int size) {
 
 namespace {
 
+// The writer's events as lines in the editor and messages. The lines are collected and handed to
+// the editor in one piece whenever the progress is shown, before a message and at the end.
 class WriteUi : public zov::WriteObserver {
   public:
-    WriteUi(Project2Frm* frm, DiskBusy* busy, const char* path, int total)
-        : frm_(frm), busy_(busy), path_(path), total_(total) {}
+    WriteUi(Project2Frm* frm, const char* path) : frm_(frm), path_(path) {}
 
-    void index_begin(int m, int) override { append(frm_->txt_edit, wxString::Format(wxT("#-->%i\n"), m)); }
+    void index_begin(int m, int) override { pending_ << wxT("#-->") << m << wxT("\n"); }
     void file_skipped(const std::string& name, size_t) override {
+        flush();
         wxMessageBox(
             wxString::Format(U("Die Datei %s kann nicht auf die Diskette geschriben werden, da in dieser "
                                "Programmversion nur das schreiben von maximal 18432Byte grossen Dateien "
@@ -294,37 +305,38 @@ class WriteUi : public zov::WriteObserver {
             U("Datei wird übersprungen"), wxOK | wxCENTRE, NULL);
     }
     void data_sector(int32_t address, bool ok) override {
-        append(frm_->txt_edit, wxString::Format(wxT("Adresse: %i"), static_cast<int>(address)) + wxT("\n"));
-        step();
-        if (!ok) wxMessageBox(U("Fehler beim schreiben"), wxMessageBoxCaptionStr, wxOK | wxCENTRE, NULL);
+        pending_ << wxT("Adresse: ") << static_cast<int>(address) << wxT("\n");
+        if (!ok) {
+            flush();
+            wxMessageBox(U("Fehler beim schreiben"), wxMessageBoxCaptionStr, wxOK | wxCENTRE, NULL);
+        }
     }
     void file_done(const std::string& name, size_t length) override {
-        append(frm_->txt_edit, wxT("->") + Project2Frm::frombytes(name) +
-                                   wxString::Format(U(" Gröss: %i"), static_cast<int>(length)) + wxT("\n"));
+        pending_ << wxT("->") << Project2Frm::frombytes(name) << U(" Gröss: ") << static_cast<int>(length)
+                 << wxT("\n");
     }
     void index_written(int, int L, bool ok) override {
-        step();
         if (!ok) {
             wxString t = wxString::Format(U("Fehler beim schreiben der Diskette bei Sektor %i"), L);
-            append(frm_->txt_edit, t + wxT("\n"));
+            pending_ << t << wxT("\n");
+            flush();
             wxMessageBox(t, U("Fehler"), wxOK | wxICON_ERROR, frm_);
             CFloppyDisk::ResetDisk(path_);
             return;
         }
-        append(frm_->txt_edit, wxString::Format(wxT("Index %i geschrieben...\n"), L));
-        busy_->yield();
+        pending_ << wxT("Index ") << L << wxT(" geschrieben...\n");
+    }
+    void line(const wxString& s) { pending_ << s; }
+    void flush() {
+        if (pending_.empty()) return;
+        append(frm_->txt_edit, pending_);
+        pending_.clear();
     }
 
   private:
-    void step() {
-        ++done_;
-        busy_->update(done_, wxString::Format(U("Sektor %i von %i geschrieben"), done_, total_));
-    }
     Project2Frm* frm_;
-    DiskBusy* busy_;
     const char* path_;
-    int total_;
-    int done_ = 0;
+    wxString pending_;
 };
 
 }  // namespace
@@ -375,36 +387,37 @@ void Project2Frm::prj2disk() {
         return;
     }
 
-    append(txt_edit, wxT("Debugausgabe------------------------------------\n"));
-    append(txt_edit,
-           floppy_typ == 1 ? wxT("720k Zov Diskette erkannt\n") : wxT("1.44MB Zov Diskette erkannt\n"));
-    setstatus(U("Diskette schreiben... Bitte warten"));
-    CFloppyDisk::ResetDisk(path);
-    append(txt_edit, wxT("Schreibe Index:\n"));
-
-    int n = 0;
-    const int32_t* table = zov::index_table(floppy_typ);
-    while (table[n] > 0) ++n;
-    int total = n;
-    for (const zov::PlannedEntry& e : plan.entries) total += static_cast<int>((e.length + 511) / 512);
-
     zov::WriteResult res;
     {
-        DiskBusy busy(this, U("Diskette schreiben"),
-                      U("Bitte warten bis das Projekt auf die Diskette geschrieben wurde..."), total,
-                      wxPD_ELAPSED_TIME);
-        WriteUi ui(this, &busy, path, total);
+        WriteUi ui(this, path);
+        ui.line(wxT("Debugausgabe------------------------------------\n"));
+        ui.line(floppy_typ == 1 ? wxT("720k Zov Diskette erkannt\n") : wxT("1.44MB Zov Diskette erkannt\n"));
+        setstatus(U("Diskette schreiben... Bitte warten"));
+        CFloppyDisk::ResetDisk(path);
+        ui.line(wxT("Schreibe Index:\n"));
+
+        DiskProgress progress(this, U("Diskette schreiben"),
+                              U("Bitte warten bis das Projekt auf die Diskette geschrieben wurde..."));
+        progress.before_show([&ui] { ui.flush(); });
         zov::PathDevice dev(path);
-        res = zov::write_disk(dev, floppy_typ, list, &ui);
+        res = zov::write_disk(dev, floppy_typ, list, &ui, progress.callback());
+        if (res.status != zov::WriteStatus::IndexSectorFailed) ui.line(wxT("Index schreiben Ende\n"));
+        ui.flush();
     }
 
     switch (res.status) {
         case zov::WriteStatus::Ok:
-            append(txt_edit, wxT("Index schreiben Ende\n"));
             setstatus(U("Diskette geschrieben..."));
             break;
+        case zov::WriteStatus::Cancelled:
+            wxMessageBox(
+                wxString::Format(U("Das Schreiben wurde abgebrochen. Auf der Diskette stehen nur die "
+                                   "ersten %i von %i Dateien des Projektes."),
+                                 res.files_written, static_cast<int>(list.size() - res.skipped.size())),
+                U("Diskette schreiben"), wxOK | wxCENTRE | wxICON_WARNING, this);
+            setstatus(U("Diskette schreiben abgebrochen..."));
+            break;
         case zov::WriteStatus::DataSectorsFailed:
-            append(txt_edit, wxT("Index schreiben Ende\n"));
             wxMessageBox(wxString::Format(U("Beim Schreiben der Diskette sind %i Sektoren fehlgeschlagen. "
                                             "Die Dateien auf der Diskette sind nicht vollständig."),
                                           res.failed_data_sectors),
@@ -412,7 +425,6 @@ void Project2Frm::prj2disk() {
             setstatus(U("Diskette schreiben fehlgeschlagen..."));
             break;
         case zov::WriteStatus::FlushFailed:
-            append(txt_edit, wxT("Index schreiben Ende\n"));
             wxMessageBox(U("Die geschriebenen Daten konnten nicht auf der Diskette gesichert werden."),
                          U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
             setstatus(U("Diskette schreiben fehlgeschlagen..."));
@@ -435,29 +447,22 @@ void Project2Frm::prj2disk() {
 void Project2Frm::format_zov() {
     ZXTRACE();
     const int floppy_typ = settings->Read(wxT("1.44MB"), wxEmptyString) == wxT("x") ? 2 : 1;
-    const int N = zov::geometry(floppy_typ)->total_sectors;
     char path[512];
     getFloppydrive(path, FALSE);
     wxString drive = settings->Read(wxT("drive"), wxT("a"));
     const bool image = drive != wxT("a") && drive != wxT("b");
 
-    wxProgressDialog dlg(U("Formatieren"), U("Bitte warten bis die Diskette formatiert wurde..."), N, this,
-                         kProgressStyle);
-    zov::Progress progress = [&](int L, int) {
-        if (L == 0) return true;
-        if (!dlg.Update(L)) return false;
-        if (wxTheApp) wxTheApp->Yield(true);
-        return true;
-    };
-
     zov::FormatResult r;
-    if (image) {
-        // The image file is emptied and written through one locked handle.
-        CFloppyDisk::ResetDisk(path);
-        r = zov::format_image_file(path, floppy_typ, progress);
-    } else {
-        zov::PathDevice dev(path);
-        r = zov::format_disk(dev, floppy_typ, progress);
+    {
+        DiskProgress progress(this, U("Formatieren"), U("Bitte warten bis die Diskette formatiert wurde..."));
+        if (image) {
+            // The image file is emptied and written through one locked handle.
+            CFloppyDisk::ResetDisk(path);
+            r = zov::format_image_file(path, floppy_typ, progress.callback());
+        } else {
+            zov::PathDevice dev(path);
+            r = zov::format_disk(dev, floppy_typ, progress.callback());
+        }
     }
 
     switch (r.status) {
@@ -494,25 +499,17 @@ void Project2Frm::create_img(wxCommandEvent&) {
 
     zov::ImageResult r;
     {
-        wxProgressDialog dlg(U("Image erstellen"),
-                             U("Bitte warten bis das Image der Diskette erstellt wurde..."),
-                             zov::IMAGE_PROGRESS_MAX, this, kProgressStyle);
+        DiskProgress progress(this, U("Image erstellen"),
+                              U("Bitte warten bis das Image der Diskette erstellt wurde..."));
         char source[512];
         if (!getFloppydrive(source, TRUE)) return;
-        // The dialog stays below its maximum: there it would wait for the user to close it.
-        zov::Progress progress = [&](int value, int) {
-            if (!dlg.Update(value >= zov::IMAGE_PROGRESS_MAX ? zov::IMAGE_PROGRESS_MAX - 1 : value))
-                return false;
-            if (wxTheApp) wxTheApp->Yield(true);
-            return true;
-        };
         // The size check belongs to images; a drive is read as it is.
         const wxString drive = settings->Read(wxT("drive"), wxT("a"));
         if (drive == wxT("a") || drive == wxT("b")) {
             zov::PathDevice dev(source);
-            r = zov::make_image(dev, target, progress);
+            r = zov::make_image(dev, target, progress.callback());
         } else {
-            r = zov::make_image_from_path(source, target, progress);
+            r = zov::make_image_from_path(source, target, progress.callback());
         }
     }
 
@@ -572,19 +569,10 @@ void Project2Frm::write_img(wxCommandEvent&) {
     getFloppydrive(path, FALSE);
     zov::ImageResult r;
     {
-        const int N = static_cast<int>(size / 512);
-        wxProgressDialog dlg(U("Image schreiben"),
-                             U("Bitte warten bis das Image auf die Diskette geschrieben wurde..."), N, this,
-                             kProgressStyle | wxPD_AUTO_HIDE);
-        // The dialog stays below its maximum: there it would hide and enable the main window
-        // before the last sector is written.
-        zov::Progress progress = [&](int value, int) {
-            if (!dlg.Update(value >= N ? N - 1 : value)) return false;
-            if (wxTheApp) wxTheApp->Yield(true);
-            return true;
-        };
+        DiskProgress progress(this, U("Image schreiben"),
+                              U("Bitte warten bis das Image auf die Diskette geschrieben wurde..."));
         zov::PathDevice dev(path);
-        r = zov::write_image(image, dev, progress);
+        r = zov::write_image(image, dev, progress.callback());
     }
 
     switch (r.status) {

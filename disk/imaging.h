@@ -1,17 +1,14 @@
 #pragma once
 // Formatting a disk in the Zov format, making an image file of a disk and writing an image file
 // onto a disk.
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "disk/layout.h"
+#include "disk/progress.h"
 #include "disk/sector_device.h"
 
 namespace zov {
-
-// Called before each step with the step's value and the maximum; false aborts the run.
-using Progress = std::function<bool(int value, int maximum)>;
 
 // ---- Formatting -----------------------------------------------------------------------------
 

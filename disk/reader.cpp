@@ -9,60 +9,97 @@ namespace {
 struct Reporter {
     ReadResult& res;
     ReadObserver* obs;
-    void problem(ReadProblemKind kind, const std::string& name, int value) {
-        res.problems.push_back(ReadProblem{kind, name, value});
+    const Progress& progress;
+    int done = 0;
+    int total = 0;
+    void problem(ReadProblemKind kind, const std::string& name, int value, int entry) {
+        res.problems.push_back(ReadProblem{kind, name, value, entry});
         if (obs) obs->problem(res.problems.back());
+    }
+    // One sector more is done; false when the read is to stop.
+    bool step() {
+        ++done;
+        if (progress && !progress(done, total)) res.cancelled = true;
+        return !res.cancelled;
     }
 };
 
-// Appends the bytes of one entry to `out`.
-void assemble_entry(SectorDevice& dev, int floppy_typ, const files& e, Reporter& rep,
-                    std::vector<unsigned char>& out) {
+// Calls f(slot, unit, j, n) for each sector of entry `e` that holds bytes of its recorded length
+// (n of them), and unknown(slot, unit) once for each used slot whose unit is not in the map.
+template <typename F, typename G>
+void for_each_sector(const files& e, int floppy_typ, F&& f, G&& unknown) {
     const int size = e.groesse * RECORD_SIZE;
-    unsigned char buf[SECTOR_SIZE];
+    int32_t addr[4];
     for (int s = 0; s < UNITS_PER_ENTRY; ++s) {
         const int unit = e.adressen[s];
         if (unit == 0) break;
-        int32_t addr[4];
-        const bool known = unit_addresses(unit, floppy_typ, addr);
-        if (!known) rep.problem(ReadProblemKind::UnknownUnit, e.name, unit);
+        if (!unit_addresses(unit, floppy_typ, addr)) {
+            unknown(s, unit);
+            continue;
+        }
         for (int j = 0; j < 4; ++j) {
             const int off = UNIT_SIZE * s + SECTOR_SIZE * j;
             const int n = off + SECTOR_SIZE <= size ? SECTOR_SIZE : size - off;
-            if (n <= 0) continue;
-            if (!known) {
-                out.insert(out.end(), static_cast<size_t>(n), MISSING_BYTE);
-                continue;
+            if (n > 0) f(addr[j] / SECTOR_SIZE, n);
+        }
+    }
+}
+
+int data_sectors(const std::vector<files>& entries, int floppy_typ) {
+    int count = 0;
+    for (const files& e : entries)
+        for_each_sector(
+            e, floppy_typ, [&](int, int) { ++count; }, [](int, int) {});
+    return count;
+}
+
+// Appends the bytes of entry `i` to `out`; false when the read was cancelled before the entry
+// was complete.
+bool assemble_entry(SectorDevice& dev, int floppy_typ, const files& e, int i, Reporter& rep,
+                    std::vector<unsigned char>& out) {
+    unsigned char buf[SECTOR_SIZE];
+    bool going = true, complete = true;
+    for_each_sector(
+        e, floppy_typ,
+        [&](int L, int n) {
+            if (!going) {
+                complete = false;
+                return;
             }
-            const int L = addr[j] / SECTOR_SIZE;
             std::memset(buf, 0, sizeof buf);
             const bool ok = dev.read(L, buf);
             if (rep.obs) rep.obs->data_sector_done(L, ok);
             if (ok) {
                 out.insert(out.end(), buf, buf + n);
             } else {
-                rep.problem(ReadProblemKind::BadSector, e.name, L);
+                rep.problem(ReadProblemKind::BadSector, e.name, L, i);
                 out.insert(out.end(), static_cast<size_t>(n), MISSING_BYTE);
             }
-        }
-    }
+            going = rep.step();
+        },
+        // An unknown unit has no place on the disk: it contributes nothing.
+        [&](int, int unit) {
+            if (going) rep.problem(ReadProblemKind::UnknownUnit, e.name, unit, i);
+        });
+    return complete;
 }
 
 }  // namespace
 
-ReadResult read_disk(SectorDevice& dev, int floppy_typ, ReadObserver* obs) {
+ReadResult read_disk(SectorDevice& dev, int floppy_typ, ReadObserver* obs, const Progress& progress) {
     ReadResult res;
-    Reporter rep{res, obs};
+    Reporter rep{res, obs, progress};
     const int32_t* table = index_table(floppy_typ);
     int n = 0;
     while (table[n] > 0) ++n;
+    rep.total = n;
 
     unsigned char sec[SECTOR_SIZE];
     for (int m = 0; m < n; ++m) {
         const int L = table[m];
         if (!dev.read(L, sec)) {
             res.entries.clear();
-            rep.problem(ReadProblemKind::BadIndexSector, std::string(), L);
+            rep.problem(ReadProblemKind::BadIndexSector, std::string(), L, -1);
             res.ok = false;
             return res;
         }
@@ -75,6 +112,8 @@ ReadResult read_disk(SectorDevice& dev, int floppy_typ, ReadObserver* obs) {
             res.entries.push_back(f);
         }
         if (obs) obs->index_sector_done(m, n, L);
+        if (m + 1 == n) rep.total = n + data_sectors(res.entries, floppy_typ);
+        if (!rep.step()) return res;
     }
 
     std::vector<unsigned char> data;
@@ -89,7 +128,7 @@ ReadResult read_disk(SectorDevice& dev, int floppy_typ, ReadObserver* obs) {
             data.reserve(total);
         }
         if (obs) obs->file_started(e.name, static_cast<int>(i));
-        assemble_entry(dev, floppy_typ, e, rep, data);
+        if (!assemble_entry(dev, floppy_typ, e, static_cast<int>(i), rep, data)) return res;
         if (i + 1 == res.entries.size() || std::strcmp(e.name, res.entries[i + 1].name) != 0) {
             DiskFile f;
             f.name = e.name;
@@ -99,6 +138,7 @@ ReadResult read_disk(SectorDevice& dev, int floppy_typ, ReadObserver* obs) {
             res.disk_files.push_back(std::move(f));
             if (obs) obs->file_done(res.disk_files.back());
         }
+        if (res.cancelled) return res;
     }
     res.ok = true;
     return res;

@@ -9,14 +9,20 @@
 // - Each entry contributes record count x 128 bytes from its slots, slot 0 first; a slot holding 0
 //   ends the entry's slots. A sector contributes 512 bytes, or the rest of the entry's length for
 //   the last one; sectors beyond the length are not read.
-// - A unit that is not in the address map, or a data sector that cannot be read, is reported and
-//   its bytes are filled with spaces (0x20), so the file keeps its recorded length and every
-//   later byte keeps its offset.
+// - A unit that is not in the address map is reported and contributes no bytes: the file is
+//   stored shorter (with type 0 nothing resolves, so every file is empty), never padded with
+//   bytes that look like program text.
+// - A data sector that cannot be read is reported and its bytes are filled with spaces (0x20),
+//   so the file keeps its recorded length and every later byte keeps its offset.
 // - An unreadable index sector ends the read with a failure: no entries, no files.
+// - Progress: one step per sector read (index sectors first, then data sectors; the total grows
+//   once the index is known). When the callback returns false the read stops after that sector
+//   with `cancelled` set; the files completed so far are in the result.
 #include <string>
 #include <vector>
 
 #include "disk/layout.h"
+#include "disk/progress.h"
 #include "disk/sector_device.h"
 
 namespace zov {
@@ -39,10 +45,12 @@ struct ReadProblem {
     ReadProblemKind kind;
     std::string name;  // the file concerned (empty for BadIndexSector)
     int value;
+    int entry = -1;  // index into ReadResult::entries of the entry concerned (-1 for BadIndexSector)
 };
 
 struct ReadResult {
-    bool ok = false;                    // false only for an unreadable index sector
+    bool ok = false;                    // false for an unreadable index sector or a cancelled read
+    bool cancelled = false;             // the progress callback asked the read to stop
     std::vector<files> entries;         // decoded used entries in index order (at most 256)
     std::vector<DiskFile> disk_files;   // assembled files in index order
     std::vector<ReadProblem> problems;  // in the order they happened
@@ -65,6 +73,7 @@ struct ReadObserver {
 
 // floppy_typ 1 reads the 720 KB index; 2 and 0 (not recognised) read the 1.44 MB index. With
 // type 0 no unit is in the address map, so every used slot is reported.
-ReadResult read_disk(SectorDevice& dev, int floppy_typ, ReadObserver* obs = nullptr);
+ReadResult read_disk(SectorDevice& dev, int floppy_typ, ReadObserver* obs = nullptr,
+                     const Progress& progress = {});
 
 }  // namespace zov

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace zov {
 
@@ -52,7 +53,8 @@ namespace {
 
 // Writes the data sectors of one planned entry; returns the number of failed sectors.
 int write_entry_data(SectorDevice& dev, int floppy_typ, const PlannedEntry& e,
-                     const std::vector<unsigned char>& data, WriteObserver* obs) {
+                     const std::vector<unsigned char>& data, WriteObserver* obs,
+                     const std::function<void()>& step) {
     int failed = 0;
     unsigned char buf[SECTOR_SIZE];
     for (int s = 0; s < UNITS_PER_ENTRY && e.units[s] != 0; ++s) {
@@ -67,6 +69,7 @@ int write_entry_data(SectorDevice& dev, int floppy_typ, const PlannedEntry& e,
             const bool ok = dev.write(addr[j] / SECTOR_SIZE, buf);
             if (!ok) ++failed;
             if (obs) obs->data_sector(addr[j], ok);
+            step();
         }
     }
     return failed;
@@ -74,8 +77,17 @@ int write_entry_data(SectorDevice& dev, int floppy_typ, const PlannedEntry& e,
 
 }  // namespace
 
+int planned_sectors(const WritePlan& plan) {
+    const Geometry* g = geometry(plan.floppy_typ);
+    if (!g) return 0;
+    int n = g->index_sectors;
+    for (const PlannedEntry& e : plan.entries)
+        n += static_cast<int>((e.length + SECTOR_SIZE - 1) / SECTOR_SIZE);
+    return n;
+}
+
 WriteResult write_disk(SectorDevice& dev, int floppy_typ, const std::vector<WriteFile>& files,
-                       WriteObserver* obs) {
+                       WriteObserver* obs, const Progress& progress) {
     WriteResult res;
     if (!geometry(floppy_typ)) {
         res.status = WriteStatus::NotFormatted;
@@ -88,6 +100,14 @@ WriteResult write_disk(SectorDevice& dev, int floppy_typ, const std::vector<Writ
         res.status = WriteStatus::DoesNotFit;
         return res;
     }
+
+    res.sectors = planned_sectors(plan);
+    int done = 0;
+    bool stop = false;  // asked to stop: no further file is begun
+    const std::function<void()> step = [&] {
+        ++done;
+        if (!stop && progress && !progress(done, res.sectors)) stop = true;
+    };
 
     const int32_t* table = index_table(floppy_typ);
     size_t next_entry = 0;    // into plan.entries
@@ -108,14 +128,21 @@ WriteResult write_disk(SectorDevice& dev, int floppy_typ, const std::vector<Writ
         std::memset(index, EMPTY_BYTE, sizeof index);
         int used = 0;
         while (next_entry < plan.entries.size() && plan.entries[next_entry].index_pos == m) {
-            const PlannedEntry& e = plan.entries[next_entry++];
+            const PlannedEntry& e = plan.entries[next_entry];
+            // A stop request takes effect between files: a file is written whole or not at all.
+            if (stop && e.offset == 0) break;
+            ++next_entry;
             const WriteFile& f = files[e.file];
             report_skipped(static_cast<size_t>(e.file));
             encode_entry(index + ENTRY_SIZE * e.slot, f.typ, f.name, e.records, e.units);
-            res.failed_data_sectors += write_entry_data(dev, floppy_typ, e, f.data, obs);
-            if (e.last_of_file && obs) obs->file_done(f.name, f.data.size());
+            res.failed_data_sectors += write_entry_data(dev, floppy_typ, e, f.data, obs, step);
+            if (e.last_of_file) {
+                ++res.files_written;
+                if (obs) obs->file_done(f.name, f.data.size());
+            }
             ++used;
         }
+        if (stop) next_skipped = plan.too_big.size();  // files after the stop are not reported
         if (used < ENTRIES_PER_SECTOR) {
             // Skipped files up to the next written one belong to this index sector.
             report_skipped(next_entry < plan.entries.size()
@@ -124,6 +151,7 @@ WriteResult write_disk(SectorDevice& dev, int floppy_typ, const std::vector<Writ
         }
         const bool ok = dev.write(L, index);
         if (obs) obs->index_written(m, L, ok);
+        step();
         if (!ok) {
             dev.flush();  // keep what was written; the run has failed anyway
             dev.reset();
@@ -136,6 +164,8 @@ WriteResult write_disk(SectorDevice& dev, int floppy_typ, const std::vector<Writ
 
     if (!dev.flush())
         res.status = WriteStatus::FlushFailed;
+    else if (res.files_written < static_cast<int>(files.size() - plan.too_big.size()))
+        res.status = WriteStatus::Cancelled;
     else if (res.failed_data_sectors > 0)
         res.status = WriteStatus::DataSectorsFailed;
     else

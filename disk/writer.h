@@ -17,12 +17,17 @@
 // sector itself; every index sector of the table is written (unused entries 0xE5). A failed data
 // sector is reported and writing goes on; a failed index sector stops the run. The device is
 // flushed before success is reported.
+// Progress: one step per sector written (data and index). When the callback returns false the
+// run stops before the next file: the files written so far keep their entries, every later
+// entry and index sector is written empty, so the disk reads back as exactly those files
+// (never an old entry pointing at units that now hold new data).
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "disk/layout.h"
+#include "disk/progress.h"
 #include "disk/sector_device.h"
 
 namespace zov {
@@ -67,6 +72,7 @@ enum class WriteStatus {
     DataSectorsFailed,  // everything tried; failed_data_sectors > 0
     IndexSectorFailed,  // stopped at failed_index_sector; later index sectors not written
     FlushFailed,        // all writes returned, but the medium did not confirm them
+    Cancelled,          // stopped on request; `files_written` files are on the disk, the rest not
 };
 
 struct WriteResult {
@@ -75,6 +81,8 @@ struct WriteResult {
     int failed_index_sector = -1;          // linear sector
     std::vector<std::string> skipped;      // names of files over 18432 bytes
     std::vector<std::string> not_fitting;  // names of files that did not fit
+    int files_written = 0;                 // files whose every entry was written
+    int sectors = 0;                       // sectors the run writes in all (data and index)
 };
 
 // Structured events in writing order; every method has an empty default.
@@ -91,6 +99,9 @@ struct WriteObserver {
 };
 
 WriteResult write_disk(SectorDevice& dev, int floppy_typ, const std::vector<WriteFile>& files,
-                       WriteObserver* obs = nullptr);
+                       WriteObserver* obs = nullptr, const Progress& progress = {});
+
+// Sectors a run of `plan` writes: the data sectors of its entries and every index sector.
+int planned_sectors(const WritePlan& plan);
 
 }  // namespace zov

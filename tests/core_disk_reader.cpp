@@ -129,8 +129,9 @@ TEST(DiskReader, SlotZeroEndsTheSlots) {
     EXPECT_TRUE(r.problems.empty());
 }
 
-// Missing bytes are spaces, so the file keeps its recorded length and later bytes their offset.
-TEST(DiskReader, UnknownUnitAndBadSectorKeepTheLength) {
+// An unknown unit contributes nothing (no bytes that look like a program); an unreadable sector
+// keeps its place as spaces, so later bytes keep their offset.
+TEST(DiskReader, UnknownUnitIsLeftOutBadSectorKeepsItsPlace) {
     MemoryDevice d = formatted_disk(2);
     const auto u10 = pattern(2048, 10), u11 = pattern(2048, 11);
     put_unit(d, 2, 10, u10);
@@ -148,9 +149,8 @@ TEST(DiskReader, UnknownUnitAndBadSectorKeepTheLength) {
     std::vector<unsigned char> u11_damaged = u11;
     std::memset(u11_damaged.data() + 512, ' ', 512);
     std::vector<unsigned char> expect_u = u10;
-    expect_u.insert(expect_u.end(), 2048, ' ');
     expect_u.insert(expect_u.end(), u11_damaged.begin(), u11_damaged.begin() + 1024);
-    EXPECT_EQ(r.disk_files[0].data.size(), 40u * 128);
+    EXPECT_EQ(r.disk_files[0].data.size(), 40u * 128 - 2048);
     EXPECT_EQ(r.disk_files[0].data, expect_u);
     EXPECT_EQ(r.disk_files[1].data, u11_damaged);
 
@@ -158,11 +158,13 @@ TEST(DiskReader, UnknownUnitAndBadSectorKeepTheLength) {
     EXPECT_EQ(r.problems[0].kind, ReadProblemKind::UnknownUnit);
     EXPECT_EQ(r.problems[0].name, "U");
     EXPECT_EQ(r.problems[0].value, 5);
+    EXPECT_EQ(r.problems[0].entry, 0);
     EXPECT_EQ(r.problems[1].kind, ReadProblemKind::BadSector);
     EXPECT_EQ(r.problems[1].name, "U");
     EXPECT_EQ(r.problems[1].value, a[1] / 512);
     EXPECT_EQ(r.problems[2].kind, ReadProblemKind::BadSector);
     EXPECT_EQ(r.problems[2].name, "S");
+    EXPECT_EQ(r.problems[2].entry, 1);
     EXPECT_EQ(rec.live.size(), 3u);
     EXPECT_EQ(rec.sectors_bad, 2);
 }
@@ -195,7 +197,8 @@ TEST(DiskReader, TwoSizesUseTheirOwnMaps) {
     EXPECT_EQ(r.disk_files[0].data, cat(u5, u348, 2048));
 }
 
-// A disk that was not recognised is read at the 1.44 MB index; no unit resolves.
+// A disk that was not recognised is read at the 1.44 MB index; no unit resolves, so every file
+// is empty (not a file of spaces).
 TEST(DiskReader, UnrecognisedDiskReportsEverySlot) {
     MemoryDevice d = formatted_disk(2);
     std::memset(d.sector(0), 0, 512);
@@ -204,13 +207,52 @@ TEST(DiskReader, UnrecognisedDiskReportsEverySlot) {
     const ReadResult r = read_disk(d, 0);
     ASSERT_TRUE(r.ok);
     ASSERT_EQ(r.disk_files.size(), 2u);
-    EXPECT_EQ(r.disk_files[0].data, std::vector<unsigned char>(2560, ' '));
+    EXPECT_TRUE(r.disk_files[0].data.empty());
     EXPECT_TRUE(r.disk_files[1].data.empty());
     ASSERT_EQ(r.problems.size(), 3u);
     EXPECT_EQ(r.problems[0].value, 10);
     EXPECT_EQ(r.problems[1].value, 11);
     EXPECT_EQ(r.problems[2].value, 12);
     for (const ReadProblem& p : r.problems) EXPECT_EQ(p.kind, ReadProblemKind::UnknownUnit);
+}
+
+// Progress counts every sector read against a total that grows to index + data sectors once the
+// index is known; false from the callback stops the read at once, with the files done so far.
+TEST(DiskReader, ProgressAndCancel) {
+    MemoryDevice d = formatted_disk(2);
+    put_unit(d, 2, 10, pattern(2048, 10));
+    put_entry(d, 2, 0, 1, "A", 16, {10});     // 4 sectors
+    put_entry(d, 2, 1, 1, "B", 5, {11});      // 2 sectors (the second partly)
+    put_entry(d, 2, 2, 1, "C", 20, {5, 12});  // unit 5 unknown: 1 sector of unit 12
+    std::vector<std::pair<int, int>> seen;
+    const ReadResult all = read_disk(d, 2, nullptr, [&](int done, int total) {
+        seen.emplace_back(done, total);
+        return true;
+    });
+    ASSERT_TRUE(all.ok);
+    EXPECT_FALSE(all.cancelled);
+    ASSERT_EQ(seen.size(), 12u + 7u);
+    for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i].first, static_cast<int>(i) + 1);
+    EXPECT_EQ(seen[10].second, 12);  // while the index is read
+    EXPECT_EQ(seen[11].second, 19);  // from the last index sector on
+    EXPECT_EQ(seen.back(), std::make_pair(19, 19));
+
+    struct Case {
+        int stop_at;   // the step whose callback says stop
+        size_t files;  // files complete by then
+    };
+    const Case cases[] = {{3, 0}, {12, 0}, {16, 1}, {17, 1}, {18, 2}};
+    for (const Case& c : cases) {
+        int calls = 0;
+        const ReadResult r = read_disk(d, 2, nullptr, [&](int done, int) {
+            ++calls;
+            return done < c.stop_at;
+        });
+        EXPECT_TRUE(r.cancelled) << c.stop_at;
+        EXPECT_FALSE(r.ok) << c.stop_at;
+        EXPECT_EQ(calls, c.stop_at);
+        EXPECT_EQ(r.disk_files.size(), c.files) << c.stop_at;
+    }
 }
 
 }  // namespace

@@ -274,4 +274,55 @@ TEST(DiskWriter, EmptyProjectRewritesTheIndexOnly) {
     EXPECT_TRUE(read_disk(d, 1).disk_files.empty());
 }
 
+// Progress counts every sector written; a stop request takes effect between files: the disk then
+// reads back as exactly the files written, also when it held more files before, and a file split
+// over two entries (and two index sectors) is never cut.
+TEST(DiskWriter, ProgressAndCancelBetweenFiles) {
+    std::vector<WriteFile> old_files;
+    for (int i = 0; i < 20; ++i) old_files.push_back(wf("OLD" + std::to_string(i), 4096, 1, 100 + i));
+    std::vector<WriteFile> files;
+    for (int i = 0; i < 15; ++i) files.push_back(wf("NEW" + std::to_string(i), 2048, 2, 200 + i));
+    files.push_back(wf("SPLIT", 17920, 1, 300));  // entries in slot 15 of index 0 and slot 0 of index 1
+    files.push_back(wf("AFTER", 300, 1, 301));
+
+    {
+        MemoryDevice d = formatted_disk(2);
+        std::vector<std::pair<int, int>> seen;
+        const WriteResult w = write_disk(d, 2, files, nullptr, [&](int done, int total) {
+            seen.emplace_back(done, total);
+            return true;
+        });
+        ASSERT_EQ(w.status, WriteStatus::Ok);
+        EXPECT_EQ(w.files_written, 17);
+        EXPECT_EQ(w.sectors, 15 * 4 + 35 + 1 + 12);
+        ASSERT_EQ(seen.size(), static_cast<size_t>(w.sectors));
+        EXPECT_EQ(seen.back(), std::make_pair(w.sectors, w.sectors));
+    }
+
+    struct Case {
+        int stop_at;  // the step whose callback says stop
+        int written;  // files on the disk afterwards
+    };
+    const Case cases[] = {{1, 1}, {6, 2}, {60, 15}, {61, 16}, {90, 16}, {95, 16}, {96, 16}, {97, 17}};
+    for (const Case& c : cases) {
+        MemoryDevice d = formatted_disk(2);
+        ASSERT_EQ(write_disk(d, 2, old_files).status, WriteStatus::Ok);
+        const WriteResult w =
+            write_disk(d, 2, files, nullptr, [&](int done, int) { return done < c.stop_at; });
+        EXPECT_EQ(w.files_written, c.written) << c.stop_at;
+        EXPECT_EQ(w.status, c.written == 17 ? WriteStatus::Ok : WriteStatus::Cancelled) << c.stop_at;
+        const ReadResult r = read_disk(d, 2);
+        ASSERT_TRUE(r.ok);
+        EXPECT_TRUE(r.problems.empty());
+        ASSERT_EQ(r.disk_files.size(), static_cast<size_t>(c.written)) << c.stop_at;
+        for (int i = 0; i < c.written; ++i) {
+            EXPECT_EQ(r.disk_files[i].name, files[i].name);
+            const size_t n = files[i].data.size();
+            EXPECT_TRUE(std::equal(files[i].data.begin(), files[i].data.end(), r.disk_files[i].data.begin()))
+                << files[i].name;
+            EXPECT_EQ(r.disk_files[i].data.size(), (n + 127) / 128 * 128);
+        }
+    }
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "disk/FloppyDisk.h"
+#include "disk/disk_progress.h"
 #include "disk/imaging.h"
 #include "disk/laufwerk_ch.h"
 #include "disk/layout.h"
@@ -133,6 +134,7 @@ class DiskTest : public GuiTest {
     }
     void TearDown() override {
         CFloppyDisk::CloseFloppyDisk();
+        DiskProgress::interval = zov::ProgressThrottle::DEFAULT_INTERVAL;
         GuiTest::TearDown();
     }
     // Selects `path` as the drive (an image) before the frame is made.
@@ -142,8 +144,22 @@ class DiskTest : public GuiTest {
         setconfig("1.44MB", big ? "x" : " ");
     }
     std::string log() { return slurp(dir + "/access.log"); }
+    // A frame whose floppy store was read from a disk holding the file OLD; `store_file` and
+    // `tree` keep what the store's file and its branch held then.
+    Project2Frm* frame_with_old_store(std::string& store_file, std::vector<std::string>& tree);
     std::string img;
 };
+
+Project2Frm* DiskTest::frame_with_old_store(std::string& store_file, std::vector<std::string>& tree) {
+    make_image(img, 2, {wf("OLD", 1, prog(2, 9))});
+    select_image(img);
+    Project2Frm* f = makeframe();
+    send(f, ID_MNU_DISKETTEEINLESEN_1007);
+    pump();
+    store_file = slurp(dir + "/floppy.prj");
+    collect(f->filetree, f->floppy, "", tree);
+    return f;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Drive resolution
@@ -296,19 +312,26 @@ TEST_F(DiskTest, UnknownDiskAnsweredNoOrYes) {
     EXPECT_EQ(before, slurp(dir + "/floppy.prj"));
     EXPECT_EQ(tree_before, branch(f, f->floppy));
 
-    // Yes: the 1.44 MB index is read, no unit resolves, the file is kept at its length.
+    // Yes: the 1.44 MB index is read, no unit resolves: the file is there, but empty (no file of
+    // spaces that looks like a program), and the end of the read names it.
+    wxString summary;
     wxTEST_DIALOG(
         send(f, ID_MNU_DISKETTEEINLESEN_1007), ExpectMsg(q, U("Unbekannte Diskette"), wxID_YES),
         ExpectMsg(
             U("Datei \"NEW\" kann nicht gelesen werden, da nicht alle Adressen (Wert: 10) bekannt sind!"),
-            U("Fehler")));
+            U("Fehler")),
+        ExpectMsgStart(U("Beim Einlesen der Diskette gab es ein Problem. Diese Datei ist nicht vollständig"),
+                       &summary));
     pump();
+    EXPECT_TRUE(summary.Contains(U("\nNEW\n"))) << summary.utf8_string();
+    EXPECT_TRUE(summary.Contains(U("Datei \"NEW\", Eintrag 1: Adresse (Wert: 10) unbekannt")))
+        << summary.utf8_string();
     ASSERT_EQ(1, f->flpprj->getDatenanz());
-    int len = 0;
+    int len = -1;
     char t = 0;
     ASSERT_TRUE(f->flpprj->getfile("NEW", &len, &t));
-    EXPECT_EQ(256, len);
-    EXPECT_EQ(U("Diskette eingelesen..."), f->WxStatusBar1->GetStatusText(1));
+    EXPECT_EQ(0, len);
+    EXPECT_TRUE(f->WxStatusBar1->GetStatusText(1).StartsWith(U("Diskette eingelesen, mit Problemen")));
 }
 
 TEST_F(DiskTest, EachFileGoesIntoTheStoreBeforeTheNextIsRead) {
@@ -343,7 +366,8 @@ TEST_F(DiskTest, EachFileGoesIntoTheStoreBeforeTheNextIsRead) {
     wxTEST_DIALOG(
         send(f, ID_MNU_DISKETTEEINLESEN_1007), Question(f, &status_at_question),
         ExpectMsg(U("Datei \"Z\" kann nicht gelesen werden, da nicht alle Adressen (Wert: 5) bekannt sind!"),
-                  U("Fehler")));
+                  U("Fehler")),
+        ExpectMsgStart(U("Beim Einlesen der Diskette gab es ein Problem."), nullptr));
     pump();
     EXPECT_EQ(U("Lese X... Bitte warten"), status_at_question);
     ASSERT_EQ(3, f->flpprj->getDatenanz());
@@ -356,13 +380,9 @@ TEST_F(DiskTest, EachFileGoesIntoTheStoreBeforeTheNextIsRead) {
 }
 
 TEST_F(DiskTest, UnreadableIndexLeavesFileAndTree) {
-    make_image(img, 2, {wf("OLD", 1, prog(2, 9))});
-    select_image(img);
-    Project2Frm* f = makeframe();
-    send(f, ID_MNU_DISKETTEEINLESEN_1007);
-    pump();
-    const std::string before = slurp(dir + "/floppy.prj");
-    const std::vector<std::string> tree_before = branch(f, f->floppy);
+    std::string before;
+    std::vector<std::string> tree_before;
+    Project2Frm* f = frame_with_old_store(before, tree_before);
     ASSERT_EQ(3u, tree_before.size());
     CFloppyDisk::CloseFloppyDisk();
 
@@ -392,6 +412,123 @@ TEST_F(DiskTest, ReadingRefusesImageOfWrongSize) {
     wxTEST_DIALOG(send(f, ID_MNU_DISKETTEEINLESEN_1007), ExpectMsg(size_text(1000), U("Lesefehler")));
     EXPECT_EQ(store, f->flpprj);
     EXPECT_FALSE(exists(dir + "/floppy.prj"));
+}
+
+// Presses Cancel in the disk run's progress dialog once it shows at least `value`. Every report is
+// shown while it exists, so that a run on an image file lasts long enough to be cancelled.
+class CancelAt {
+  public:
+    explicit CancelAt(int value) : value_(value) {
+        DiskProgress::interval = std::chrono::milliseconds(0);
+        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            for (wxWindow* w : wxTopLevelWindows) {
+                wxProgressDialog* p = dynamic_cast<wxProgressDialog*>(w);
+                if (!p || pressed || p->GetValue() < value_) continue;
+                wxCommandEvent ev(wxEVT_BUTTON, wxID_CANCEL);
+                ev.SetEventObject(p);
+                p->GetEventHandler()->ProcessEvent(ev);
+                pressed = true;
+            }
+        });
+        timer_.Start(5);
+    }
+    ~CancelAt() {
+        timer_.Stop();
+        DiskProgress::interval = zov::ProgressThrottle::DEFAULT_INTERVAL;
+    }
+    bool pressed = false;
+
+  private:
+    int value_;
+    wxTimer timer_;
+};
+
+// A hostile disk: all 192 entries of a 1.44 MB index name eight units that do not exist. The
+// first such problem gets its box, the rest come once at the end as one list; no file of spaces
+// appears.
+TEST_F(DiskTest, HostileDiskGivesOneBoxPerKindAndOneList) {
+    zov::MemoryDevice d = zovtest::formatted_disk(2);
+    for (int k = 0; k < 192; ++k) {
+        char name[12];
+        std::snprintf(name, sizeof name, "H%03d", k);
+        zovtest::put_entry(d, 2, k, 1, name, 128, {698, 699, 700, 701, 702, 703, 704, 705});
+    }
+    zovtest::spit(img, d.bytes);
+    select_image(img);
+    Project2Frm* f = makeframe();
+    wxString summary;
+    wxTEST_DIALOG(
+        send(f, ID_MNU_DISKETTEEINLESEN_1007),
+        ExpectMsg(
+            U("Datei \"H000\" kann nicht gelesen werden, da nicht alle Adressen (Wert: 698) bekannt sind!"),
+            U("Fehler")),
+        ExpectMsgStart(U("Beim Einlesen der Diskette gab es 1536 Probleme. Diese 192 Dateien sind nicht"),
+                       &summary));
+    pump();
+    EXPECT_TRUE(summary.Contains(U("H000, H001, H002"))) << summary.utf8_string();
+    EXPECT_TRUE(summary.Contains(U("H191\n"))) << summary.utf8_string();
+    EXPECT_TRUE(summary.Contains(U("Datei \"H000\", Eintrag 1: Adresse (Wert: 705) unbekannt")));
+    EXPECT_TRUE(summary.Contains(U("... und 1511 weitere."))) << summary.utf8_string();
+    ASSERT_EQ(192, f->flpprj->getDatenanz());
+    int len = -1;
+    char t = 0;
+    ASSERT_TRUE(f->flpprj->getfile("H100", &len, &t));
+    EXPECT_EQ(0, len);
+    EXPECT_EQ(U("Diskette eingelesen, mit Problemen: 1536 Meldungen, siehe Liste..."),
+              f->WxStatusBar1->GetStatusText(1));
+}
+
+// A 720 KB image whose boot sector says 1.44 MB, with an entry whose units lie beyond the image's
+// end in the 1.44 MB layout: 32 unreadable sectors give one "Diskette Defekt" box and one list.
+TEST_F(DiskTest, SmallImageThatSaysBigGivesOneBoxAndOneList) {
+    zov::MemoryDevice d = zovtest::formatted_disk(1);
+    d.sector(0)[21] = 0xF0;
+    zovtest::put_entry(d, 2, 0, 1, "FAR", 128, {600, 601, 602, 603, 604, 605, 606, 607});
+    zovtest::spit(img, d.bytes);
+    select_image(img);
+    Project2Frm* f = makeframe();
+    wxString summary;
+    wxTEST_DIALOG(
+        send(f, ID_MNU_DISKETTEEINLESEN_1007),
+        ExpectMsg(U("Lesefehler, defekter Sektor. Es konnte nicht alle Daten gelesen werden. Diskette "
+                    "sollte ersetzt werden."),
+                  U("Diskette Defekt")),
+        ExpectMsgStart(U("Beim Einlesen der Diskette gab es 32 Probleme. Diese Datei ist nicht "
+                         "vollständig oder nicht richtig gelesen worden:\nFAR\n"),
+                       &summary));
+    pump();
+    EXPECT_TRUE(summary.Contains(U("Datei \"FAR\", Eintrag 1: Sektor "))) << summary.utf8_string();
+    EXPECT_TRUE(summary.Contains(U("defekt, mit Leerzeichen gefüllt"))) << summary.utf8_string();
+    // The unreadable sectors keep their place: the file keeps its recorded length.
+    int len = -1;
+    char t = 0;
+    ASSERT_TRUE(f->flpprj->getfile("FAR", &len, &t));
+    EXPECT_EQ(128 * 128, len);
+    EXPECT_TRUE(f->WxStatusBar1->GetStatusText(1).StartsWith(U("Diskette eingelesen, mit Problemen")));
+}
+
+// Cancel in the progress dialog of a read: the floppy store, its file and the tree stay as they
+// were before the read.
+TEST_F(DiskTest, ReadingCanBeCancelled) {
+    std::string before;
+    std::vector<std::string> tree_before;
+    Project2Frm* f = frame_with_old_store(before, tree_before);
+
+    std::vector<zov::WriteFile> files;
+    for (int i = 0; i < 80; ++i) files.push_back(wf("F" + std::to_string(i), 1, prog(128, i)));
+    make_image(img, 2, files);  // 80 files of 16 sectors
+    {
+        CancelAt cancel(200);
+        send(f, ID_MNU_DISKETTEEINLESEN_1007);
+        pump();
+        EXPECT_TRUE(cancel.pressed);
+    }
+    EXPECT_EQ(U("Diskette einlesen abgebrochen..."), f->WxStatusBar1->GetStatusText(1));
+    EXPECT_EQ(before, slurp(dir + "/floppy.prj"));
+    EXPECT_EQ(tree_before, branch(f, f->floppy));
+    ASSERT_TRUE(f->flpprj);
+    EXPECT_EQ(1, f->flpprj->getDatenanz());
+    EXPECT_TRUE(f->IsEnabled());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -529,6 +666,57 @@ TEST_F(WriteTest, KeptDocumentStopsTheRun) {
     EXPECT_NE(U("Diskette geschrieben..."), f->WxStatusBar1->GetStatusText(1));
 }
 
+// Cancel in the progress dialog of "auf Diskette speichern": the run stops between files, and
+// the disk reads back as exactly the files it names (the old disk's entries are gone).
+TEST_F(WriteTest, WritingCanBeCancelled) {
+    std::vector<zov::WriteFile> old;
+    for (int i = 0; i < 30; ++i) old.push_back(wf("OLD" + std::to_string(i), 1, prog(16, 50 + i)));
+    make_image(img, 2, old);
+    select_image(img);
+    std::vector<zov::ContainerEntry> entries;
+    for (int i = 0; i < 60; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "N%02d", i);
+        entries.push_back(entry(name, 1, prog(64, i)));  // 16 sectors each
+    }
+    Project2Frm* f = frame_with_project(entries);
+    wxString msg;
+    {
+        CancelAt cancel(100);
+        wxTEST_DIALOG(
+            send(f, ID_MNU_PRJ_AUFDISKETTE_1049),
+            ExpectMsgStart(U("Das Schreiben wurde abgebrochen. Auf der Diskette stehen nur die ersten "),
+                           &msg));
+        EXPECT_TRUE(cancel.pressed);
+    }
+    EXPECT_EQ(U("Diskette schreiben abgebrochen..."), f->WxStatusBar1->GetStatusText(1));
+    EXPECT_TRUE(f->IsEnabled());
+    int written = -1, all = -1;
+    ASSERT_EQ(2,
+              std::sscanf(msg.utf8_string().c_str(),
+                          "Das Schreiben wurde abgebrochen. Auf der Diskette stehen nur die ersten %d von %d",
+                          &written, &all))
+        << msg.utf8_string();
+    EXPECT_EQ(60, all);
+    EXPECT_GE(written, 6);
+    EXPECT_LT(written, 60);
+
+    zov::MemoryDevice d;
+    d.bytes = bytes_of(img);
+    zov::ReadResult r = zov::read_disk(d, 2);
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.problems.empty());
+    ASSERT_EQ(static_cast<size_t>(written), r.disk_files.size());
+    for (int i = 0; i < written; ++i) {
+        EXPECT_EQ(entries[i].name, r.disk_files[i].name);
+        EXPECT_EQ(entries[i].data, r.disk_files[i].data);
+    }
+    // The editor shows the lines of what was written, up to the end of the index.
+    std::vector<std::string> l = lines(f->txt_edit->GetValue());
+    ASSERT_FALSE(l.empty());
+    EXPECT_EQ("Index schreiben Ende", l.back());
+}
+
 TEST_F(WriteTest, UnformattedDiskIsRefused) {
     spit(img, std::string(1474560, '\0'));
     select_image(img);
@@ -581,24 +769,12 @@ TEST_F(DiskTest, FormattingWithoutSizeKeyAndAbort) {
 
     // Abort from the progress dialog after it has started.
     f->settings->Write("1.44MB", "x");
-    // A timer presses its Cancel button once the dialog is under way.
-    wxTimer timer;
-    bool pressed = false;
-    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        for (wxWindow* w : wxTopLevelWindows) {
-            wxProgressDialog* p = dynamic_cast<wxProgressDialog*>(w);
-            if (!p || pressed || p->GetValue() < 100) continue;
-            wxCommandEvent ev(wxEVT_BUTTON, wxID_CANCEL);
-            ev.SetEventObject(p);
-            p->GetEventHandler()->ProcessEvent(ev);
-            pressed = true;
-        }
-    });
-    timer.Start(10);
-    send(f, ID_MNU_FORMATIEREN_1005);
-    pump();
-    timer.Stop();
-    EXPECT_TRUE(pressed);
+    {
+        CancelAt cancel(100);
+        send(f, ID_MNU_FORMATIEREN_1005);
+        pump();
+        EXPECT_TRUE(cancel.pressed);
+    }
     EXPECT_EQ(U("Formatieren abgebrochen..."), f->WxStatusBar1->GetStatusText(1));
     std::string b = slurp(img);
     EXPECT_GT(b.size(), 100u * 512);
