@@ -223,6 +223,9 @@ int rewrite_disk(Disk& d, const std::vector<WriteFile>& list) {
         case WriteStatus::FlushFailed:
             msg(d.arg, "Die Daten konnten nicht auf die Diskette geschrieben werden (flush)");
             return EXIT_FAIL;
+        case WriteStatus::Cancelled:  // only on request through a progress callback
+            msg(d.arg, "Das Schreiben wurde abgebrochen");
+            return EXIT_FAIL;
     }
     ReadResult back = read_disk(d.dev(), d.typ);
     bool same = back.ok && back.problems.empty() && back.disk_files.size() == list.size();
