@@ -1,0 +1,103 @@
+// Comparing program texts: side-by-side rows, places of difference and the unified diff.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/compare.h"
+
+using namespace zov;
+
+namespace {
+
+// Rows as a compact string: S same, C changed, R removed, A added, each with its line numbers.
+std::string rows(const TextComparison& c) {
+    std::string s;
+    for (const DiffRow& r : c.rows) {
+        s += r.kind == RowKind::Same      ? 'S'
+             : r.kind == RowKind::Changed ? 'C'
+             : r.kind == RowKind::Removed ? 'R'
+                                          : 'A';
+        s += std::to_string(r.left) + "/" + std::to_string(r.right) + " ";
+    }
+    return s;
+}
+
+TEST(Compare, RowsTable) {
+    struct Case {
+        const char* what;
+        const char* a;
+        const char* b;
+        const char* rows;
+        size_t blocks;
+    };
+    const Case cases[] = {
+        {"equal", "A\nB\n", "A\nB\n", "S0/0 S1/1 ", 0},
+        {"both empty", "", "", "", 0},
+        {"left empty", "", "A\nB\n", "A-1/0 A-1/1 ", 1},
+        {"right empty", "A\nB\n", "", "R0/-1 R1/-1 ", 1},
+        {"one line changed", "A\nB\nC\n", "A\nX\nC\n", "S0/0 C1/1 S2/2 ", 1},
+        {"line added", "A\nC\n", "A\nB\nC\n", "S0/0 A-1/1 S1/2 ", 1},
+        {"line removed", "A\nB\nC\n", "A\nC\n", "S0/0 R1/-1 S2/1 ", 1},
+        {"two places", "A\nB\nC\nD\nE\n", "A\nX\nC\nD\nY\n", "S0/0 C1/1 S2/2 S3/3 C4/4 ", 2},
+        {"more removed than added", "A\nB\nC\nD\n", "A\nX\nD\n", "S0/0 C1/1 R2/-1 S3/2 ", 1},
+        {"line moved: removed in one place, added in another", "M\nA\nB\n", "A\nB\nM\n",
+         "R0/-1 S1/0 S2/1 A-1/2 ", 2},
+        {"missing last line feed differs", "A\nB", "A\nB\n", "S0/0 C1/1 ", 1},
+        {"CR is part of the line", "A\r\nB\n", "A\nB\n", "C0/0 S1/1 ", 1},
+    };
+    for (const Case& c : cases) {
+        TextComparison t = compare_texts(c.a, c.b);
+        EXPECT_EQ(c.rows, rows(t)) << c.what;
+        EXPECT_EQ(c.blocks, t.blocks.size()) << c.what;
+        EXPECT_EQ(c.blocks == 0, t.equal()) << c.what;
+    }
+}
+
+TEST(Compare, NextAndPreviousDifference) {
+    TextComparison t = compare_texts("A\nB\nC\nD\nE\nF\n", "A\nX\nC\nD\nE\nY\n");
+    ASSERT_EQ(2u, t.blocks.size());
+    EXPECT_EQ(1, next_block(t, -1));
+    EXPECT_EQ(5, next_block(t, 1));
+    EXPECT_EQ(-1, next_block(t, 5));
+    EXPECT_EQ(1, previous_block(t, 5));
+    EXPECT_EQ(-1, previous_block(t, 1));
+}
+
+TEST(Compare, UnifiedDiff) {
+    EXPECT_EQ("", unified_diff(compare_texts("A\n", "A\n"), "a", "b"));
+    // One changed line inside a longer text: three lines of context on each side.
+    std::string a, b;
+    for (int i = 1; i <= 10; ++i) {
+        a += "L" + std::to_string(i) + "\n";
+        b += (i == 5 ? std::string("X5") : "L" + std::to_string(i)) + "\n";
+    }
+    EXPECT_EQ("--- a\n+++ b\n@@ -2,7 +2,7 @@\n L2\n L3\n L4\n-L5\n+X5\n L6\n L7\n L8\n",
+              unified_diff(compare_texts(a, b), "a", "b"));
+    // Places far apart make hunks of their own; near ones share one.
+    b = a;
+    b.replace(0, 2, "X1");              // line 1
+    b.replace(b.size() - 4, 3, "X10");  // line 10
+    EXPECT_EQ(
+        "--- a\n+++ b\n@@ -1,4 +1,4 @@\n-L1\n+X1\n L2\n L3\n L4\n@@ -7,4 +7,4 @@\n L7\n L8\n "
+        "L9\n-L10\n+X10\n",
+        unified_diff(compare_texts(a, b), "a", "b"));
+    EXPECT_EQ("--- a\n+++ b\n@@ -0,0 +1 @@\n+A\n", unified_diff(compare_texts("", "A\n"), "a", "b"));
+    EXPECT_EQ("--- a\n+++ b\n@@ -1,2 +1,2 @@\n A\n-B\n\\ No newline at end of file\n+B\n",
+              unified_diff(compare_texts("A\nB", "A\nB\n"), "a", "b"));
+}
+
+TEST(Compare, ManyChangesInALongText) {
+    std::string a, b;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string line = "N" + std::to_string(i * 10) + " G01 X" + std::to_string(i) + "\n";
+        a += line;
+        b += (i % 20 == 7) ? "N" + std::to_string(i * 10) + " G00 Z5\n" : line;
+    }
+    TextComparison t = compare_texts(a, b);
+    EXPECT_EQ(1000u, t.blocks.size());
+    EXPECT_EQ(1000, t.changed);
+    EXPECT_EQ(0, t.added + t.removed);
+}
+
+}  // namespace
