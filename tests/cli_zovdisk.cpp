@@ -599,3 +599,128 @@ TEST_F(Cli, LoopDeviceStandsInForAUsbFloppyDrive) {
     ASSERT_EQ(run({"get", dev, "RAD", "-o", p("o")}).rc, 0);
     EXPECT_EQ(slurp(p("o/RAD.prog")), a);
 }
+
+// ---- editor tools: import, renumber --------------------------------------------------------------
+
+namespace {
+
+// The program text of a program file's bytes, as the editor shows it.
+std::string text_of_file(const std::vector<unsigned char>& bytes, char typ) {
+    std::vector<char> bin(bytes.begin(), bytes.end());
+    bin.push_back(0);
+    int len = static_cast<int>(bytes.size());
+    setfileende(bin.data(), &len);
+    return text_of(bin.data(), len, typ);
+}
+
+// Runs with HOME and XDG_CONFIG_HOME in the scratch folder, so no configuration of the
+// machine's user is read.
+struct IsolatedHome {
+    explicit IsolatedHome(const std::string& dir) {
+        setenv("HOME", dir.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir + "/.config").c_str(), 1);
+    }
+};
+
+}  // namespace
+
+TEST_F(Cli, ImportMakesProgramsThatGoOntoADiskAndComeBack) {
+    IsolatedHome home(dir.path());
+    std::string header(53, ' ');
+    header.replace(0, 9, "%VORLAGE1");
+    const std::string templ = file("vorlage.prog", build_program_file(header.data(), 53, 1, "; alt\n"));
+    const std::string nc = file("welle-1.nc", {'N', '1', '0', ' ', 'G', '0', '1', '\r', '\n', 'M', '3', '0', '\r', '\n'});
+    const std::string utf8 = "; \xC3\x98 20\nG0 X0";
+    const std::string txt = file("flansch.txt", std::vector<unsigned char>(utf8.begin(), utf8.end()));
+    mkdir(p("out").c_str(), 0755);
+    Outcome r = run({"import", nc, txt, "--vorlage", templ, "-o", p("out")});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_TRUE(has(r.out, "welle-1.nc -> WELLE_1.prog")) << r.out;
+    const std::vector<unsigned char> welle = slurp(p("out/WELLE_1.prog"));
+    EXPECT_EQ(header, std::string(welle.begin(), welle.begin() + 53));
+    EXPECT_EQ("N10 G01\nM30\n", text_of_file(welle, 1));
+    EXPECT_EQ("; \xD8 20\nG0 X0\n", text_of_file(slurp(p("out/FLANSCH.prog")), 1));
+
+    // Onto an image and back, byte for byte.
+    const std::string img = make_disk("d.img", 2, {});
+    ASSERT_EQ(run({"put", img, p("out/WELLE_1.prog"), p("out/FLANSCH.prog")}).rc, 0);
+    mkdir(p("back").c_str(), 0755);
+    ASSERT_EQ(run({"get", img, "-o", p("back")}).rc, 0);
+    EXPECT_EQ(slurp(p("back/WELLE_1.prog")), welle);
+
+    // Again without -f: the files are there, nothing is written.
+    EXPECT_EQ(run({"import", nc, "--vorlage", templ, "-o", p("out")}).rc, 1);
+
+    // A subprogram from the template named in the program's settings.
+    std::string sub(52, 'S');
+    mkdir(p(".config").c_str(), 0755);
+    const std::string subtempl = file("meine vorlage.uprog", build_program_file(sub.data(), 52, 2, ""));
+    spit(p(".config/Zov Floppy.conf"), std::vector<unsigned char>{});
+    const std::string conf = "Log=0\nNewUProgramm=" + subtempl + "\n[Andere]\nNewUProgramm=/falsch\n";
+    spit(p(".config/Zov Floppy.conf"), std::vector<unsigned char>(conf.begin(), conf.end()));
+    ASSERT_EQ(run({"import", nc, "-t", "uprog", "-o", p("out"), "-f"}).rc, 0);
+    const std::vector<unsigned char> u = slurp(p("out/WELLE_1.uprog"));
+    EXPECT_EQ(sub, std::string(u.begin(), u.begin() + 52));
+    EXPECT_EQ("N10 G01\nM30\n", text_of_file(u, 2));
+}
+
+TEST_F(Cli, ImportRefusesWhatDoesNotFitAndWritesNothing) {
+    IsolatedHome home(dir.path());
+    const std::string good = file("gut.nc", {'G', '0', '\n'});
+    const std::string euro = "N10\r\nN20 ; 5 \xE2\x82\xAC\r\n";
+    const std::string bad = file("euro.nc", std::vector<unsigned char>(euro.begin(), euro.end()));
+    mkdir(p("out").c_str(), 0755);
+    Outcome r = run({"import", good, bad, "-o", p("out")});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(has(r.err, "euro.nc: Zeile 2: ") && has(r.err, "U+20AC")) << r.err;
+    EXPECT_EQ(file_size(p("out/GUT.prog")), -1);
+    EXPECT_EQ(file_size(p("out/EURO.prog")), -1);
+    // Without a template of its own the installed one serves: its header, the imported text.
+    r = run({"import", good, "-o", p("out")});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ("G0\n", text_of_file(slurp(p("out/GUT.prog")), 1));
+    EXPECT_EQ(run({"import", good, "-t", "mpf"}).rc, 2);
+}
+
+TEST_F(Cli, RenumberAProgramFromAProjectKeepsItsHeader) {
+    std::string header(53, 'H');
+    header.replace(1, 20, "WELLE KOMMENTAR     ");
+    const std::string text = "; Kopf N1\nN1 G01 X5\nN2 G01 Y5\r\nN30 X0\nN4 GOTOB N30\nG0 Z5\n";
+    Container c;
+    c.entries = {ContainerEntry{"WELLE", 1, build_program_file(header.data(), 53, 1, text)}};
+    ASSERT_TRUE(save_container(p("auftrag.prj"), c));
+    mkdir(p("o").c_str(), 0755);
+    ASSERT_EQ(run({"prj", "get", p("auftrag.prj"), "WELLE", "-o", p("o")}).rc, 0);
+    const std::string prog = p("o/WELLE.prog");
+
+    Outcome r = run({"renumber", prog, "--start", "100", "--step", "5"});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_TRUE(has(r.out, "3 Satznummern geändert")) << r.out;
+    EXPECT_TRUE(has(r.out, "Nicht geändert (Sprungziele): N30 in Zeile 4.")) << r.out;
+    std::vector<unsigned char> after = slurp(prog);
+    EXPECT_EQ(header, std::string(after.begin(), after.begin() + 53));
+    EXPECT_EQ("; Kopf N1\nN100 G01 X5\nN105 G01 Y5\r\nN30 X0\nN110 GOTOB N30\nG0 Z5\n", text_of_file(after, 1));
+
+    ASSERT_EQ(run({"renumber", prog, "--all", "--targets"}).rc, 0);
+    EXPECT_EQ("; Kopf N1\nN10 G01 X5\nN20 G01 Y5\r\nN30 X0\nN40 GOTOB N30\nN50 G0 Z5\n",
+              text_of_file(slurp(prog), 1));
+    ASSERT_EQ(run({"renumber", prog, "--remove"}).rc, 0);
+    EXPECT_EQ("; Kopf N1\nG01 X5\nG01 Y5\r\nN30 X0\nGOTOB N30\nG0 Z5\n", text_of_file(slurp(prog), 1));
+
+    // Back into the project and onto a disk image, then read from there.
+    ASSERT_EQ(run({"prj", "put", p("auftrag.prj"), prog}).rc, 0);
+    const std::string img = make_disk("d.img", 1, {});
+    ASSERT_EQ(run({"write", p("auftrag.prj"), img}).rc, 0);
+    mkdir(p("d").c_str(), 0755);
+    ASSERT_EQ(run({"get", img, "WELLE", "-o", p("d")}).rc, 0);
+    EXPECT_EQ(slurp(p("d/WELLE.prog")), slurp(prog));
+
+    // Refusals leave the file as it is.
+    const std::vector<unsigned char> before = slurp(prog);
+    EXPECT_EQ(run({"renumber", prog, "--all", "--remove"}).rc, 2);
+    EXPECT_EQ(run({"renumber", prog, "--step", "0"}).rc, 2);
+    EXPECT_EQ(run({"renumber", prog, "--start", "x"}).rc, 2);
+    EXPECT_EQ(run({"renumber", prog, "--all", "--start", "999999999999999999"}).rc, 1);
+    EXPECT_EQ(run({"renumber", file("a.nc", {'N', '1', '\n'})}).rc, 1);
+    EXPECT_EQ(slurp(prog), before);
+}
