@@ -6,6 +6,7 @@
 
 #include "app/zxLog.h"
 #include "disk/FloppyDisk.h"
+#include "disk/usb_ch.h"
 
 namespace {
 wxString U(const char* s) { return wxString::FromUTF8(s); }
@@ -17,6 +18,7 @@ EVT_CHECKBOX(laufwerk_ch::ID_CH_1_44MB, laufwerk_ch::ch_1_44mbClick)
 EVT_BUTTON(laufwerk_ch::ID_BT_CANCEL, laufwerk_ch::bt_cancelClick)
 EVT_BUTTON(laufwerk_ch::ID_BT_OK, laufwerk_ch::bt_okClick)
 EVT_BUTTON(laufwerk_ch::ID_BT_CH_PATH, laufwerk_ch::bt_ch_pathClick)
+EVT_BUTTON(laufwerk_ch::ID_BT_USB, laufwerk_ch::bt_usbClick)
 EVT_RADIOBUTTON(laufwerk_ch::ID_CB_VIRTUELL, laufwerk_ch::cb_virtuellClick)
 EVT_RADIOBUTTON(laufwerk_ch::ID_CB_DRIVE_B, laufwerk_ch::cb_drive_bClick)
 EVT_RADIOBUTTON(laufwerk_ch::ID_CB_DRIVE_A, laufwerk_ch::cb_drive_aClick)
@@ -38,6 +40,9 @@ laufwerk_ch::laufwerk_ch(wxConfigBase* settings_, wxWindow* parent, wxWindowID i
         txt_path->Enable(true);
         bt_ch_path->Enable(true);
     }
+    // A USB drive or emulator slot in use is kept by OK until one of the three choices is clicked.
+    usb_in_use = drive == wxT("d") || drive == wxT("u");
+    if (usb_in_use) bt_usb->SetLabel(U("USB / Emulator (gewählt)..."));
     txt_path->ChangeValue(settings->Read(wxT("virtuellpath"), wxEmptyString));
     if (settings->Read(wxT("1.44MB"), wxEmptyString) == wxT("x")) ch_1_44mb->SetValue(true);
 
@@ -94,6 +99,11 @@ void laufwerk_ch::CreateGUIControls() {
                                     wxSize(105, 28), 0, wxDefaultValidator, wxT("cb_virtuell"));
     cb_virtuell->SetFont(font);
 
+    // Beside "Disketten Image:", where the layout has room: the USB drives and emulator sticks.
+    bt_usb = new wxButton(this, ID_BT_USB, U("USB / Emulator..."), wxPoint(144, 74), wxSize(161, 24), 0,
+                          wxDefaultValidator, wxT("bt_usb"));
+    bt_usb->SetFont(font);
+
     SetTitle(U("Laufwerk wählen"));
     SetIcon(wxArtProvider::GetIcon(wxART_FLOPPY, wxART_FRAME_ICON));
     SetSize(8, 8, 320, 199);
@@ -115,7 +125,9 @@ void laufwerk_ch::bt_cancelClick(wxCommandEvent&) {
 void laufwerk_ch::bt_okClick(wxCommandEvent&) {
     ZXTRACE();
     wxString drive = wxT("x");
-    if (cb_drive_a->GetValue())
+    if (usb_in_use)
+        drive = settings->Read(wxT("drive"), wxT("x"));
+    else if (cb_drive_a->GetValue())
         drive = wxT("a");
     else if (cb_drive_b->GetValue())
         drive = wxT("b");
@@ -137,20 +149,29 @@ void laufwerk_ch::bt_ch_pathClick(wxCommandEvent&) {
     txt_path->SetValue(path);
 }
 
+void laufwerk_ch::bt_usbClick(wxCommandEvent&) {
+    ZXTRACE();
+    usb_ch dlg(settings, this);
+    if (dlg.ShowModal() == wxID_OK) Destroy();
+}
+
 void laufwerk_ch::cb_virtuellClick(wxCommandEvent&) {
     ZXTRACE();
+    usb_in_use = false;
     txt_path->Enable(true);
     bt_ch_path->Enable(true);
 }
 
 void laufwerk_ch::cb_drive_bClick(wxCommandEvent&) {
     ZXTRACE();
+    usb_in_use = false;
     txt_path->Enable(false);
     bt_ch_path->Enable(false);
 }
 
 void laufwerk_ch::cb_drive_aClick(wxCommandEvent&) {
     ZXTRACE();
+    usb_in_use = false;
     txt_path->Enable(false);
     bt_ch_path->Enable(false);
 }

@@ -28,6 +28,9 @@ class laufwerk_ch : public wxDialog {
     void cb_virtuellClick(wxCommandEvent& event);
     void cb_drive_bClick(wxCommandEvent& event);
     void cb_drive_aClick(wxCommandEvent& event);
+    // USB floppy drives and emulator sticks are chosen in a dialog of their own; its OK stores
+    // the choice and closes this dialog too.
+    void bt_usbClick(wxCommandEvent& event);
 
     wxConfigBase* settings;
     wxStaticText* WxStaticText1;
@@ -39,6 +42,8 @@ class laufwerk_ch : public wxDialog {
     wxRadioButton* cb_virtuell;
     wxRadioButton* cb_drive_b;
     wxRadioButton* cb_drive_a;
+    wxButton* bt_usb;
+    bool usb_in_use = false;  // "drive" names a USB drive or emulator slot and no choice was clicked
 
     enum {
         ID_CB_DRIVE_A = 1001,
@@ -50,6 +55,7 @@ class laufwerk_ch : public wxDialog {
         ID_BT_CANCEL = 1007,
         ID_CH_1_44MB = 1008,
         ID_WXSTATICTEXT1 = 1009,
+        ID_BT_USB = 1010,
     };
 
   private:

@@ -48,5 +48,9 @@ void safety_dlg::bt_openClick(wxCommandEvent&) {
     const int sel = lb_copies->GetSelection();
     if (copies.empty() || sel == wxNOT_FOUND) return;
     chosen = copies[static_cast<size_t>(sel)];
-    EndModal(wxID_OK);
+    // Ends the modal loop; a test that answers ShowModal itself reads the return code instead.
+    if (IsModal())
+        EndModal(wxID_OK);
+    else
+        SetReturnCode(wxID_OK);
 }

@@ -193,5 +193,9 @@ void usb_ch::bt_okClick(wxCommandEvent&) {
         settings->Write(wxT("usbdrive"), fn(drives[sel].path));
     }
     settings->Flush();
-    EndModal(wxID_OK);
+    // Ends the modal loop; a test that answers ShowModal itself reads the return code instead.
+    if (IsModal())
+        EndModal(wxID_OK);
+    else
+        SetReturnCode(wxID_OK);
 }

@@ -1,0 +1,139 @@
+// USB floppy drives, emulator sticks, safety copies and verify after write, through the window.
+#include "tests/support/gui_fixture.h"
+
+#include <wx/listctrl.h>
+#include <wx/spinctrl.h>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "disk/emulator.h"
+#include "disk/imaging.h"
+#include "disk/laufwerk_ch.h"
+#include "disk/usb_ch.h"
+#include "disk/writer.h"
+
+using namespace guitest;
+
+namespace {
+
+wxString U(const char* s) { return wxString::FromUTF8(s); }
+
+laufwerk_ch* open_drive_dialog(Project2Frm* f) {
+    send(f, ID_MNU_LAUFWERKWAEHLEN_1006);
+    for (wxWindow* w : wxTopLevelWindows)
+        if (laufwerk_ch* d = dynamic_cast<laufwerk_ch*>(w)) return d;
+    return nullptr;
+}
+
+void click(wxWindow* ctl, wxEventType type = wxEVT_BUTTON) {
+    wxCommandEvent ev(type, ctl->GetId());
+    ev.SetEventObject(ctl);
+    ctl->GetEventHandler()->ProcessEvent(ev);
+}
+
+// What the user does in the USB dialog, as a function of the dialog.
+class UsbAnswer : public wxExpectModalBase<usb_ch, UsbAnswer> {
+  public:
+    explicit UsbAnswer(std::function<void(usb_ch*)> a) : act(std::move(a)) {}
+
+  protected:
+    int OnInvoked(usb_ch* dlg) const override {
+        dlg->SetReturnCode(wxID_CANCEL);
+        act(dlg);
+        return dlg->GetReturnCode();
+    }
+
+  private:
+    std::function<void(usb_ch*)> act;
+};
+
+std::vector<unsigned char> zov_image_with(const std::vector<zov::WriteFile>& files) {
+    zov::MemoryDevice m(2880, zov::EMPTY_BYTE);
+    zov::make_boot_sector(m.sector(0), 2);
+    zov::write_disk(m, 2, files);
+    return m.bytes;
+}
+
+class UsbTest : public GuiTest {};
+
+TEST_F(UsbTest, EmulatorSlotChosenInTheDriveDialogKeepsTheOldKeys) {
+    const std::string stick = dir + "/stick";
+    mkdir(stick.c_str(), 0755);
+    const std::vector<unsigned char> img =
+        zov_image_with({{"WELLE", 1, std::vector<unsigned char>(256, 'W')}});
+    spit(stick + "/DSKA0002.IMG", std::string(img.begin(), img.end()));
+    spit(stick + "/DSKA0004.IMG", std::string(737280, '\0'));
+    setconfig("drive", "x");
+    setconfig("virtuellpath", "/tmp/alt.img");
+    Project2Frm* f = makeframe();
+    laufwerk_ch* d = open_drive_dialog(f);
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(d->bt_usb);
+    EXPECT_EQ(U("USB / Emulator..."), d->bt_usb->GetLabel());
+    std::vector<wxString> rows;
+    wxTEST_DIALOG(click(d->bt_usb), UsbAnswer([&](usb_ch* u) {
+                      u->rb_stick->SetValue(true);
+                      u->txt_folder->SetValue(wxString::FromUTF8(stick.c_str()));  // the list follows
+                      for (long r = 0; r < u->lc_slots->GetItemCount(); ++r)
+                          rows.push_back(u->lc_slots->GetItemText(r, 0) + "|" +
+                                         u->lc_slots->GetItemText(r, 2) + "|" +
+                                         u->lc_slots->GetItemText(r, 3));
+                      // Choosing the row of slot 2 chooses its number.
+                      u->lc_slots->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+                      click(u->bt_ok);
+                  }));
+    pump();
+    EXPECT_EQ(rows, (std::vector<wxString>{"2|WELLE|Programm", U("4||keine Zov-Diskette")}));
+    for (wxWindow* w : wxTopLevelWindows) EXPECT_FALSE(dynamic_cast<laufwerk_ch*>(w)) << "the choice is made";
+    EXPECT_EQ("u", f->settings->Read("drive"));
+    EXPECT_EQ(wxString::FromUTF8(stick.c_str()), f->settings->Read("usbfolder"));
+    EXPECT_EQ(2, f->settings->ReadLong("usbslot", -1));
+    EXPECT_EQ("/tmp/alt.img", f->settings->Read("virtuellpath")) << "the image choice stays as it was";
+
+    // OK in the drive dialog without clicking a choice keeps the slot; clicking one replaces it.
+    d = open_drive_dialog(f);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(U("USB / Emulator (gewählt)..."), d->bt_usb->GetLabel());
+    click(d->bt_ok);
+    pump();
+    EXPECT_EQ("u", f->settings->Read("drive"));
+    d = open_drive_dialog(f);
+    ASSERT_TRUE(d);
+    d->cb_drive_b->SetValue(true);
+    click(d->cb_drive_b, wxEVT_RADIOBUTTON);
+    click(d->bt_ok);
+    pump();
+    EXPECT_EQ("b", f->settings->Read("drive"));
+}
+
+TEST_F(UsbTest, UsbFloppyDriveFromTheSysTreeIsStoredByItsStableName) {
+    const std::string sys = dir + "/sys/block/sdb/device", dev = dir + "/dev/disk/by-id";
+    ASSERT_EQ(system(("mkdir -p '" + sys + "' '" + dev + "'").c_str()), 0);
+    spit(dir + "/sys/block/sdb/removable", "1\n");
+    spit(dir + "/sys/block/sdb/size", "2880\n");
+    spit(sys + "/vendor", "TEAC\n");
+    spit(sys + "/model", "USB-FDD\n");
+    ASSERT_EQ(symlink("../../sdb", (dev + "/usb-TEAC_USB-FDD-0:0").c_str()), 0);
+    usb_ch::sys_root = dir + "/sys";
+    usb_ch::dev_root = dir + "/dev";
+    Project2Frm* f = makeframe();
+    laufwerk_ch* d = open_drive_dialog(f);
+    ASSERT_TRUE(d);
+    wxString listed;
+    wxTEST_DIALOG(click(d->bt_usb), UsbAnswer([&](usb_ch* u) {
+                      listed = u->lb_drives->GetString(0);
+                      EXPECT_TRUE(u->rb_drive->GetValue()) << "a found drive is offered first";
+                      click(u->bt_ok);
+                  }));
+    pump();
+    usb_ch::sys_root = "/sys";
+    usb_ch::dev_root = "/dev";
+    EXPECT_TRUE(listed.StartsWith("TEAC USB-FDD (sdb) - 1.44MB")) << listed;
+    EXPECT_EQ("d", f->settings->Read("drive"));
+    EXPECT_EQ(wxString::FromUTF8((dev + "/usb-TEAC_USB-FDD-0:0").c_str()), f->settings->Read("usbdrive"));
+}
+
+}  // namespace
