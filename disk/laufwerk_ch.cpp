@@ -103,6 +103,8 @@ void laufwerk_ch::CreateGUIControls() {
     bt_usb = new wxButton(this, ID_BT_USB, U("USB / Emulator..."), wxPoint(144, 74), wxSize(161, 24), 0,
                           wxDefaultValidator, wxT("bt_usb"));
     bt_usb->SetFont(font);
+    // In the keyboard order after "OK", so the way through the three choices stays as it was.
+    bt_usb->MoveAfterInTabOrder(bt_ok);
 
     SetTitle(U("Laufwerk wählen"));
     SetIcon(wxArtProvider::GetIcon(wxART_FLOPPY, wxART_FRAME_ICON));
