@@ -42,13 +42,15 @@ const char* const HELP_TAIL =
     "\n"
     "Rückgabewert: 0 Erfolg, 1 Fehler (bei check: Probleme gefunden), 2 falscher Aufruf.\n";
 
-// The command list: usage in a column of 30, the summary beside it or on the next line.
+// The command list: usage in a column of 30, the summary beside it or on the next line. At least
+// two spaces part the usage from the summary, so readers (and help2man, which makes the manual
+// page from this help) can tell where one ends and the other begins.
 void print_main_help() {
     std::fputs(HELP_HEAD, stdout);
     const int column = 30;
     for (const Command& c : commands()) {
         std::string usage = c.usage;
-        if (static_cast<int>(usage.size()) < column)
+        if (static_cast<int>(usage.size()) + 2 <= column)
             std::printf("  %-*s%s\n", column, usage.c_str(), c.summary);
         else
             std::printf("  %s\n  %-*s%s\n", usage.c_str(), column, "", c.summary);

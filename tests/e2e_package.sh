@@ -180,7 +180,8 @@ expect_completion "NEW " zovdisk prj get Werkstatt.prj ""
 expect_completion "1.44m 720k " zovdisk format disk.img --size ""
 expect_completion "Unterordner " zovdisk get disk.img -o ""
 expect_completion "a: " zovdisk ls a
-expect_completion "--help -f -o " zovdisk get disk.img -
+expect_completion "--help --no-verify -f -o " zovdisk get disk.img -
+expect_completion "Unterordner " zovdisk slots ""
 
 # Debug symbols: one file per program, under the program's build id.
 for p in zovfloppy zovdisk; do
