@@ -94,7 +94,10 @@ cat "$work/appstream.txt"
 [ $as_rc -eq 0 ] || fail "appstreamcli validate"
 grep -q '^[EW]:' "$work/appstream.txt" && fail "appstreamcli: errors or warnings"
 
-# 3. Install and use it for real where this is allowed (root, not installed already).
+# 3. Install and use it for real where this is allowed (root, not installed already). Package
+# tests of other build folders on this machine wait for each other here.
+exec 9>/tmp/zovfloppy-package-test.lock
+flock -w 900 9 || fail "another package test holds /tmp/zovfloppy-package-test.lock"
 if [ "$(id -u)" -ne 0 ] || dpkg -s zovfloppy >/dev/null 2>&1 || [ -e /usr/bin/zovfloppy ]; then
   echo "note: package not installed for real (not root, or already installed)"
   step "done"
