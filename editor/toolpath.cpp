@@ -1,0 +1,776 @@
+#include "editor/toolpath.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "editor/syntax.h"
+
+namespace zov {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kSame = 1e-6;        // mm: two positions closer than this are the same point
+constexpr double kRadiusTol = 0.01;   // mm: an arc's end may be this far off its circle
+constexpr double kMaxStep = kPi / 4;  // largest angle between two samples of an arc
+
+double& at(Vec3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
+double at(const Vec3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_alpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Program text is Latin-1; the texts of this module are UTF-8.
+std::string utf8(const char* s, size_t n) {
+    std::string out;
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+// Fixed-point number, independent of the C locale; "-0.000" becomes "0.000".
+std::string fixed(double v, int decimals) {
+    if (std::fabs(v) < 0.5 * std::pow(10.0, -decimals)) v = 0;
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    return std::string(buf, r.ptr);
+}
+
+// Like fixed(), trailing zeros (and a trailing point) dropped.
+std::string trimmed(double v, int decimals) {
+    std::string s = fixed(v, decimals);
+    if (s.find('.') != std::string::npos) {
+        while (!s.empty() && s.back() == '0') s.pop_back();
+        if (!s.empty() && s.back() == '.') s.pop_back();
+    }
+    return s == "-0" ? "0" : s;
+}
+
+// The G words the interpreter acts on.
+bool known_g(int g) {
+    switch (g) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 17:
+        case 18:
+        case 19:
+        case 70:
+        case 71:
+        case 90:
+        case 91:
+            return true;
+        default:
+            return false;
+    }
+}
+
+struct Word {
+    const char* text;
+    size_t len;
+    double value;
+    bool set = false;
+};
+
+// The evaluated words of one block.
+struct Block {
+    int motion = -1, plane = -1, distance = -1, units = -1;
+    Word axis[3];    // X Y Z
+    Word offset[3];  // I J K
+    Word radius;     // R
+    Word feed;       // F
+};
+
+class Interpreter {
+  public:
+    Interpreter(Toolpath& tp, const ToolpathOptions& opt) : tp_(tp), opt_(opt) {}
+
+    void line(const char* s, size_t n, int lineno) {
+        Block b;
+        scan(s, n, lineno, b);
+        execute(b, lineno);
+    }
+
+  private:
+    Toolpath& tp_;
+    ToolpathOptions opt_;
+    Vec3 pos_;
+    int motion_ = 0;
+    int plane_ = 17;
+    bool incremental_ = false;
+    bool inch_ = false;
+    double feed_ = 0;
+
+    void ignore(const char* s, size_t n) {
+        ++tp_.ignored;
+        if (tp_.ignored_examples.size() >= 3) return;
+        std::string w;
+        for (size_t i = 0; i < n; ++i) w.push_back(upper(s[i]));
+        w = utf8(w.data(), w.size());
+        if (std::find(tp_.ignored_examples.begin(), tp_.ignored_examples.end(), w) ==
+            tp_.ignored_examples.end())
+            tp_.ignored_examples.push_back(w);
+    }
+    void ignore(const Word& w) {
+        if (w.set) ignore(w.text, w.len);
+    }
+    void problem(int line, const std::string& text) { tp_.problems.push_back(PathProblem{line, text}); }
+
+    // Cuts one line into words and fills the block.
+    void scan(const char* s, size_t n, int lineno, Block& b) {
+        bool paren = false;
+        size_t i = 0;
+        while (i < n) {
+            const char c = s[i];
+            if (paren) {
+                if (c == ')') paren = false;
+                ++i;
+                continue;
+            }
+            if (is_space(c)) {
+                ++i;
+                continue;
+            }
+            size_t we = i;  // end of the word that is separated by spaces
+            while (we < n && !is_space(s[we])) ++we;
+            if (i == 0 || is_space(s[i - 1])) {
+                // A whole word: the highlighter's classes.
+                const int k = keyword(s + i, we - i);
+                if (k == 1) return;  // comment to the end of the line
+                if (k == 2) {        // block number
+                    i = we;
+                    continue;
+                }
+            }
+            if (c == ';') return;
+            if (c == '(') {
+                paren = true;
+                ++i;
+                continue;
+            }
+            // An address word: letter, number, then a word boundary.
+            size_t p = i + 1;
+            bool readable = is_alpha(c);
+            size_t numstart = p;
+            if (readable) {
+                numstart = p;
+                if (p < we && (s[p] == '+' || s[p] == '-')) ++p;
+                bool digits = false;
+                while (p < we && is_digit(s[p])) ++p, digits = true;
+                if (p < we && s[p] == '.') {
+                    ++p;
+                    while (p < we && is_digit(s[p])) ++p, digits = true;
+                }
+                readable = digits && (p == we || is_alpha(s[p]) || s[p] == '(' || s[p] == ';');
+            }
+            if (!readable) {
+                // Up to the end of the word (or a comment): one word that cannot be read.
+                while (p < we && s[p] != '(' && s[p] != ';') ++p;
+                const char L = upper(c);
+                if (std::strchr("GXYZIJKRF", L) && is_alpha(c))
+                    problem(lineno, "\"" + utf8(s + i, p - i) + "\" nicht lesbar");
+                ignore(s + i, p - i);
+                i = p;
+                continue;
+            }
+            double v = 0;
+            const char* ns = s + numstart;
+            if (*ns == '+') ++ns;
+            std::from_chars(ns, s + p, v);
+            word(b, upper(c), Word{s + i, p - i, v, true});
+            i = p;
+        }
+    }
+
+    void word(Block& b, char letter, const Word& w) {
+        switch (letter) {
+            case 'G': {
+                const double g = std::round(w.value);
+                if (g != w.value || g < 0 || g > 99 || !known_g(static_cast<int>(g))) {
+                    ignore(w);
+                    return;
+                }
+                const int code = static_cast<int>(g);
+                if (code <= 3)
+                    b.motion = code;
+                else if (code <= 19)
+                    b.plane = code;
+                else if (code <= 71)
+                    b.units = code;
+                else
+                    b.distance = code;
+                return;
+            }
+            case 'X':
+            case 'Y':
+            case 'Z':
+                b.axis[letter - 'X'] = w;
+                return;
+            case 'I':
+            case 'J':
+            case 'K':
+                b.offset[letter - 'I'] = w;
+                return;
+            case 'R':
+                b.radius = w;
+                return;
+            case 'F':
+                b.feed = w;
+                return;
+            case 'N': {
+                // A block number inside a word ("N10G1"): the highlighter's rule on the word alone.
+                std::string t(w.text, w.len);
+                t[0] = 'N';
+                if (keyword(t.c_str(), t.size()) == 2) return;
+                ignore(w);
+                return;
+            }
+            default:
+                ignore(w);
+        }
+    }
+
+    double unit() const { return inch_ ? 25.4 : 1.0; }
+
+    void execute(const Block& b, int lineno) {
+        if (b.units >= 0) inch_ = b.units == 70;
+        if (b.distance >= 0) incremental_ = b.distance == 91;
+        if (b.plane >= 0) plane_ = b.plane;
+        if (b.motion >= 0) motion_ = b.motion;
+        if (b.feed.set) feed_ = b.feed.value * unit();
+
+        const bool arc = motion_ == 2 || motion_ == 3;
+        const int pa = plane_ == 17 ? 0 : plane_ == 18 ? 2 : 1;  // first axis of the arc plane
+        const int pb = plane_ == 17 ? 1 : plane_ == 18 ? 0 : 2;  // second axis
+        const bool axes = b.axis[0].set || b.axis[1].set || b.axis[2].set;
+        const bool centre = b.offset[pa].set || b.offset[pb].set || b.radius.set;
+        if (!axes && !(arc && centre)) {
+            for (const Word& w : b.offset) ignore(w);
+            ignore(b.radius);
+            return;
+        }
+        Vec3 target = pos_;
+        for (int i = 0; i < 3; ++i) {
+            if (!b.axis[i].set) continue;
+            const double v = b.axis[i].value * unit();
+            at(target, i) = incremental_ ? at(pos_, i) + v : v;
+        }
+        // Words that only an arc uses, or that do not belong to this plane, are not evaluated.
+        if (!arc) {
+            for (const Word& w : b.offset) ignore(w);
+            ignore(b.radius);
+        } else {
+            for (int i = 0; i < 3; ++i)
+                if (i != pa && i != pb) ignore(b.offset[i]);
+            if (b.radius.set) {  // R wins over I/J/K
+                ignore(b.offset[pa]);
+                ignore(b.offset[pb]);
+            }
+        }
+        if (!tp_.has_start()) {
+            tp_.points.push_back(target);
+            tp_.min = tp_.max = target;
+            pos_ = target;
+            return;
+        }
+        const Motion m = motion_ == 0   ? Motion::Rapid
+                         : motion_ == 1 ? Motion::Line
+                         : motion_ == 2 ? Motion::ArcCW
+                                        : Motion::ArcCCW;
+        PathSegment seg{m, lineno, tp_.points.size() - 1, 0, feed_, 0};
+        if (!arc) {
+            straight(target, seg);
+        } else if (b.radius.set) {
+            arc_by_radius(target, b.radius.value * unit(), pa, pb, seg);
+        } else if (b.offset[pa].set || b.offset[pb].set) {
+            const double ca = at(pos_, pa) + (b.offset[pa].set ? b.offset[pa].value * unit() : 0);
+            const double cb = at(pos_, pb) + (b.offset[pb].set ? b.offset[pb].value * unit() : 0);
+            arc_by_centre(target, ca, cb, pa, pb, true, seg);
+        } else {
+            problem(lineno, "Bogen ohne Mittelpunkt (I, J, K oder R fehlt)");
+            straight(target, seg);
+        }
+        seg.last = tp_.points.size() - 1;
+        if (m == Motion::Rapid)
+            tp_.rapid_length += seg.length;
+        else
+            tp_.feed_length += seg.length;
+        tp_.segments.push_back(seg);
+        pos_ = target;
+    }
+
+    void grow(const Vec3& p) {
+        tp_.min.x = std::min(tp_.min.x, p.x);
+        tp_.min.y = std::min(tp_.min.y, p.y);
+        tp_.min.z = std::min(tp_.min.z, p.z);
+        tp_.max.x = std::max(tp_.max.x, p.x);
+        tp_.max.y = std::max(tp_.max.y, p.y);
+        tp_.max.z = std::max(tp_.max.z, p.z);
+    }
+
+    void straight(const Vec3& target, PathSegment& seg) {
+        seg.length =
+            std::sqrt((target.x - pos_.x) * (target.x - pos_.x) + (target.y - pos_.y) * (target.y - pos_.y) +
+                      (target.z - pos_.z) * (target.z - pos_.z));
+        tp_.points.push_back(target);
+        grow(target);
+    }
+
+    void arc_by_radius(const Vec3& target, double r, int pa, int pb, PathSegment& seg) {
+        const double da = at(target, pa) - at(pos_, pa);
+        const double db = at(target, pb) - at(pos_, pb);
+        const double d = std::hypot(da, db);
+        if (d < kSame) {
+            problem(seg.line, "Vollkreis mit R nicht möglich (I, J, K verwenden)");
+            straight(target, seg);
+            return;
+        }
+        const double half = d / 2;
+        double h = 0;
+        if (std::fabs(r) < half) {
+            if (half - std::fabs(r) > 0.001) {
+                problem(seg.line, "Radius zu klein für den Bogen (R " + trimmed(std::fabs(r), 4) +
+                                      " mm, halbe Sehne " + trimmed(half, 4) + " mm)");
+                straight(target, seg);
+                return;
+            }
+        } else {
+            h = std::sqrt(r * r - half * half);
+        }
+        // The short arc has its centre left of the chord when counter-clockwise; R < 0 asks for
+        // the long arc, whose centre lies on the other side.
+        const bool cw = seg.motion == Motion::ArcCW;
+        const double side = (cw != (r < 0)) ? -1.0 : 1.0;
+        const double ca = at(pos_, pa) + da / 2 - side * h * db / d;
+        const double cb = at(pos_, pb) + db / 2 + side * h * da / d;
+        arc_by_centre(target, ca, cb, pa, pb, false, seg);
+    }
+
+    void arc_by_centre(const Vec3& target, double ca, double cb, int pa, int pb, bool check_radius,
+                       PathSegment& seg) {
+        const int pn = 3 - pa - pb;
+        const double sa = at(pos_, pa) - ca, sb = at(pos_, pb) - cb;
+        const double ea = at(target, pa) - ca, eb = at(target, pb) - cb;
+        const double r0 = std::hypot(sa, sb), r1 = std::hypot(ea, eb);
+        if (r0 < kSame) {
+            problem(seg.line, "Mittelpunkt liegt auf dem Startpunkt");
+            straight(target, seg);
+            return;
+        }
+        if (check_radius && std::fabs(r1 - r0) > kRadiusTol)
+            problem(seg.line, "Endpunkt liegt nicht auf dem Kreis (Radius " + trimmed(r0, 4) + " / " +
+                                  trimmed(r1, 4) + " mm)");
+        const double t0 = std::atan2(sb, sa);
+        const double t1 = r1 < kSame ? t0 : std::atan2(eb, ea);
+        const bool cw = seg.motion == Motion::ArcCW;
+        const bool full = std::hypot(at(target, pa) - at(pos_, pa), at(target, pb) - at(pos_, pb)) < kSame;
+        double sweep = 2 * kPi;
+        if (!full) {
+            double d = cw ? t0 - t1 : t1 - t0;
+            while (d <= 0) d += 2 * kPi;
+            while (d > 2 * kPi) d -= 2 * kPi;
+            sweep = d;
+        }
+        if (cw) sweep = -sweep;
+        const double rmax = std::max(r0, r1);
+        double step = kMaxStep;
+        if (rmax > opt_.chord_error && opt_.chord_error > 0)
+            step = std::min(step, 2 * std::acos(1 - opt_.chord_error / rmax));
+        const size_t count =
+            std::max<size_t>(1, static_cast<size_t>(std::ceil(std::fabs(sweep) / step - 1e-9)));
+        const double n0 = at(pos_, pn), dn = at(target, pn) - n0;
+        Vec3 p;
+        for (size_t k = 1; k < count; ++k) {
+            const double t = static_cast<double>(k) / static_cast<double>(count);
+            const double th = t0 + sweep * t, r = r0 + (r1 - r0) * t;
+            at(p, pa) = ca + r * std::cos(th);
+            at(p, pb) = cb + r * std::sin(th);
+            at(p, pn) = n0 + dn * t;
+            tp_.points.push_back(p);
+            grow(p);
+        }
+        tp_.points.push_back(target);
+        grow(target);
+        // Quadrant points the arc passes: they bound it, whatever the samples are.
+        const double lo = std::min(t0, t0 + sweep), hi = std::max(t0, t0 + sweep);
+        for (double q = std::ceil(lo / (kPi / 2)) * (kPi / 2); q <= hi; q += kPi / 2) {
+            const double t = (q - t0) / sweep, r = r0 + (r1 - r0) * t;
+            at(p, pa) = ca + r * std::cos(q);
+            at(p, pb) = cb + r * std::sin(q);
+            at(p, pn) = n0 + dn * t;
+            grow(p);
+        }
+        const double planar = 0.5 * (r0 + r1) * std::fabs(sweep);
+        seg.length = std::sqrt(planar * planar + dn * dn);
+    }
+};
+
+}  // namespace
+
+Toolpath make_toolpath(const char* text, size_t len, const ToolpathOptions& opt) {
+    Toolpath tp;
+    Interpreter in(tp, opt);
+    size_t start = 0;
+    int line = 0;
+    while (start < len) {
+        const char* nl = static_cast<const char*>(std::memchr(text + start, '\n', len - start));
+        const size_t end = nl ? static_cast<size_t>(nl - text) : len;
+        in.line(text + start, end - start, line);
+        start = end + 1;
+        ++line;
+    }
+    return tp;
+}
+
+Toolpath make_toolpath(const std::string& text, const ToolpathOptions& opt) {
+    return make_toolpath(text.data(), text.size(), opt);
+}
+
+void Toolpath::segments_of_line(int line, size_t& first, size_t& last) const {
+    auto lo = std::lower_bound(segments.begin(), segments.end(), line,
+                               [](const PathSegment& s, int l) { return s.line < l; });
+    auto hi =
+        std::upper_bound(lo, segments.end(), line, [](int l, const PathSegment& s) { return l < s.line; });
+    first = static_cast<size_t>(lo - segments.begin());
+    last = static_cast<size_t>(hi - segments.begin());
+}
+
+long Toolpath::segment_at_line(int line) const {
+    auto hi = std::upper_bound(segments.begin(), segments.end(), line,
+                               [](int l, const PathSegment& s) { return l < s.line; });
+    return static_cast<long>(hi - segments.begin()) - 1;
+}
+
+// ---- texts ----
+
+std::string limits_text(const Toolpath& tp) {
+    if (!tp.has_start()) return "keine Bewegung";
+    const char* names[3] = {"X ", "  Y ", "  Z "};
+    std::string out;
+    for (int i = 0; i < 3; ++i)
+        out += names[i] + fixed(at(tp.min, i), 3) + " \xE2\x80\xA6 " + fixed(at(tp.max, i), 3);
+    return out + " mm";
+}
+
+std::string lengths_text(const Toolpath& tp) {
+    return "Vorschubweg " + fixed(tp.feed_length, 3) + " mm, Eilgangweg " + fixed(tp.rapid_length, 3) + " mm";
+}
+
+std::string ignored_text(const Toolpath& tp) {
+    if (tp.ignored == 0) return "";
+    std::string out =
+        "nicht ausgewertet: " + std::to_string(tp.ignored) + (tp.ignored == 1 ? " Wort" : " W\xC3\xB6rter");
+    for (size_t i = 0; i < tp.ignored_examples.size(); ++i)
+        out += (i == 0 ? ", z. B. " : ", ") + tp.ignored_examples[i];
+    return out;
+}
+
+std::string problem_text(const PathProblem& p) {
+    return "Zeile " + std::to_string(p.line + 1) + ": " + p.text;
+}
+
+// ---- views ----
+
+const char* view_axis(View v, int which) {
+    switch (v) {
+        case View::XY:
+            return which == 0 ? "X" : "Y";
+        case View::XZ:
+            return which == 0 ? "X" : "Z";
+        default:
+            return which == 0 ? "Y" : "Z";
+    }
+}
+
+static Point2 flat(const Vec3& p, View v) {
+    switch (v) {
+        case View::XY:
+            return {p.x, p.y};
+        case View::XZ:
+            return {p.x, p.z};
+        default:
+            return {p.y, p.z};
+    }
+}
+
+Projection project(const Toolpath& tp, View view) {
+    Projection pr;
+    pr.view = view;
+    pr.pts.reserve(tp.points.size());
+    for (const Vec3& p : tp.points) pr.pts.push_back(flat(p, view));
+    pr.boxes.reserve(tp.segments.size());
+    for (const PathSegment& s : tp.segments) {
+        Box2 b{pr.pts[s.first].x, pr.pts[s.first].y, pr.pts[s.first].x, pr.pts[s.first].y};
+        for (size_t k = s.first + 1; k <= s.last; ++k) {
+            b.x0 = std::min(b.x0, pr.pts[k].x);
+            b.y0 = std::min(b.y0, pr.pts[k].y);
+            b.x1 = std::max(b.x1, pr.pts[k].x);
+            b.y1 = std::max(b.y1, pr.pts[k].y);
+        }
+        pr.boxes.push_back(b);
+    }
+    const Point2 lo = flat(tp.min, view), hi = flat(tp.max, view);
+    pr.limits = Box2{lo.x, lo.y, hi.x, hi.y};
+    return pr;
+}
+
+void ViewTransform::fit(const Box2& box, double w, double h, double margin) {
+    const double bw = box.x1 - box.x0, bh = box.y1 - box.y0;
+    const double aw = std::max(1.0, w - 2 * margin), ah = std::max(1.0, h - 2 * margin);
+    double s = 10;
+    if (bw > kSame && bh > kSame)
+        s = std::min(aw / bw, ah / bh);
+    else if (bw > kSame)
+        s = aw / bw;
+    else if (bh > kSame)
+        s = ah / bh;
+    scale = std::clamp(s, 1e-4, 1e5);
+    ox = w / 2 - (box.x0 + bw / 2) * scale;
+    oy = h / 2 + (box.y0 + bh / 2) * scale;
+}
+
+void ViewTransform::zoom_at(double sx, double sy, double factor) {
+    const Point2 m = to_model(sx, sy);
+    scale = std::clamp(scale * factor, 1e-4, 1e5);
+    ox = sx - m.x * scale;
+    oy = sy + m.y * scale;
+}
+
+namespace {
+
+// Collects screen polylines: drops points closer than min_step to the last one kept, keeps the
+// last point of every run.
+class RunBuilder {
+  public:
+    RunBuilder(ScreenRuns& out, double min_step) : out_(out), step2_(min_step * min_step) {}
+    bool open() const { return open_; }
+    bool rapid() const { return rapid_; }
+    void begin(bool rapid, Point2 p) {
+        close();
+        open_ = true;
+        rapid_ = rapid;
+        start_ = out_.xy.size() / 2;
+        push(p);
+    }
+    void add(Point2 p) {
+        const double dx = p.x - last_.x, dy = p.y - last_.y;
+        if (dx * dx + dy * dy < step2_) {
+            pending_ = p;
+            has_pending_ = true;
+        } else {
+            push(p);
+        }
+    }
+    void close() {
+        if (!open_) return;
+        if (has_pending_) push(pending_);
+        const size_t end = out_.xy.size() / 2;
+        if (end - start_ >= 2)
+            out_.runs.push_back(ScreenRuns::Run{rapid_, start_, end});
+        else
+            out_.xy.resize(start_ * 2);
+        open_ = false;
+    }
+
+  private:
+    void push(Point2 p) {
+        out_.xy.push_back(static_cast<float>(p.x));
+        out_.xy.push_back(static_cast<float>(p.y));
+        last_ = p;
+        has_pending_ = false;
+    }
+    ScreenRuns& out_;
+    double step2_;
+    bool open_ = false, rapid_ = false, has_pending_ = false;
+    size_t start_ = 0;
+    Point2 last_{0, 0}, pending_{0, 0};
+};
+
+// Liang-Barsky: clips a..b to the rectangle; false when nothing is left.
+bool clip(Point2& a, Point2& b, const Box2& r) {
+    double t0 = 0, t1 = 1;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x - r.x0, r.x1 - a.x, a.y - r.y0, r.y1 - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    const Point2 a0 = a;
+    a = {a0.x + t0 * dx, a0.y + t0 * dy};
+    b = {a0.x + t1 * dx, a0.y + t1 * dy};
+    return true;
+}
+
+bool inside(const Point2& p, const Box2& r) {
+    return p.x >= r.x0 && p.x <= r.x1 && p.y >= r.y0 && p.y <= r.y1;
+}
+
+bool overlaps(const Box2& a, const Box2& b) {
+    return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+}
+
+// The screen box of a model box.
+Box2 on_screen(const Box2& m, const ViewTransform& t) {
+    const Point2 a = t.to_screen({m.x0, m.y0}), b = t.to_screen({m.x1, m.y1});
+    return Box2{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+void add_segment(const Toolpath& tp, const Projection& pr, const ViewTransform& t, const Box2& view,
+                 const Box2& safe, size_t i, RunBuilder& rb) {
+    const PathSegment& s = tp.segments[i];
+    const bool rapid = s.motion == Motion::Rapid;
+    Point2 a = t.to_screen(pr.pts[s.first]);
+    for (size_t k = s.first + 1; k <= s.last; ++k) {
+        const Point2 b = t.to_screen(pr.pts[k]);
+        // Both ends beyond the same edge of the view: nothing of this piece shows.
+        if ((a.x < view.x0 && b.x < view.x0) || (a.x > view.x1 && b.x > view.x1) ||
+            (a.y < view.y0 && b.y < view.y0) || (a.y > view.y1 && b.y > view.y1)) {
+            rb.close();
+            a = b;
+            continue;
+        }
+        if (inside(a, safe) && inside(b, safe)) {
+            if (!rb.open() || rb.rapid() != rapid) rb.begin(rapid, a);
+            rb.add(b);
+        } else {
+            // Far outside: clip, so that no coordinate the renderer cannot hold reaches it.
+            Point2 ca = a, cb = b;
+            if (clip(ca, cb, safe)) {
+                if (!rb.open() || rb.rapid() != rapid || !inside(a, safe)) rb.begin(rapid, ca);
+                rb.add(cb);
+                if (!inside(b, safe)) rb.close();
+            } else {
+                rb.close();
+            }
+        }
+        a = b;
+    }
+}
+
+}  // namespace
+
+void screen_runs(const Toolpath& tp, const Projection& pr, const ViewTransform& t, double w, double h,
+                 ScreenRuns& out, double min_step) {
+    out.clear();
+    RunBuilder rb(out, min_step);
+    const double pad = 4;
+    const Box2 view{-pad, -pad, w + pad, h + pad};
+    const double far = std::max(w, h);
+    const Box2 safe{-far, -far, w + far, h + far};
+    for (size_t i = 0; i < tp.segments.size(); ++i) {
+        if (!overlaps(on_screen(pr.boxes[i], t), view)) {
+            rb.close();
+            continue;
+        }
+        ++out.segments_drawn;
+        add_segment(tp, pr, t, view, safe, i, rb);
+    }
+    rb.close();
+}
+
+void segment_screen_points(const Toolpath& tp, const Projection& pr, const ViewTransform& t, size_t seg,
+                           std::vector<Point2>& out) {
+    out.clear();
+    if (seg >= tp.segments.size()) return;
+    const PathSegment& s = tp.segments[seg];
+    for (size_t k = s.first; k <= s.last; ++k) out.push_back(t.to_screen(pr.pts[k]));
+}
+
+long hit_segment(const Toolpath& tp, const Projection& pr, const ViewTransform& t, double sx, double sy,
+                 double tolerance) {
+    const Point2 m = t.to_model(sx, sy);
+    const double tol = tolerance / t.scale;
+    long best = -1;
+    double bestd = tol * tol;
+    for (size_t i = 0; i < tp.segments.size(); ++i) {
+        const Box2& b = pr.boxes[i];
+        if (m.x < b.x0 - tol || m.x > b.x1 + tol || m.y < b.y0 - tol || m.y > b.y1 + tol) continue;
+        const PathSegment& s = tp.segments[i];
+        for (size_t k = s.first; k < s.last; ++k) {
+            const Point2 a = pr.pts[k], c = pr.pts[k + 1];
+            const double dx = c.x - a.x, dy = c.y - a.y, l2 = dx * dx + dy * dy;
+            const double u = l2 > 0 ? std::clamp(((m.x - a.x) * dx + (m.y - a.y) * dy) / l2, 0.0, 1.0) : 0.0;
+            const double px = a.x + u * dx - m.x, py = a.y + u * dy - m.y;
+            const double d = px * px + py * py;
+            // On a tie the later segment wins: it is drawn on top.
+            if (d <= bestd) {
+                bestd = d;
+                best = static_cast<long>(i);
+            }
+        }
+    }
+    return best;
+}
+
+double scale_bar_length(double scale, double min_px) {
+    double p = std::pow(10.0, std::floor(std::log10(min_px / scale)));
+    for (;;) {
+        for (double f : {1.0, 2.0, 5.0})
+            if (f * p * scale >= min_px) return f * p;
+        p *= 10;
+    }
+}
+
+std::string length_label(double mm) { return trimmed(mm, 4) + " mm"; }
+
+// ---- SVG ----
+
+std::string toolpath_svg(const Toolpath& tp, View view) {
+    const Projection pr = project(tp, view);
+    Box2 box = pr.limits;
+    // An extent of zero cannot be shown: 1 mm around the middle.
+    if (box.x1 - box.x0 < kSame) box.x0 -= 0.5, box.x1 += 0.5;
+    if (box.y1 - box.y0 < kSame) box.y0 -= 0.5, box.y1 += 0.5;
+    const double w = box.x1 - box.x0, h = box.y1 - box.y0;
+    const double pen = std::max(w, h) / 500;
+    auto num = [](double v) { return trimmed(v, 4); };
+    std::string out;
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(w) + "mm\" height=\"" + num(h) +
+           "mm\" viewBox=\"" + num(box.x0) + " " + num(-box.y1) + " " + num(w) + " " + num(h) + "\">\n";
+    out += "<title>Werkzeugweg " + std::string(view_axis(view, 0)) + view_axis(view, 1) + "</title>\n";
+    out += "<style>path{fill:none;stroke-linecap:round;stroke-linejoin:round;stroke-width:" + num(pen) +
+           "} .feed{stroke:#0000a0} .rapid{stroke:#d05000;stroke-dasharray:" + num(4 * pen) + " " +
+           num(3 * pen) + "} .start{fill:#00a000}</style>\n";
+    // One <path> per run of moves of the same kind.
+    size_t i = 0;
+    while (i < tp.segments.size()) {
+        const bool rapid = tp.segments[i].motion == Motion::Rapid;
+        out += std::string("<path class=\"") + (rapid ? "rapid" : "feed") + "\" d=\"";
+        const Point2 s = pr.pts[tp.segments[i].first];
+        out += "M" + num(s.x) + " " + num(-s.y);
+        for (; i < tp.segments.size() && (tp.segments[i].motion == Motion::Rapid) == rapid; ++i)
+            for (size_t k = tp.segments[i].first + 1; k <= tp.segments[i].last; ++k)
+                out += "L" + num(pr.pts[k].x) + " " + num(-pr.pts[k].y);
+        out += "\"/>\n";
+    }
+    if (tp.has_start())
+        out += "<circle class=\"start\" cx=\"" + num(pr.pts[0].x) + "\" cy=\"" + num(-pr.pts[0].y) +
+               "\" r=\"" + num(3 * pen) + "\"/>\n";
+    out += "</svg>\n";
+    return out;
+}
+
+}  // namespace zov
