@@ -332,6 +332,7 @@ void Project2Frm::CreateGUIControls() {
     additem(m4, ID_MNU_EINSTELLUNGEN_1072, U("&Einstellungen"), U("Einstellungen des Programmes ändern"),
             wxART_EXECUTABLE_FILE);
     additem(m4, ID_MNU_INFO_1074, U("&Info"), U("Info über die Programmversion"), wxART_INFORMATION);
+    add_preview_controls(m4);
 
     SetMenuBar(WxMenuBar1);
 #ifdef __WXGTK__

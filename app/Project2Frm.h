@@ -313,6 +313,13 @@ class Project2Frm : public wxFrame {
     int s_search(const char* s, int start, BOOL case_sensitiv, BOOL forward);
     void s_mark(int start, int len);
 
+    // ---- toolpath preview ----
+    enum { ID_MNU_VORSCHAU_1201 = 1201, ID_TBT_VORSCHAU_1202 = 1202 };
+    class ToolpathPreview* preview = nullptr;  // the open preview window, or null
+    void add_preview_controls(wxMenu* extras);
+    void vorschau();
+    void Mnuvorschau1201Click(wxCommandEvent& event);
+
   private:
     DECLARE_EVENT_TABLE()
 };

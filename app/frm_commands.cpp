@@ -42,6 +42,9 @@ EVT_MENU(ID_MNU_PRJ_EIGENSCHAFTEN_1054, Project2Frm::Mnueigenschaften1054Click)
 // menu 4
 EVT_MENU(ID_MNU_EINSTELLUNGEN_1072, Project2Frm::Mnueinstellungen1072Click)
 EVT_MENU(ID_MNU_INFO_1074, Project2Frm::Mnuinfo1074Click)
+// toolpath preview
+EVT_MENU(Project2Frm::ID_MNU_VORSCHAU_1201, Project2Frm::Mnuvorschau1201Click)
+EVT_MENU(Project2Frm::ID_TBT_VORSCHAU_1202, Project2Frm::Mnuvorschau1201Click)
 // tool bar
 EVT_MENU(ID_TBT_NEW, Project2Frm::tbt_newClick)
 EVT_MENU(ID_TBT_OPEN, Project2Frm::open_zov_file)

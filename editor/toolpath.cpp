@@ -690,12 +690,15 @@ void screen_runs(const Toolpath& tp, const Projection& pr, const ViewTransform& 
     rb.close();
 }
 
-void segment_screen_points(const Toolpath& tp, const Projection& pr, const ViewTransform& t, size_t seg,
-                           std::vector<Point2>& out) {
+void segment_runs(const Toolpath& tp, const Projection& pr, const ViewTransform& t, double w, double h,
+                  size_t seg, ScreenRuns& out) {
     out.clear();
     if (seg >= tp.segments.size()) return;
-    const PathSegment& s = tp.segments[seg];
-    for (size_t k = s.first; k <= s.last; ++k) out.push_back(t.to_screen(pr.pts[k]));
+    RunBuilder rb(out, 0);
+    const double pad = 4, far = std::max(w, h);
+    add_segment(tp, pr, t, Box2{-pad, -pad, w + pad, h + pad}, Box2{-far, -far, w + far, h + far}, seg, rb);
+    rb.close();
+    out.segments_drawn = out.runs.empty() ? 0 : 1;
 }
 
 long hit_segment(const Toolpath& tp, const Projection& pr, const ViewTransform& t, double sx, double sy,

@@ -144,9 +144,9 @@ struct ScreenRuns {
 };
 void screen_runs(const Toolpath& tp, const Projection& pr, const ViewTransform& t, double w, double h,
                  ScreenRuns& out, double min_step = 0.5);
-// The screen polyline of one segment (for drawing it highlighted).
-void segment_screen_points(const Toolpath& tp, const Projection& pr, const ViewTransform& t, size_t seg,
-                           std::vector<Point2>& out);
+// The same for one segment alone (for drawing it highlighted), without thinning out.
+void segment_runs(const Toolpath& tp, const Projection& pr, const ViewTransform& t, double w, double h,
+                  size_t seg, ScreenRuns& out);
 
 // The segment nearest to screen point (sx, sy) within `tolerance` pixels, or -1.
 long hit_segment(const Toolpath& tp, const Projection& pr, const ViewTransform& t, double sx, double sy,

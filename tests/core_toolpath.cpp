@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/toolpath.h"
+#include "tests/support/deckel_part.h"
 
 using namespace zov;
 
@@ -54,167 +55,54 @@ void chord_errors(const Toolpath& tp, size_t seg, Vec3 c, double r, double& chor
 
 TEST(Toolpath, SmallProgramsGiveTheirPathLimitsAndLengths) {
     const double c10 = 2 * kPi * 10;
+    // clang-format off
     const Expect cases[] = {
-        {"rectangle G90",
-         "G90 G0 X0 Y0\nG1 X100 F200\nY50\nX0\nY0\n",
-         V(0, 0),
-         V(0, 0),
-         V(0, 0),
-         V(100, 50),
-         300,
-         0,
-         {1, 2, 3, 4}},
-        {"rectangle G91",
-         "G0 X0 Y0\nG91 G1 X100 F200\nY50\nX-100\nY-50\n",
-         V(0, 0),
-         V(0, 0),
-         V(0, 0),
-         V(100, 50),
-         300,
-         0,
-         {1, 2, 3, 4}},
-        {"full circle I/J",
-         "G0 X10 Y0\nG2 I-10 J0\n",
-         V(10, 0),
-         V(10, 0),
-         V(-10, -10),
-         V(10, 10),
-         c10,
-         0,
-         {1}},
-        {"full circle, end named",
-         "G0 X10 Y0\nG3 X10 Y0 I-10\n",
-         V(10, 0),
-         V(10, 0),
-         V(-10, -10),
-         V(10, 10),
-         c10,
-         0,
-         {1}},
+        // name, program, start, end, min, max, feed length, rapid length, line of each segment
+        {"rectangle G90", "G90 G0 X0 Y0\nG1 X100 F200\nY50\nX0\nY0\n",
+         V(0, 0), V(0, 0), V(0, 0), V(100, 50), 300, 0, {1, 2, 3, 4}},
+        {"rectangle G91", "G0 X0 Y0\nG91 G1 X100 F200\nY50\nX-100\nY-50\n",
+         V(0, 0), V(0, 0), V(0, 0), V(100, 50), 300, 0, {1, 2, 3, 4}},
+        {"full circle I/J", "G0 X10 Y0\nG2 I-10 J0\n",
+         V(10, 0), V(10, 0), V(-10, -10), V(10, 10), c10, 0, {1}},
+        {"full circle, end named", "G0 X10 Y0\nG3 X10 Y0 I-10\n",
+         V(10, 0), V(10, 0), V(-10, -10), V(10, 10), c10, 0, {1}},
         // Clockwise from the left end passes over the top; counter-clockwise below.
-        {"half circle R, G2",
-         "G0 X0 Y0\nG2 X20 Y0 R10\n",
-         V(0, 0),
-         V(20, 0),
-         V(0, 0),
-         V(20, 10),
-         10 * kPi,
-         0,
-         {1}},
-        {"half circle R, G3",
-         "G0 X0 Y0\nG3 X20 Y0 R10\n",
-         V(0, 0),
-         V(20, 0),
-         V(0, -10),
-         V(20, 0),
-         10 * kPi,
-         0,
-         {1}},
-        {"quarter by R > 0, short way",
-         "G0 X0 Y0\nG3 X10 Y10 R10\n",
-         V(0, 0),
-         V(10, 10),
-         V(0, 0),
-         V(10, 10),
-         10 * kPi / 2,
-         0,
-         {1}},
-        {"three quarters by R < 0, long way",
-         "G0 X0 Y0\nG3 X10 Y10 R-10\n",
-         V(0, 0),
-         V(10, 10),
-         V(0, -10),
-         V(20, 10),
-         10 * 3 * kPi / 2,
-         0,
-         {1}},
-        {"modal G1 and G0 carried over",
-         "G1 X0 Y0 F100\nX10\nY10\nG0 X0\nY0\n",
-         V(0, 0),
-         V(0, 0),
-         V(0, 0),
-         V(10, 10),
-         20,
-         20,
-         {1, 2, 3, 4}},
+        {"half circle R, G2", "G0 X0 Y0\nG2 X20 Y0 R10\n",
+         V(0, 0), V(20, 0), V(0, 0), V(20, 10), 10 * kPi, 0, {1}},
+        {"half circle R, G3", "G0 X0 Y0\nG3 X20 Y0 R10\n",
+         V(0, 0), V(20, 0), V(0, -10), V(20, 0), 10 * kPi, 0, {1}},
+        {"quarter by R > 0, short way", "G0 X0 Y0\nG3 X10 Y10 R10\n",
+         V(0, 0), V(10, 10), V(0, 0), V(10, 10), 10 * kPi / 2, 0, {1}},
+        {"three quarters by R < 0, long way", "G0 X0 Y0\nG3 X10 Y10 R-10\n",
+         V(0, 0), V(10, 10), V(0, -10), V(20, 10), 10 * 3 * kPi / 2, 0, {1}},
+        {"modal G1 and G0 carried over", "G1 X0 Y0 F100\nX10\nY10\nG0 X0\nY0\n",
+         V(0, 0), V(0, 0), V(0, 0), V(10, 10), 20, 20, {1, 2, 3, 4}},
         // G18: the arc plane is ZX, clockwise seen from +Y.
-        {"G18 arc in XZ",
-         "G0 X0 Y0 Z0\nG18 G2 X10 Z0 I5 K0\n",
-         V(0, 0, 0),
-         V(10, 0, 0),
-         V(0, 0, -5),
-         V(10, 0, 0),
-         5 * kPi,
-         0,
-         {1}},
-        {"G19 arc in YZ",
-         "G0 X0 Y0 Z0\nG19 G3 Y10 Z0 J5 K0\n",
-         V(0, 0, 0),
-         V(0, 10, 0),
-         V(0, 0, -5),
-         V(0, 10, 0),
-         5 * kPi,
-         0,
-         {1}},
-        {"inch, then mm",
-         "G70 G0 X0 Y0\nG1 X1 Y2\nG71 X10\n",
-         V(0, 0),
-         V(10, 50.8),
-         V(0, 0),
-         V(25.4, 50.8),
-         std::hypot(25.4, 50.8) + 15.4,
-         0,
-         {1, 2}},
-        {"helix",
-         "G0 X10 Y0 Z0\nG3 I-10 Z-5\n",
-         V(10, 0, 0),
-         V(10, 0, -5),
-         V(-10, -10, -5),
-         V(10, 10, 0),
-         std::hypot(c10, 5),
-         0,
-         {1}},
-        {"words without spaces, lower case",
-         "N10G0X0Y0\nn20g1x10.5y-2\n",
-         V(0, 0),
-         V(10.5, -2),
-         V(0, -2),
-         V(10.5, 0),
-         std::hypot(10.5, 2),
-         0,
-         {1}},
+        {"G18 arc in XZ", "G0 X0 Y0 Z0\nG18 G2 X10 Z0 I5 K0\n",
+         V(0, 0, 0), V(10, 0, 0), V(0, 0, -5), V(10, 0, 0), 5 * kPi, 0, {1}},
+        {"G19 arc in YZ", "G0 X0 Y0 Z0\nG19 G3 Y10 Z0 J5 K0\n",
+         V(0, 0, 0), V(0, 10, 0), V(0, 0, -5), V(0, 10, 0), 5 * kPi, 0, {1}},
+        {"inch, then mm", "G70 G0 X0 Y0\nG1 X1 Y2\nG71 X10\n",
+         V(0, 0), V(10, 50.8), V(0, 0), V(25.4, 50.8), std::hypot(25.4, 50.8) + 15.4, 0, {1, 2}},
+        {"helix", "G0 X10 Y0 Z0\nG3 I-10 Z-5\n",
+         V(10, 0, 0), V(10, 0, -5), V(-10, -10, -5), V(10, 10, 0), std::hypot(c10, 5), 0, {1}},
+        {"words without spaces, lower case", "N10G0X0Y0\nn20g1x10.5y-2\n",
+         V(0, 0), V(10.5, -2), V(0, -2), V(10.5, 0), std::hypot(10.5, 2), 0, {1}},
         // Nothing is drawn before the first position; axes it does not name start at 0.
-        {"first position names only Z",
-         "G1 Z5 F100\nX10\n",
-         V(0, 0, 5),
-         V(10, 0, 5),
-         V(0, 0, 5),
-         V(10, 0, 5),
-         10,
-         0,
-         {1}},
-        {"first move incremental", "G91 G0 X5 Y5\nG1 X5\n", V(5, 5), V(10, 5), V(5, 5), V(10, 5), 5, 0, {1}},
-        {"first move an arc: not drawn",
-         "G2 X10 Y0 I5\nG1 Y3\n",
-         V(10, 0),
-         V(10, 3),
-         V(10, 0),
-         V(10, 3),
-         3,
-         0,
-         {1}},
+        {"first position names only Z", "G1 Z5 F100\nX10\n",
+         V(0, 0, 5), V(10, 0, 5), V(0, 0, 5), V(10, 0, 5), 10, 0, {1}},
+        {"first move incremental", "G91 G0 X5 Y5\nG1 X5\n",
+         V(5, 5), V(10, 5), V(5, 5), V(10, 5), 5, 0, {1}},
+        {"first move an arc: not drawn", "G2 X10 Y0 I5\nG1 Y3\n",
+         V(10, 0), V(10, 3), V(10, 0), V(10, 3), 3, 0, {1}},
         {"comments, block numbers, empty lines",
          "; Kommentar X99\n\nN10 G0 X0 Y0\n(Schruppen X50)\nN20 G1 X5 ; fahren Y9\nN30 G1 Y5 (quer) X2\n"
          "N40 X3;Y8\nN50 (offen X9\n",
-         V(0, 0),
-         V(3, 5),
-         V(0, 0),
-         V(5, 5),
-         5 + std::hypot(3, 5) + 1,
-         0,
-         {4, 5, 6}},
-        {"no move at all", "M3 S1000\nG1\n", V(0, 0), V(0, 0), V(0, 0), V(0, 0), 0, 0, {}},
+         V(0, 0), V(3, 5), V(0, 0), V(5, 5), 5 + std::hypot(3, 5) + 1, 0, {4, 5, 6}},
+        {"no move at all", "M3 S1000\nG1\n",
+         V(0, 0), V(0, 0), V(0, 0), V(0, 0), 0, 0, {}},
     };
+    // clang-format on
     for (const Expect& c : cases) {
         const Toolpath tp = make_toolpath(std::string(c.program));
         ASSERT_EQ(c.lines.size(), tp.segments.size()) << c.name;
@@ -321,32 +209,7 @@ TEST(Toolpath, ArcsAreSampledToTheChordError) {
 }
 
 TEST(Toolpath, LimitsOfAKnownPart) {
-    // A cover plate 80 x 60 with rounded corners and a half-round lug on top, then a drilling.
-    const char* part =
-        "%\n"
-        "O0815 (DECKEL)\n"
-        "N10 G90 G71 G17\n"
-        "N20 T1 M6\n"
-        "N30 G0 X-10 Y0 Z5 S2000 M3\n"
-        "N40 G1 Z-3 F150\n"
-        "N50 X0 F300\n"
-        "N60 Y55\n"
-        "N70 G2 X5 Y60 R5\n"
-        "N80 G1 X30\n"
-        "N90 G2 X50 Y60 I10 J0\n"
-        "N100 G1 X75\n"
-        "N110 G2 X80 Y55 I0 J-5\n"
-        "N120 G1 Y5\n"
-        "N130 G2 X75 Y0 R5\n"
-        "N140 G1 X5\n"
-        "N150 G2 X0 Y5 I0 J5\n"
-        "N160 G0 Z5\n"
-        "N170 X40 Y30\n"
-        "N180 G1 Z-10 F100\n"
-        "N190 G0 Z50\n"
-        "N200 M30\n"
-        "%\n";
-    const Toolpath tp = make_toolpath(std::string(part));
+    const Toolpath tp = make_toolpath(std::string(testparts::kDeckel));
     EXPECT_TRUE(tp.problems.empty());
     EXPECT_EQ(16u, tp.segments.size());  // N40 to N190
     near3(V(-10, 0, -10), tp.min, "min", "part");

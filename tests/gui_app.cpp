@@ -61,7 +61,7 @@ TEST_F(AppTest, FirstStartWithEmptyConfiguration) {
     const int tools_on[] = {1018, 1021, 1058, 1059, 1060, 1061, 1064, 1066, 1069, 1070};
     for (int id : tools_off) EXPECT_FALSE(f->WxToolBar1->GetToolEnabled(id)) << id;
     for (int id : tools_on) EXPECT_TRUE(f->WxToolBar1->GetToolEnabled(id)) << id;
-    EXPECT_EQ(16u, f->WxToolBar1->GetToolsCount());  // 12 buttons and 4 separators
+    EXPECT_EQ(18u, f->WxToolBar1->GetToolsCount());  // 12 buttons and 4 separators, then the preview's
 
     // Window structure: the right pane is made before the left one, the tree has buttons and
     // editable labels and none of the toolkit's further tree styles.

@@ -1,0 +1,556 @@
+#include "editor/preview.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/display.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
+#include "app/Project2Frm.h"
+
+using namespace zov;
+
+namespace {
+
+const wxColour kFeed(0, 0, 160);
+const wxColour kRapid(215, 90, 0);
+const wxColour kHighlight(255, 0, 200);
+const wxColour kProblem(220, 0, 0);
+const wxColour kStart(0, 150, 0);
+const wxColour kAxis(200, 200, 200);
+const wxColour kText(90, 90, 90);
+constexpr double kMargin = 24;  // pixels around the fitted path
+constexpr double kHitTolerance = 5;
+
+wxString U(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
+
+}  // namespace
+
+// ---- the drawing --------------------------------------------------------------------------------
+
+ToolpathCanvas::ToolpathCanvas(wxWindow* parent, wxWindowID id)
+    : wxWindow(parent, id, wxDefaultPosition, wxSize(300, 200), wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &ToolpathCanvas::on_paint, this);
+    Bind(wxEVT_SIZE, &ToolpathCanvas::on_size, this);
+    Bind(wxEVT_LEFT_DOWN, &ToolpathCanvas::on_left_down, this);
+    Bind(wxEVT_LEFT_UP, &ToolpathCanvas::on_left_up, this);
+    Bind(wxEVT_MOTION, &ToolpathCanvas::on_motion, this);
+    Bind(wxEVT_MOUSEWHEEL, &ToolpathCanvas::on_wheel, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &ToolpathCanvas::on_capture_lost, this);
+    Bind(wxEVT_CHAR_HOOK, &ToolpathCanvas::on_key, this);
+}
+
+void ToolpathCanvas::set_path(std::shared_ptr<const Toolpath> path, bool refit) {
+    path_ = std::move(path);
+    highlight_ = position_ = -1;
+    reproject();
+    if (refit || !fitted_) fit();
+    Refresh();
+}
+
+void ToolpathCanvas::reproject() {
+    problem_segments_.clear();
+    if (!path_) {
+        proj_ = Projection();
+        return;
+    }
+    proj_ = project(*path_, view_);
+    for (const PathProblem& p : path_->problems) {
+        size_t first = 0, last = 0;
+        path_->segments_of_line(p.line, first, last);
+        for (size_t i = first; i < last; ++i) problem_segments_.push_back(i);
+    }
+}
+
+void ToolpathCanvas::set_view(View v) {
+    if (v == view_) return;
+    view_ = v;
+    reproject();
+    fit();
+    Refresh();
+}
+
+void ToolpathCanvas::fit() {
+    const wxSize s = GetClientSize();
+    if (!path_ || !path_->has_start() || s.x <= 0 || s.y <= 0) {
+        fitted_ = false;
+        return;
+    }
+    tf_.fit(proj_.limits, s.x, s.y, kMargin);
+    fitted_ = true;
+    Refresh();
+}
+
+void ToolpathCanvas::zoom_at(double sx, double sy, double factor) {
+    tf_.zoom_at(sx, sy, factor);
+    Refresh();
+}
+
+void ToolpathCanvas::pan(double dx, double dy) {
+    tf_.pan(dx, dy);
+    Refresh();
+}
+
+void ToolpathCanvas::set_highlight(long segment, long position) {
+    if (segment == highlight_ && position == position_) return;
+    highlight_ = segment;
+    position_ = position;
+    Refresh();
+}
+
+void ToolpathCanvas::set_empty_text(const wxString& text) {
+    empty_text_ = text;
+    Refresh();
+}
+
+void ToolpathCanvas::stroke_segment(wxGraphicsContext& gc, size_t seg) {
+    const wxSize s = GetClientSize();
+    ScreenRuns one;
+    segment_runs(*path_, proj_, tf_, std::max(s.x, 1), std::max(s.y, 1), seg, one);
+    wxGraphicsPath p = gc.CreatePath();
+    for (const ScreenRuns::Run& r : one.runs) {
+        p.MoveToPoint(one.xy[2 * r.begin], one.xy[2 * r.begin + 1]);
+        for (size_t k = r.begin + 1; k < r.end; ++k) p.AddLineToPoint(one.xy[2 * k], one.xy[2 * k + 1]);
+    }
+    gc.StrokePath(p);
+}
+
+void ToolpathCanvas::draw(wxGraphicsContext& gc, int w, int h) {
+    gc.SetAntialiasMode(wxANTIALIAS_DEFAULT);
+    gc.SetPen(*wxTRANSPARENT_PEN);
+    gc.SetBrush(*wxWHITE_BRUSH);
+    gc.DrawRectangle(0, 0, w, h);
+    const wxFont small(wxFontInfo(8).Family(wxFONTFAMILY_SWISS));
+    if (!path_ || !path_->has_start()) {
+        gc.SetFont(wxFont(wxFontInfo(10).Family(wxFONTFAMILY_SWISS)), kText);
+        double tw = 0, th = 0;
+        gc.GetTextExtent(empty_text_, &tw, &th);
+        gc.DrawText(empty_text_, (w - tw) / 2, (h - th) / 2);
+        return;
+    }
+    if (!fitted_) {
+        tf_.fit(proj_.limits, w, h, kMargin);
+        fitted_ = true;
+    }
+    gc.SetFont(small, kText);
+
+    // Axes through the origin, named at their positive ends.
+    const Point2 o = tf_.to_screen({0, 0});
+    gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(kAxis, 1)));
+    const wxString ax = view_axis(view_, 0), ay = view_axis(view_, 1);
+    if (o.y >= 0 && o.y <= h) {
+        gc.StrokeLine(0, o.y, w, o.y);
+        gc.DrawText(ax, w - 14, o.y - 14);
+    }
+    if (o.x >= 0 && o.x <= w) {
+        gc.StrokeLine(o.x, 0, o.x, h);
+        gc.DrawText(ay, o.x + 4, 2);
+    }
+
+    // The path: one stroke for all feed moves, one for all rapid moves.
+    screen_runs(*path_, proj_, tf_, w, h, runs_);
+    wxGraphicsPath feed = gc.CreatePath(), rapid = gc.CreatePath();
+    for (const ScreenRuns::Run& r : runs_.runs) {
+        wxGraphicsPath& p = r.rapid ? rapid : feed;
+        p.MoveToPoint(runs_.xy[2 * r.begin], runs_.xy[2 * r.begin + 1]);
+        for (size_t k = r.begin + 1; k < r.end; ++k) p.AddLineToPoint(runs_.xy[2 * k], runs_.xy[2 * k + 1]);
+    }
+    gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(kRapid, 1, wxPENSTYLE_SHORT_DASH)));
+    gc.StrokePath(rapid);
+    gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(kFeed, 1.5)));
+    gc.StrokePath(feed);
+
+    gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(kProblem, 2)));
+    for (size_t seg : problem_segments_) stroke_segment(gc, seg);
+    if (highlight_ >= 0 && static_cast<size_t>(highlight_) < path_->segments.size()) {
+        gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(kHighlight, 3.5).Cap(wxCAP_ROUND)));
+        stroke_segment(gc, static_cast<size_t>(highlight_));
+    }
+
+    // Start point, and where the tool stands at the editor's line.
+    const Point2 s = tf_.to_screen(proj_.pts[0]);
+    gc.SetPen(*wxTRANSPARENT_PEN);
+    gc.SetBrush(wxBrush(kStart));
+    gc.DrawEllipse(s.x - 4.5, s.y - 4.5, 9, 9);
+    if (position_ >= 0 && static_cast<size_t>(position_) < path_->segments.size()) {
+        const Point2 p = tf_.to_screen(proj_.pts[path_->segments[position_].last]);
+        gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(kHighlight, 2)));
+        gc.SetBrush(*wxTRANSPARENT_BRUSH);
+        gc.DrawEllipse(p.x - 6, p.y - 6, 12, 12);
+        gc.StrokeLine(p.x - 9, p.y, p.x + 9, p.y);
+        gc.StrokeLine(p.x, p.y - 9, p.x, p.y + 9);
+    }
+
+    // Legend (top left), axis arrows (bottom left), scale bar (bottom right).
+    gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(kFeed, 1.5)));
+    gc.StrokeLine(8, 12, 30, 12);
+    gc.DrawText(wxT("Vorschub"), 34, 5);
+    gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(kRapid, 1, wxPENSTYLE_SHORT_DASH)));
+    gc.StrokeLine(8, 27, 30, 27);
+    gc.DrawText(wxT("Eilgang"), 34, 20);
+    gc.SetPen(*wxTRANSPARENT_PEN);
+    gc.SetBrush(wxBrush(kStart));
+    gc.DrawEllipse(15, 37, 8, 8);
+    gc.DrawText(wxT("Start"), 34, 34);
+
+    gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(kText, 1)));
+    const double bx = 12, by = h - 12;
+    gc.StrokeLine(bx, by, bx + 30, by);
+    gc.StrokeLine(bx + 30, by, bx + 25, by - 3);
+    gc.StrokeLine(bx + 30, by, bx + 25, by + 3);
+    gc.StrokeLine(bx, by, bx, by - 30);
+    gc.StrokeLine(bx, by - 30, bx - 3, by - 25);
+    gc.StrokeLine(bx, by - 30, bx + 3, by - 25);
+    gc.DrawText(ax, bx + 33, by - 7);
+    gc.DrawText(ay, bx + 4, by - 42);
+
+    const double len = scale_bar_length(tf_.scale, 60);
+    const double px = len * tf_.scale;
+    const wxString label = U(length_label(len));
+    double tw = 0, th = 0;
+    gc.GetTextExtent(label, &tw, &th);
+    const double x1 = w - 12, x0 = x1 - px, y = h - 12;
+    gc.StrokeLine(x0, y, x1, y);
+    gc.StrokeLine(x0, y - 4, x0, y + 2);
+    gc.StrokeLine(x1, y - 4, x1, y + 2);
+    gc.DrawText(label, x0 + (px - tw) / 2, y - th - 3);
+}
+
+void ToolpathCanvas::on_paint(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(this);
+    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+    if (!gc) return;
+    const wxSize s = GetClientSize();
+    draw(*gc, s.x, s.y);
+}
+
+void ToolpathCanvas::on_size(wxSizeEvent& e) {
+    // The first real size shows the path whole; later ones keep the user's view.
+    if (!fitted_) fit();
+    Refresh();
+    e.Skip();
+}
+
+void ToolpathCanvas::on_left_down(wxMouseEvent& e) {
+    SetFocus();
+    if (!HasCapture()) CaptureMouse();
+    down_ = true;
+    dragging_ = false;
+    down_at_ = last_at_ = e.GetPosition();
+}
+
+void ToolpathCanvas::on_motion(wxMouseEvent& e) {
+    if (!down_ || !e.LeftIsDown()) return;
+    const wxPoint p = e.GetPosition();
+    if (!dragging_) {
+        // A few pixels of jitter are still a click.
+        if (std::abs(p.x - down_at_.x) + std::abs(p.y - down_at_.y) < 4) return;
+        dragging_ = true;
+        SetCursor(wxCursor(wxCURSOR_SIZING));
+    }
+    pan(p.x - last_at_.x, p.y - last_at_.y);
+    last_at_ = p;
+}
+
+void ToolpathCanvas::on_left_up(wxMouseEvent& e) {
+    if (HasCapture()) ReleaseMouse();
+    const bool click = down_ && !dragging_;
+    down_ = dragging_ = false;
+    SetCursor(wxNullCursor);
+    if (!click || !path_) return;
+    const long seg = hit_segment(*path_, proj_, tf_, e.GetX(), e.GetY(), kHitTolerance);
+    if (seg >= 0 && on_segment_click) on_segment_click(seg);
+}
+
+void ToolpathCanvas::on_capture_lost(wxMouseCaptureLostEvent&) {
+    down_ = dragging_ = false;
+    SetCursor(wxNullCursor);
+}
+
+void ToolpathCanvas::on_wheel(wxMouseEvent& e) {
+    const int delta = e.GetWheelDelta() > 0 ? e.GetWheelDelta() : 120;
+    const double notches = static_cast<double>(e.GetWheelRotation()) / delta;
+    if (notches == 0 || e.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL) return;
+    zoom_at(e.GetX(), e.GetY(), std::pow(1.25, notches));
+}
+
+void ToolpathCanvas::on_key(wxKeyEvent& e) {
+    const wxSize s = GetClientSize();
+    switch (e.GetKeyCode()) {
+        case '+':
+        case '=':
+        case WXK_NUMPAD_ADD:
+            zoom_at(s.x / 2.0, s.y / 2.0, 1.25);
+            return;
+        case '-':
+        case WXK_NUMPAD_SUBTRACT:
+            zoom_at(s.x / 2.0, s.y / 2.0, 1 / 1.25);
+            return;
+        case WXK_HOME:
+        case '0':
+            fit();
+            return;
+        case WXK_LEFT:
+            pan(50, 0);
+            return;
+        case WXK_RIGHT:
+            pan(-50, 0);
+            return;
+        case WXK_UP:
+            pan(0, 50);
+            return;
+        case WXK_DOWN:
+            pan(0, -50);
+            return;
+        default:
+            e.Skip();
+    }
+}
+
+// ---- the window ---------------------------------------------------------------------------------
+
+ToolpathPreview::ToolpathPreview(Project2Frm* owner)
+    : wxFrame(owner, wxID_ANY, wxT("Vorschau"), wxDefaultPosition, wxSize(720, 520),
+              wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT),
+      owner_(owner),
+      editor_(owner->txt_edit),
+      edit_timer_(this),
+      cursor_timer_(this) {
+    SetIcon(owner->GetIcon());
+    wxPanel* panel = new wxPanel(this);
+    wxBoxSizer* top = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(new wxStaticText(panel, wxID_ANY, wxT("Ansicht:")), 0,
+             wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 6);
+    const wxString names[3] = {wxT("XY"), wxT("XZ"), wxT("YZ")};
+    for (int i = 0; i < 3; ++i) {
+        view_buttons[i] = new wxRadioButton(panel, wxID_ANY, names[i], wxDefaultPosition, wxDefaultSize,
+                                            i == 0 ? wxRB_GROUP : 0);
+        top->Add(view_buttons[i], 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+        view_buttons[i]->Bind(wxEVT_RADIOBUTTON,
+                              [this, i](wxCommandEvent&) { canvas->set_view(static_cast<View>(i)); });
+    }
+    view_buttons[0]->SetValue(true);
+    top->AddStretchSpacer();
+    fit_button = new wxButton(panel, wxID_ANY, wxT("Einpassen"));
+    fit_button->SetToolTip(wxString::FromUTF8("Zeigt den ganzen Werkzeugweg (Pos1)"));
+    fit_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { canvas->fit(); });
+    top->Add(fit_button, 0, wxALL, 4);
+    notes = new wxStaticText(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                             wxST_ELLIPSIZE_END);
+    canvas = new ToolpathCanvas(panel);
+    canvas->on_segment_click = [this](long seg) { select_line(seg); };
+    wxBoxSizer* col = new wxBoxSizer(wxVERTICAL);
+    col->Add(top, 0, wxEXPAND);
+    col->Add(notes, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+    col->Add(canvas, 1, wxEXPAND);
+    panel->SetSizer(col);
+
+    status = CreateStatusBar(2);
+    const int widths[2] = {-3, -2};
+    status->SetStatusWidths(2, widths);
+
+    Bind(wxEVT_TIMER, [this](wxTimerEvent& e) {
+        if (&e.GetTimer() == &edit_timer_)
+            refresh_now();
+        else
+            show_cursor_line();
+    });
+    hook_editor();
+    place_beside_owner();
+    refresh_now();
+}
+
+ToolpathPreview::~ToolpathPreview() {
+    edit_timer_.Stop();
+    cursor_timer_.Stop();
+    unhook_editor();
+    if (owner_) {
+        owner_->Unbind(wxEVT_DESTROY, &ToolpathPreview::on_owner_destroy, this);
+        owner_->preview = nullptr;
+    }
+}
+
+void ToolpathPreview::on_owner_destroy(wxWindowDestroyEvent& e) {
+    e.Skip();
+    // The main window (or its editor) is going: nothing of it may be touched any more.
+    if (e.GetEventObject() != owner_ && e.GetEventObject() != editor_) return;
+    edit_timer_.Stop();
+    cursor_timer_.Stop();
+    unhook_editor();
+    editor_ = nullptr;
+    if (e.GetEventObject() == owner_) {
+        owner_->Unbind(wxEVT_DESTROY, &ToolpathPreview::on_owner_destroy, this);
+        owner_ = nullptr;
+    }
+}
+
+#ifdef __WXGTK__
+namespace {
+void buffer_changed(GtkTextBuffer*, gpointer self) { static_cast<ToolpathPreview*>(self)->editor_changed(); }
+void buffer_mark_set(GtkTextBuffer* buf, GtkTextIter*, GtkTextMark* mark, gpointer self) {
+    if (mark == gtk_text_buffer_get_insert(buf)) static_cast<ToolpathPreview*>(self)->cursor_moved();
+}
+}  // namespace
+#endif
+
+// Every change of the editor's text (typing, paste, undo, replace, a document loaded) and every
+// move of its cursor, whoever makes it: the text buffer's own signals see them all.
+void ToolpathPreview::hook_editor() {
+    owner_->Bind(wxEVT_DESTROY, &ToolpathPreview::on_owner_destroy, this);
+#ifdef __WXGTK__
+    GtkWidget* w = editor_->GetConnectWidget();
+    if (w && GTK_IS_TEXT_VIEW(w)) {
+        GtkTextBuffer* buf = gtk_text_view_get_buffer(GTK_TEXT_VIEW(w));
+        g_object_ref(buf);
+        g_signal_connect(buf, "changed", G_CALLBACK(buffer_changed), this);
+        g_signal_connect(buf, "mark-set", G_CALLBACK(buffer_mark_set), this);
+        buffer_ = buf;
+        return;
+    }
+#endif
+    // Elsewhere: the control's events (a document loaded is caught by F5).
+    editor_->Bind(wxEVT_TEXT, &ToolpathPreview::on_editor_text, this);
+    editor_->Bind(wxEVT_KEY_UP, &ToolpathPreview::on_editor_input, this);
+    editor_->Bind(wxEVT_LEFT_UP, &ToolpathPreview::on_editor_input, this);
+}
+
+void ToolpathPreview::unhook_editor() {
+#ifdef __WXGTK__
+    if (buffer_) {
+        GtkTextBuffer* buf = static_cast<GtkTextBuffer*>(buffer_);
+        g_signal_handlers_disconnect_by_data(buf, this);
+        g_object_unref(buf);
+        buffer_ = nullptr;
+        return;
+    }
+#endif
+    if (editor_) {
+        editor_->Unbind(wxEVT_TEXT, &ToolpathPreview::on_editor_text, this);
+        editor_->Unbind(wxEVT_KEY_UP, &ToolpathPreview::on_editor_input, this);
+        editor_->Unbind(wxEVT_LEFT_UP, &ToolpathPreview::on_editor_input, this);
+    }
+}
+
+void ToolpathPreview::on_editor_text(wxCommandEvent& e) {
+    e.Skip();
+    editor_changed();
+}
+
+void ToolpathPreview::on_editor_input(wxEvent& e) {
+    e.Skip();
+    cursor_moved();
+}
+
+void ToolpathPreview::editor_changed() {
+    if (editor_) edit_timer_.StartOnce(kEditPause);
+}
+
+void ToolpathPreview::cursor_moved() {
+    if (editor_ && !cursor_timer_.IsRunning()) cursor_timer_.StartOnce(30);
+}
+
+void ToolpathPreview::refresh_now() {
+    edit_timer_.Stop();
+    if (!editor_ || !owner_) return;
+    auto tp = std::make_shared<Toolpath>(make_toolpath(Project2Frm::tobytes(editor_->GetValue())));
+    ++rebuilds;
+    // Another document is shown whole; the same one keeps the user's zoom and position.
+    wxString doc = wxString::Format(wxT("%d:"), static_cast<int>(owner_->filetyp)) +
+                   Project2Frm::frombytes(owner_->dateiname, std::strlen(owner_->dateiname));
+    const bool refit = doc != document_ || !path_ || !path_->has_start();
+    document_ = doc;
+    path_ = tp;
+    canvas->set_empty_text(owner_->filetyp == FileClosed ? wxString::FromUTF8("Kein Programm geöffnet")
+                                                         : wxT("Keine Bewegung im Programm"));
+    canvas->set_path(path_, refit);
+    SetTitle(owner_->dateiname[0]
+                 ? wxT("Vorschau - ") +
+                       Project2Frm::frombytes(owner_->dateiname, std::strlen(owner_->dateiname))
+                 : wxString(wxT("Vorschau")));
+    update_texts();
+    cursor_line_ = -1;
+    show_cursor_line();
+}
+
+void ToolpathPreview::update_texts() {
+    const Toolpath& tp = *path_;
+    const wxString limits = U(limits_text(tp));
+    // The limits get the room they need; the lengths take the rest.
+    const int widths[2] = {status->GetTextExtent(limits).x + 24, -1};
+    status->SetStatusWidths(2, widths);
+    status->SetStatusText(limits, 0);
+    status->SetStatusText(tp.has_start() ? U(lengths_text(tp)) : wxString(), 1);
+    wxString text = U(ignored_text(tp));
+    wxString tip;
+    if (!tp.problems.empty()) {
+        wxString p = wxString::Format(tp.problems.size() == 1 ? wxT("%zu Problem: ") : wxT("%zu Probleme: "),
+                                      tp.problems.size()) +
+                     U(problem_text(tp.problems[0]));
+        text = text.empty() ? p : p + wxT("; ") + text;
+        for (size_t i = 0; i < tp.problems.size() && i < 20; ++i)
+            tip += U(problem_text(tp.problems[i])) + wxT("\n");
+        if (tp.problems.size() > 20)
+            tip += wxString::Format(wxT("... und %zu weitere"), tp.problems.size() - 20);
+    }
+    notes->SetForegroundColour(tp.problems.empty() ? wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT)
+                                                   : kProblem);
+    notes->SetLabel(text);
+    notes->SetToolTip(tip.Trim());
+    notes->Show(!text.empty());
+    notes->GetParent()->Layout();
+}
+
+void ToolpathPreview::show_cursor_line() {
+    if (!editor_ || !path_) return;
+    long x = 0, y = 0;
+    if (!editor_->PositionToXY(editor_->GetInsertionPoint(), &x, &y)) return;
+    const int line = static_cast<int>(y);
+    if (line == cursor_line_) return;
+    cursor_line_ = line;
+    size_t first = 0, last = 0;
+    path_->segments_of_line(line, first, last);
+    if (first < last)
+        canvas->set_highlight(static_cast<long>(first), -1);
+    else
+        canvas->set_highlight(-1, path_->segment_at_line(line));
+}
+
+void ToolpathPreview::select_line(long segment) {
+    if (!editor_ || !path_ || segment < 0 || static_cast<size_t>(segment) >= path_->segments.size()) return;
+    const int line = path_->segments[segment].line;
+    const long from = editor_->XYToPosition(0, line);
+    if (from < 0) return;
+    const long len = editor_->GetLineLength(line);
+    editor_->SetSelection(from, from + std::max(0L, len));
+    editor_->ShowPosition(from);
+    cursor_line_ = line;
+    canvas->set_highlight(segment, -1);
+}
+
+void ToolpathPreview::place_beside_owner() {
+    const wxRect main = owner_->GetScreenRect();
+    int d = wxDisplay::GetFromWindow(owner_);
+    const wxRect area = wxDisplay(d == wxNOT_FOUND ? 0u : static_cast<unsigned>(d)).GetClientArea();
+    wxRect r(0, main.y, 720, std::max(420, main.height));
+    if (area.GetRight() - main.GetRight() >= 420) {
+        // Room on the right of the main window.
+        r.x = main.GetRight() + 1;
+        r.width = std::min(r.width, area.GetRight() - main.GetRight());
+    } else {
+        // Over the right part of the editor, below the tool bar.
+        r.width = std::min(r.width, std::max(420, main.width / 2));
+        r.x = main.GetRight() - r.width;
+        r.y = main.y + 60;
+        r.height = std::max(420, main.height - 60);
+    }
+    r.height = std::min(r.height, area.height);
+    r.x = std::max(area.x, std::min(r.x, area.GetRight() - r.width));
+    r.y = std::max(area.y, std::min(r.y, area.GetBottom() - r.height));
+    SetSize(r);
+}

@@ -1,0 +1,257 @@
+// The toolpath preview in the real main window: opened by F5, the menu and the tool button;
+// clicks, drags and the wheel on the drawing; the editor's cursor and edits.
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+
+#include <gtk/gtk.h>
+
+#include "editor/preview.h"
+#include "editor/progfile.h"
+#include "editor/toolpath.h"
+#include "tests/support/deckel_part.h"
+#include "tests/support/gui_fixture.h"
+
+using namespace guitest;
+
+namespace {
+
+const char* const kPart = testparts::kDeckel;
+constexpr int kLineN120 = 13;  // "N120 G1 Y5": the right edge, x 80 from y 55 down to 5
+constexpr int kLineN90 = 10;   // the half-round lug
+
+class PreviewTest : public GuiTest {
+  protected:
+    // A program file as the controller writes it, opened like the user opens one.
+    void open_program(const std::string& name, const std::string& text) {
+        std::string header(53, ' ');
+        header[0] = '%';
+        const std::vector<unsigned char> bytes = zov::build_program_file(header.data(), 53, 1, text);
+        spit(dir + "/" + name, std::string(bytes.begin(), bytes.end()));
+        frm->file_open((dir + "/" + name).c_str());
+        pump();
+    }
+    // The frame's shortcuts as the toolkit delivers a key press.
+    bool press(guint key) {
+        return gtk_accel_groups_activate(G_OBJECT(frm->GetHandle()), key, (GdkModifierType)0);
+    }
+    // Lets timers run for `ms` milliseconds, or until `done` holds.
+    template <class F>
+    bool wait_for(F done, int ms = 3000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            pump(1);
+            if (done()) return true;
+            wxMilliSleep(10);
+        }
+        return done();
+    }
+    // The main window with the known part open, and its preview opened by F5 and laid out.
+    ToolpathPreview* part_in_preview() {
+        makeframe();
+        open_program("DECKEL.prog", kPart);
+        EXPECT_TRUE(press(GDK_KEY_F5));
+        pump();
+        ToolpathPreview* p = frm->preview;
+        if (!p) return nullptr;
+        EXPECT_TRUE(wait_for([&] { return p->canvas->GetClientSize().y > 100; }));
+        p->canvas->fit();
+        pump();
+        return p;
+    }
+    wxString selected() {
+        long from = 0, to = 0;
+        frm->txt_edit->GetSelection(&from, &to);
+        return frm->txt_edit->GetRange(from, to);
+    }
+    // Where a model point of the current view is on the screen.
+    wxPoint screen_of(ToolpathCanvas* c, double x, double y) {
+        const zov::Point2 p = c->transform().to_screen({x, y});
+        return c->ClientToScreen(
+            wxPoint(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y))));
+    }
+    void click_at(wxPoint p) {
+        wxUIActionSimulator sim;
+        sim.MouseMove(p);
+        pump();
+        sim.MouseClick();
+        pump();
+    }
+};
+
+TEST_F(PreviewTest, OpensWithF5MenuAndToolButtonAndShowsLimits) {
+    makeframe();
+    wxMenuItem* item = frm->WxMenuBar1->FindItem(Project2Frm::ID_MNU_VORSCHAU_1201);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(wxT("&Vorschau\tF5"), item->GetItemLabel());
+    EXPECT_TRUE(item->GetBitmap().IsOk());
+    EXPECT_TRUE(frm->WxToolBar1->GetToolEnabled(Project2Frm::ID_TBT_VORSCHAU_1202));
+
+    // With no document the window says so.
+    ASSERT_TRUE(press(GDK_KEY_F5));
+    pump();
+    ASSERT_TRUE(frm->preview);
+    EXPECT_TRUE(frm->preview->IsShown());
+    EXPECT_FALSE(frm->preview->path().has_start());
+    EXPECT_EQ(wxT("Vorschau"), frm->preview->GetTitle());
+    frm->preview->Close();
+    pump();
+    EXPECT_FALSE(frm->preview);
+
+    open_program("DECKEL.prog", kPart);
+    send(frm, Project2Frm::ID_MNU_VORSCHAU_1201);
+    pump();
+    ASSERT_TRUE(frm->preview);
+    ToolpathPreview* p = frm->preview;
+    EXPECT_EQ(wxT("Vorschau - DECKEL.prog"), p->GetTitle());
+    EXPECT_EQ(16u, p->path().segments.size());
+    EXPECT_EQ(wxString::FromUTF8("X -10.000 … 80.000  Y 0.000 … 70.000  Z -10.000 … 50.000 mm"),
+              p->status->GetStatusText(0));
+    EXPECT_EQ(wxT("Vorschubweg 320.832 mm, Eilgangweg 115.170 mm"), p->status->GetStatusText(1));
+    EXPECT_EQ(wxString::FromUTF8("nicht ausgewertet: 8 Wörter, z. B. %, O0815, T1"), p->notes->GetLabel());
+    // Beside the editor: it leaves the tree of stores free.
+    EXPECT_GE(p->GetScreenRect().GetLeft(), frm->txt_edit->GetScreenRect().GetLeft());
+    // The tool button brings the same window forward; nothing is opened twice.
+    send(frm, Project2Frm::ID_TBT_VORSCHAU_1202);
+    pump();
+    EXPECT_EQ(p, frm->preview);
+    // Closing the document empties the drawing.
+    frm->close_file();
+    ASSERT_TRUE(wait_for([&] { return !p->path().has_start(); }));
+    EXPECT_EQ(wxT("Vorschau"), p->GetTitle());
+    EXPECT_TRUE(closeframe());
+}
+
+TEST_F(PreviewTest, ClickSelectsTheLineAndTheCursorHighlightsTheSegment) {
+    ToolpathPreview* p = part_in_preview();
+    ASSERT_TRUE(p);
+    ToolpathCanvas* c = p->canvas;
+
+    // A click a little beside the right edge selects "N120 G1 Y5" in the editor.
+    wxPoint edge = screen_of(c, 80, 30);
+    click_at(edge + wxPoint(2, 0));
+    EXPECT_EQ(wxT("N120 G1 Y5"), selected());
+    size_t first = 0, last = 0;
+    p->path().segments_of_line(kLineN120, first, last);
+    EXPECT_EQ(static_cast<long>(first), c->highlight());
+    // A click on the lug's top selects its arc.
+    click_at(screen_of(c, 40, 70));
+    EXPECT_EQ(wxT("N90 G2 X50 Y60 I10 J0"), selected());
+    // A click where nothing is drawn leaves the selection.
+    click_at(screen_of(c, 20, 30));
+    EXPECT_EQ(wxT("N90 G2 X50 Y60 I10 J0"), selected());
+
+    // Moving the editor's cursor highlights the segment of its line.
+    frm->txt_edit->SetInsertionPoint(frm->txt_edit->XYToPosition(3, kLineN120));
+    p->path().segments_of_line(kLineN120, first, last);
+    ASSERT_TRUE(wait_for([&] { return c->highlight() == static_cast<long>(first); }));
+    // A line without a move marks where the tool stands: after the last move before it.
+    frm->txt_edit->SetInsertionPoint(frm->txt_edit->XYToPosition(0, 21));  // N200 M30
+    ASSERT_TRUE(wait_for([&] { return c->highlight() == -1; }));
+    EXPECT_EQ(static_cast<long>(p->path().segments.size()) - 1, c->position());
+    EXPECT_TRUE(closeframe());
+}
+
+TEST_F(PreviewTest, WheelZoomsAtTheMouseDragPansEinpassenFitsViewsSwitch) {
+    ToolpathPreview* p = part_in_preview();
+    ASSERT_TRUE(p);
+    ToolpathCanvas* c = p->canvas;
+    const zov::ViewTransform fitted = c->transform();
+
+    // One notch of the wheel over the lug zooms in and keeps the lug under the mouse.
+    const zov::Point2 lug = fitted.to_screen({40, 70});
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.SetEventObject(c);
+    wheel.m_x = static_cast<int>(lug.x);
+    wheel.m_y = static_cast<int>(lug.y);
+    wheel.m_wheelRotation = 120;
+    wheel.m_wheelDelta = 120;
+    wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+    c->GetEventHandler()->ProcessEvent(wheel);
+    EXPECT_NEAR(fitted.scale * 1.25, c->transform().scale, 1e-9);
+    const zov::Point2 m = c->transform().to_model(wheel.m_x, wheel.m_y);
+    const zov::Point2 m0 = fitted.to_model(wheel.m_x, wheel.m_y);
+    EXPECT_NEAR(m0.x, m.x, 1e-9);
+    EXPECT_NEAR(m0.y, m.y, 1e-9);
+
+    // Dragging moves the drawing with the mouse and selects nothing.
+    frm->txt_edit->SetSelection(0, 0);
+    const zov::ViewTransform before = c->transform();
+    const wxPoint from = c->ClientToScreen(wxPoint(100, 100));
+    wxUIActionSimulator sim;
+    sim.MouseMove(from);
+    pump();
+    sim.MouseDown();
+    pump();
+    for (int i = 1; i <= 5; ++i) {
+        sim.MouseMove(from + wxPoint(10 * i, 6 * i));
+        pump();
+    }
+    sim.MouseUp();
+    pump();
+    EXPECT_NEAR(before.ox + 50, c->transform().ox, 1e-9);
+    EXPECT_NEAR(before.oy + 30, c->transform().oy, 1e-9);
+    EXPECT_EQ(wxEmptyString, selected());
+
+    // "Einpassen" shows it whole again.
+    wxCommandEvent fit(wxEVT_BUTTON, p->fit_button->GetId());
+    fit.SetEventObject(p->fit_button);
+    p->fit_button->GetEventHandler()->ProcessEvent(fit);
+    EXPECT_DOUBLE_EQ(fitted.scale, c->transform().scale);
+    EXPECT_DOUBLE_EQ(fitted.ox, c->transform().ox);
+
+    // XZ: the side view shows the plunges down to Z -10 and the rise to Z 50.
+    p->view_buttons[1]->SetValue(true);
+    wxCommandEvent radio(wxEVT_RADIOBUTTON, p->view_buttons[1]->GetId());
+    radio.SetEventObject(p->view_buttons[1]);
+    p->view_buttons[1]->GetEventHandler()->ProcessEvent(radio);
+    EXPECT_EQ(zov::View::XZ, c->view());
+    EXPECT_DOUBLE_EQ(-10, c->projection().limits.y0);
+    EXPECT_DOUBLE_EQ(50, c->projection().limits.y1);
+    // Fitted anew: the whole height of the side view is inside the window.
+    const int h = c->GetClientSize().y;
+    EXPECT_GE(c->transform().to_screen({0, 50}).y, 0);
+    EXPECT_LE(c->transform().to_screen({0, -10}).y, h);
+    pump();
+    EXPECT_GT(c->last_runs().segments_drawn, 0u);
+    EXPECT_TRUE(closeframe());
+}
+
+TEST_F(PreviewTest, FollowsEditsAfterAPauseInTyping) {
+    ToolpathPreview* p = part_in_preview();
+    ASSERT_TRUE(p);
+    const int rebuilds = p->rebuilds;
+    const zov::ViewTransform view = p->canvas->transform();
+
+    // Typing a new block key by key: no redraw while the keys come.
+    frm->txt_edit->SetInsertionPointEnd();
+    for (char ch : std::string("N210 G1 X120\n")) {
+        frm->txt_edit->WriteText(wxString(ch));
+        pump(1);
+    }
+    EXPECT_EQ(rebuilds, p->rebuilds);
+    // Once typing pauses the path follows, once, and the user's view stays.
+    ASSERT_TRUE(wait_for([&] { return p->rebuilds > rebuilds; }));
+    EXPECT_EQ(rebuilds + 1, p->rebuilds);
+    EXPECT_NEAR(120, p->path().max.x, 1e-9);
+    EXPECT_EQ(23, p->path().segments.back().line);
+    EXPECT_DOUBLE_EQ(view.scale, p->canvas->transform().scale);
+
+    // A block the machine would refuse is named above the drawing with its line.
+    frm->txt_edit->WriteText(wxT("G2 X300 Y0 R5\n"));
+    ASSERT_TRUE(wait_for([&] { return p->path().problems.size() == 1; }));
+    EXPECT_TRUE(p->notes->GetLabel().StartsWith(wxString::FromUTF8("1 Problem: Zeile 25: Radius zu klein")))
+        << p->notes->GetLabel();
+
+    // Another document is shown whole (its unsaved edits are no matter here).
+    frm->changed = 0;
+    open_program("KLEIN.prog", "G0 X0 Y0\nG1 X1 Y1\n");
+    ASSERT_TRUE(wait_for([&] { return p->path().segments.size() == 1; }));
+    EXPECT_EQ(wxT("Vorschau - KLEIN.prog"), p->GetTitle());
+    EXPECT_GT(p->canvas->transform().scale, view.scale * 10);
+    EXPECT_TRUE(closeframe());
+}
+
+}  // namespace
