@@ -50,7 +50,8 @@ void ToolpathCanvas::set_path(std::shared_ptr<const Toolpath> path, bool refit) 
     path_ = std::move(path);
     highlight_ = position_ = -1;
     reproject();
-    if (refit || !fitted_) fit();
+    // A view the user has zoomed or panned stays while the same document is edited.
+    if (refit || !fitted_ || !moved_) fit();
     Refresh();
 }
 
@@ -84,16 +85,19 @@ void ToolpathCanvas::fit() {
     }
     tf_.fit(proj_.limits, s.x, s.y, kMargin);
     fitted_ = true;
+    moved_ = false;
     Refresh();
 }
 
 void ToolpathCanvas::zoom_at(double sx, double sy, double factor) {
     tf_.zoom_at(sx, sy, factor);
+    moved_ = true;
     Refresh();
 }
 
 void ToolpathCanvas::pan(double dx, double dy) {
     tf_.pan(dx, dy);
+    moved_ = true;
     Refresh();
 }
 
@@ -231,8 +235,8 @@ void ToolpathCanvas::on_paint(wxPaintEvent&) {
 }
 
 void ToolpathCanvas::on_size(wxSizeEvent& e) {
-    // The first real size shows the path whole; later ones keep the user's view.
-    if (!fitted_) fit();
+    // Until the user zooms or pans, the whole path follows the window's size.
+    if (!fitted_ || !moved_) fit();
     Refresh();
     e.Skip();
 }

@@ -63,6 +63,7 @@ class ToolpathCanvas : public wxWindow {
     std::vector<zov::Point2> scratch_;
     long highlight_ = -1, position_ = -1;
     bool fitted_ = false;
+    bool moved_ = false;  // the user zoomed or panned since the last fit
     wxString empty_text_;
     // Dragging: where the button went down and the last position seen.
     bool down_ = false, dragging_ = false;

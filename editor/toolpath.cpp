@@ -461,7 +461,7 @@ std::string limits_text(const Toolpath& tp) {
     const char* names[3] = {"X ", "  Y ", "  Z "};
     std::string out;
     for (int i = 0; i < 3; ++i)
-        out += names[i] + fixed(at(tp.min, i), 3) + " \xE2\x80\xA6 " + fixed(at(tp.max, i), 3);
+        out += names[i] + fixed(at(tp.min, i), 3) + "\xE2\x80\xA6" + fixed(at(tp.max, i), 3);
     return out + " mm";
 }
 
@@ -763,10 +763,16 @@ std::string toolpath_svg(const Toolpath& tp, View view) {
         const bool rapid = tp.segments[i].motion == Motion::Rapid;
         out += std::string("<path class=\"") + (rapid ? "rapid" : "feed") + "\" d=\"";
         const Point2 s = pr.pts[tp.segments[i].first];
-        out += "M" + num(s.x) + " " + num(-s.y);
+        std::string last = num(s.x) + " " + num(-s.y);
+        out += "M" + last;
         for (; i < tp.segments.size() && (tp.segments[i].motion == Motion::Rapid) == rapid; ++i)
-            for (size_t k = tp.segments[i].first + 1; k <= tp.segments[i].last; ++k)
-                out += "L" + num(pr.pts[k].x) + " " + num(-pr.pts[k].y);
+            for (size_t k = tp.segments[i].first + 1; k <= tp.segments[i].last; ++k) {
+                // A move along the view's depth adds no point to the drawing.
+                std::string p = num(pr.pts[k].x) + " " + num(-pr.pts[k].y);
+                if (p == last) continue;
+                out += "L" + p;
+                last = std::move(p);
+            }
         out += "\"/>\n";
     }
     if (tp.has_start())

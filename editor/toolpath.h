@@ -78,7 +78,7 @@ Toolpath make_toolpath(const std::string& text, const ToolpathOptions& opt = Too
 
 // ---- texts shown by the preview and printed by `zovdisk plot --info` ----
 
-// "X -10.000 … 110.000  Y 0.000 … 50.000  Z -5.000 … 2.000 mm", or "keine Bewegung".
+// "X -10.000…110.000  Y 0.000…50.000  Z -5.000…2.000 mm", or "keine Bewegung".
 std::string limits_text(const Toolpath& tp);
 // "Vorschubweg 420.000 mm, Eilgangweg 35.355 mm"
 std::string lengths_text(const Toolpath& tp);

@@ -724,3 +724,86 @@ TEST_F(Cli, RenumberAProgramFromAProjectKeepsItsHeader) {
     EXPECT_EQ(run({"renumber", file("a.nc", {'N', '1', '\n'})}).rc, 1);
     EXPECT_EQ(slurp(prog), before);
 }
+
+// ---- plot ---------------------------------------------------------------------------------------
+
+TEST_F(Cli, PlotDrawsAProgramFromAFileADiskOrAProject) {
+    const std::string rect = "%\nN10 G0 X0 Y0 T1 M6\nN20 G1 X100 F200\nN30 Y50\nN40 X0\nN50 Y0\nN60 G0 Z10\n";
+    const std::string prog = file("RECHTECK.prog", program(rect));
+    // The same program on a disk image and in a project file.
+    const std::string img =
+        make_disk("d.img", 2, {wf("ANDERES", program("G0 X5 Y5\n")), wf("RECHTECK", program(rect))});
+    Container c;
+    c.entries.push_back(ContainerEntry{"RECHTECK", 1, program(rect)});
+    std::string err;
+    ASSERT_TRUE(save_container(p("teile.prj"), c, &err)) << err;
+
+    for (const std::string& source :
+         {prog, img + "::RECHTECK", img + "::rechteck", p("teile.prj") + "::RECHTECK"}) {
+        const std::string svg = p("out.svg");
+        unlink(svg.c_str());
+        Outcome r = run({"plot", source, "-o", svg});
+        ASSERT_EQ(r.rc, 0) << source << ": " << r.err;
+        EXPECT_EQ(r.err, "") << source;
+        const std::string s = read_text(svg);
+        EXPECT_TRUE(has(s, "viewBox=\"0 -50 100 50\"")) << source << "\n" << s;
+        EXPECT_TRUE(has(s, "<path class=\"feed\" d=\"M0 0L100 0L100 -50L0 -50L0 0\"/>")) << source;
+        EXPECT_TRUE(has(s, "<path class=\"rapid\"")) << source;
+    }
+    // The side view, on stdout.
+    Outcome xz = run({"plot", prog, "-o", "-", "--plane", "xz"});
+    ASSERT_EQ(xz.rc, 0) << xz.err;
+    EXPECT_TRUE(has(xz.out, "viewBox=\"0 -10 100 10\"")) << xz.out;
+
+    Outcome info = run({"plot", img + "::RECHTECK", "--info"});
+    ASSERT_EQ(info.rc, 0) << info.err;
+    EXPECT_EQ(info.out, "Programm: " + img +
+                            "::RECHTECK\n"
+                            "Grenzen: X 0.000…100.000  Y 0.000…50.000  Z 0.000…10.000 mm\n"
+                            "Vorschubweg 300.000 mm, Eilgangweg 10.000 mm\n"
+                            "Bewegungen: 5\n"
+                            "nicht ausgewertet: 3 Wörter, z. B. %, T1, M6\n");
+}
+
+TEST_F(Cli, PlotNamesProblemsAndRefusesWhatItCannotDo) {
+    const std::string bad = file("BOGEN.prog", program("G0 X0 Y0\nG1 X10,5\nG2 X30 Y0 R10\n"));
+    // Blocks the machine would refuse are named with their line; the drawing is still made.
+    Outcome r = run({"plot", bad, "-o", p("b.svg")});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.err, "zovdisk: " + bad +
+                         ": Zeile 2: \"X10,5\" nicht lesbar\n"
+                         "zovdisk: " +
+                         bad + ": Zeile 3: Radius zu klein für den Bogen (R 10 mm, halbe Sehne 15 mm)\n");
+    EXPECT_TRUE(has(read_text(p("b.svg")), "</svg>"));
+    // An existing file is not replaced without -f (it might be a program).
+    const std::vector<unsigned char> keep = program("G0 X1\n");
+    const std::string victim = file("WICHTIG.prog", keep);
+    r = run({"plot", bad, "-o", victim});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(has(r.err, "Datei ist schon vorhanden (-f ersetzt sie)")) << r.err;
+    EXPECT_EQ(slurp(victim), keep);
+    EXPECT_EQ(run({"plot", bad, "-o", victim, "-f"}).rc, 0);
+    EXPECT_TRUE(has(read_text(victim), "<svg"));
+
+    const std::string img = make_disk("d.img", 1, {wf("TEIL", program("G0 X0\n"))});
+    r = run({"plot", img + "::FEHLT", "--info"});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.err, "zovdisk: " + img + ": Datei FEHLT nicht gefunden\n");
+    r = run({"plot", p("gibtsnicht.prog"), "--info"});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(has(r.err, "Datei nicht gefunden")) << r.err;
+    // A plain text file (e.g. from a CAM system) is read as program text.
+    const std::string nc = p("teil.nc");
+    spit(nc, std::vector<unsigned char>{'G', '0', ' ', 'X', '0', '\n', 'G', '1', ' ', 'X', '7', '\n'});
+    r = run({"plot", nc, "--info"});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_TRUE(has(r.out, "Vorschubweg 7.000 mm")) << r.out;
+
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"plot"},
+                                               {"plot", bad},
+                                               {"plot", bad, "--plane", "xw", "--info"},
+                                               {"plot", bad, bad, "--info"}}) {
+        EXPECT_EQ(run(args).rc, 2) << args.size();
+    }
+}

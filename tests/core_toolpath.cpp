@@ -216,7 +216,7 @@ TEST(Toolpath, LimitsOfAKnownPart) {
     near3(V(80, 70, 50), tp.max, "max", "part");
     EXPECT_NEAR(258 + 20 * kPi, tp.feed_length, 1e-3);
     EXPECT_NEAR(68 + std::sqrt(2225.0), tp.rapid_length, 1e-3);
-    EXPECT_EQ("X -10.000 … 80.000  Y 0.000 … 70.000  Z -10.000 … 50.000 mm", limits_text(tp));
+    EXPECT_EQ("X -10.000…80.000  Y 0.000…70.000  Z -10.000…50.000 mm", limits_text(tp));
     EXPECT_EQ("Vorschubweg 320.832 mm, Eilgangweg 115.170 mm", lengths_text(tp));
     EXPECT_EQ("nicht ausgewertet: 8 Wörter, z. B. %, O0815, T1", ignored_text(tp));
     // The line of each segment, and the segment at a line.

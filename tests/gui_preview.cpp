@@ -107,7 +107,7 @@ TEST_F(PreviewTest, OpensWithF5MenuAndToolButtonAndShowsLimits) {
     ToolpathPreview* p = frm->preview;
     EXPECT_EQ(wxT("Vorschau - DECKEL.prog"), p->GetTitle());
     EXPECT_EQ(16u, p->path().segments.size());
-    EXPECT_EQ(wxString::FromUTF8("X -10.000 … 80.000  Y 0.000 … 70.000  Z -10.000 … 50.000 mm"),
+    EXPECT_EQ(wxString::FromUTF8("X -10.000…80.000  Y 0.000…70.000  Z -10.000…50.000 mm"),
               p->status->GetStatusText(0));
     EXPECT_EQ(wxT("Vorschubweg 320.832 mm, Eilgangweg 115.170 mm"), p->status->GetStatusText(1));
     EXPECT_EQ(wxString::FromUTF8("nicht ausgewertet: 8 Wörter, z. B. %, O0815, T1"), p->notes->GetLabel());
@@ -223,6 +223,7 @@ TEST_F(PreviewTest, FollowsEditsAfterAPauseInTyping) {
     ToolpathPreview* p = part_in_preview();
     ASSERT_TRUE(p);
     const int rebuilds = p->rebuilds;
+    p->canvas->zoom_at(100, 100, 1.25);  // the user's own view
     const zov::ViewTransform view = p->canvas->transform();
 
     // Typing a new block key by key: no redraw while the keys come.

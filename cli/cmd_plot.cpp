@@ -1,0 +1,96 @@
+// zovdisk plot
+#include <cstdio>
+
+#include "app/fileio.h"
+#include "cli/common.h"
+#include "cli/program_arg.h"
+#include "editor/toolpath.h"
+
+using namespace zov;
+
+namespace zovcli {
+namespace {
+
+const char* const HELP =
+    "Aufruf: zovdisk plot QUELLE -o AUSGABE.svg [--plane xy|xz|yz] [-f]\n"
+    "       zovdisk plot QUELLE --info\n"
+    "\n"
+    "Zeichnet den Werkzeugweg eines Programmes als SVG, wie die Vorschau des Programmes:\n"
+    "Vorschub als <path class=\"feed\">, Eilgang als <path class=\"rapid\">, viewBox = die\n"
+    "Grenzen in mm. Ausgewertet werden G0 G1 G2 G3 (I/J/K oder R), G17 G18 G19, G90 G91,\n"
+    "G70 G71, X Y Z und F; alle anderen Wörter werden gezählt und übergangen.\n"
+    "\n"
+    "QUELLE ist eine .prog/.uprog Datei (jede andere Datei gilt als reiner Text) oder\n"
+    "PFAD::NAME, das Programm NAME auf der Diskette / im Image PFAD oder in der\n"
+    "Projektdatei PFAD (z.B. disk.img::BOHRUNG, hd.prj::TEIL1, a:::DECKEL).\n"
+    "\n"
+    "  -o AUSGABE.svg   SVG-Datei schreiben (\"-\" schreibt auf die Standardausgabe)\n"
+    "  --plane EBENE    xy (Vorgabe), xz oder yz\n"
+    "  --info           Grenzen, Weglängen, nicht ausgewertete Wörter und Probleme ausgeben\n"
+    "  -f               eine vorhandene AUSGABE ersetzen\n"
+    "\n"
+    "Sätze, die die Steuerung ablehnen würde (unlesbare Wörter, Radius zu klein, ...),\n"
+    "werden mit ihrer Zeile gemeldet; gezeichnet wird trotzdem.\n";
+
+int run_plot(const Args& a) {
+    if (a.pos.size() != 1) return usage_error("plot braucht genau eine QUELLE", "plot");
+    if (!a.has("o") && !a.flag("info")) return usage_error("plot braucht -o AUSGABE.svg oder --info", "plot");
+    View view = View::XY;
+    if (a.has("plane")) {
+        const std::string p = a.value("plane");
+        if (p == "xy" || p == "XY")
+            view = View::XY;
+        else if (p == "xz" || p == "XZ")
+            view = View::XZ;
+        else if (p == "yz" || p == "YZ")
+            view = View::YZ;
+        else
+            return usage_error("Unbekannte Ebene \"" + p + "\" (xy, xz oder yz)", "plot");
+    }
+    const std::string out = a.value("o");
+    if (a.has("o") && out.empty()) return usage_error("-o braucht einen Dateinamen", "plot");
+    // Refuse before any work: an existing file (perhaps a program) is only replaced with -f.
+    if (!out.empty() && out != "-" && file_size(out) >= 0 && !a.flag("f")) {
+        msg(out, "Datei ist schon vorhanden (-f ersetzt sie)");
+        return EXIT_FAIL;
+    }
+    ProgramArg prog;
+    if (!load_program_arg(a.pos[0], prog)) return EXIT_FAIL;
+    const Toolpath tp = make_toolpath(prog.text());
+
+    if (!out.empty()) {
+        const std::string svg = toolpath_svg(tp, view);
+        if (out == "-") {
+            std::fwrite(svg.data(), 1, svg.size(), stdout);
+        } else {
+            std::string err;
+            if (!write_file_atomic(out, svg.data(), svg.size(), &err)) {
+                msg(out, "Datei kann nicht geschrieben werden" + reason(err));
+                return EXIT_FAIL;
+            }
+        }
+    }
+    if (a.flag("info")) {
+        // With the SVG on stdout the facts go to stderr, so that the drawing stays whole.
+        FILE* to = out == "-" ? stderr : stdout;
+        std::fprintf(to, "Programm: %s\n", printable(prog.label).c_str());
+        std::fprintf(to, "Grenzen: %s\n", limits_text(tp).c_str());
+        std::fprintf(to, "%s\n", lengths_text(tp).c_str());
+        std::fprintf(to, "Bewegungen: %zu\n", tp.segments.size());
+        const std::string ignored = ignored_text(tp);
+        if (!ignored.empty()) std::fprintf(to, "%s\n", printable(ignored).c_str());
+        for (const PathProblem& p : tp.problems) std::fprintf(to, "%s\n", printable(problem_text(p)).c_str());
+    } else {
+        // Never silent about a program the machine would refuse.
+        for (const PathProblem& p : tp.problems) msg(prog.label, problem_text(p));
+        if (!tp.has_start()) msg(prog.label, "keine Bewegung im Programm");
+    }
+    return EXIT_OK;
+}
+
+const Register reg({"plot", run_plot, "-o= --plane= --info -f", HELP,
+                    "plot QUELLE -o AUS.svg [--plane xy|xz|yz] | --info",
+                    "Werkzeugweg als SVG zeichnen / Grenzen", 95});
+
+}  // namespace
+}  // namespace zovcli

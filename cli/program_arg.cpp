@@ -1,0 +1,115 @@
+#include "cli/program_arg.h"
+
+#include <cstring>
+#include <fstream>
+#include <set>
+
+#include "app/fileio.h"
+#include "cli/common.h"
+#include "cli/disk.h"
+#include "editor/progfile.h"
+#include "project/container.h"
+
+using namespace zov;
+
+namespace zovcli {
+
+namespace {
+
+bool is_project_file(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    char head[10] = {};
+    return f.read(head, sizeof head) && std::memcmp(head, "vkprj_v100", sizeof head) == 0;
+}
+
+// Picks NAME from (name, typ, bytes) entries: as written, else upper-cased.
+template <class Entries, class Get>
+bool pick(const std::string& source, const std::string& typed, const Entries& entries, Get get,
+          ProgramArg& out) {
+    std::set<std::string> present;
+    for (const auto& e : entries) present.insert(get(e).name);
+    const std::string name = wanted_name(typed, present);
+    for (const auto& e : entries) {
+        auto g = get(e);
+        if (g.name != name) continue;
+        out.name = name;
+        out.typ = g.typ;
+        out.data = *g.data;
+        return true;
+    }
+    msg(source, "Datei " + printable(name) + " nicht gefunden");
+    return false;
+}
+
+struct View {
+    const std::string& name;
+    char typ;
+    const std::vector<unsigned char>* data;
+};
+
+}  // namespace
+
+std::string ProgramArg::text() const {
+    if (typ != 1 && typ != 2) return std::string(data.begin(), data.end());
+    // The end marker is resolved on a copy with a zero byte behind it, as the editor does.
+    std::vector<char> bin(data.begin(), data.end());
+    bin.push_back(0);
+    int len = static_cast<int>(data.size());
+    setfileende(bin.data(), &len);
+    return text_of(bin.data(), len, typ);
+}
+
+bool load_program_arg(const std::string& arg, ProgramArg& out) {
+    out = ProgramArg();
+    out.label = arg;
+    const size_t sep = arg.rfind("::");
+    if (sep == std::string::npos || sep == 0) {
+        // A file of its own.
+        std::string err;
+        if (!read_file(arg, out.data, &err)) {
+            msg(arg, (file_size(arg) < 0 ? std::string("Datei nicht gefunden")
+                                         : "Datei kann nicht gelesen werden") +
+                         reason(err));
+            return false;
+        }
+        const size_t slash = arg.find_last_of('/');
+        std::string base = slash == std::string::npos ? arg : arg.substr(slash + 1);
+        const size_t dot = base.find_last_of('.');
+        const std::string ext = dot == std::string::npos ? std::string() : base.substr(dot + 1);
+        out.typ = ext == "prog" ? 1 : ext == "uprog" ? 2 : 0;
+        out.name = dot == std::string::npos ? base : base.substr(0, dot);
+        return true;
+    }
+    const std::string path = arg.substr(0, sep), typed = arg.substr(sep + 2);
+    if (typed.empty()) {
+        msg(arg, "Nach \"::\" fehlt der Name des Programmes");
+        return false;
+    }
+    if (is_project_file(path)) {
+        Container c;
+        if (!load_project(path, c)) return false;
+        return pick(
+            path, typed, c.entries,
+            [](const ContainerEntry& e) {
+                return View{e.name, e.typ, &e.data};
+            },
+            out);
+    }
+    Disk d;
+    if (!d.open(path, false) || !d.recognise()) return false;
+    ReadResult r;
+    if (!read_whole(d, r)) return false;
+    if (!pick(
+            path, typed, r.disk_files,
+            [](const DiskFile& f) {
+                return View{f.name, f.typ, &f.data};
+            },
+            out))
+        return false;
+    // A file with unreadable sectors is shown as far as it was read, and said so.
+    for (const ReadProblem& p : r.problems)
+        if (p.name == out.name) msg(path, problem_text(p) + " (mit Leerzeichen gefüllt)");
+    return true;
+}
+
+}  // namespace zovcli
