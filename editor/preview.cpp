@@ -26,6 +26,9 @@ const wxColour kAxis(200, 200, 200);
 const wxColour kText(90, 90, 90);
 constexpr double kMargin = 24;  // pixels around the fitted path
 constexpr double kHitTolerance = 5;
+constexpr size_t kStrokePoints = 200;
+// Points closer than this (pixels) to the last one drawn are left out: invisible at this size.
+constexpr double kMinStep = 1.5;
 
 wxString U(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
 
@@ -157,18 +160,24 @@ void ToolpathCanvas::draw(wxGraphicsContext& gc, int w, int h) {
         gc.DrawText(ay, o.x + 4, 2);
     }
 
-    // The path: one stroke for all feed moves, one for all rapid moves.
-    screen_runs(*path_, proj_, tf_, w, h, runs_);
-    wxGraphicsPath feed = gc.CreatePath(), rapid = gc.CreatePath();
-    for (const ScreenRuns::Run& r : runs_.runs) {
-        wxGraphicsPath& p = r.rapid ? rapid : feed;
-        p.MoveToPoint(runs_.xy[2 * r.begin], runs_.xy[2 * r.begin + 1]);
-        for (size_t k = r.begin + 1; k < r.end; ++k) p.AddLineToPoint(runs_.xy[2 * k], runs_.xy[2 * k + 1]);
+    // The path in strokes of a few hundred points: one stroke of a long path that crosses itself
+    // many times costs the renderer far more than many short ones.
+    screen_runs(*path_, proj_, tf_, w, h, runs_, kMinStep);
+    const wxGraphicsPen pens[2] = {gc.CreatePen(wxGraphicsPenInfo(kFeed, 1.5)),
+                                   gc.CreatePen(wxGraphicsPenInfo(kRapid, 1, wxPENSTYLE_SHORT_DASH))};
+    for (int kind = 1; kind >= 0; --kind) {
+        gc.SetPen(pens[kind == 1 ? 1 : 0]);
+        for (const ScreenRuns::Run& r : runs_.runs) {
+            if (r.rapid != (kind == 1)) continue;
+            for (size_t b = r.begin; b + 1 < r.end; b += kStrokePoints) {
+                const size_t e = std::min(r.end, b + kStrokePoints + 1);
+                wxGraphicsPath p = gc.CreatePath();
+                p.MoveToPoint(runs_.xy[2 * b], runs_.xy[2 * b + 1]);
+                for (size_t k = b + 1; k < e; ++k) p.AddLineToPoint(runs_.xy[2 * k], runs_.xy[2 * k + 1]);
+                gc.StrokePath(p);
+            }
+        }
     }
-    gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(kRapid, 1, wxPENSTYLE_SHORT_DASH)));
-    gc.StrokePath(rapid);
-    gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(kFeed, 1.5)));
-    gc.StrokePath(feed);
 
     gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(kProblem, 2)));
     for (size_t seg : problem_segments_) stroke_segment(gc, seg);
