@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace zov {
@@ -69,7 +71,133 @@ void sync_dir(const std::string& dir) {
     }
 }
 
+void sleep_ms(int ms) {
+    struct timespec ts {
+        ms / 1000, static_cast<long>(ms % 1000) * 1000000L
+    };
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
+}
+
+long long now_ms() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Test hook: ZOV_TEST_PAUSES="open=MS,commit=MS" slows a writer between opening and locking the
+// target and between writing the new file and renaming it, so the tests can order two writers.
+int test_pause(const char* what) {
+    const char* env = std::getenv("ZOV_TEST_PAUSES");
+    if (!env) return 0;
+    const std::string s = env, key = std::string(what) + "=";
+    const std::string::size_type p = s.find(key);
+    if (p == std::string::npos) return 0;
+    return std::atoi(s.c_str() + p + key.size());
+}
+
+void pause_for(const char* what) {
+    const int ms = test_pause(what);
+    if (ms > 0) sleep_ms(ms);
+}
+
+FileStamp stamp_from(const struct stat& st) {
+    FileStamp s;
+    s.exists = true;
+    s.dev = static_cast<unsigned long long>(st.st_dev);
+    s.ino = static_cast<unsigned long long>(st.st_ino);
+    s.size = static_cast<long long>(st.st_size);
+    s.mtime_ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    s.ctime_ns = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+    return s;
+}
+
+// A free name for a hidden file beside `target`.
+std::string temp_name(const std::string& dir, const std::string& base) {
+    static unsigned counter = 0;
+    return (dir == "/" ? std::string("/") : dir + "/") + "." + base + ".tmp" + std::to_string(getpid()) +
+           "_" + std::to_string(++counter) + "_" + std::to_string(now_ms() % 100000);
+}
+
 }  // namespace
+
+FileStamp file_stamp(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return FileStamp{};
+    return stamp_from(st);
+}
+
+FileStamp file_stamp(int fd) {
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) return FileStamp{};
+    return stamp_from(st);
+}
+
+FileLock::Result FileLock::lock(const std::string& path, std::string* err, int wait_ms) {
+    release();
+    busy_ = false;
+    const long long deadline = now_ms() + (wait_ms > 0 ? wait_ms : 0);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) {
+            const int e = errno;
+            if (e == ENOENT) return Result::Missing;
+            if (e == EACCES || e == EPERM)
+                set_err(err,
+                        "Datei darf nicht geändert werden (schreibgeschützt oder von einem anderen Benutzer)",
+                        e);
+            else
+                set_err(err, "Datei kann nicht geöffnet werden", e);
+            return Result::Failed;
+        }
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            if (err) *err = "ist keine normale Datei";
+            return Result::Failed;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        pause_for("open");
+        for (;;) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+            const int e = errno;
+            if (e == EINTR) continue;
+            if (e != EWOULDBLOCK || now_ms() >= deadline) {
+                ::close(fd);
+                if (e == EWOULDBLOCK) {
+                    busy_ = true;
+                    if (err) *err = "Datei wird gerade von einem anderen Programm benutzt";
+                } else {
+                    set_err(err, "Datei kann nicht gesperrt werden", e);
+                }
+                return Result::Failed;
+            }
+            sleep_ms(2);
+        }
+        // The lock counts only when the path still names the locked file: another writer may
+        // have renamed a new file over it between our open and our lock.
+        struct stat now;
+        if (::stat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+            fd_ = fd;
+            stamp_ = stamp_from(now);
+            return Result::Locked;
+        }
+        ::close(fd);
+    }
+    busy_ = true;
+    if (err) *err = "Datei wird gerade von einem anderen Programm benutzt";
+    return Result::Failed;
+}
+
+int FileLock::take() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+void FileLock::release() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    fd_ = -1;
+}
 
 std::string io_reason(int errnum) {
     switch (errnum) {
@@ -163,29 +291,42 @@ AtomicFileWriter::~AtomicFileWriter() { abort(); }
 
 bool AtomicFileWriter::open(const std::string& path, std::string* err) {
     abort();
+    raced_ = false;
     if (path.empty()) {
         set_err(err, "Datei konnte nicht angelegt werden", ENOENT);
         return false;
     }
     target_ = resolve_target(path);
-    std::string dir = dir_of(target_);
-    std::string base = target_.substr(target_.rfind('/') == std::string::npos ? 0 : target_.rfind('/') + 1);
-    temp_ = (dir == "/" ? std::string("/") : dir + "/") + "." + base + ".tmpXXXXXX";
-    std::vector<char> tmpl(temp_.begin(), temp_.end());
-    tmpl.push_back('\0');
-    int fd = mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) {
-        int e = errno;
-        temp_.clear();
-        set_err(err, "Datei konnte nicht angelegt werden", e);
-        return false;
+    const std::string dir = dir_of(target_);
+    const mode_t mode = target_mode(target_);
+    // An unnamed file first: a crash or a kill before the commit leaves nothing behind.
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    if (fd >= 0 && ::access("/proc/self/fd", X_OK) != 0) {
+        ::close(fd);  // it could not be given a name without /proc
+        fd = -1;
     }
-    temp_.assign(tmpl.data());
+    if (fd >= 0) {
+        temp_.clear();
+    } else {
+        const std::string base =
+            target_.substr(target_.rfind('/') == std::string::npos ? 0 : target_.rfind('/') + 1);
+        temp_ = (dir == "/" ? std::string("/") : dir + "/") + "." + base + ".tmpXXXXXX";
+        std::vector<char> tmpl(temp_.begin(), temp_.end());
+        tmpl.push_back('\0');
+        fd = mkostemp(tmpl.data(), O_CLOEXEC);
+        if (fd < 0) {
+            int e = errno;
+            temp_.clear();
+            set_err(err, "Datei konnte nicht angelegt werden", e);
+            return false;
+        }
+        temp_.assign(tmpl.data());
+        if (fchmod(fd, mode) != 0) {
+            // Not fatal: the file is still written, only with the temporary file's private mode.
+        }
+    }
     fd_ = fd;
     written_ = 0;
-    if (fchmod(fd_, target_mode(target_)) != 0) {
-        // Not fatal: the file is still written, only with the temporary file's private mode.
-    }
     return true;
 }
 
@@ -204,7 +345,18 @@ bool AtomicFileWriter::append(const void* data, size_t len, std::string* err) {
     return true;
 }
 
-bool AtomicFileWriter::commit(std::string* err) {
+namespace {
+
+// Gives the unnamed file `fd` the name `name`; fails with EEXIST when the name is taken.
+int link_unnamed(int fd, const std::string& name) {
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+bool AtomicFileWriter::commit(std::string* err, FileLock* held, int* keep_fd) {
+    raced_ = false;
     if (fd_ < 0) {
         set_err(err, "Datei ist nicht geöffnet", EBADF);
         return false;
@@ -215,23 +367,82 @@ bool AtomicFileWriter::commit(std::string* err) {
         set_err(err, "Datei konnte nicht geschrieben werden", e);
         return false;
     }
-    if (::close(fd_) != 0) {
-        int e = errno;
-        fd_ = -1;
-        abort();
-        set_err(err, "Datei konnte nicht geschrieben werden", e);
-        return false;
+    pause_for("commit");
+    FileLock own;
+    FileLock* lock = held;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (!held) {
+            std::string lerr;
+            if (own.lock(target_, &lerr) == FileLock::Result::Failed) {
+                abort();
+                if (err) *err = lerr;
+                return false;
+            }
+            lock = &own;
+        }
+        int e = 0;
+        if (lock->held()) {
+            // Replace: the new file gets a hidden name first (an unnamed one has none), then the rename.
+            std::string from = temp_;
+            if (from.empty()) {
+                const std::string base =
+                    target_.substr(target_.rfind('/') == std::string::npos ? 0 : target_.rfind('/') + 1);
+                for (int n = 0; n < 100; ++n) {
+                    from = temp_name(dir_of(target_), base);
+                    e = link_unnamed(fd_, from);
+                    if (e != EEXIST) break;
+                }
+                if (e == 0) temp_ = from;
+            }
+            if (e == 0 && ::rename(from.c_str(), target_.c_str()) != 0) e = errno;
+            if (e == 0) temp_.clear();
+        } else {
+            // Create: a link never replaces a file that another writer created meanwhile.
+            if (temp_.empty()) {
+                e = link_unnamed(fd_, target_);
+            } else {
+                e = ::link(temp_.c_str(), target_.c_str()) == 0 ? 0 : errno;
+                if (e == EPERM || e == ENOSYS || e == EOPNOTSUPP) {  // no hard links here
+                    e = ::rename(temp_.c_str(), target_.c_str()) == 0 ? 0 : errno;
+                    if (e == 0) temp_.clear();
+                }
+                if (e == 0 && !temp_.empty()) {
+                    ::unlink(temp_.c_str());
+                    temp_.clear();
+                }
+            }
+            if (e == EEXIST) {
+                if (held) {
+                    raced_ = true;
+                    abort();
+                    if (err) *err = "Datei wurde gerade von einem anderen Programm angelegt";
+                    return false;
+                }
+                continue;  // lock the other writer's file and replace it
+            }
+        }
+        if (e != 0) {
+            abort();
+            set_err(err, "Datei konnte nicht ersetzt werden", e);
+            return false;
+        }
+        stamp_ = file_stamp(fd_);
+        if (keep_fd) {
+            *keep_fd = fd_;
+            fd_ = -1;
+        } else {
+            const int fd = fd_;
+            fd_ = -1;
+            if (::close(fd) != 0) {
+                // The data were flushed by fsync above; a late close error changes nothing on disk.
+            }
+        }
+        sync_dir(dir_of(target_));
+        return true;
     }
-    fd_ = -1;
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-        int e = errno;
-        abort();
-        set_err(err, "Datei konnte nicht ersetzt werden", e);
-        return false;
-    }
-    temp_.clear();
-    sync_dir(dir_of(target_));
-    return true;
+    abort();
+    set_err(err, "Datei konnte nicht ersetzt werden", EBUSY);
+    return false;
 }
 
 void AtomicFileWriter::abort() {

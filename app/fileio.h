@@ -1,7 +1,20 @@
 #pragma once
-// Whole-file input and crash-safe output. A file that is written is first written to a
-// temporary file beside it, flushed to the medium and then renamed over the old one, so a
-// failure (no space, no permission, crash) never leaves a half-written file in its place.
+// Whole-file input and crash-safe output, with one locking rule for every file that is replaced.
+//
+// - A file that is written is first written to an unnamed temporary file in the same directory
+//   (O_TMPFILE; a named hidden file where the file system has no unnamed ones), flushed to the
+//   medium and only then given its name, so a failure (no space, no permission, crash, kill)
+//   never leaves a half-written or empty file where the old one was, and readers see either the
+//   old or the new file whole.
+// - Every replacement happens under an exclusive lock (flock) of the file the path names: lock,
+//   then check that the path still names the locked file (same device and inode), else open and
+//   lock again. A writer that reads the old state holds the lock from that read to the rename of
+//   the new file (`FileLock` passed to `AtomicFileWriter::commit`), so no other writer's change is
+//   lost between them.
+// - A file that does not exist yet is created with a link that fails when another writer created
+//   it meanwhile; that writer's file is then locked and replaced like any other.
+// - A regular file that the user may not write is refused, also where the folder would allow a
+//   rename over it (a read-only file of another user).
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -22,10 +35,66 @@ long long file_size(const std::string& path);
 // Short German reason for an errno value, e.g. "kein Platz mehr auf dem Datenträger".
 std::string io_reason(int errnum);
 
+// What identifies a file's state: the file itself (device, inode) and its size and times. A
+// replacement by a rename or a change in place changes it.
+struct FileStamp {
+    bool exists = false;
+    unsigned long long dev = 0, ino = 0;
+    long long size = -1;
+    long long mtime_ns = 0, ctime_ns = 0;
+    bool same_file(const FileStamp& o) const { return exists && o.exists && dev == o.dev && ino == o.ino; }
+    bool operator==(const FileStamp& o) const {
+        return exists == o.exists && (!exists || (same_file(o) && size == o.size && mtime_ns == o.mtime_ns &&
+                                                  ctime_ns == o.ctime_ns));
+    }
+    bool operator!=(const FileStamp& o) const { return !(*this == o); }
+};
+FileStamp file_stamp(const std::string& path);  // follows symbolic links; exists=false when absent
+FileStamp file_stamp(int fd);
+
+// How long a writer waits for another program's lock before it gives up with "benutzt".
+constexpr int kLockWaitMs = 10000;
+
+// An exclusive lock on the regular file a path names, held until release() or destruction.
+class FileLock {
+  public:
+    enum class Result { Locked, Missing, Failed };
+    FileLock() = default;
+    ~FileLock() { release(); }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Opens `path` for reading and writing, takes its exclusive lock (waiting up to `wait_ms`)
+    // and checks that the path still names the locked file; opens and locks again when another
+    // writer replaced it meanwhile. Missing: there is no file at `path` (nothing is held).
+    // Failed: `err` says why (not writable, not a regular file, busy, no locks on this file system).
+    Result lock(const std::string& path, std::string* err = nullptr, int wait_ms = kLockWaitMs);
+    bool held() const { return fd_ >= 0; }
+    bool busy() const { return busy_; }  // the last lock() failed because another program held it
+    int fd() const { return fd_; }       // the locked file, open for reading and writing
+    const FileStamp& stamp() const { return stamp_; }
+    // Hands the open, locked descriptor to the caller (who closes it to unlock).
+    int take();
+    void release();
+
+  private:
+    int fd_ = -1;
+    bool busy_ = false;
+    FileStamp stamp_;
+};
+
 // Streaming variant of write_file_atomic for output produced piece by piece.
 // open() creates the temporary file beside `path`; append() writes to it; commit() flushes it
-// and renames it over `path`; abort() (also done by the destructor when not committed) removes it.
-// After any failure the writer is closed, the temporary file is gone and `path` is untouched.
+// and puts it in the place of `path` under the target's lock; abort() (also done by the
+// destructor when not committed) removes it. After any failure the writer is closed, the
+// temporary file is gone and `path` is untouched.
+//
+// commit(err, held): `held` is the caller's lock on the target, taken before the old state was
+// read; without it commit takes the target's lock itself for the rename. A `held` lock that is
+// not Locked means the target did not exist when the caller read it: commit then only creates
+// it, and fails with `raced()` true when another writer created it meanwhile (the caller reads
+// again and retries). `keep_fd`, when given, receives the new file's descriptor (open for
+// reading) instead of it being closed, and `stamp()` its identity.
 class AtomicFileWriter {
   public:
     AtomicFileWriter() = default;
@@ -35,16 +104,20 @@ class AtomicFileWriter {
 
     bool open(const std::string& path, std::string* err = nullptr);
     bool append(const void* data, size_t len, std::string* err = nullptr);
-    bool commit(std::string* err = nullptr);
+    bool commit(std::string* err = nullptr, FileLock* held = nullptr, int* keep_fd = nullptr);
     void abort();
+    bool raced() const { return raced_; }
+    const FileStamp& stamp() const { return stamp_; }
     bool is_open() const { return fd_ >= 0; }
     unsigned long long written() const { return written_; }
 
   private:
     int fd_ = -1;
     std::string target_;  // final path (symbolic links resolved)
-    std::string temp_;    // temporary file beside it
+    std::string temp_;    // named temporary file beside it ("" for an unnamed one)
     unsigned long long written_ = 0;
+    bool raced_ = false;
+    FileStamp stamp_;
 };
 
 }  // namespace zov

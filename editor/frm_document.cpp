@@ -151,6 +151,20 @@ void Project2Frm::_file_save(const char* name) {
         return;
     }
     const std::string storename = slash + 1;
+    if (store == hdprj) {
+        // hd.prj is shared with other programs: the record is replaced in what is on disk now.
+        std::string text = tobytes(txt_edit->GetValue());
+        std::vector<unsigned char> rec =
+            zov::build_store_record(bintemp, bintemp ? lenbintemp : 0, typ, text);
+        const BOOL saved = store->overwrite_and_save(
+            storename.c_str(), reinterpret_cast<const char*>(rec.data()), static_cast<int>(rec.size()));
+        show_branch(hdprj, hd);
+        if (!saved) return;
+        setstatus(wxString::Format(U("Datei gespeichert unter \"%s\""),
+                                   frombytes(filename, std::strlen(filename))));
+        changed = 0;
+        return;
+    }
     if (!store->getfile(storename.c_str(), NULL, NULL)) {
         store->overwrite(storename.c_str(), NULL, 0);  // reports the missing record
         // The store is still written as it stands; the document counts as not saved.

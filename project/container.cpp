@@ -62,7 +62,43 @@ struct DirEntry {
     int32_t pos, size;
 };
 
+// A name the space-padded field would not give back (empty, or holding a space or a line
+// feed) is padded with zero bytes instead, and read back up to the first zero byte.
+bool plain_name(const char* name, size_t n) {
+    if (n == 0) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (name[i] == ' ' || name[i] == '\n') return false;
+    return true;
+}
+
+void encode_entry_name(const char* name, unsigned char* w) {
+    size_t n = 0;
+    while (name && n < kMaxEntryName && name[n] != '\0') ++n;
+    if (n) std::memcpy(w, name, n);
+    std::memset(w + n, plain_name(name, n) ? ' ' : 0, kMaxEntryName - n);
+}
+
+std::string decode_entry_name(const unsigned char* e) {
+    size_t n = 0;
+    if (std::memchr(e, 0, kMaxEntryName)) {
+        while (n < kMaxEntryName && e[n] != 0) ++n;
+    } else {
+        // Space padded: leading spaces belong to the name, the first space or line feed after
+        // them ends it (a field of spaces only is a name of spaces).
+        while (n < kMaxEntryName && e[n] == ' ') ++n;
+        while (n < kMaxEntryName && e[n] != ' ' && e[n] != '\n') ++n;
+    }
+    return std::string(reinterpret_cast<const char*>(e), n);
+}
+
 }  // namespace
+
+bool container_name_storable(const std::string& name) {
+    if (name.size() > kMaxEntryName || name.find('\0') != std::string::npos) return false;
+    unsigned char field[kMaxEntryName];
+    encode_entry_name(name.c_str(), field);
+    return decode_entry_name(field) == name;
+}
 
 namespace {
 
@@ -73,7 +109,10 @@ std::vector<unsigned char> encode_head(const std::string& projektname, const Con
     const size_t L = bounded_len(projektname, kMaxProjectName);
     const unsigned long long header = 20ull + L + 20ull * count;
     unsigned long long sum = header;
-    for (size_t i = 0; i < count; ++i) sum += entries[i].size;
+    for (size_t i = 0; i < count; ++i) {
+        if (entries[i].size > kMaxEntrySize) return {};
+        sum += entries[i].size;
+    }
     if (sum > static_cast<unsigned long long>(INT32_MAX)) return {};
     total = static_cast<size_t>(sum);
 
@@ -90,10 +129,7 @@ std::vector<unsigned char> encode_head(const std::string& projektname, const Con
     int32_t pos = 0;
     for (size_t i = 0; i < count; ++i) {
         const ContainerEntryRef& e = entries[i];
-        size_t n = 0;
-        while (e.name && n < kMaxEntryName && e.name[n] != '\0') ++n;
-        if (n) std::memcpy(w, e.name, n);
-        std::memset(w + n, ' ', kMaxEntryName - n);
+        encode_entry_name(e.name, w);
         w[11] = static_cast<unsigned char>(e.typ);
         put32(w + 12, pos);
         put32(w + 16, static_cast<int32_t>(e.size));
@@ -104,6 +140,12 @@ std::vector<unsigned char> encode_head(const std::string& projektname, const Con
 }
 
 }  // namespace
+
+std::vector<unsigned char> encode_container_head(const std::string& projektname,
+                                                 const ContainerEntryRef* entries, size_t count,
+                                                 size_t& total) {
+    return encode_head(projektname, entries, count, total);
+}
 
 std::vector<unsigned char> encode_container(const std::string& projektname, const ContainerEntryRef* entries,
                                             size_t count) {
@@ -158,11 +200,11 @@ struct FdSource {
 // Magic and name fields need at most 512 bytes each, then N and D: this prefix holds all of it.
 constexpr size_t kHeaderPrefix = 2 * kField + 8;
 
-// Decodes from `src` of `len` bytes. Each file's bytes are read straight into its own buffer,
-// and only after the whole directory has been checked against `len`. `io_failed` is set
-// when the source could not be read.
+// Decodes the header and directory from `src` of `len` bytes into `out` (names, types, the
+// offset and size of each file's bytes); everything is checked against `len` before anything
+// is allocated for a file. `io_failed` is set when the source could not be read.
 template <class Source>
-ContainerError decode(const Source& src, size_t len, Container& out, bool& io_failed) {
+ContainerError decode_table(const Source& src, size_t len, ContainerTable& out, bool& io_failed) {
     out.entries.clear();
     io_failed = false;
     std::vector<unsigned char> head(len < kHeaderPrefix ? len : kHeaderPrefix);
@@ -191,38 +233,53 @@ ContainerError decode(const Source& src, size_t len, Container& out, bool& io_fa
     const unsigned long long dir_bytes = 20ull * static_cast<unsigned long long>(N);
     if (dir_bytes > len - p) return ContainerError::Incomplete;
 
-    // Directory first; everything in it is checked before any file's bytes are allocated.
     std::vector<unsigned char> raw(static_cast<size_t>(dir_bytes));
     if (!src.read(p, raw.data(), raw.size())) {
         io_failed = true;
         return ContainerError::CannotOpen;
     }
     p += raw.size();
-    std::vector<ContainerEntry> entries(static_cast<size_t>(N));
-    std::vector<DirEntry> dir(static_cast<size_t>(N));
+    std::vector<ContainerTableEntry> entries(static_cast<size_t>(N));
     unsigned long long sum = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         const unsigned char* e = raw.data() + 20 * i;
-        size_t n = 0;
-        while (n < kMaxEntryName && e[n] != 0 && e[n] != ' ' && e[n] != '\n') ++n;
-        entries[i].name.assign(reinterpret_cast<const char*>(e), n);
+        entries[i].name = decode_entry_name(e);
         entries[i].typ = static_cast<char>(e[11]);
-        dir[i] = DirEntry{get32(e + 12), get32(e + 16)};
-        if (dir[i].size < 0) return ContainerError::Incomplete;
-        sum += static_cast<unsigned long long>(dir[i].size);
+        const int32_t pos = get32(e + 12), size = get32(e + 16);
+        // No program the program writes is that large: the store is damaged.
+        if (size < 0 || static_cast<size_t>(size) > kMaxEntrySize) return ContainerError::Incomplete;
+        sum += static_cast<unsigned long long>(size);
+        entries[i].size = static_cast<size_t>(size);
+        const long long start = static_cast<long long>(D) + pos;
+        entries[i].offset = start;
     }
     // The data area cannot hold more bytes than follow the directory.
     if (sum > len - p) return ContainerError::Incomplete;
 
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const long long start = static_cast<long long>(D) + dir[i].pos;
-        if (start < 0 || static_cast<unsigned long long>(start) > len) return ContainerError::BadPosition;
-        if (static_cast<unsigned long long>(dir[i].size) > len - static_cast<size_t>(start))
-            return ContainerError::Incomplete;
+    for (const ContainerTableEntry& e : entries) {
+        if (e.offset < 0 || static_cast<unsigned long long>(e.offset) > len)
+            return ContainerError::BadPosition;
+        if (e.size > len - static_cast<size_t>(e.offset)) return ContainerError::Incomplete;
     }
+    out.entries = std::move(entries);
+    return ContainerError::None;
+}
+
+// The whole container: the table, then each file's bytes straight into its own buffer.
+template <class Source>
+ContainerError decode(const Source& src, size_t len, Container& out, bool& io_failed) {
+    out.entries.clear();
+    ContainerTable t;
+    t.projektname = out.projektname;
+    const ContainerError e = decode_table(src, len, t, io_failed);
+    out.projektname = t.projektname;
+    if (e != ContainerError::None) return e;
+    std::vector<ContainerEntry> entries(t.entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
-        entries[i].data.resize(static_cast<size_t>(dir[i].size));
-        if (!src.read(static_cast<size_t>(static_cast<long long>(D) + dir[i].pos), entries[i].data.data(),
+        entries[i].name = std::move(t.entries[i].name);
+        entries[i].typ = t.entries[i].typ;
+        entries[i].data.resize(t.entries[i].size);
+        if (!src.read(static_cast<size_t>(t.entries[i].offset), entries[i].data.data(),
                       entries[i].data.size())) {
             io_failed = true;
             return ContainerError::CannotOpen;
@@ -233,6 +290,21 @@ ContainerError decode(const Source& src, size_t len, Container& out, bool& io_fa
 }
 
 }  // namespace
+
+ContainerError read_container_table(int fd, ContainerTable& out) {
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        out.entries.clear();
+        return ContainerError::CannotOpen;
+    }
+    bool io_failed = false;
+    return decode_table(FdSource{fd, static_cast<size_t>(st.st_size)}, static_cast<size_t>(st.st_size), out,
+                        io_failed);
+}
+
+bool read_at(int fd, long long offset, unsigned char* dst, size_t n) {
+    return offset >= 0 && FdSource{fd, 0}.read(static_cast<size_t>(offset), dst, n);
+}
 
 ContainerError decode_container(const unsigned char* data, size_t len, Container& out) {
     if (!data) len = 0;
@@ -279,6 +351,11 @@ bool save_container(const std::string& path, const std::string& projektname, con
     size_t total = 0;
     std::vector<unsigned char> head = encode_head(projektname, entries, count, total);
     if (head.empty()) {
+        for (size_t i = 0; i < count; ++i)
+            if (entries[i].size > kMaxEntrySize) {
+                if (err) *err = "Programm ist zu groß (mehr als 64 MB)";
+                return false;
+            }
         if (err) *err = "Projekt ist zu groß (mehr als 2 GB)";
         return false;
     }

@@ -8,8 +8,17 @@
 //   11+L   1      zero byte
 //   12+L   4      N
 //   16+L   4      D = 20 + L + 20*N, offset of the data area
-//   20+L   20*N   directory: name (11 bytes, space padded, no zero byte), typ (1), pos (4), size (4)
+//   20+L   20*N   directory: name (11 bytes), typ (1), pos (4), size (4)
 //   D      ...    file bytes back to back in directory order; pos is relative to D
+//
+// Names: a name of letters and digits is padded with spaces and read up to the first space (as
+// every reader of the format does). A name that this would change (empty, leading spaces, a
+// space or line feed in it) is padded with zero bytes and read up to the first zero byte, so it
+// comes back exactly; only an 11-byte name with a space or line feed after its first other
+// character cannot be stored (`container_name_storable`).
+//
+// No file in a container is larger than kMaxEntrySize: the writer refuses it, and a directory
+// declaring one marks a damaged file (Incomplete), refused before anything is allocated.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -32,8 +41,29 @@ struct Container {
 // lies before the beginning or beyond the end of the file.
 enum class ContainerError { None, CannotOpen, BadMagic, Incomplete, BadPosition };
 
-constexpr size_t kMaxProjectName = 511;  // bytes of a project name
-constexpr size_t kMaxEntryName = 11;     // bytes of a file name
+constexpr size_t kMaxProjectName = 511;      // bytes of a project name
+constexpr size_t kMaxEntryName = 11;         // bytes of a file name
+constexpr size_t kMaxEntrySize = 64u << 20;  // bytes of one file (a program), 64 MiB
+
+// True when `name` comes back unchanged from a container's name field.
+bool container_name_storable(const std::string& name);
+
+// The directory of a container without the files' bytes: where each file lies in the file.
+struct ContainerTableEntry {
+    std::string name;
+    char typ = 1;
+    long long offset = 0;  // from the start of the file
+    size_t size = 0;
+};
+struct ContainerTable {
+    std::string projektname = "neues Projekt";
+    std::vector<ContainerTableEntry> entries;
+};
+// Reads header and directory of the regular file open at `fd`, checked like decode_container;
+// the files' bytes are not read. Work and memory are linear in the directory's size.
+ContainerError read_container_table(int fd, ContainerTable& out);
+// `n` bytes at `offset` of the file at `fd`; false when the file is shorter or cannot be read.
+bool read_at(int fd, long long offset, unsigned char* dst, size_t n);
 
 // File bytes for `c`. Project names are cut at 511 bytes or an inner zero byte, entry names at
 // 11 bytes or an inner zero byte. Empty result when the data cannot be described with 32-bit
@@ -49,6 +79,11 @@ struct ContainerEntryRef {
 };
 std::vector<unsigned char> encode_container(const std::string& projektname, const ContainerEntryRef* entries,
                                             size_t count);
+// Header and directory only (the `data` of the entries is not read); `total` receives the length
+// of the whole file. Empty when the data cannot be described (see encode_container).
+std::vector<unsigned char> encode_container_head(const std::string& projektname,
+                                                 const ContainerEntryRef* entries, size_t count,
+                                                 size_t& total);
 
 // On failure `out.entries` is empty; `out.projektname` holds the name if it was read before the
 // failure (else it is left as it was). Work and memory are linear in `len`: nothing is

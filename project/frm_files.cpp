@@ -28,7 +28,11 @@ void Project2Frm::copyprjfile(Projekt_files* projektcls, wxTreeItemId akitem, Pr
     char t = 0;
     const char* data = tree_file(projektcls, akitem, name, &size, &t);
     if (!data) return;
-    projektcls2->addfile(name, data, size, t, 0);
+    // The HD store is shared with other programs: the copy is one transaction on hd.prj.
+    if (projektcls2 == hdprj)
+        projektcls2->add_and_save(name, data, size, t);
+    else
+        projektcls2->addfile(name, data, size, t, 0);
     show_branch(projektcls2, treeitem);
 }
 
@@ -43,7 +47,6 @@ void Project2Frm::Mnulschen1076Click(wxCommandEvent&) {
     wxTreeItemId item = item_of_id(popupmenuitem);
     if (popupmenuid == 2) {
         delfile(hdprj, item, hd);
-        hdprj->save_as(NULL);
     } else if (popupmenuid == 3) {
         delfile(prj, item, projekt);
     }
@@ -58,13 +61,10 @@ void Project2Frm::Mnuumbennen1079Click(wxCommandEvent&) {
 void Project2Frm::Mnuhd1081Click(wxCommandEvent&) {
     ZXTRACE();
     wxTreeItemId item = item_of_id(popupmenuitem);
-    if (popupmenuid == 1) {
+    if (popupmenuid == 1)
         copyprjfile(flpprj, item, hdprj, hd);
-        if (hdprj) hdprj->save_as(NULL);
-    } else if (popupmenuid == 3) {
+    else if (popupmenuid == 3)
         copyprjfile(prj, item, hdprj, hd);
-        if (hdprj) hdprj->save_as(NULL);
-    }
 }
 
 void Project2Frm::Mnuprojekt1082Click(wxCommandEvent&) {

@@ -57,10 +57,12 @@ void Project2Frm::open_hd_store() {
     std::string path = tobytes(settingsfile(wxT("hd.prj")));
     delete hdprj;
     hdprj = new Projekt_files(treeicon_folder_open, treeicon_folder_closed, treeicon_file);
+    hdprj->setlazy(true);  // the table at start, each program when it is needed
     if (!hdprj->open(path.c_str())) {
         // A fresh store, also when a damaged file left a project name behind.
         delete hdprj;
         hdprj = new Projekt_files(treeicon_folder_open, treeicon_folder_closed, treeicon_file);
+        hdprj->setlazy(true);
         bool keep_name = true;
         if (path_exists(path)) {
             // The file is there but cannot be read: its programs must not be lost by writing an

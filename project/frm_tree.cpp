@@ -183,7 +183,10 @@ void Project2Frm::delfile(Projekt_files* projektcls, wxTreeItemId akitem, wxTree
     wxString q =
         wxString::Format(U("Soll \"%s\" wirklich gelöscht werden?"), frombytes(projektcls->getName(cid)));
     if (wxMessageBox(q, U("Löschen bestätigen"), wxYES_NO, this) != wxYES) return;
-    projektcls->delfile(cid);
+    if (projektcls == hdprj)
+        projektcls->delete_and_save(cid);  // one transaction on hd.prj
+    else
+        projektcls->delfile(cid);
     show_branch(projektcls, treeitem);
 }
 
@@ -280,7 +283,6 @@ void Project2Frm::tree_keydown(wxTreeEvent& event) {
     if (key == WXK_DELETE || key == WXK_BACK) {
         if (code == 2) {
             delfile(hdprj, item, hd);
-            hdprj->save_as(NULL);
         } else if (code == 3) {
             delfile(prj, item, projekt);
         }
@@ -336,8 +338,16 @@ void Project2Frm::tree_changed(wxTreeEvent& event) {
             return;
         }
     }
+    if (code == 2) {
+        // One transaction on hd.prj; the branch is rebuilt from what is on disk once the edit
+        // has ended (items cannot go while their label is being edited).
+        if (store->rename_and_save(id, name.data()))
+            filetree->SetItemText(item, frombytes(name.data(), std::strlen(name.data())));
+        event.Veto();
+        CallAfter([this]() { show_branch(hdprj, hd); });
+        return;
+    }
     store->changename(name.data(), id);
-    if (code == 2) hdprj->save_as(NULL);
     filetree->SetItemText(item, frombytes(name.data(), std::strlen(name.data())));
     event.Veto();
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <numeric>
 
 #include "project/container.h"
@@ -58,58 +59,66 @@ Projekt_files::Projekt_files(int folder_open, int folder_closed, int file)
 
 Projekt_files::~Projekt_files() { freedaten(); }
 
+namespace {
+char empty_file[1] = {0};  // an empty file still has a valid pointer
+}
+
 void Projekt_files::sync() {
-    daten = table_.empty() ? nullptr : table_.data();
-    datenanz = static_cast<int>(table_.size());
-}
-
-void Projekt_files::set_bytes(size_t i, std::vector<unsigned char>&& bytes) {
-    const size_t size = bytes.size();
-    bytes_[i] = std::move(bytes);
-    if (bytes_[i].empty()) bytes_[i].resize(1, 0);  // an empty file still has a valid pointer
-    table_[i].d = reinterpret_cast<char*>(bytes_[i].data());
-    table_[i].size = static_cast<int>(size);
-}
-
-void Projekt_files::freedaten() {
-    table_.clear();
-    table_.shrink_to_fit();
-    bytes_.clear();
-    bytes_.shrink_to_fit();
-    sync();
-}
-
-void Projekt_files::setpos() {
+    const size_t n = store_.entries.size();
+    table_.resize(n);
     int sum = 0;
-    for (files_prj& f : table_) {
+    for (size_t i = 0; i < n; ++i) {
+        zov::StoreEntry& e = store_.entries[i];
+        files_prj& f = table_[i];
+        copy_bounded(f.name, e.name.c_str(), 11);
+        f.typ = e.typ;
+        f.size = static_cast<int>(e.size);
+        f.d = !e.loaded ? nullptr : e.data.empty() ? empty_file : reinterpret_cast<char*>(e.data.data());
+        f.id = e.tag;
         f.pos = sum;
         sum += f.size;
     }
+    daten = table_.empty() ? nullptr : table_.data();
+    datenanz = static_cast<int>(n);
 }
 
-BOOL Projekt_files::existname(const char* name) {
-    for (const files_prj& f : table_)
-        if (std::strcmp(f.name, name) == 0) return TRUE;
-    return FALSE;
-}
-
-void Projekt_files::order() {
-    std::vector<size_t> idx(table_.size());
-    std::iota(idx.begin(), idx.end(), 0);
-    std::sort(idx.begin(), idx.end(),
-              [this](size_t a, size_t b) { return compare(&table_[a], &table_[b]) < 0; });
-    std::vector<files_prj> t;
-    std::vector<std::vector<unsigned char>> b;
-    t.reserve(idx.size());
-    b.reserve(idx.size());
-    for (size_t i : idx) {
-        t.push_back(table_[i]);
-        b.push_back(std::move(bytes_[i]));  // moving keeps each buffer, so every d stays valid
-    }
-    table_.swap(t);
-    bytes_.swap(b);
+void Projekt_files::freedaten() {
+    store_.clear();
+    table_.clear();
+    table_.shrink_to_fit();
     sync();
 }
+
+void Projekt_files::setpos() { sync(); }
+
+BOOL Projekt_files::existname(const char* name) { return store_.find(name ? name : "") >= 0 ? TRUE : FALSE; }
+
+void Projekt_files::order() {
+    store_.order();
+    sync();
+}
+
+namespace {
+
+// The message of a store file that cannot be read; CannotOpen has none (the caller reports it).
+void report_read_error(zov::ContainerError e) {
+    switch (e) {
+        case zov::ContainerError::None:
+        case zov::ContainerError::CannotOpen:
+            break;
+        case zov::ContainerError::BadMagic:
+            error_box("Dies ist keine Lesbare Projektdatei", "Ungültiges Dateiformat");
+            break;
+        case zov::ContainerError::Incomplete:
+            error_box("Projektdatei ist unvollständig!");
+            break;
+        case zov::ContainerError::BadPosition:
+            error_box("Dateiposition konnte nicht gefunden werden!", "Interner Fehler");
+            break;
+    }
+}
+
+}  // namespace
 
 BOOL Projekt_files::open(const char* name) {
     freedaten();
@@ -118,43 +127,21 @@ BOOL Projekt_files::open(const char* name) {
         path_too_long_box();
         return FALSE;
     }
-    zov::Container c;
-    c.projektname = projektname;
-    const zov::ContainerError e = zov::load_container(name, c);
-    copy_bounded(projektname, c.projektname.c_str(), kMaxPath);
-    switch (e) {
-        case zov::ContainerError::None:
-            break;
-        case zov::ContainerError::CannotOpen:
-            return FALSE;
-        case zov::ContainerError::BadMagic:
-            error_box("Dies ist keine Lesbare Projektdatei", "Ungültiges Dateiformat");
-            return FALSE;
-        case zov::ContainerError::Incomplete:
-            error_box("Projektdatei ist unvollständig!");
-            return FALSE;
-        case zov::ContainerError::BadPosition:
-            error_box("Dateiposition konnte nicht gefunden werden!", "Interner Fehler");
-            return FALSE;
+    store_.projektname = projektname;
+    const zov::ContainerError e = store_.open(name, lazy_);
+    copy_bounded(projektname, store_.projektname.c_str(), kMaxPath);
+    if (e != zov::ContainerError::None) {
+        report_read_error(e);
+        sync();
+        return FALSE;
     }
-    const size_t n = c.entries.size();
-    table_.resize(n);
-    bytes_.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        files_prj& f = table_[i];
-        copy_bounded(f.name, c.entries[i].name.c_str(), 11);
-        f.typ = c.entries[i].typ;
-        f.id = 0;
-        f.pos = 0;
-        set_bytes(i, std::move(c.entries[i].data));
-    }
-    setpos();
     sync();
     copy_bounded(filename, name, kMaxPath);
     return TRUE;
 }
 
 BOOL Projekt_files::save_as(const char* name) {
+    const bool same_file = name == nullptr;
     if (name) {
         if (too_long(name)) {
             last_error_ = "Pfad ist zu lang";
@@ -167,14 +154,36 @@ BOOL Projekt_files::save_as(const char* name) {
         error_box("Projekt kann nicht gespeichert werden da kein Name angegeben wurde!");
         return FALSE;
     }
-    setpos();
-    std::vector<zov::ContainerEntryRef> refs;
-    refs.reserve(table_.size());
-    for (const files_prj& f : table_)
-        refs.push_back(zov::ContainerEntryRef{f.name, f.typ, reinterpret_cast<const unsigned char*>(f.d),
-                                              static_cast<size_t>(f.size)});
+    store_.projektname = projektname;
     std::string err;
-    if (!zov::save_container(filename, projektname, refs.data(), refs.size(), &err)) {
+    bool saved = false;
+    if (!same_file) {
+        saved = store_.save(filename, &err);
+    } else {
+        // The file as this store last saw it may be overwritten; a change by another program
+        // since then is overwritten only when the user says so.
+        zov::FileStamp agreed = store_.stamp();
+        for (int round = 0; round < 10 && !saved; ++round) {
+            const zov::Store::SaveResult r = store_.save_if(filename, agreed, &err);
+            if (r == zov::Store::SaveResult::Saved) {
+                saved = true;
+                break;
+            }
+            if (r == zov::Store::SaveResult::Failed) break;
+            wxString q =
+                wxString::Format(u8("Die Datei \"%s\" wurde seit dem Öffnen oder letzten Speichern von "
+                                    "einem anderen Programm geändert.\nSoll sie überschrieben werden?"),
+                                 wxString(filename, wxConvFile));
+            if (wxMessageBox(q, u8("Datei geändert"), wxYES_NO | wxICON_QUESTION) != wxYES) {
+                last_error_ = "nicht überschrieben";
+                return FALSE;
+            }
+            agreed = zov::file_stamp(filename);
+        }
+        if (!saved && err.empty()) err = "Datei wird gerade von einem anderen Programm benutzt";
+    }
+    sync();
+    if (!saved) {
         last_error_ = err;
         error_box("Projekt konnte nicht gespeichert werden, da die Datei nicht geöffnet werden konnte.");
         return FALSE;
@@ -184,36 +193,52 @@ BOOL Projekt_files::save_as(const char* name) {
     return TRUE;
 }
 
+namespace {
+
+bool ask_overwrite(const char* name) {
+    wxString q = wxString::Format(
+        u8("Ex existiert bereits eine Datei mit den Namen \"%s\" soll sie überschrieben werden?"),
+        latin1(name));
+    return wxMessageBox(q, u8("Überschreiben"), wxYES_NO | wxICON_QUESTION) == wxYES;
+}
+
+std::vector<unsigned char> to_bytes(const char* data, int len) {
+    if (len < 0 || !data) return {};
+    return std::vector<unsigned char>(reinterpret_cast<const unsigned char*>(data),
+                                      reinterpret_cast<const unsigned char*>(data) + len);
+}
+
+void name_not_storable_box(const char* name) {
+    wxMessageBox(wxString::Format(u8("Der Name \"%s\" kann nicht gespeichert werden (Leerzeichen oder "
+                                     "Zeilenumbruch nach dem Namen); die Datei wurde nicht übernommen."),
+                                  latin1(name)),
+                 u8("Ungültiger Name"), wxOK | wxICON_ERROR);
+}
+
+}  // namespace
+
 void Projekt_files::addfile(const char* name2, const char* file, int filelen, char typ, int pos) {
     char name[12];
     copy_bounded(name, name2, 11);
-    if (existname(name)) {
-        wxString q = wxString::Format(
-            u8("Ex existiert bereits eine Datei mit den Namen \"%s\" soll sie überschrieben werden?"),
-            latin1(name));
-        if (wxMessageBox(q, u8("Überschreiben"), wxYES_NO | wxICON_QUESTION) != wxYES) return;
-        delfile(name);
+    if (!zov::container_name_storable(name)) {
+        name_not_storable_box(name);
+        return;
     }
-    if (filelen < 0 || !file) filelen = 0;
-    files_prj f;
-    std::memcpy(f.name, name, sizeof f.name);
-    f.d = nullptr;
-    f.size = 0;
-    f.pos = pos;
-    f.id = 0;
-    f.typ = typ;
-    table_.push_back(f);
-    bytes_.emplace_back();
-    set_bytes(table_.size() - 1,
-              std::vector<unsigned char>(reinterpret_cast<const unsigned char*>(file),
-                                         reinterpret_cast<const unsigned char*>(file) + filelen));
+    if (existname(name)) {
+        if (!ask_overwrite(name)) return;
+    }
+    store_.add(name, typ, to_bytes(file, filelen));
     sync();
     changed = TRUE;
 }
 
 char* Projekt_files::getfile(int cid, char* name, int* filelen, char* typ) {
     if (cid < 0 || cid >= datenanz) return nullptr;
-    const files_prj& f = table_[static_cast<size_t>(cid)];
+    const size_t i = static_cast<size_t>(cid);
+    std::string err;
+    if (!store_.bytes(i, &err)) return nullptr;
+    sync();
+    const files_prj& f = table_[i];
     if (name) copy_bounded(name, f.name, 11);
     if (filelen) *filelen = f.size;
     if (typ) *typ = f.typ;
@@ -222,58 +247,40 @@ char* Projekt_files::getfile(int cid, char* name, int* filelen, char* typ) {
 
 char* Projekt_files::getfile(const char* name, int* filelen, char* typ) {
     if (!name) return nullptr;
-    for (const files_prj& f : table_) {
-        if (std::strcmp(f.name, name) == 0) {
-            if (filelen) *filelen = f.size;
-            if (typ) *typ = f.typ;
-            return f.d;
-        }
-    }
-    return nullptr;
+    const int i = store_.find(name);
+    if (i < 0) return nullptr;
+    return getfile(i, nullptr, filelen, typ);
 }
 
 void Projekt_files::delfile(int cid) {
     if (cid < 0 || cid >= datenanz) return;
-    table_.erase(table_.begin() + cid);
-    bytes_.erase(bytes_.begin() + cid);  // later buffers move without reallocating their bytes
+    store_.remove(static_cast<size_t>(cid));
     sync();
     changed = TRUE;
 }
 
 BOOL Projekt_files::delfile(const char* name) {
     if (!name) return FALSE;
-    BOOL removed = FALSE;
-    for (int i = 0; i < datenanz;) {
-        if (std::strcmp(table_[static_cast<size_t>(i)].name, name) == 0) {
-            delfile(i);
-            removed = TRUE;
-        } else {
-            ++i;
-        }
-    }
-    return removed;
+    if (!store_.remove(name)) return FALSE;
+    sync();
+    changed = TRUE;
+    return TRUE;
 }
 
 void Projekt_files::overwrite(const char* name, const char* data, int len) {
-    for (size_t i = 0; name && i < table_.size(); ++i) {
-        if (std::strcmp(table_[i].name, name) == 0) {
-            if (len < 0 || !data) len = 0;
-            set_bytes(i, std::vector<unsigned char>(reinterpret_cast<const unsigned char*>(data),
-                                                    reinterpret_cast<const unsigned char*>(data) + len));
-            return;
-        }
+    if (!name || !store_.replace(name, to_bytes(data, len))) {
+        error_box("Datei konnte nicht im Projekt gespeichert werden!");
+        return;
     }
-    error_box("Datei konnte nicht im Projekt gespeichert werden!");
+    sync();
 }
 
 void Projekt_files::setid(const char* name, long id) {
     if (!name) return;
-    for (files_prj& f : table_) {
-        if (std::strcmp(f.name, name) == 0) {
-            f.id = id;
-            return;
-        }
-    }
+    const int i = store_.find(name);
+    if (i < 0) return;
+    store_.entries[static_cast<size_t>(i)].tag = id;
+    sync();
 }
 
 BOOL Projekt_files::getfilenameid(long id, int* cid) {
@@ -287,9 +294,12 @@ BOOL Projekt_files::getfilenameid(long id, int* cid) {
 }
 
 void Projekt_files::changename(const char* name, long cid) {
-    for (files_prj& f : table_) {
-        if (f.id == cid) {
-            copy_bounded(f.name, name, 11);
+    for (size_t i = 0; i < store_.entries.size(); ++i) {
+        if (store_.entries[i].tag == cid) {
+            char n[12];
+            copy_bounded(n, name, 11);
+            store_.rename(i, n);
+            sync();
             break;
         }
     }
@@ -321,15 +331,140 @@ void Projekt_files::show_files(wxTreeCtrl* tree, wxTreeItemId treeitem) {
     wxTreeItemId uprogs =
         tree->AppendItem(treeitem, "Unterprogramme", treeicon_folder_closed, treeicon_folder_open);
     order();
-    for (files_prj& f : table_) {
+    for (zov::StoreEntry& e : store_.entries) {
         // Every entry gets its new identifier directly (also when two share a name); an entry that
         // is not shown gets 0, so no stale identifier can match a new item.
-        f.id = 0;
-        if (f.typ != 1 && f.typ != 2) continue;
-        wxTreeItemId item = tree->AppendItem(f.typ == 1 ? progs : uprogs, latin1(f.name), treeicon_file, -1);
-        f.id = treeitem_to_id(item);
+        e.tag = 0;
+        if (e.typ != 1 && e.typ != 2) continue;
+        wxTreeItemId item =
+            tree->AppendItem(e.typ == 1 ? progs : uprogs, latin1(e.name.c_str()), treeicon_file, -1);
+        e.tag = treeitem_to_id(item);
     }
+    sync();
     tree->Expand(treeitem);
     tree->Expand(progs);
     tree->Expand(uprogs);
+}
+
+// ---- stores shared with other programs ----
+
+BOOL Projekt_files::refresh() {
+    if (filename[0] == '\0') return FALSE;
+    zov::ContainerError e = zov::ContainerError::None;
+    store_.projektname = projektname;
+    const bool reread = store_.refresh(filename, &e);
+    if (e != zov::ContainerError::None) report_read_error(e);
+    if (!reread) return FALSE;
+    copy_bounded(projektname, store_.projektname.c_str(), kMaxPath);
+    sync();
+    return TRUE;
+}
+
+Projekt_files::TxOutcome Projekt_files::run_transaction(const std::function<bool(zov::Store&)>& change) {
+    if (filename[0] == '\0') {
+        last_error_ = "kein Dateiname";
+        error_box("Projekt kann nicht gespeichert werden da kein Name angegeben wurde!");
+        return TxOutcome::Failed;
+    }
+    store_.projektname = projektname;
+    std::string err;
+    zov::ContainerError read_error = zov::ContainerError::None;
+    const zov::Store::TxResult r = store_.transact(filename, change, &err, &read_error);
+    copy_bounded(projektname, store_.projektname.c_str(), kMaxPath);
+    sync();
+    switch (r) {
+        case zov::Store::TxResult::Done:
+            last_error_.clear();
+            changed = FALSE;
+            return TxOutcome::Done;
+        case zov::Store::TxResult::Unchanged:
+            return TxOutcome::Unchanged;
+        case zov::Store::TxResult::Damaged:
+            last_error_ = err;
+            report_read_error(read_error);
+            return TxOutcome::Failed;
+        case zov::Store::TxResult::Failed:
+            break;
+    }
+    last_error_ = err;
+    // What is on disk decides what the table shows.
+    store_.refresh(filename);
+    sync();
+    error_box("Projekt konnte nicht gespeichert werden, da die Datei nicht geöffnet werden konnte.");
+    return TxOutcome::Failed;
+}
+
+BOOL Projekt_files::add_and_save(const char* name2, const char* file, int filelen, char typ) {
+    char name[12];
+    copy_bounded(name, name2, 11);
+    if (!zov::container_name_storable(name)) {
+        name_not_storable_box(name);
+        return FALSE;
+    }
+    refresh();
+    for (int round = 0; round < 10; ++round) {
+        // The question is asked against the store as it is on disk now; when the answer no
+        // longer fits by the time the lock is held, it is asked again.
+        const bool present = existname(name) != FALSE;
+        if (present && !ask_overwrite(name)) return FALSE;
+        bool moved = false;
+        const TxOutcome r = run_transaction([&](zov::Store& s) {
+            if ((s.find(name) >= 0) != present) {
+                moved = true;
+                return false;
+            }
+            s.add(name, typ, to_bytes(file, filelen));
+            s.order();
+            return true;
+        });
+        if (r == TxOutcome::Done) return TRUE;
+        if (r == TxOutcome::Failed || !moved) return FALSE;
+    }
+    return FALSE;
+}
+
+BOOL Projekt_files::delete_and_save(int cid) {
+    if (cid < 0 || cid >= datenanz) return FALSE;
+    const std::string name = table_[static_cast<size_t>(cid)].name;
+    // Gone already (another program deleted it): the table shows what is on disk.
+    return run_transaction([&](zov::Store& s) { return s.remove(name); }) == TxOutcome::Done;
+}
+
+BOOL Projekt_files::rename_and_save(long id, const char* newname) {
+    int cid = -1;
+    if (!getfilenameid(id, &cid)) return FALSE;
+    const std::string old = table_[static_cast<size_t>(cid)].name;
+    char n[12];
+    copy_bounded(n, newname, 11);
+    bool taken = false;
+    const TxOutcome r = run_transaction([&](zov::Store& s) {
+        const int i = s.find(old);
+        if (i < 0) return false;
+        if (s.find(n) >= 0) {
+            taken = true;
+            return false;
+        }
+        s.rename(static_cast<size_t>(i), n);
+        s.order();
+        return true;
+    });
+    if (taken)
+        wxMessageBox(wxString::Format(u8("Es gibt bereits eine Datei mit dem Namen \"%s\".\n"
+                                         "Bitte wählen Sie einen anderen Namen."),
+                                      latin1(n)),
+                     u8("Ungültiger Name"), wxOK | wxICON_ERROR);
+    return r == TxOutcome::Done;
+}
+
+BOOL Projekt_files::overwrite_and_save(const char* name, const char* data, int len) {
+    bool missing = false;
+    const TxOutcome r = run_transaction([&](zov::Store& s) {
+        if (!s.replace(name ? name : "", to_bytes(data, len))) {
+            missing = true;
+            return false;
+        }
+        return true;
+    });
+    if (missing) error_box("Datei konnte nicht im Projekt gespeichert werden!");
+    return r == TxOutcome::Done;
 }

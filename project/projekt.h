@@ -1,12 +1,22 @@
 #pragma once
 // A store of programs (floppy store, HD store or a project): a project name, the path of its
 // container file and a table of named program files, read and written as one container file.
+// The operations are those of zov::Store; this class keeps the window's names, its table of
+// tree items and its German messages.
+//
+// - The HD store is read lazily (setlazy before open): its table at once, a program's bytes when
+//   it is opened or copied. Its changes are transactions on hd.prj (the *_and_save functions):
+//   hd.prj is re-read under its lock when another program changed it, the one change is
+//   applied to what is on disk now, written, and the table shows the result.
+// - save_as(NULL) of a store the user saves (a project) asks before it overwrites a file that
+//   another program changed since it was opened or last saved; "Nein" leaves it unsaved.
 #include <wx/treectrl.h>
 
 #include <string>
 #include <vector>
 
 #include "app/zovtypes.h"
+#include "project/store.h"
 
 // One file of a store.
 struct files_prj {
@@ -53,6 +63,19 @@ class Projekt_files {
     const char* getFilename();
     void show_files(wxTreeCtrl* tree, wxTreeItemId treeitem);
 
+    // ---- stores shared with other programs ----
+    void setlazy(bool on) { lazy_ = on; }
+    // Re-reads the file when another program changed it since it was last read or written.
+    // TRUE when the table changed (the tree must be rebuilt).
+    BOOL refresh();
+    // One change of the store's file as a transaction (see above); FALSE when it was not made
+    // (answered "Nein", name gone or taken, the file cannot be written: a message said why).
+    BOOL add_and_save(const char* name, const char* file, int filelen, char typ);
+    BOOL delete_and_save(int cid);
+    BOOL rename_and_save(long id, const char* name);
+    BOOL overwrite_and_save(const char* name, const char* data, int len);
+    // Stores for tests and the window's own checks.
+    zov::Store& store() { return store_; }
     // Short German reason of the last failed save ("" after a successful one).
     const std::string& last_error() const { return last_error_; }
 
@@ -71,11 +94,13 @@ class Projekt_files {
     BOOL existname(const char* name);
     void order();
 
-    void sync();  // daten/datenanz follow the tables below
-    void set_bytes(size_t i, std::vector<unsigned char>&& bytes);
+    void sync();  // table_, daten and datenanz follow store_
+    enum class TxOutcome { Done, Unchanged, Failed };
+    TxOutcome run_transaction(const std::function<bool(zov::Store&)>& change);
 
-    // table_[i] is the record of entry i; bytes_[i] owns what table_[i].d points to.
+    // table_[i] is the record of store_.entries[i]; its d points into the entry's bytes once loaded.
+    zov::Store store_;
     std::vector<files_prj> table_;
-    std::vector<std::vector<unsigned char>> bytes_;
     std::string last_error_;
+    bool lazy_ = false;
 };

@@ -76,7 +76,7 @@ TEST(FileIo, StreamingWriterCommitAndAbort) {
         ASSERT_TRUE(w.open(d.file("img")));
         ASSERT_TRUE(w.append("part1", 5));
         EXPECT_EQ(content(d.file("img")), bytes("old"));  // target untouched until commit
-        EXPECT_EQ(d.entries().size(), 2u);
+        EXPECT_EQ(d.entries().size(), 1u);                // the new file has no name before the commit
         w.abort();
         EXPECT_FALSE(w.is_open());
         EXPECT_FALSE(w.append("x", 1));
