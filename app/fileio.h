@@ -53,7 +53,7 @@ FileStamp file_stamp(const std::string& path);  // follows symbolic links; exist
 FileStamp file_stamp(int fd);
 
 // How long a writer waits for another program's lock before it gives up with "benutzt".
-constexpr int kLockWaitMs = 10000;
+constexpr int kLockWaitMs = 3000;
 
 // An exclusive lock on the regular file a path names, held until release() or destruction.
 class FileLock {

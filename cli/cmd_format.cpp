@@ -87,21 +87,17 @@ int run_format(const Args& a) {
                        " Bytes); mit -f trotzdem formatieren");
         return EXIT_FAIL;
     }
-    // A new image is created empty first so that it can be locked like an existing one.
+    // A new image is not created before it is complete: a killed format leaves no file.
     if (!d.lock(false)) return EXIT_FAIL;
     std::unique_ptr<MemoryDevice> m(new MemoryDevice(geometry(typ)->total_sectors, 0));
     RecordingDevice rec(*m);
     FormatResult r = format_disk(rec, typ);
     if (r.status != FormatStatus::Ok) {
-        if (!exists) unlink(d.path.c_str());
         msg(d.arg, format_error(r));
         return EXIT_FAIL;
     }
     d.set_memory(std::move(m));
-    if (!d.commit()) {
-        if (!exists) unlink(d.path.c_str());
-        return EXIT_FAIL;
-    }
+    if (!d.commit()) return EXIT_FAIL;
     d.typ = typ;
     return verify_after_write(d, rec.written) ? EXIT_OK : EXIT_FAIL;
 }

@@ -13,6 +13,9 @@
 #include "disk/layout.h"
 #include "project/namerule.h"
 #include "project/container.h"
+#include "project/store.h"
+
+#include <functional>
 
 using namespace zov;
 
@@ -35,21 +38,48 @@ bool has_project(const Args& a, const char* sub, int& rc) {
     return false;
 }
 
+// The table only: the programs are sought over, not read.
 int run_ls(const Args& a) {
     int rc;
     if (!has_project(a, "ls", rc)) return rc;
     if (a.pos.size() != 1) return usage_error("prj ls braucht genau eine PROJEKT.prj", "prj");
-    Container c;
-    if (!load_project(a.pos[0], c)) return EXIT_FAIL;
-    std::printf("Projekt: %s\n", c.projektname.c_str());
+    Store s;
+    const ContainerError e = s.open(a.pos[0], true);
+    if (e != ContainerError::None) {
+        project_error(a.pos[0], e);
+        return EXIT_FAIL;
+    }
+    std::printf("Projekt: %s\n", s.projektname.c_str());
     std::printf("%-14s %-11s %7s\n", "Typ", "Name", "Bytes");
     size_t total = 0;
-    for (const ContainerEntry& e : c.entries) {
-        std::printf("%-14s %-11s %7zu\n", type_word(e.typ), e.name.c_str(), e.data.size());
-        total += e.data.size();
+    for (const StoreEntry& x : s.entries) {
+        std::printf("%-14s %-11s %7zu\n", type_word(x.typ), x.name.c_str(), x.size);
+        total += x.size;
     }
-    std::printf("%zu %s, %zu Bytes\n", c.entries.size(), c.entries.size() == 1 ? "Datei" : "Dateien", total);
+    std::printf("%zu %s, %zu Bytes\n", s.entries.size(), s.entries.size() == 1 ? "Datei" : "Dateien", total);
     return EXIT_OK;
+}
+
+// put and rm are one transaction each on the project file: locked from reading it to the
+// rename of the new file, so that a program that another writer added meanwhile stays.
+int transact(const std::string& path, const std::function<bool(Store&)>& change) {
+    Store s;
+    s.set_lazy(true);  // programs that the change does not touch are copied, not loaded
+    std::string err;
+    ContainerError read_error = ContainerError::None;
+    switch (s.transact(path, change, &err, &read_error)) {
+        case Store::TxResult::Done:
+            return EXIT_OK;
+        case Store::TxResult::Unchanged:
+            return EXIT_FAIL;  // the change said why
+        case Store::TxResult::Damaged:
+            project_error(path, read_error);
+            return EXIT_FAIL;
+        case Store::TxResult::Failed:
+            break;
+    }
+    msg(path, "Projekt konnte nicht gespeichert werden" + (err.empty() ? std::string() : ": " + err));
+    return EXIT_FAIL;
 }
 
 int run_get(const Args& a) {
@@ -71,36 +101,13 @@ int run_put(const Args& a) {
     const std::string& path = a.pos[0];
     std::vector<InputFile> in;
     if (!load_input_files(std::vector<std::string>(a.pos.begin() + 1, a.pos.end()), in)) return EXIT_FAIL;
-    // A missing project file is created; a broken one is never replaced.
-    Container c;
-    if (file_size(path) >= 0 && !load_project(path, c)) return EXIT_FAIL;
-    for (InputFile& f : in) {
-        bool replaced = false;
-        for (ContainerEntry& e : c.entries)
-            if (e.name == f.name) {
-                if (!replaced) {
-                    e.typ = f.typ;
-                    e.data = f.data;
-                    replaced = true;
-                }
-            }
-        // Later entries of the same name would shadow the replaced one: drop them.
-        bool first = true;
-        for (size_t i = 0; i < c.entries.size();) {
-            if (c.entries[i].name == f.name) {
-                if (first) {
-                    first = false;
-                    ++i;
-                    continue;
-                }
-                c.entries.erase(c.entries.begin() + static_cast<long>(i));
-            } else {
-                ++i;
-            }
-        }
-        if (!replaced) c.entries.push_back(ContainerEntry{f.name, f.typ, std::move(f.data)});
-    }
-    return save_project(path, c) ? EXIT_OK : EXIT_FAIL;
+    // A missing project file is created; a broken one is never replaced. A program put again
+    // replaces the old one; the store is kept in name order, as the window keeps it.
+    return transact(path, [&](Store& s) {
+        for (InputFile& f : in) s.add(f.name, f.typ, f.data);
+        s.order();
+        return true;
+    });
 }
 
 int run_rm(const Args& a) {
@@ -108,17 +115,19 @@ int run_rm(const Args& a) {
     if (!has_project(a, "rm", rc)) return rc;
     if (a.pos.size() < 2) return usage_error("prj rm braucht PROJEKT.prj und mindestens einen NAME", "prj");
     const std::string& path = a.pos[0];
-    Container c;
-    if (!load_project(path, c)) return EXIT_FAIL;
-    std::set<std::string> present, gone;
-    for (const ContainerEntry& e : c.entries) present.insert(e.name);
-    bool ok = names_to_remove(path, std::vector<std::string>(a.pos.begin() + 1, a.pos.end()), present, gone);
-    if (!ok) return EXIT_FAIL;
-    std::vector<ContainerEntry> kept;
-    for (ContainerEntry& e : c.entries)
-        if (!gone.count(e.name)) kept.push_back(std::move(e));
-    c.entries.swap(kept);
-    return save_project(path, c) ? EXIT_OK : EXIT_FAIL;
+    if (!file_stamp(path).exists) {
+        project_error(path, ContainerError::CannotOpen);
+        return EXIT_FAIL;
+    }
+    const std::vector<std::string> typed(a.pos.begin() + 1, a.pos.end());
+    return transact(path, [&](Store& s) {
+        std::set<std::string> present, gone;
+        for (const StoreEntry& e : s.entries) present.insert(e.name);
+        if (!names_to_remove(path, typed, present, gone)) return false;
+        for (const std::string& n : gone) s.remove(n);
+        s.order();
+        return true;
+    });
 }
 
 // The subcommands' own help lines are the group's help text.

@@ -34,9 +34,7 @@ std::string disk_path(const std::string& arg) {
 
 const char* size_word(int typ) { return typ == 1 ? "720k" : "1.44MB"; }
 
-Disk::~Disk() {
-    if (lock_fd_ >= 0) close(lock_fd_);
-}
+Disk::~Disk() = default;
 
 bool Disk::open(const std::string& a, bool for_write) {
     arg = a;
@@ -90,17 +88,20 @@ bool Disk::open(const std::string& a, bool for_write) {
 }
 
 bool Disk::lock(bool must_exist) {
-    int flags = O_RDWR | O_CLOEXEC | (must_exist ? 0 : O_CREAT);
-    lock_fd_ = ::open(path.c_str(), flags, 0666);
-    if (lock_fd_ < 0) {
-        msg(arg, "Image kann nicht geöffnet werden: " + io_reason(errno));
-        return false;
+    std::string err;
+    switch (lock_.lock(path, &err)) {
+        case FileLock::Result::Locked:
+            return true;
+        case FileLock::Result::Missing:
+            if (!must_exist) return true;
+            msg(arg, "Image kann nicht geöffnet werden: " + io_reason(ENOENT));
+            return false;
+        case FileLock::Result::Failed:
+            break;
     }
-    if (flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
-        msg(arg, "Image wird gerade von einem anderen Programm benutzt");
-        return false;
-    }
-    return true;
+    msg(arg, lock_.busy() ? std::string("Image wird gerade von einem anderen Programm benutzt")
+                          : "Image kann nicht geöffnet werden: " + err);
+    return false;
 }
 
 bool Disk::recognise(const char* not_zov) {
@@ -119,11 +120,15 @@ bool Disk::recognise(const char* not_zov) {
 
 bool Disk::commit() {
     if (!mem_) return true;
+    // The lock taken before the image was read is held until the new image has its name.
     std::string err;
-    if (!write_file_atomic(path, mem_->bytes.data(), mem_->bytes.size(), &err)) {
+    AtomicFileWriter w;
+    if (!w.open(path, &err) || !w.append(mem_->bytes.data(), mem_->bytes.size(), &err) ||
+        !w.commit(&err, &lock_)) {
         msg(arg, "Image kann nicht geschrieben werden" + (err.empty() ? std::string() : ": " + err));
         return false;
     }
+    lock_.release();
     return true;
 }
 
@@ -278,24 +283,28 @@ bool kept_files_whole(const Disk& d, const ReadResult& r, const std::set<std::st
 
 bool load_project(const std::string& path, Container& c) {
     ContainerError e = load_container(path, c);
+    project_error(path, e);
+    return e == ContainerError::None;
+}
+
+void project_error(const std::string& path, ContainerError e) {
     switch (e) {
         case ContainerError::None:
-            return true;
+            return;
         case ContainerError::CannotOpen:
             msg(path, file_size(path) < 0 ? "Projektdatei nicht gefunden"
                                           : "Projektdatei kann nicht gelesen werden");
-            return false;
+            return;
         case ContainerError::BadMagic:
             msg(path, "Dies ist keine Lesbare Projektdatei");
-            return false;
+            return;
         case ContainerError::Incomplete:
             msg(path, "Projektdatei ist unvollständig!");
-            return false;
+            return;
         case ContainerError::BadPosition:
             msg(path, "Dateiposition konnte nicht gefunden werden!");
-            return false;
+            return;
     }
-    return false;
 }
 
 bool save_project(const std::string& path, const Container& c) {

@@ -18,6 +18,7 @@
 #include "disk/sector_device.h"
 #include "disk/verify.h"
 #include "disk/writer.h"
+#include "app/fileio.h"
 #include "project/container.h"
 
 namespace zovcli {
@@ -41,8 +42,9 @@ class Disk {
 
     // Opens DISK; `for_write` takes the image's exclusive lock for the whole command.
     bool open(const std::string& a, bool for_write);
-    // Takes the exclusive lock of an image file (creating it when asked), as the program's own
-    // sector access does, so that a disk is never changed by two programs at once.
+    // Takes the exclusive lock of an image file, as every writer of the program does, so that a
+    // disk is never changed by two programs at once. A missing image is not created here
+    // (!must_exist): commit() creates it whole or not at all.
     bool lock(bool must_exist);
 
     bool is_image() const { return static_cast<bool>(mem_); }
@@ -62,7 +64,7 @@ class Disk {
     std::unique_ptr<zov::MemoryDevice> mem_;
     std::unique_ptr<zov::PathDevice> path_dev_;
     std::unique_ptr<zov::RetryingDevice> retry_dev_;
-    int lock_fd_ = -1;
+    zov::FileLock lock_;
 };
 
 // Reads the whole disk. false after a message when the index cannot be read.
@@ -86,6 +88,8 @@ bool kept_files_whole(const Disk& d, const zov::ReadResult& r, const std::set<st
 
 // Project files: false after a message naming the file and what is wrong.
 bool load_project(const std::string& path, zov::Container& c);
+// The message for a project file that cannot be read (nothing for None).
+void project_error(const std::string& path, zov::ContainerError e);
 bool save_project(const std::string& path, const zov::Container& c);
 
 }  // namespace zovcli

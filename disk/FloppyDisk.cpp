@@ -1,5 +1,7 @@
 #include "disk/FloppyDisk.h"
 
+#include "app/fileio.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -31,12 +33,20 @@ int CFloppyDisk::OpenFloppyDisk(const char* path) {
     const bool block = S_ISBLK(st.st_mode);
     if (block) flags |= O_EXCL;  // exclusive open of a block device (fails while in use)
     int fd;
-    do fd = open(path, flags);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) return -1;
-    if (!block && flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
-        return -1;
+    if (S_ISREG(st.st_mode)) {
+        // An image file: locked by the rule of every writer (the path must still name the
+        // locked file), without waiting for another program.
+        zov::FileLock lk;
+        if (lk.lock(path, nullptr, 0) != zov::FileLock::Result::Locked) return -1;
+        fd = lk.take();
+    } else {
+        do fd = open(path, flags);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0) return -1;
+        if (!block && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd);
+            return -1;
+        }
     }
     hFloppyDisk = fd;
     hFloppyPath = path;

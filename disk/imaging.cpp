@@ -7,47 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/fileio.h"
 #include "disk/FloppyDisk.h"
 
 namespace zov {
 
 namespace {
-
-bool write_all(int fd, const unsigned char* p, size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
-// Sector device on a file descriptor this module holds itself (the locked image being formatted).
-class FdDevice : public SectorDevice {
-  public:
-    explicit FdDevice(int fd) : fd_(fd) {}
-    bool read(int L, unsigned char* buf) override {
-        return L >= 0 && pread(fd_, buf, 512, static_cast<off_t>(L) * 512) == 512;
-    }
-    bool write(int L, const unsigned char* buf) override {
-        if (L < 0) return false;
-        size_t done = 0;
-        while (done < 512) {
-            const ssize_t w =
-                pwrite(fd_, buf + done, 512 - done, static_cast<off_t>(L) * 512 + static_cast<off_t>(done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) return false;
-            done += static_cast<size_t>(w);
-        }
-        return true;
-    }
-    bool flush() override { return fsync(fd_) == 0; }
-
-  private:
-    int fd_;
-};
 
 // True when the sector access handle holds the file `st` describes.
 bool handle_holds(const struct stat& st) {
@@ -55,78 +20,6 @@ bool handle_holds(const struct stat& st) {
     struct stat h;
     return fstat(CFloppyDisk::hFloppyDisk, &h) == 0 && h.st_dev == st.st_dev && h.st_ino == st.st_ino;
 }
-
-std::string dir_of(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string base_of(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A file written beside its target and renamed over it only when complete.
-class TempImage {
-  public:
-    bool open(const std::string& target, std::string& err) {
-        target_ = target;
-        struct stat st;
-        if (stat(target.c_str(), &st) == 0) {
-            if (!S_ISREG(st.st_mode)) {
-                err = "Das Ziel ist keine normale Datei.";
-                return false;
-            }
-            mode_ = st.st_mode & 07777;
-        } else {
-            const mode_t mask = umask(0);
-            umask(mask);
-            mode_ = 0666 & ~mask;
-        }
-        std::string tmpl = dir_of(target) + "/." + base_of(target) + ".XXXXXX";
-        std::vector<char> name(tmpl.begin(), tmpl.end());
-        name.push_back(0);
-        fd_ = mkostemp(name.data(), O_CLOEXEC);
-        if (fd_ < 0) {
-            err = std::string("Die Datei kann nicht angelegt werden: ") + std::strerror(errno);
-            return false;
-        }
-        tmp_ = name.data();
-        return true;
-    }
-    bool append(const unsigned char* p, size_t n) { return write_all(fd_, p, n); }
-    // fsync, rename over the target, fsync the directory.
-    bool commit(std::string& err) {
-        if (fchmod(fd_, mode_) != 0 || fsync(fd_) != 0) {
-            err = std::string("Das Image kann nicht geschrieben werden: ") + std::strerror(errno);
-            return false;
-        }
-        const int fd = fd_;
-        fd_ = -1;
-        if (close(fd) != 0 || rename(tmp_.c_str(), target_.c_str()) != 0) {
-            err = std::string("Das Image kann nicht geschrieben werden: ") + std::strerror(errno);
-            return false;
-        }
-        tmp_.clear();
-        const int dfd = ::open(dir_of(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            fsync(dfd);
-            close(dfd);
-        }
-        return true;
-    }
-    ~TempImage() {
-        if (fd_ >= 0) close(fd_);
-        if (!tmp_.empty()) unlink(tmp_.c_str());
-    }
-
-  private:
-    std::string target_, tmp_;
-    int fd_ = -1;
-    mode_t mode_ = 0644;
-};
 
 }  // namespace
 
@@ -185,30 +78,19 @@ FormatResult format_image_file(const std::string& path, int floppy_typ, const Pr
             return format_disk(dev, floppy_typ, progress);
         }
     }
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    // An image file is formatted in memory and then replaces the file whole (or creates it), under
+    // the file's lock: a cancelled or failed format leaves the file as it was, and a killed one
+    // leaves no empty file behind.
+    MemoryDevice m(geometry(floppy_typ)->total_sectors, 0);
+    res = format_disk(m, floppy_typ, progress);
+    if (res.status != FormatStatus::Ok) return res;
+    std::string err;
+    AtomicFileWriter w;
+    if (!w.open(path, &err) || !w.append(m.bytes.data(), m.bytes.size(), &err) || !w.commit(&err)) {
         res.status = FormatStatus::BootSectorFailed;
         res.sector = 0;
-        res.error = std::string("Die Datei kann nicht geöffnet werden: ") + std::strerror(errno);
-        return res;
+        res.error = "Die Datei kann nicht geschrieben werden: " + err;
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
-        res.status = FormatStatus::BootSectorFailed;
-        res.sector = 0;
-        res.error = "Die Datei wird von einem anderen Programm benutzt.";
-        return res;
-    }
-    if (ftruncate(fd, 0) != 0) {
-        res.status = FormatStatus::BootSectorFailed;
-        res.sector = 0;
-        res.error = std::string("Die Datei kann nicht geleert werden: ") + std::strerror(errno);
-        close(fd);
-        return res;
-    }
-    FdDevice dev(fd);
-    res = format_disk(dev, floppy_typ, progress);
-    if (close(fd) != 0 && res.status == FormatStatus::Ok) res.status = FormatStatus::FlushFailed;
     return res;
 }
 
@@ -220,8 +102,16 @@ bool is_standard_image_size(long long size) { return size == 737280 || size == 1
 
 ImageResult make_image(SectorDevice& src, const std::string& target, const Progress& progress) {
     ImageResult res;
-    TempImage tmp;
-    if (!tmp.open(target, res.error)) {
+    struct stat target_st;
+    if (stat(target.c_str(), &target_st) == 0 && !S_ISREG(target_st.st_mode)) {
+        res.error = "Das Ziel ist keine normale Datei.";
+        res.status = ImageStatus::CannotCreateTarget;
+        return res;
+    }
+    AtomicFileWriter tmp;
+    std::string err;
+    if (!tmp.open(target, &err)) {
+        res.error = "Die Datei kann nicht angelegt werden: " + err;
         res.status = ImageStatus::CannotCreateTarget;
         return res;
     }
@@ -246,9 +136,9 @@ ImageResult make_image(SectorDevice& src, const std::string& target, const Progr
             res.sector = L;
             return res;  // the temp file goes, the target stays as it was
         }
-        if (!tmp.append(ok ? buf : marker, SECTOR_SIZE)) {
+        if (!tmp.append(ok ? buf : marker, SECTOR_SIZE, &err)) {
             res.status = ImageStatus::TargetWriteFailed;
-            res.error = std::string("Das Image kann nicht geschrieben werden: ") + std::strerror(errno);
+            res.error = "Das Image kann nicht geschrieben werden: " + err;
             return res;
         }
         ++res.sectors;
@@ -259,29 +149,17 @@ ImageResult make_image(SectorDevice& src, const std::string& target, const Progr
         res.sectors = 0;
         return res;
     }
+    // The image file that the sector access holds is let go first: it would go on writing into
+    // the replaced file. Any other program's lock on the target is waited for (busy: refused).
     struct stat before;
-    const bool target_existed = stat(target.c_str(), &before) == 0;
-    const bool held = target_existed && handle_holds(before);
-    // An image that another program holds for its sector access is not replaced: that program
-    // would go on writing into the replaced file, and its changes would be lost.
-    int lock_fd = -1;
-    if (target_existed && !held && S_ISREG(before.st_mode)) {
-        lock_fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
-        if (lock_fd >= 0 && flock(lock_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-            close(lock_fd);
-            res.status = ImageStatus::TargetWriteFailed;
-            res.error = "Das Image wird von einem anderen Programm benutzt.";
-            return res;
-        }
-    }
-    const bool committed = tmp.commit(res.error);
-    if (lock_fd >= 0) close(lock_fd);
-    if (!committed) {
+    if (stat(target.c_str(), &before) == 0 && handle_holds(before)) CFloppyDisk::CloseFloppyDisk();
+    if (!tmp.commit(&err)) {
         res.status = ImageStatus::TargetWriteFailed;
+        res.error = err.find("benutzt") != std::string::npos
+                        ? "Das Image wird von einem anderen Programm benutzt."
+                        : "Das Image kann nicht geschrieben werden: " + err;
         return res;
     }
-    // The sector access handle still points at the replaced file: let the next access reopen.
-    if (held) CFloppyDisk::CloseFloppyDisk();
     return res;
 }
 

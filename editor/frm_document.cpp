@@ -159,7 +159,11 @@ void Project2Frm::_file_save(const char* name) {
         const BOOL saved = store->overwrite_and_save(
             storename.c_str(), reinterpret_cast<const char*>(rec.data()), static_cast<int>(rec.size()));
         show_branch(hdprj, hd);
-        if (!saved) return;
+        if (!saved) {
+            if (!store->last_error().empty())
+                wxMessageBox(U("Projekt konnte nicht gespeichert werden"), U("Fehler"), wxOK | wxICON_ERROR);
+            return;
+        }
         setstatus(wxString::Format(U("Datei gespeichert unter \"%s\""),
                                    frombytes(filename, std::strlen(filename))));
         changed = 0;

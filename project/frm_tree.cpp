@@ -182,7 +182,13 @@ void Project2Frm::delfile(Projekt_files* projektcls, wxTreeItemId akitem, wxTree
     }
     wxString q =
         wxString::Format(U("Soll \"%s\" wirklich gelöscht werden?"), frombytes(projektcls->getName(cid)));
-    if (wxMessageBox(q, U("Löschen bestätigen"), wxYES_NO, this) != wxYES) return;
+    if (wxMessageBox(q, U("Löschen bestätigen"), wxYES_NO, this) != wxYES) {
+        if (projektcls == hdprj) {
+            projektcls->save_current();  // hd.prj is written whatever the answer
+            if (projektcls->reread()) show_branch(projektcls, treeitem);
+        }
+        return;
+    }
     if (projektcls == hdprj)
         projektcls->delete_and_save(cid);  // one transaction on hd.prj
     else
@@ -341,10 +347,10 @@ void Project2Frm::tree_changed(wxTreeEvent& event) {
     if (code == 2) {
         // One transaction on hd.prj; the branch is rebuilt from what is on disk once the edit
         // has ended (items cannot go while their label is being edited).
-        if (store->rename_and_save(id, name.data()))
-            filetree->SetItemText(item, frombytes(name.data(), std::strlen(name.data())));
+        const bool done = store->rename_and_save(id, name.data()) != FALSE;
+        if (done) filetree->SetItemText(item, frombytes(name.data(), std::strlen(name.data())));
         event.Veto();
-        CallAfter([this]() { show_branch(hdprj, hd); });
+        if (!done || store->reread()) CallAfter([this]() { show_branch(hdprj, hd); });
         return;
     }
     store->changename(name.data(), id);

@@ -378,6 +378,7 @@ Projekt_files::TxOutcome Projekt_files::run_transaction(const std::function<bool
             changed = FALSE;
             return TxOutcome::Done;
         case zov::Store::TxResult::Unchanged:
+            last_error_.clear();
             return TxOutcome::Unchanged;
         case zov::Store::TxResult::Damaged:
             last_error_ = err;
@@ -406,7 +407,10 @@ BOOL Projekt_files::add_and_save(const char* name2, const char* file, int filele
         // The question is asked against the store as it is on disk now; when the answer no
         // longer fits by the time the lock is held, it is asked again.
         const bool present = existname(name) != FALSE;
-        if (present && !ask_overwrite(name)) return FALSE;
+        if (present && !ask_overwrite(name)) {
+            save_current();
+            return FALSE;
+        }
         bool moved = false;
         const TxOutcome r = run_transaction([&](zov::Store& s) {
             if ((s.find(name) >= 0) != present) {
@@ -440,7 +444,8 @@ BOOL Projekt_files::rename_and_save(long id, const char* newname) {
     const TxOutcome r = run_transaction([&](zov::Store& s) {
         const int i = s.find(old);
         if (i < 0) return false;
-        if (s.find(n) >= 0) {
+        const int j = s.find(n);
+        if (j >= 0 && j != i) {
             taken = true;
             return false;
         }
@@ -465,6 +470,15 @@ BOOL Projekt_files::overwrite_and_save(const char* name, const char* data, int l
         }
         return true;
     });
-    if (missing) error_box("Datei konnte nicht im Projekt gespeichert werden!");
+    if (missing) {
+        // The record is gone; the store is still written as it stands. Not saved either way.
+        error_box("Datei konnte nicht im Projekt gespeichert werden!");
+        save_current();
+        return FALSE;
+    }
     return r == TxOutcome::Done;
+}
+
+BOOL Projekt_files::save_current() {
+    return run_transaction([](zov::Store&) { return true; }) == TxOutcome::Done;
 }

@@ -74,6 +74,11 @@ class Projekt_files {
     BOOL delete_and_save(int cid);
     BOOL rename_and_save(long id, const char* name);
     BOOL overwrite_and_save(const char* name, const char* data, int len);
+    // Writes the store as it is on disk now (re-read when changed): the window's "written
+    // whatever the answer" after a question answered "Nein".
+    BOOL save_current();
+    // TRUE when the last transaction read the file anew (the tree must be rebuilt).
+    BOOL reread() const { return store_.reread() ? TRUE : FALSE; }
     // Stores for tests and the window's own checks.
     zov::Store& store() { return store_; }
     // Short German reason of the last failed save ("" after a successful one).

@@ -11,6 +11,13 @@ namespace zov {
 
 namespace {
 
+// The source file's content is unchanged when it is the same file with the same size and
+// modification time (its link count, and with it its change time, may differ: a replaced or
+// deleted store file still holds its bytes for the descriptor kept open).
+bool same_content(const FileStamp& a, const FileStamp& b) {
+    return a.same_file(b) && a.size == b.size && a.mtime_ns == b.mtime_ns;
+}
+
 int compare_names(const std::string& a, const std::string& b) {
     // Byte-wise, bytes taken as unsigned; a name ends at its first zero byte like the window's.
     const size_t na = std::strlen(a.c_str()), nb = std::strlen(b.c_str());
@@ -98,13 +105,8 @@ ContainerError Store::open(const std::string& path, bool lazy) {
 bool Store::refresh(const std::string& path, ContainerError* read_error) {
     if (read_error) *read_error = ContainerError::None;
     const FileStamp now = file_stamp(path);
-    if (now == stamp_) return false;
-    if (!now.exists) {
-        entries.clear();
-        set_source(-1);
-        stamp_ = FileStamp{};
-        return true;
-    }
+    // A file that is gone keeps the store as last seen: the next change writes it anew.
+    if (now == stamp_ || !now.exists) return false;
     Store fresh;
     fresh.projektname = projektname;
     const ContainerError e = fresh.open(path, lazy_);
@@ -130,7 +132,7 @@ const std::vector<unsigned char>* Store::bytes(size_t i, std::string* err) {
     if (e.loaded) return &e.data;
     // The file the table came from must be unchanged: a change in place would hand out bytes
     // of another version (or of another program).
-    if (src_fd_ < 0 || file_stamp(src_fd_) != stamp_) {
+    if (src_fd_ < 0 || !same_content(file_stamp(src_fd_), stamp_)) {
         if (err) *err = "Die Datei wurde von einem anderen Programm verändert";
         return nullptr;
     }
@@ -205,7 +207,7 @@ bool Store::write(const std::string& path, std::string* err, FileLock* held) {
     }
     const bool all_loaded =
         std::all_of(entries.begin(), entries.end(), [](const StoreEntry& e) { return e.loaded; });
-    if (!all_loaded && (src_fd_ < 0 || file_stamp(src_fd_) != stamp_)) {
+    if (!all_loaded && (src_fd_ < 0 || !same_content(file_stamp(src_fd_), stamp_))) {
         if (err) *err = "Die Datei wurde von einem anderen Programm verändert";
         return false;
     }
@@ -306,13 +308,17 @@ Store::SaveResult Store::save_if(const std::string& path, const FileStamp& expec
 Store::TxResult Store::transact(const std::string& path, const std::function<bool(Store&)>& change,
                                 std::string* err, ContainerError* read_error) {
     if (read_error) *read_error = ContainerError::None;
+    reread_ = false;
     for (int attempt = 0; attempt < 20; ++attempt) {
         FileLock lk;
         const FileLock::Result r = lk.lock(path, err);
         if (r == FileLock::Result::Failed) return TxResult::Failed;
-        if (r == FileLock::Result::Locked && lk.stamp() != stamp_) {
+        const bool attempt_reread = r == FileLock::Result::Locked && lk.stamp() != stamp_;
+        if (attempt_reread) {
             // Another program changed the file since we read it: start from what is there now.
-            const int fd = ::dup(lk.fd());
+            // A descriptor of its own (not a dup, which would share the lock and keep it): the
+            // path names the locked file while the lock is held.
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
             if (fd < 0) {
                 if (err) *err = "Datei kann nicht gelesen werden";
                 return TxResult::Failed;
@@ -323,11 +329,10 @@ Store::TxResult Store::transact(const std::string& path, const std::function<boo
                 if (err) *err = "Die Datei kann nicht gelesen werden";
                 return TxResult::Damaged;
             }
-        } else if (r == FileLock::Result::Missing && stamp_.exists) {
-            entries.clear();  // removed by another program: the change applies to an empty store
-            set_source(-1);
-            stamp_ = FileStamp{};
         }
+        // A file that is gone (removed by another program) is written anew from the store as
+        // this program last saw it, with the change applied: nothing it showed is lost.
+        reread_ = r == FileLock::Result::Locked && attempt_reread;
         if (!change(*this)) return TxResult::Unchanged;
         if (write(path, err, &lk)) return TxResult::Done;
         // Memory holds the change, the file does not: the next look re-reads the file.

@@ -12,7 +12,8 @@
 //   of that file is noticed (its stamp) and reported, never read as a program.
 // - transact(): lock the file, re-read it when it changed on disk since it was last read, apply
 //   one change to what is on disk now, write, unlock. Unloaded programs are copied from the file
-//   on disk, so a transaction costs no memory for programs it does not touch.
+//   on disk, so a transaction costs no memory for programs it does not touch. A file that another
+//   program removed is written anew from the store as last seen, with the change applied.
 // - save_if(): writes only while the file on disk is still the one the caller expects; a store
 //   that the user saves asks before overwriting another program's change.
 #include <functional>
@@ -49,6 +50,7 @@ class Store {
     ContainerError open(const std::string& path, bool lazy);
     void clear();  // no entries, no file
     bool lazy() const { return lazy_; }
+    void set_lazy(bool on) { lazy_ = on; }  // for the next read
     // The file as it was when last read or written by this store (exists=false: none).
     const FileStamp& stamp() const { return stamp_; }
 
@@ -75,6 +77,8 @@ class Store {
     // is. Damaged: the file on disk cannot be read (`read_error`); nothing is written.
     TxResult transact(const std::string& path, const std::function<bool(Store&)>& change,
                       std::string* err = nullptr, ContainerError* read_error = nullptr);
+    // true when the last transact() read the file anew (another program had changed it).
+    bool reread() const { return reread_; }
     // Re-reads the table when `path` changed since it was last read. true when it was re-read.
     bool refresh(const std::string& path, ContainerError* read_error = nullptr);
 
@@ -84,6 +88,7 @@ class Store {
     void set_source(int fd);
 
     bool lazy_ = false;
+    bool reread_ = false;
     int src_fd_ = -1;  // the file the unloaded entries lie in
     FileStamp stamp_;
 };

@@ -766,6 +766,7 @@ TEST_F(DiskTest, FormattingWithoutSizeKeyAndAbort) {
     pump();
     EXPECT_EQ(737280u, slurp(img).size());
     EXPECT_EQ('\xF9', slurp(img)[21]);
+    const std::string before_abort = slurp(img);
 
     // Abort from the progress dialog after it has started.
     f->settings->Write("1.44MB", "x");
@@ -776,10 +777,8 @@ TEST_F(DiskTest, FormattingWithoutSizeKeyAndAbort) {
         EXPECT_TRUE(cancel.pressed);
     }
     EXPECT_EQ(U("Formatieren abgebrochen..."), f->WxStatusBar1->GetStatusText(1));
-    std::string b = slurp(img);
-    EXPECT_GT(b.size(), 100u * 512);
-    EXPECT_LT(b.size(), 1474560u);
-    EXPECT_EQ('\xF0', b[21]);  // the boot sector comes first
+    // An image is formatted whole or not at all: a cancelled format leaves it as it was.
+    EXPECT_EQ(before_abort, slurp(img));
 }
 
 // ---------------------------------------------------------------------------------------------
