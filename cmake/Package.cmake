@@ -100,7 +100,7 @@ if(TARGET zovdisk)
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/zovdisk-man-include $<TARGET_FILE:zovdisk>
             ${CMAKE_SOURCE_DIR}/data/man/zovdisk.h2m ${ZOV_PKG_DIR}/zovdisk.h2m
     COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 LANGUAGE= SOURCE_DATE_EPOCH=${ZOV_SOURCE_DATE_EPOCH}
-            ${ZOV_HELP2MAN} --locale=de_DE.UTF-8 --no-info --no-discard-stderr
+            ${ZOV_HELP2MAN} --locale=de_DE.UTF-8 --no-info
             --version-string=${PROJECT_VERSION}
             --name=Zov-Disketten,\ Diskettenimages\ und\ Projektdateien\ bearbeiten
             --section=1 --include=${ZOV_PKG_DIR}/zovdisk.h2m
