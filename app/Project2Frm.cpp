@@ -380,6 +380,7 @@ void Project2Frm::CreateGUIControls() {
     txt_edit->SetFocus();
     txt_edit->SetInsertionPointEnd();
     txt_edit->SetFont(wxFont(10, wxSWISS, wxNORMAL, wxNORMAL, false, wxT("Courier New")));
+    undo_attach();
 
     WxStatusBar1 = new wxStatusBar(this, 0, 0);
     WxStatusBar1->SetFieldsCount(2);

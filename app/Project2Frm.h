@@ -10,12 +10,15 @@
 #include <wx/config.h>
 #include <wx/toolbar.h>
 #include <wx/statusbr.h>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/zovtypes.h"
 #include "app/zxLog.h"
 #include "disk/layout.h"
+#include "editor/edithistory.h"
+#include "editor/edittext.h"
 
 class Projekt_files;
 class Highlight;
@@ -145,15 +148,21 @@ class Project2Frm : public wxFrame {
     wxPanel* right_panel;
     wxSplitterWindow* mainsplitter;
     wxStatusBar* WxStatusBar1;
+    // ---- editor undo and the text that search reads ----
     // Undo and redo of the editor's text (the toolkit's control keeps no history on this host):
-    // snapshots of the text before each change by the user, bounded in count and bytes.
-    std::vector<wxString> undo_stack;
-    std::vector<wxString> redo_stack;
-    wxString undo_last;
-    bool undo_restoring = false;
+    // the edits themselves, never copies of the whole text. Each text event of the editor ends a
+    // step, so each change by the user is one step; everything between undo_begin() and
+    // undo_end() is one step (replace all, or a command that changes the whole text).
+    std::unique_ptr<zov::EditHistory> undo_history;
+    std::unique_ptr<EditorText> edittext;  // follows the editor's text edit by edit
+    bool undo_restoring = false;           // true while undo or redo puts text back
+    int undo_depth = 0;
+    void undo_attach();  // once the editor exists
     void undo_reset();
     void undo_record();
     void undo_step(bool redo);
+    void undo_begin();
+    void undo_end();
     // True while endprogramm runs: closing the project then keeps "Lasproject" for the next start.
     bool ending = false;
 

@@ -133,48 +133,49 @@ void Project2Frm::Mnuwiederherstellen1076Click(wxCommandEvent&) {
         undo_step(true);
 }
 
+void Project2Frm::undo_attach() {
+    undo_history.reset(new zov::EditHistory);
+    edittext.reset(new EditorText(txt_edit));
+    edittext->on_edit = [this](long pos, std::string removed, std::string inserted) {
+        if (!undo_restoring) undo_history->record(pos, std::move(removed), std::move(inserted));
+    };
+}
+
 void Project2Frm::undo_reset() {
-    undo_stack.clear();
-    redo_stack.clear();
-    undo_last = txt_edit->GetValue();
+    if (edittext) edittext->sync();
+    if (undo_history) undo_history->reset();
 }
 
 void Project2Frm::undo_record() {
-    if (undo_restoring) return;
-    wxString now = txt_edit->GetValue();
-    if (now == undo_last) return;
-    undo_stack.push_back(undo_last);
-    redo_stack.clear();
-    undo_last = now;
-    // Keep the history bounded: at most 500 steps and about 32 MB of text.
-    size_t total = 0;
-    for (const wxString& s : undo_stack) total += s.length();
-    size_t drop = 0;
-    while (undo_stack.size() - drop > 500 || (total > (32u << 20) && undo_stack.size() - drop > 1)) {
-        total -= undo_stack[drop].length();
-        ++drop;
-    }
-    if (drop) undo_stack.erase(undo_stack.begin(), undo_stack.begin() + drop);
+    if (edittext) edittext->sync();
+    if (!undo_history || undo_restoring || undo_depth > 0) return;
+    undo_history->close_step();
+}
+
+void Project2Frm::undo_begin() {
+    // What was changed before belongs to a step of its own.
+    if (undo_depth++ == 0) undo_record();
+}
+
+void Project2Frm::undo_end() {
+    if (undo_depth > 0 && --undo_depth == 0) undo_record();
 }
 
 void Project2Frm::undo_step(bool redo) {
-    std::vector<wxString>& from = redo ? redo_stack : undo_stack;
-    std::vector<wxString>& to = redo ? undo_stack : redo_stack;
-    if (from.empty()) return;
-    wxString current = txt_edit->GetValue();
-    wxString text = from.back();
-    from.pop_back();
-    to.push_back(current);
-    // The cursor goes to the first place where the texts differ.
-    size_t p = 0;
-    while (p < text.length() && p < current.length() && text[p] == current[p]) ++p;
-    undo_restoring = true;
-    txt_edit->SetValue(text);  // a change by the user: the text event marks the document changed
+    if (!undo_history || !edittext) return;
+    // Changes not yet closed (the program's own lines, say) are a step of their own.
+    undo_record();
+    const std::vector<zov::TextEdit>* step = redo ? undo_history->redo() : undo_history->undo();
+    if (!step) return;
+    undo_restoring = true;  // the text events mark the document changed, nothing is recorded
+    const long p = edittext->revert(*step, redo);
     undo_restoring = false;
-    undo_last = text;
-    if (highlighter) highlighter->updateall();
-    txt_edit->SetInsertionPoint((long)p);
-    txt_edit->ShowPosition((long)p);
+    if (highlighter) highlighter->updateln();
+    // The cursor goes to the first place where the text changed.
+    if (p >= 0) {
+        txt_edit->SetInsertionPoint(p);
+        txt_edit->ShowPosition(p);
+    }
 }
 void Project2Frm::Mnuaussschneidenctrlx1027Click(wxCommandEvent&) {
     ZXTRACE();

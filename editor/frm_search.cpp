@@ -2,6 +2,7 @@
 #include <string>
 
 #include "app/Project2Frm.h"
+#include "editor/highlight.h"
 #include "editor/textsearch.h"
 
 namespace {
@@ -133,36 +134,38 @@ void Project2Frm::search_replace_all(wxFindDialogEvent& event) {
     const std::string s = find_bytes(event.GetFindString());
     const int flags = event.GetFlags();
     const wxString repl = event.GetReplaceString();
-    const long repllen = (long)repl.length();
     const bool down = (flags & wxFR_DOWN) != 0;
+    const bool casesens = (flags & wxFR_MATCHCASE) != 0;
     long from = 0, to = 0;
     txt_edit->GetSelection(&from, &to);
     if (from == to) return;
-    // The text is read once and each replacement is applied to this copy too, so the run costs
-    // what it changes rather than a copy of the whole text per match. The whole run is one
-    // step of undo.
-    std::string text = text_bytes(txt_edit->GetValue());
-    const std::string replbytes = text_bytes(repl);
-    const bool casesens = (flags & wxFR_MATCHCASE) != 0;
-    undo_restoring = true;
-    for (;;) {
-        const long at = replace_selection(this, s, repl, flags);
-        if (at >= 0) {
-            text.replace((size_t)at, s.size(), replbytes);
-            // Each step moves strictly on, so a replacement holding the find string ends the loop too.
-            s_searchstart = down ? (int)(at + repllen - 1) : (int)at;
+    // The run is worked out once on the text as it stands, then its replacements are made one
+    // after another where they belong: it costs what it changes, not a copy of the text per
+    // match. The whole run is one step of undo, and the lines it changed are highlighted again.
+    zov::GapText& text = edittext->bytes();
+    const zov::ReplaceRun run = zov::replace_all_run(text.data(), text.size(), s, text_bytes(repl), from, to,
+                                                     s_searchstart, casesens, down);
+    const std::string replutf8(repl.utf8_str());
+    undo_begin();
+    for (long at : run.at) edittext->replace(at, (long)s.size(), replutf8);
+    // Each search of the run is traced like s_search's own line.
+    for (long start : run.starts) ZXTRACE(s.c_str(), start, casesens ? 1 : 0, down ? 1 : 0);
+    if (!run.at.empty()) {
+        // A document must not stay unmarked after a replacement.
+        if (filetyp != FileClosed && bintemp && !changed) {
+            setstatus(U("Datei gändert..."));
+            changed = 1;
         }
-        // Each step's search is traced like s_search's own line (it searches the copy here).
-        ZXTRACE(s.c_str(), s_searchstart, casesens ? 1 : 0, down ? 1 : 0);
-        const long m = zov::s_search(text, s, s_searchstart, casesens, down);
-        if (m == -1) {
-            undo_restoring = false;
-            undo_record();
-            wxMessageBox(U("Nichts weiter gefunden."), wxT("Suche"), wxOK | wxCENTRE, NULL);
-            return;
-        }
-        s_mark((int)m, (int)s.size());
+        // The cursor stands behind the last replacement, as replacing leaves it.
+        const long cursor = run.at.back() + (long)repl.length();
+        txt_edit->SetInsertionPoint(cursor);
+        txt_edit->ShowPosition(cursor);
     }
+    s_searchstart = (int)run.searchstart;
+    if (highlighter) highlighter->updateln();
+    undo_end();
+    txt_edit->SetFocus();
+    wxMessageBox(U("Nichts weiter gefunden."), wxT("Suche"), wxOK | wxCENTRE, NULL);
 }
 
 void Project2Frm::search_replace_close(wxFindDialogEvent&) {
@@ -185,8 +188,10 @@ void Project2Frm::search_replace_search_continue_(const char* findstr, int flag)
 
 int Project2Frm::s_search(const char* s, int start, BOOL case_sensitiv, BOOL forward) {
     ZXTRACE(s, start, case_sensitiv, forward);
-    const std::string text = text_bytes(txt_edit->GetValue());
-    return (int)zov::s_search(text, s ? std::string(s) : std::string(), start, case_sensitiv != 0,
+    const std::string pat = s ? std::string(s) : std::string();
+    // The editor's text as the search reads it, kept up to date edit by edit: no copy per search.
+    zov::GapText& text = edittext->bytes();
+    return (int)zov::s_search(text.data(), text.size(), pat.data(), pat.size(), start, case_sensitiv != 0,
                               forward != 0);
 }
 

@@ -1,5 +1,8 @@
 #include "editor/highlight.h"
 
+#include "editor/edithistory.h"
+#include "editor/edittext.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -36,17 +39,6 @@ std::string text_bytes(const wxTextCtrl* txt) {
 // range only, where wxTextCtrl::SetStyle costs time for the whole text per call.
 const char* const kTagNames[3] = {"zov-highlight-plain", "zov-highlight-block", "zov-highlight-comment"};
 
-GtkTextBuffer* editor_buffer(wxTextCtrl* txt) {
-    GtkWidget* w = txt->GetConnectWidget();
-    if (!w || !GTK_IS_TEXT_VIEW(w)) {
-        // The control's own widget is a scrolled window around the text view.
-        GtkWidget* outer = txt->GetHandle();
-        w = (outer && GTK_IS_BIN(outer)) ? gtk_bin_get_child(GTK_BIN(outer)) : nullptr;
-        if (!w || !GTK_IS_TEXT_VIEW(w)) return nullptr;
-    }
-    return gtk_text_view_get_buffer(GTK_TEXT_VIEW(w));
-}
-
 GtkTextTag* make_tag(GtkTextBuffer* buf, const char* name, const wxTextAttr& attr) {
     const wxFont font = attr.GetFont();
     const wxColour fg = attr.GetTextColour();
@@ -73,8 +65,8 @@ struct Tags {
 // Finds or makes the tags and keeps them at the highest priorities of the
 // buffer, so they win over attributes set through wxTextCtrl::SetStyle.
 // Priorities are only touched when needed: a change restyles all tagged text.
-bool editor_tags(wxTextCtrl* txt, Tags& t) {
-    t.buf = editor_buffer(txt);
+bool editor_tags(GtkTextBuffer* buf, Tags& t) {
+    t.buf = buf;
     if (!t.buf) return false;
     GtkTextTagTable* table = gtk_text_buffer_get_tag_table(t.buf);
     const zov::StyleKind kinds[3] = {zov::StyleKind::Plain, zov::StyleKind::Block, zov::StyleKind::Comment};
@@ -91,32 +83,42 @@ bool editor_tags(wxTextCtrl* txt, Tags& t) {
     return true;
 }
 
-// The whole text of the buffer, one byte per character
-// (see text_bytes), straight from the buffer.
+// The text between two places of the buffer, one byte per character (see text_bytes).
+std::string slice_bytes(GtkTextBuffer* buf, const GtkTextIter* a, const GtkTextIter* b) {
+    gchar* utf8 = gtk_text_buffer_get_slice(buf, a, b, TRUE);
+    if (!utf8) return std::string();
+    std::string out = zov::utf8_to_latin1(utf8, std::strlen(utf8), '?');
+    g_free(utf8);
+    return out;
+}
+
+// The whole text of the buffer, one byte per character, straight from the buffer.
 std::string buffer_bytes(GtkTextBuffer* buf) {
     GtkTextIter a, b;
     gtk_text_buffer_get_bounds(buf, &a, &b);
-    gchar* utf8 = gtk_text_buffer_get_slice(buf, &a, &b, TRUE);
-    std::string out;
-    if (!utf8) return out;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
-    out.reserve(std::strlen(utf8));
-    while (*p) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-            ++p;
-        } else if ((c == 0xC2 || c == 0xC3) && (p[1] & 0xC0) == 0x80) {
-            out.push_back(static_cast<char>(((c & 0x1F) << 6) | (p[1] & 0x3F)));
-            p += 2;
-        } else {
-            out.push_back('?');
-            ++p;
-            while ((*p & 0xC0) == 0x80) ++p;
-        }
+    return slice_bytes(buf, &a, &b);
+}
+
+// Lines changed since the last pass carry this tag. It has no attributes of its own and the
+// lowest priority, so it changes nothing that is shown.
+const char* const kDirtyTag = "zov-highlight-dirty";
+
+GtkTextTag* dirty_tag(GtkTextBuffer* buf) {
+    GtkTextTagTable* table = gtk_text_buffer_get_tag_table(buf);
+    GtkTextTag* tag = gtk_text_tag_table_lookup(table, kDirtyTag);
+    if (!tag) {
+        tag = gtk_text_buffer_create_tag(buf, kDirtyTag, static_cast<char*>(nullptr));
+        gtk_text_tag_set_priority(tag, 0);
     }
-    g_free(utf8);
-    return out;
+    return tag;
+}
+
+// Marks the whole lines from the line of `a` to the line of `b`, line feed included.
+void mark_lines(GtkTextBuffer* buf, GtkTextIter a, GtkTextIter b) {
+    gtk_text_iter_set_line_offset(&a, 0);
+    if (!gtk_text_iter_ends_line(&b)) gtk_text_iter_forward_to_line_end(&b);
+    if (!gtk_text_iter_is_end(&b)) gtk_text_iter_forward_char(&b);
+    if (gtk_text_iter_compare(&a, &b) < 0) gtk_text_buffer_apply_tag(buf, dirty_tag(buf), &a, &b);
 }
 
 struct Span {
@@ -214,6 +216,72 @@ void apply_tags(const Tags& t, long from, long to, const std::vector<zov::StyleR
     }
 }
 
+// A pass over the whole lines in [from, to): `to` is the end of the text or just behind a line feed.
+void pass_lines(const Tags& t, long from, long to) {
+    GtkTextIter a, b;
+    gtk_text_buffer_get_iter_at_offset(t.buf, &a, static_cast<gint>(from));
+    gtk_text_buffer_get_iter_at_offset(t.buf, &b, static_cast<gint>(to));
+    const std::string text = slice_bytes(t.buf, &a, &b);
+    std::vector<zov::StyleRange> ranges;
+    long start = 0;
+    while (start >= 0 && static_cast<size_t>(start) < text.size())
+        start = zov::line_final_ranges(text.data(), text.size(), start, ranges);
+    for (zov::StyleRange& r : ranges) {
+        r.start += from;
+        r.end += from;
+    }
+    apply_tags(t, from, from + static_cast<long>(text.size()), ranges);
+}
+
+// The changed lines, as whole lines, sorted and joined where they meet.
+std::vector<Span> dirty_lines(GtkTextBuffer* buf, GtkTextTag* dirty) {
+    std::vector<Span> out;
+    GtkTextIter it;
+    gtk_text_buffer_get_start_iter(buf, &it);
+    // Tag toggles alternate: from a place outside the tag the next toggle begins a marked run,
+    // from the beginning of a run the next one ends it (or the text ends).
+    if (!gtk_text_iter_has_tag(&it, dirty) && !gtk_text_iter_forward_to_tag_toggle(&it, dirty)) return out;
+    for (;;) {
+        GtkTextIter a = it, b = it;
+        const bool more = gtk_text_iter_forward_to_tag_toggle(&b, dirty);
+        it = b;
+        gtk_text_iter_set_line_offset(&a, 0);
+        if (gtk_text_iter_get_line_offset(&b) != 0) {
+            if (!gtk_text_iter_ends_line(&b)) gtk_text_iter_forward_to_line_end(&b);
+            if (!gtk_text_iter_is_end(&b)) gtk_text_iter_forward_char(&b);
+        }
+        const long from = gtk_text_iter_get_offset(&a), to = gtk_text_iter_get_offset(&b);
+        if (!out.empty() && from <= out.back().end)
+            out.back().end = std::max(out.back().end, to);
+        else if (from < to)
+            out.push_back({from, to});
+        if (!more || !gtk_text_iter_forward_to_tag_toggle(&it, dirty)) break;
+    }
+    return out;
+}
+
+void clear_dirty(GtkTextBuffer* buf) {
+    GtkTextTag* dirty = gtk_text_tag_table_lookup(gtk_text_buffer_get_tag_table(buf), kDirtyTag);
+    if (!dirty) return;
+    GtkTextIter a, b;
+    gtk_text_buffer_get_bounds(buf, &a, &b);
+    gtk_text_buffer_remove_tag(buf, dirty, &a, &b);
+}
+
+// Every change of the text marks its lines while highlighting is on (after the buffer made it,
+// so the places are those of the new text).
+void on_inserted(GtkTextBuffer* buf, GtkTextIter* end, gchar* text, gint len, gpointer self) {
+    if (!static_cast<Highlight*>(self)->activated) return;
+    GtkTextIter start = *end;
+    gtk_text_iter_backward_chars(&start, static_cast<gint>(g_utf8_strlen(text, len)));
+    mark_lines(buf, start, *end);
+}
+
+void on_deleted(GtkTextBuffer* buf, GtkTextIter* start, GtkTextIter*, gpointer self) {
+    if (!static_cast<Highlight*>(self)->activated) return;
+    mark_lines(buf, *start, *start);
+}
+
 #endif  // __WXGTK__
 
 // Toolkits without native tags: the attribute sets through SetStyle. Where the
@@ -238,7 +306,26 @@ void apply_setstyle(wxTextCtrl* txt, const std::string& text, const std::vector<
 
 }  // namespace
 
-Highlight::Highlight(wxTextCtrl* t) : activated(FALSE), txt(t), highlighting(FALSE) {}
+Highlight::Highlight(wxTextCtrl* t) : activated(FALSE), txt(t), highlighting(FALSE) {
+#ifdef __WXGTK__
+    // The control's own buffer, found once: while the control is frozen its view shows another.
+    GtkTextBuffer* buf = static_cast<GtkTextBuffer*>(native_text_buffer(txt));
+    if (!buf) return;
+    g_object_ref(buf);
+    buffer_ = buf;
+    g_signal_connect_after(buf, "insert-text", G_CALLBACK(on_inserted), this);
+    g_signal_connect_after(buf, "delete-range", G_CALLBACK(on_deleted), this);
+#endif
+}
+
+Highlight::~Highlight() {
+#ifdef __WXGTK__
+    if (!buffer_) return;
+    GtkTextBuffer* buf = static_cast<GtkTextBuffer*>(buffer_);
+    g_signal_handlers_disconnect_by_data(buf, this);
+    g_object_unref(buf);
+#endif
+}
 
 wxTextAttr Highlight::style_attr(zov::StyleKind kind) {
     const bool block = kind == zov::StyleKind::Block;
@@ -261,7 +348,7 @@ void Highlight::activate(BOOL activ) {
     // Keep the highlighting's attributes above what SetStyle just added, so
     // switching off leaves what is shown in place.
     Tags t;
-    editor_tags(txt, t);
+    editor_tags(static_cast<GtkTextBuffer*>(buffer_), t);
 #endif
 }
 
@@ -270,9 +357,10 @@ void Highlight::updateall() {
     highlighting = TRUE;
 #ifdef __WXGTK__
     Tags t;
-    if (editor_tags(txt, t)) {
+    if (editor_tags(static_cast<GtkTextBuffer*>(buffer_), t)) {
         const std::string text = buffer_bytes(t.buf);
         apply_tags(t, 0, static_cast<long>(text.size()), zov::final_ranges(text));
+        clear_dirty(t.buf);
         highlighting = FALSE;
         return;
     }
@@ -282,14 +370,27 @@ void Highlight::updateall() {
     highlighting = FALSE;
 }
 
-void Highlight::updateln() { updateall(); }
+void Highlight::updateln() {
+    if (!activated || !txt) return;
+#ifdef __WXGTK__
+    Tags t;
+    if (editor_tags(static_cast<GtkTextBuffer*>(buffer_), t)) {
+        highlighting = TRUE;
+        for (const Span& lines : dirty_lines(t.buf, dirty_tag(t.buf))) pass_lines(t, lines.start, lines.end);
+        clear_dirty(t.buf);
+        highlighting = FALSE;
+        return;
+    }
+#endif
+    updateall();
+}
 
 int Highlight::parseline(int start, int newline) {
     (void)newline;  // positions are found by counting line feeds where needed
     if (!txt) return -1;
 #ifdef __WXGTK__
     Tags t;
-    const bool native = editor_tags(txt, t);
+    const bool native = editor_tags(static_cast<GtkTextBuffer*>(buffer_), t);
     const std::string text = native ? buffer_bytes(t.buf) : text_bytes(txt);
 #else
     const std::string text = text_bytes(txt);

@@ -1,6 +1,11 @@
 #pragma once
 // Syntax highlighting of the program editor: block numbers bold, comments dark
-// green italic, every other word plain. A pass always covers the whole text.
+// green italic, every other word plain.
+// - updateall() is a pass over the whole text (a document opened, highlighting switched on).
+// - updateln() (Enter, undo, replace all) restyles only the lines changed since the last pass:
+//   while highlighting is on, every change of the text marks the lines it touched. A line's
+//   styles depend on that line's text alone, so this leaves exactly the attributes a pass over
+//   the whole text would.
 #include <wx/textctrl.h>
 
 #include "app/zovtypes.h"
@@ -13,12 +18,15 @@ class Highlight {
     BOOL highlighting;  // 1 while a pass runs
 
     explicit Highlight(wxTextCtrl* txt);
+    ~Highlight();
+    Highlight(const Highlight&) = delete;
+    Highlight& operator=(const Highlight&) = delete;
 
     // On: one pass at once. Off: the editor's default attributes over the whole
     // text; the attributes already shown stay where the default sets nothing.
     void activate(BOOL activ);
     void updateall();  // one pass over the whole text when activated
-    void updateln();   // the same as updateall
+    void updateln();   // the lines changed since the last pass
     // Styles the line that begins at text offset `start` (line number `newline`);
     // returns the offset of the next line or -1 after the last line.
     int parseline(int start, int newline);
@@ -27,4 +35,7 @@ class Highlight {
 
     // The attribute set of a range kind (10 pt, wxSWISS, "Courier New").
     static wxTextAttr style_attr(zov::StyleKind kind);
+
+  private:
+    void* buffer_ = nullptr;  // the editor's text buffer (GTK), held while this lives
 };

@@ -108,4 +108,62 @@ long s_search(const std::string& text, const std::string& s, long start, bool ca
     return s_search(text.data(), text.size(), s.data(), s.size(), start, case_sensitiv, forward);
 }
 
+namespace {
+
+bool match_at(const char* text, size_t len, const std::string& s, long at, bool cs) {
+    if (s.empty() || at < 0 || static_cast<size_t>(at) + s.size() > len) return false;
+    const auto* t = reinterpret_cast<const unsigned char*>(text) + at;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    return equal_at(t, p, s.size(), cs);
+}
+
+}  // namespace
+
+ReplaceRun replace_all_run(const char* text, size_t len, const std::string& s, const std::string& repl,
+                           long sel_from, long sel_to, long searchstart, bool case_sensitiv, bool forward) {
+    ReplaceRun run;
+    run.searchstart = searchstart;
+    const long slen = static_cast<long>(s.size());
+    const long rlen = static_cast<long>(repl.size());
+    const bool first = sel_to - sel_from == slen && match_at(text, len, s, sel_from, case_sensitiv);
+    if (forward) {
+        // Downwards every search begins behind the last replacement, in text that is still as it
+        // was: the searches run over the original text, each from where the last one matched,
+        // and offsets move by the replacements made before.
+        const long delta = rlen - slen;
+        long orig_start = searchstart;  // the start in the original text
+        if (first) {
+            run.at.push_back(sel_from);
+            run.searchstart = sel_from + rlen - 1;
+            orig_start = sel_from + slen - 1;
+        }
+        for (;;) {
+            run.starts.push_back(run.searchstart);
+            const long m = s_search(text, len, s.data(), s.size(), orig_start, case_sensitiv, true);
+            if (m < 0) break;
+            const long at = m + static_cast<long>(run.at.size()) * delta;
+            run.at.push_back(at);
+            run.searchstart = at + rlen - 1;
+            orig_start = m + slen - 1;
+        }
+        return run;
+    }
+    // Upwards a match may reach into the replacement just made: the run works on a copy.
+    std::string t(text, len);
+    if (first) {
+        t.replace(static_cast<size_t>(sel_from), s.size(), repl);
+        run.at.push_back(sel_from);
+        run.searchstart = sel_from;
+    }
+    for (;;) {
+        run.starts.push_back(run.searchstart);
+        const long m = s_search(t, s, run.searchstart, case_sensitiv, false);
+        if (m < 0) break;
+        t.replace(static_cast<size_t>(m), s.size(), repl);
+        run.at.push_back(m);
+        run.searchstart = m;
+    }
+    return run;
+}
+
 }  // namespace zov

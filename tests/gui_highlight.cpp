@@ -1,7 +1,12 @@
 // Highlighting checked on the attributes the editor control actually reports.
+#include <random>
 #include <string>
 
+#include <gtk/gtk.h>
+#include <wx/uiaction.h>
+
 #include "editor/highlight.h"
+#include "editor/progfile.h"
 #include "tests/support/gui_fixture.h"
 
 namespace {
@@ -33,7 +38,8 @@ class HighlightTest : public guitest::GuiTest {
 
     // One letter per character of the text: B block number, P plain, C comment,
     // '.' no attributes from the highlighter, '?' anything else.
-    std::string shown() {
+    std::string shown() { return shown(txt); }
+    static std::string shown(wxTextCtrl* txt) {
         std::string out;
         const long n = txt->GetLastPosition();
         for (long p = 0; p < n; ++p) {
@@ -205,6 +211,138 @@ TEST_F(HighlightTest, ParselineStylesOneLine) {
     EXPECT_EQ(h.keyword("N7"), 2);
     EXPECT_EQ(h.keyword(";"), 1);
     EXPECT_EQ(h.keyword("n7"), 0);
+}
+
+TEST_F(HighlightTest, PassOverChangedLinesShowsWhatAWholePassShows) {
+    // Two editors take the same random edits; one restyles only the lines changed since its last
+    // pass (updateln, as after Enter), the other passes over the whole text every time.
+    wxTextCtrl* whole =
+        new wxTextCtrl(frame, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                       wxTE_MULTILINE | wxTE_RICH | wxTE_PROCESS_ENTER | wxTE_NOHIDESEL | wxTE_DONTWRAP);
+    whole->SetFont(txt->GetFont());
+    const std::string start = "N10 G01 X5 ;Kommentar\nN20 G00 Y7\n; a ; b\nN30\n";
+    settext(start);
+    whole->SetValue(wxString(start.data(), wxConvISO8859_1, start.size()));
+    Highlight lines(txt), all(whole);
+    lines.activate(TRUE);
+    all.activate(TRUE);
+    ASSERT_EQ(shown(whole), shown());
+
+    const char* pieces[] = {"N",    "N10", "10",           " ",  "\n",   ";",   ";c ", "G01", "X",
+                            "\xe4", "\t",  "a b\n;x N2\n", "n5", "N7 ;", "\n\n"};
+    std::mt19937 rng(11);
+    int passes = 0, styled = 0;
+    for (int i = 0; i < 400; ++i) {
+        const long n = txt->GetLastPosition();
+        const long at = n ? static_cast<long>(rng() % (n + 1)) : 0;
+        const int kind = rng() % 4;  // the text grows: two kinds of four insert
+        if (kind <= 1 || n == 0) {
+            const char* p = pieces[rng() % (sizeof pieces / sizeof *pieces)];
+            const wxString w(p, wxConvISO8859_1);
+            for (wxTextCtrl* t : {txt, whole}) {
+                t->SetInsertionPoint(at);
+                t->WriteText(w);
+            }
+        } else if (kind == 2) {
+            const long to = std::min(n, at + 1 + static_cast<long>(rng() % 4));
+            for (wxTextCtrl* t : {txt, whole}) t->Remove(at, to);
+        } else {
+            const long to = std::min(n, at + static_cast<long>(rng() % 4));
+            const char* p = pieces[rng() % (sizeof pieces / sizeof *pieces)];
+            for (wxTextCtrl* t : {txt, whole}) t->Replace(at, to, wxString(p, wxConvISO8859_1));
+        }
+        ASSERT_EQ(whole->GetValue(), txt->GetValue());
+        if (rng() % 3 == 0) {
+            lines.updateln();
+            all.updateall();
+            ++passes;
+            const std::string now = shown();
+            ASSERT_EQ(shown(whole), now) << "after edit " << i << ": " << txt->GetValue().utf8_str().data();
+            // The comparison is not between two unstyled texts.
+            styled += now.find('B') != std::string::npos && now.find('C') != std::string::npos;
+        }
+    }
+    lines.updateln();
+    all.updateall();
+    EXPECT_EQ(shown(whole), shown());
+    EXPECT_GT(passes, 100);
+
+    // Something is styled at all (the comparison is not between two unstyled texts).
+    EXPECT_NE(std::string::npos, shown().find('B'));
+    EXPECT_NE(std::string::npos, shown().find('C'));
+}
+
+TEST_F(HighlightTest, ChangesWhileOffAreStyledWhenSwitchedOn) {
+    Highlight h(txt);
+    settext("N10 ;a\n");
+    h.activate(TRUE);
+    h.activate(FALSE);
+    txt->SetInsertionPoint(0);
+    txt->WriteText("N5 G1 \n");  // not marked: highlighting is off
+    const std::string before = shown();
+    EXPECT_EQ("BBB.CC.", before.substr(7));
+    h.updateln();
+    EXPECT_EQ(before, shown());
+    h.activate(TRUE);  // the whole text
+    EXPECT_EQ("BB.PP..BBB.CC.", shown());
+    h.updateln();  // nothing changed since
+    EXPECT_EQ("BB.PP..BBB.CC.", shown());
+}
+
+TEST_F(HighlightTest, TypingEnterAndUndoInTheWindowLeaveWhatAWholePassShows) {
+    // The user's path: keys typed into the main window's editor through the X server.
+    setconfig("SyntaxHighlighter", 1L);
+    Project2Frm* f = makeframe();
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "N" + std::to_string(i * 10) + " G01 X" + std::to_string(i) + " ;c\n";
+    const std::string hdr(53, ' ');
+    const std::vector<unsigned char> file = zov::build_program_file(hdr.data(), 53, 1, text);
+    guitest::spit(dir + "/K.prog", std::string(file.begin(), file.end()));
+    f->file_open((dir + "/K.prog").c_str());
+    ASSERT_EQ(FileOpen, f->filetyp);
+    // Without a window manager the window takes the keyboard through X directly.
+    gdk_window_focus(gtk_widget_get_window(f->GetHandle()), GDK_CURRENT_TIME);
+    f->txt_edit->SetFocus();
+    const long at = f->txt_edit->XYToPosition(3, 100);  // inside "N1000"
+    f->txt_edit->SetInsertionPoint(at);
+    guitest::pump();
+    auto with = [&](const char* typed) {
+        return wxString(std::string(text).insert(static_cast<size_t>(at), typed));
+    };
+
+    // What the editor shows must be what a pass over the whole text leaves: such a pass then
+    // changes nothing. (Spaces keep what they show, so the comparison is in the same editor.)
+    auto whole_pass = [&]() {
+        const std::string before = shown(f->txt_edit);
+        f->highlighter->updateall();
+        return before;
+    };
+    wxUIActionSimulator sim;
+    sim.Text(";x");  // typed inside the block number: a comment begins, N10 is no block number
+    sim.Char(WXK_RETURN);
+    sim.Text("N7 ");
+    sim.Char(WXK_RETURN);
+    guitest::pump(5);
+    ASSERT_EQ(with(";x\nN7 \n"), f->txt_edit->GetValue()) << "the keys did not reach the editor";
+    EXPECT_EQ(1, f->changed);
+    EXPECT_EQ(shown(f->txt_edit), whole_pass());
+    EXPECT_NE(std::string::npos, shown(f->txt_edit).find("BB.PPP"));  // "N7" bold, "00" plain
+
+    // Ctrl+Z takes back one key at a time; the lines it touches are styled as a pass would.
+    sim.Char('z', wxMOD_CONTROL);
+    sim.Char('z', wxMOD_CONTROL);
+    guitest::pump(5);
+    EXPECT_EQ(with(";x\nN7"), f->txt_edit->GetValue());
+    EXPECT_EQ(shown(f->txt_edit), whole_pass());
+    for (int i = 0; i < 5; ++i) sim.Char('z', wxMOD_CONTROL);
+    guitest::pump(5);
+    EXPECT_EQ(wxString(text), f->txt_edit->GetValue());
+    EXPECT_EQ(shown(f->txt_edit), whole_pass());
+    sim.Char('y', wxMOD_CONTROL);
+    guitest::pump(5);
+    EXPECT_EQ(with(";"), f->txt_edit->GetValue());
+    f->changed = 0;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/highlight.h"
 #include "editor/progfile.h"
 
 using namespace guitest;
@@ -311,6 +312,71 @@ TEST_F(SearchTest, CopyWithTheTreeFocusedCopiesTheEditorSelection) {
     pump();
     EXPECT_EQ("G01", clipboardtext());
     EXPECT_EQ("N10 G01 X5", frm->txt_edit->GetValue());
+}
+
+// What the editor shows per character: b bold, i italic, g green, '.' untouched by highlighting.
+std::string styles(wxTextCtrl* t) {
+    std::string out;
+    for (long p = 0; p < t->GetLastPosition(); ++p) {
+        wxTextAttr a;
+        t->GetStyle(p, a);
+        if (!a.HasTextColour()) {
+            out += '.';
+            continue;
+        }
+        const wxFont f = a.GetFont();
+        out += f.GetWeight() == wxFONTWEIGHT_BOLD ? 'b' : f.GetStyle() == wxFONTSTYLE_ITALIC ? 'i' : 'p';
+    }
+    return out;
+}
+
+// The same text in an editor of its own after one pass over all of it.
+std::string whole_pass(wxWindow* parent, const wxString& value) {
+    wxTextCtrl* t = new wxTextCtrl(parent, wxID_ANY, value, wxDefaultPosition, wxDefaultSize,
+                                   wxTE_MULTILINE | wxTE_RICH | wxTE_PROCESS_ENTER | wxTE_DONTWRAP);
+    std::string out;
+    {
+        Highlight h(t);
+        h.activate(TRUE);
+        out = styles(t);
+    }
+    t->Destroy();
+    return out;
+}
+
+TEST_F(SearchTest, ReplaceAllIsOneUndoStepAndLeavesTheTextHighlighted) {
+    frm->highlighter->activate(TRUE);
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += "N" + std::to_string(i) + " G01 X" + std::to_string(i % 7) + " ;a\n";
+    opendocument(text);
+    const wxString before = frm->txt_edit->GetValue();
+    ASSERT_EQ(whole_pass(frm, before), styles(frm->txt_edit));
+    frm->txt_edit->SetInsertionPoint(0);
+    EXPECT_EQ("", findevent(wxEVT_FIND, "X3", wxFR_DOWN));
+    // The replacement is a block number, the word after it a comment start: both must show so.
+    EXPECT_EQ(nomore, findevent(wxEVT_FIND_REPLACE_ALL, "X3", wxFR_DOWN, "N9 ;"));
+    const wxString replaced = frm->txt_edit->GetValue();
+    EXPECT_EQ(wxNOT_FOUND, replaced.Find("X3"));
+    EXPECT_EQ(43u, replaced.Freq(';') - before.Freq(';'));
+    EXPECT_EQ(whole_pass(frm, replaced), styles(frm->txt_edit));
+    EXPECT_EQ(1, frm->changed);
+
+    // One step back brings every occurrence back, styled as before; redo replaces them again.
+    send(frm, ID_MNU_RUECKGAENGIG_1075);
+    EXPECT_EQ(before, frm->txt_edit->GetValue());
+    EXPECT_EQ(whole_pass(frm, before), styles(frm->txt_edit));
+    send(frm, ID_MNU_WIEDERHERSTELLEN_1076);
+    EXPECT_EQ(replaced, frm->txt_edit->GetValue());
+    EXPECT_EQ(whole_pass(frm, replaced), styles(frm->txt_edit));
+    // Find-next reads the text as it is now, after all these edits.
+    frm->txt_edit->SetInsertionPoint(0);
+    EXPECT_EQ("", findevent(wxEVT_FIND, "N9 ;", wxFR_DOWN));
+    const long first = (long)replaced.Find("N9 ;");
+    EXPECT_EQ(Sel(first, first + 4), selection());
+    send(frm, ID_MNU_RUECKGAENGIG_1075);
+    EXPECT_EQ(nothing, findevent(wxEVT_FIND, "N9 ;", wxFR_DOWN));
+    frm->changed = 0;
 }
 
 }  // namespace

@@ -1,0 +1,492 @@
+// What the user waits for in the real main window, measured under Xvfb.
+//
+// - Each case does what the user does: a key goes in through XTest (the X server delivers it to
+//   the window as a typed key), a menu command through the window's event table, a button of
+//   the find dialog as the event that button sends.
+// - A case ends when the window is quiet again: the time taken is from just before the key or
+//   command until the end of the last piece of work the event loop did (key handling, layout,
+//   repaint) before nothing happened for 60 ms. Cursor blink and animations are off, so nothing
+//   periodic keeps the loop busy.
+// - Each case is measured side by side with its reference in the same process, interleaved, so
+//   the machine's load hits both alike. Every sample is written out; nothing is dropped.
+//
+//   bench_window OUT.json ZOVDISK [QUICK]      (run under xvfb-run; scripts/bench does this)
+#include <wx/wx.h>
+#include <wx/evtloop.h>
+#include <wx/fdrepdlg.h>
+#include <wx/fileconf.h>
+#include <wx/testing.h>
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/Project2Frm.h"
+#include "disk/FloppyDisk.h"
+#include "editor/highlight.h"
+#include "editor/progfile.h"
+#include "editor/textsearch.h"
+
+namespace {
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Runs the event loop until nothing happened for `quiet` seconds; returns the time at which the
+// last piece of work ended.
+double settle(double quiet = 0.06) {
+    double last = now();
+    const double give_up = last + 120;
+    for (;;) {
+        if (wxTheApp) wxTheApp->ProcessPendingEvents();
+        const bool did = g_main_context_iteration(nullptr, FALSE);
+        const double t = now();
+        if (did)
+            last = t;
+        else if (t - last > quiet || t > give_up)
+            return last;
+        else
+            g_usleep(300);
+    }
+}
+
+Display* xdisplay() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
+
+void xkey(KeySym sym, bool ctrl = false) {
+    Display* d = xdisplay();
+    const KeyCode c = XKeysymToKeycode(d, sym);
+    const KeyCode ctl = XKeysymToKeycode(d, XK_Control_L);
+    if (ctrl) XTestFakeKeyEvent(d, ctl, True, CurrentTime);
+    XTestFakeKeyEvent(d, c, True, CurrentTime);
+    XTestFakeKeyEvent(d, c, False, CurrentTime);
+    if (ctrl) XTestFakeKeyEvent(d, ctl, False, CurrentTime);
+    XFlush(d);
+}
+
+// Counts the key releases the program has seen, so a measurement waits for its key to arrive
+// however slow the X server is, before it waits for the window to become quiet.
+struct KeyCounter : public wxEventFilter {
+    long released = 0;
+    int FilterEvent(wxEvent& e) override {
+        if (e.GetEventType() == wxEVT_KEY_UP) ++released;
+        return Event_Skip;
+    }
+};
+KeyCounter g_keys;
+
+// Seconds from sending the key until the window is quiet again after handling it.
+double timed_key(KeySym sym, bool ctrl = false) {
+    settle();
+    const long seen = g_keys.released;
+    const double t0 = now();
+    xkey(sym, ctrl);
+    while (g_keys.released < seen + (ctrl ? 2 : 1) && now() - t0 < 10) {
+        if (wxTheApp) wxTheApp->ProcessPendingEvents();
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(200);
+    }
+    if (g_keys.released < seen + (ctrl ? 2 : 1)) {
+        std::fprintf(stderr, "bench: a key did not arrive\n");
+        std::exit(1);
+    }
+    return settle() - t0;
+}
+
+double timed(const std::function<void()>& action) {
+    settle();
+    const double t0 = now();
+    action();
+    return settle() - t0;
+}
+
+long rss_bytes() {
+    long pages = 0, resident = 0;
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Program text of `lines` lines, about 28.5 bytes each (40,000 lines: 1.14 MB): block numbers,
+// moves, a comment on every third line and "M08" on every 50th (800 in 40,000 lines).
+std::string program_text(int lines) {
+    std::string t;
+    t.reserve(static_cast<size_t>(lines) * 30);
+    for (int i = 0; i < lines; ++i) {
+        t += "N" + std::to_string(i * 10) + " G01 X" + std::to_string(i % 400) + ".5 Y" +
+             std::to_string(i % 97) + " F200";
+        if (i % 3 == 0) t += " ;S" + std::to_string(i % 10);
+        if (i % 50 == 25) t += " M08";
+        t += "\n";
+    }
+    return t;
+}
+
+std::string write_program(const std::string& dir, const std::string& name, const std::string& text) {
+    const std::string hdr(53, ' ');
+    const std::vector<unsigned char> bytes = zov::build_program_file(hdr.data(), 53, 1, text);
+    const std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+// Wall time of a process to its end.
+double timed_process(const std::vector<std::string>& argv) {
+    const double t0 = now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> a;
+        for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+        a.push_back(nullptr);
+        freopen("/dev/null", "w", stdout);
+        execv(a[0], a.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double t = now() - t0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "bench: %s failed\n", argv[1].c_str());
+        std::exit(1);
+    }
+    return t;
+}
+
+// Answers the message box a find run ends with.
+struct AnyMessage : public wxExpectModal<wxMessageDialog> {
+    AnyMessage() : wxExpectModal<wxMessageDialog>(wxOK) { m_isOptional = true; }
+    int OnInvoked(wxMessageDialog*) const override { return wxID_OK; }
+};
+
+void find_event(Project2Frm* f, wxEventType type, const char* s, int flags, const char* repl = "") {
+    wxFindDialogEvent ev(type, wxID_ANY);
+    ev.SetFindString(s);
+    ev.SetReplaceString(repl);
+    ev.SetFlags(flags);
+    ev.SetEventObject(f);
+    wxTEST_DIALOG(f->GetEventHandler()->ProcessEvent(ev), AnyMessage());
+}
+
+void command(Project2Frm* f, int id) {
+    wxCommandEvent ev(wxEVT_MENU, id);
+    ev.SetEventObject(f);
+    f->GetEventHandler()->ProcessEvent(ev);
+}
+
+class BenchApp : public wxApp {
+  public:
+    bool OnInit() override { return true; }
+};
+
+struct Results {
+    std::map<std::string, std::vector<double>> samples;
+    void add(const std::string& name, double v) { samples[name].push_back(v); }
+    void write(const std::string& path) {
+        std::ofstream out(path);
+        out << "{\n";
+        bool first = true;
+        for (const auto& kv : samples) {
+            out << (first ? "" : ",\n") << "  \"" << kv.first << "\": [";
+            for (size_t i = 0; i < kv.second.size(); ++i) out << (i ? ", " : "") << kv.second[i];
+            out << "]";
+            first = false;
+        }
+        out << "\n}\n";
+    }
+};
+
+class Bench {
+  public:
+    Bench(const std::string& dir, const std::string& zovdisk, bool quick)
+        : dir_(dir), zovdisk_(zovdisk), quick_(quick) {}
+
+    void run(Results& r, const std::string& out) {
+        const char* only = std::getenv("BENCH_ONLY");
+        auto section = [&](const char* name, void (Bench::*part)(Results&)) {
+            if (only && !std::strstr(name, only)) return;
+            const double t0 = now();
+            (this->*part)(r);
+            r.write(out);  // what is measured so far survives a later failure
+            std::fprintf(stderr, "bench_window: %s done in %.1f s\n", name, now() - t0);
+        };
+        big_ = write_program(dir_, "GROSS.prog", program_text(40000));
+        small_ = write_program(dir_, "KLEIN.prog", program_text(350));
+        huge_ = write_program(dir_, "RIESIG.prog", program_text(160000));
+
+        frm_ = new Project2Frm(NULL);
+        frm_->Show();
+        settle();
+        // Without a window manager the window gets the keyboard through X directly.
+        GdkWindow* gw = gtk_widget_get_window(frm_->GetHandle());
+        XSetInputFocus(xdisplay(), GDK_WINDOW_XID(gw), RevertToParent, CurrentTime);
+        settle();
+
+        plain_ = new wxFrame(nullptr, wxID_ANY, "plain", wxPoint(0, 0), wxSize(800, 600));
+        plain_txt_ =
+            new wxTextCtrl(plain_, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                           wxTE_MULTILINE | wxTE_RICH | wxTE_PROCESS_ENTER | wxTE_NOHIDESEL | wxTE_DONTWRAP);
+        plain_txt_->SetFont(frm_->txt_edit->GetFont());
+        plain_->Show();
+        frm_->Raise();
+        settle();
+
+        section("editor keys", &Bench::editor);
+        section("replace all", &Bench::replace_all);
+        section("find next", &Bench::find_next);
+        section("opening", &Bench::opening);
+        section("disk runs", &Bench::disk);
+
+        plain_->Destroy();
+        frm_->changed = 0;
+        frm_->Destroy();
+        settle();
+    }
+
+    void open(const std::string& path, bool highlight) {
+        frm_->changed = 0;
+        frm_->highlighter->activated = highlight ? TRUE : FALSE;
+        frm_->file_open(path.c_str());
+    }
+    void middle() {
+        const long mid = frm_->txt_edit->XYToPosition(0, frm_->txt_edit->GetNumberOfLines() / 2);
+        frm_->txt_edit->SetInsertionPoint(mid);
+        frm_->txt_edit->SetFocus();
+        settle();
+    }
+    void check_typed(long before) {
+        if (frm_->txt_edit->GetLastPosition() == before) {
+            std::fprintf(stderr, "bench: the typed key did not reach the editor\n");
+            std::exit(1);
+        }
+    }
+
+  private:
+    void editor(Results& r) {
+        const int n = quick_ ? 10 : 40;
+        // Typing a letter: the 1 MB program against a 10 KB one, interleaved in blocks.
+        for (int round = 0; round < (quick_ ? 2 : 4); ++round) {
+            for (const std::string* doc : {&big_, &small_}) {
+                open(*doc, true);
+                settle();
+                middle();
+                const long before = frm_->txt_edit->GetLastPosition();
+                for (int i = 0; i < n / 4; ++i)
+                    r.add(doc == &big_ ? "type_1mb" : "type_10kb", timed_key(XK_a));
+                check_typed(before);
+            }
+        }
+        // For scale: the same key in a plain text control holding the 1 MB text.
+        {
+            std::ifstream in(big_, std::ios::binary);
+            const std::string text = program_text(40000);
+            plain_txt_->SetValue(wxString(text.data(), wxConvISO8859_1, text.size()));
+            plain_txt_->SetInsertionPoint(plain_txt_->XYToPosition(0, 20000));
+            plain_->Raise();
+            GdkWindow* gw = gtk_widget_get_window(plain_->GetHandle());
+            XSetInputFocus(xdisplay(), GDK_WINDOW_XID(gw), RevertToParent, CurrentTime);
+            plain_txt_->SetFocus();
+            settle();
+            for (int i = 0; i < n; ++i) r.add("type_plain_1mb", timed_key(XK_a));
+            plain_txt_->ChangeValue(wxEmptyString);
+            frm_->Raise();
+            GdkWindow* fw = gtk_widget_get_window(frm_->GetHandle());
+            XSetInputFocus(xdisplay(), GDK_WINDOW_XID(fw), RevertToParent, CurrentTime);
+            settle();
+        }
+
+        // Memory: 100 keystrokes into the 1 MB program.
+        open(big_, true);
+        settle();
+        middle();
+        for (int i = 0; i < 5; ++i) timed_key(XK_b);
+        const long rss0 = rss_bytes();
+        for (int i = 0; i < 100; ++i) timed_key(XK_c);
+        r.add("mem_100_keys", static_cast<double>(rss_bytes() - rss0));
+        r.add("mem_text", static_cast<double>(frm_->txt_edit->GetLastPosition()));
+
+        // Ctrl+Z against a keystroke: each undo takes back the letter just typed.
+        for (int i = 0; i < n; ++i) {
+            r.add("key_before_undo", timed_key(XK_d));
+            r.add("undo", timed_key(XK_z, true));
+        }
+
+        // Enter with highlighting on and off.
+        for (int round = 0; round < (quick_ ? 1 : 2); ++round) {
+            for (bool on : {true, false}) {
+                open(big_, true);
+                settle();
+                frm_->highlighter->activated = on ? TRUE : FALSE;
+                middle();
+                for (int i = 0; i < n / 2; ++i) r.add(on ? "enter_on" : "enter_off", timed_key(XK_Return));
+            }
+        }
+    }
+
+    void replace_all(Results& r) {
+        const int runs = quick_ ? 1 : 3;
+        for (int i = 0; i < runs; ++i) {
+            r.add("open_1mb_for_replace", timed([&] { open(big_, true); }));
+            frm_->txt_edit->SetInsertionPoint(0);
+            find_event(frm_, wxEVT_FIND, "M08", wxFR_DOWN);
+            r.add("replace_all_1mb",
+                  timed([&] { find_event(frm_, wxEVT_FIND_REPLACE_ALL, "M08", wxFR_DOWN, "M09"); }));
+            if (frm_->txt_edit->GetValue().Find("M08") != wxNOT_FOUND) {
+                std::fprintf(stderr, "bench: replace all left a match\n");
+                std::exit(1);
+            }
+        }
+        for (int i = 0; i < runs; ++i) {
+            open(huge_, true);
+            settle();
+            frm_->txt_edit->SetInsertionPoint(0);
+            find_event(frm_, wxEVT_FIND, "M08", wxFR_DOWN);
+            r.add("replace_all_4x",
+                  timed([&] { find_event(frm_, wxEVT_FIND_REPLACE_ALL, "M08", wxFR_DOWN, "M09"); }));
+        }
+    }
+
+    void find_next(Results& r) {
+        open(big_, true);
+        settle();
+        frm_->txt_edit->SetInsertionPoint(0);
+        find_event(frm_, wxEVT_FIND, "M08", wxFR_DOWN);
+        // The reference: the core search over a text prepared once, then the same marking.
+        const std::string text = program_text(40000);
+        const int n = quick_ ? 20 : 100;
+        for (int i = 0; i < n; ++i) {
+            r.add("find_next", timed([&] { find_event(frm_, wxEVT_FIND_NEXT, "M08", wxFR_DOWN); }));
+            r.add("find_next_core", timed([&] {
+                      const long m = zov::s_search(text, "M08", frm_->s_searchstart, false, true);
+                      frm_->s_mark(static_cast<int>(m), 3);
+                  }));
+        }
+    }
+
+    void opening(Results& r) {
+        const int runs = quick_ ? 2 : 5;
+        const std::string text = program_text(40000);
+        const wxString value = wxString(text.data(), wxConvISO8859_1, text.size());
+        for (int i = 0; i < runs; ++i) {
+            r.add("open_on", timed([&] { open(big_, true); }));
+            r.add("open_off", timed([&] { open(big_, false); }));
+            r.add("open_plain", timed([&] { plain_txt_->SetValue(value); }));
+            plain_txt_->ChangeValue(wxEmptyString);
+        }
+    }
+
+    void disk(Results& r) {
+        // A project that fills a 1.44 MB disk: 78 programs of about 17.5 KB.
+        std::vector<std::string> put = {zovdisk_, "prj", "put", dir_ + "/voll.prj"};
+        for (int i = 0; i < 78; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "P%02d.prog", i);
+            put.push_back(write_program(dir_, name, program_text(600).substr(0, 17000)));
+        }
+        timed_process(put);
+        const std::string img = dir_ + "/disk.img";
+        timed_process({zovdisk_, "format", img, "--size", "1.44m"});
+        frm_->openprj((dir_ + "/voll.prj").c_str());
+        settle();
+        const int runs = quick_ ? 2 : 5;
+        for (int i = 0; i < runs; ++i) {
+            // The window keeps the disk open (and locked) after a run; the tool needs it free.
+            r.add("write_window", timed([&] { command(frm_, ID_MNU_PRJ_AUFDISKETTE_1049); }));
+            CFloppyDisk::CloseFloppyDisk();
+            r.add("write_cli", timed_process({zovdisk_, "write", dir_ + "/voll.prj", img}));
+            r.add("read_window", timed([&] { command(frm_, ID_MNU_DISKETTEEINLESEN_1007); }));
+            CFloppyDisk::CloseFloppyDisk();
+            r.add("read_cli", timed_process({zovdisk_, "read", img, dir_ + "/gelesen.prj"}));
+            frm_->txt_edit->ChangeValue(wxEmptyString);  // the write's progress lines
+        }
+        // The reference of the physical limit: one read of the whole image file.
+        for (int i = 0; i < runs; ++i)
+            r.add("read_image_once", timed([&] {
+                      std::ifstream in(img, std::ios::binary);
+                      std::vector<char> buf(1474560);
+                      in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+                  }));
+    }
+
+    std::string dir_, zovdisk_;
+    bool quick_;
+    std::string big_, small_, huge_;
+    Project2Frm* frm_ = nullptr;
+    wxFrame* plain_ = nullptr;
+    wxTextCtrl* plain_txt_ = nullptr;
+};
+
+void write_config(const std::string& home, const std::string& img) {
+    const std::string xdg = home + "/.config";
+    ::mkdir(xdg.c_str(), 0700);
+    wxFileConfig c(wxT("Zov Floppy"), wxEmptyString, wxString::FromUTF8((xdg + "/Zov Floppy.conf").c_str()),
+                   wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+    c.Write("Path", wxString::FromUTF8(home.c_str()));
+    c.Write("SyntaxHighlighter", 1L);
+    c.Write("Log", 0L);
+    c.Write("drive", "x");
+    c.Write("virtuellpath", wxString::FromUTF8(img.c_str()));
+    c.Write("Width", 1000L);
+    c.Write("Height", 800L);
+    c.Write("X", 0L);
+    c.Write("Y", 0L);
+    c.Flush();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: bench_window OUT.json ZOVDISK [quick]\n");
+        return 2;
+    }
+    const std::string out = argv[1];
+    char* real = realpath(argv[2], nullptr);
+    const std::string zovdisk = real ? real : argv[2];
+    std::free(real);
+    const bool quick = argc > 3;
+    char tmpl[] = "/tmp/zovbench.XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    ::setenv("HOME", dir.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (dir + "/.config").c_str(), 1);
+    if (::chdir(dir.c_str()) != 0) return 1;
+
+    wxApp::SetInstance(new BenchApp());
+    int wxargc = 1;
+    if (!wxEntryStart(wxargc, argv)) return 2;
+    wxTheApp->CallOnInit();
+    wxEvtHandler::AddFilter(&g_keys);
+    write_config(dir, dir + "/disk.img");
+    // Nothing periodic: no cursor blink, no animations.
+    g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", FALSE, "gtk-enable-animations", FALSE,
+                 nullptr);
+    {
+        wxGUIEventLoop loop;
+        wxEventLoopActivator active(&loop);
+        Results r;
+        Bench(dir, zovdisk, quick).run(r, out);
+    }
+    wxEvtHandler::RemoveFilter(&g_keys);
+    wxEntryCleanup();
+    std::string rm = "rm -rf '" + dir + "'";
+    if (std::system(rm.c_str()) != 0) return 1;
+    return 0;
+}

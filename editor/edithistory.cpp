@@ -1,0 +1,87 @@
+#include "editor/edithistory.h"
+
+#include <utility>
+
+namespace zov {
+
+long utf8_length(const char* s, size_t bytes) {
+    long n = 0;
+    for (size_t i = 0; i < bytes; ++i) n += (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
+    return n;
+}
+
+long utf8_length(const std::string& s) { return utf8_length(s.data(), s.size()); }
+
+std::string utf8_to_latin1(const char* s, size_t n, char other) {
+    std::string out;
+    out.reserve(n);
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            ++i;
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
+            out.push_back(static_cast<char>(((c & 0x1F) << 6) | (s[i + 1] & 0x3F)));
+            i += 2;
+        } else {
+            out.push_back(other);
+            ++i;
+            while (i < n && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+        }
+    }
+    return out;
+}
+
+size_t EditHistory::size_of(const std::vector<TextEdit>& step) {
+    size_t n = 0;
+    for (const TextEdit& e : step) n += e.removed.size() + e.inserted.size() + sizeof(TextEdit);
+    return n;
+}
+
+void EditHistory::record(long pos, std::string removed, std::string inserted) {
+    if (removed.empty() && inserted.empty()) return;
+    open_.push_back({pos, std::move(removed), std::move(inserted)});
+}
+
+bool EditHistory::close_step() {
+    if (open_.empty()) return false;
+    for (const auto& step : redo_) bytes_ -= size_of(step);
+    redo_.clear();
+    bytes_ += size_of(open_);
+    undo_.push_back(std::move(open_));
+    open_.clear();
+    trim();
+    return true;
+}
+
+void EditHistory::trim() {
+    size_t drop = 0;
+    while (undo_.size() - drop > 1 && (undo_.size() - drop > kMaxSteps || bytes_ > kMaxBytes)) {
+        bytes_ -= size_of(undo_[drop]);
+        ++drop;
+    }
+    if (drop) undo_.erase(undo_.begin(), undo_.begin() + static_cast<long>(drop));
+}
+
+void EditHistory::reset() {
+    undo_.clear();
+    redo_.clear();
+    open_.clear();
+    bytes_ = 0;
+}
+
+const std::vector<TextEdit>* EditHistory::undo() {
+    if (undo_.empty()) return nullptr;
+    redo_.push_back(std::move(undo_.back()));
+    undo_.pop_back();
+    return &redo_.back();
+}
+
+const std::vector<TextEdit>* EditHistory::redo() {
+    if (redo_.empty()) return nullptr;
+    undo_.push_back(std::move(redo_.back()));
+    redo_.pop_back();
+    return &undo_.back();
+}
+
+}  // namespace zov
