@@ -116,6 +116,22 @@ double timed(const std::function<void()>& action) {
     return settle() - t0;
 }
 
+// Times of the main window's repaints (its frame clock's after-paint).
+std::vector<double> g_paints;
+void painted(GdkFrameClock*, gpointer) { g_paints.push_back(now()); }
+
+// The same as timed(); `first` gets the seconds until the first repaint after the action began,
+// when the window first shows its result.
+double timed_first(const std::function<void()>& action, double& first) {
+    settle();
+    const size_t mark = g_paints.size();
+    const double t0 = now();
+    action();
+    const double end = settle();
+    first = g_paints.size() > mark ? g_paints[mark] - t0 : end - t0;
+    return end - t0;
+}
+
 long rss_bytes() {
     long pages = 0, resident = 0;
     FILE* f = std::fopen("/proc/self/statm", "r");
@@ -235,6 +251,8 @@ class Bench {
         frm_ = new Project2Frm(NULL);
         frm_->Show();
         settle();
+        g_signal_connect(gdk_window_get_frame_clock(gtk_widget_get_window(frm_->GetHandle())), "after-paint",
+                         G_CALLBACK(painted), nullptr);
         // Without a window manager the window gets the keyboard through X directly.
         GdkWindow* gw = gtk_widget_get_window(frm_->GetHandle());
         XSetInputFocus(xdisplay(), GDK_WINDOW_XID(gw), RevertToParent, CurrentTime);
@@ -306,6 +324,7 @@ class Bench {
             plain_txt_->SetFocus();
             settle();
             for (int i = 0; i < n; ++i) r.add("type_plain_1mb", timed_key(XK_a));
+            for (int i = 0; i < n / 2; ++i) r.add("enter_plain_1mb", timed_key(XK_Return));
             plain_txt_->ChangeValue(wxEmptyString);
             frm_->Raise();
             GdkWindow* fw = gtk_widget_get_window(frm_->GetHandle());
@@ -354,7 +373,7 @@ class Bench {
                 std::exit(1);
             }
         }
-        for (int i = 0; i < runs; ++i) {
+        for (int i = 0; i < (quick_ ? 1 : 2); ++i) {
             open(huge_, true);
             settle();
             frm_->txt_edit->SetInsertionPoint(0);
@@ -386,8 +405,11 @@ class Bench {
         const std::string text = program_text(40000);
         const wxString value = wxString(text.data(), wxConvISO8859_1, text.size());
         for (int i = 0; i < runs; ++i) {
-            r.add("open_on", timed([&] { open(big_, true); }));
-            r.add("open_off", timed([&] { open(big_, false); }));
+            double first = 0;
+            r.add("open_on", timed_first([&] { open(big_, true); }, first));
+            r.add("open_on_shown", first);
+            r.add("open_off", timed_first([&] { open(big_, false); }, first));
+            r.add("open_off_shown", first);
             r.add("open_plain", timed([&] { plain_txt_->SetValue(value); }));
             plain_txt_->ChangeValue(wxEmptyString);
         }

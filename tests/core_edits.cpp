@@ -98,7 +98,9 @@ TEST(GapText, FollowsRandomEditsLikeAString) {
             g.erase(pos, n);
             if (pos < ref.size()) ref.erase(pos, n);
         }
-        if (i % 97 == 0) ASSERT_EQ(ref, g.str()) << i;
+        if (i % 97 == 0) {
+            ASSERT_EQ(ref, g.str()) << i;
+        }
         ASSERT_EQ(ref.size(), g.size());
     }
     EXPECT_EQ(ref, g.str());
