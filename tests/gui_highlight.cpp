@@ -342,6 +342,20 @@ TEST_F(HighlightTest, TypingEnterAndUndoInTheWindowLeaveWhatAWholePassShows) {
     sim.Char('y', wxMOD_CONTROL);
     guitest::pump(5);
     EXPECT_EQ(with(";"), f->txt_edit->GetValue());
+
+    // A new line typed after Enter at the end of a line: its block number is bold after the next Enter.
+    f->txt_edit->SetInsertionPoint(f->txt_edit->XYToPosition(0, 150) - 1);
+    guitest::pump();
+    sim.Text(" ;neu");
+    sim.Char(WXK_RETURN);
+    sim.Text("N99999 G02 X1");
+    sim.Char(WXK_RETURN);
+    guitest::pump(5);
+    const std::string now = shown(f->txt_edit);
+    const long n99 = (long)f->txt_edit->GetValue().Find("N99999");
+    ASSERT_NE(wxNOT_FOUND, n99);
+    EXPECT_EQ("BBBBBB.PPP.PP", now.substr(n99, 13)) << now.substr(n99 - 30, 60);
+    EXPECT_EQ(now, whole_pass());
     f->changed = 0;
 }
 
