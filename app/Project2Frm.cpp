@@ -151,14 +151,7 @@ void Project2Frm::setstatus(const wxString& text) {
     if (WxStatusBar1) WxStatusBar1->SetStatusText(text, 1);
 }
 
-std::string Project2Frm::tobytes(const wxString& s) {
-    // File names and program text are handled as Latin-1 bytes; a character outside Latin-1
-    // (only possible in a path typed by the user) falls back to UTF-8 so no path gets lost.
-    wxCharBuffer b = s.mb_str(wxConvISO8859_1);
-    if (b.data() && (b.length() == s.length() || s.empty())) return std::string(b.data(), b.length());
-    wxScopedCharBuffer u = s.utf8_str();
-    return std::string(u.data(), u.length());
-}
+std::string Project2Frm::tobytes(const wxString& s) { return to_bytes(s); }
 
 wxString Project2Frm::frombytes(const char* data, size_t len) { return latin1(data, len); }
 
@@ -235,7 +228,6 @@ void Project2Frm::CreateGUIControls() {
 
     // Menu bar
     WxMenuBar1 = new wxMenuBar();
-#define U(s) wxString::FromUTF8(s)
     wxMenu* m0 = new wxMenu();
     WxMenuBar1->Append(m0, U("&Datei"));
     wxMenu* neu = new wxMenu();
@@ -408,7 +400,6 @@ void Project2Frm::CreateGUIControls() {
     hd = filetree->AppendItem(root, wxT("HD"), treeicon_hd, treeicon_hd);
     projekt = filetree->AppendItem(root, wxT("<kein Projekt>"), treeicon_projekt, treeicon_projekt);
     filetree->Expand(root);
-#undef U
 }
 
 void Project2Frm::do_layout() {

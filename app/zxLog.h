@@ -4,6 +4,8 @@
 #include <fstream>
 #include <cstring>
 
+#include "app/strutil.h"
+
 class zxLog {
   public:
     static zxLog& CreateLog(int mode, const char* name, bool append);
@@ -47,12 +49,6 @@ class zxLog {
     std::ofstream m_stream;
 };
 
-// Base name of a source path, for trace lines.
-inline const char* zx_basename(const char* path) {
-    const char* s = std::strrchr(path, '/');
-    return s ? s + 1 : path;
-}
-
 namespace zxdetail {
 inline void put_args(zxLog&) {}
 template <class T>
@@ -68,7 +64,7 @@ template <class... A>
 inline void trace(const char* file, int line, const A&... args) {
     if (!zxLog::m_log) return;
     zxLog& log = *zxLog::m_log;
-    log << zx_basename(file) << ":" << line << "(";
+    log << zov::base_name(file) << ":" << line << "(";
     put_args(log, args...);
     log << ")"
         << "\n";
@@ -77,7 +73,7 @@ template <class... A>
 inline void mark(const char* file, int line, const A&... args) {
     if (!zxLog::m_log) return;
     zxLog& log = *zxLog::m_log;
-    log << zx_basename(file) << ":" << line;
+    log << zov::base_name(file) << ":" << line;
     put_args(log, args...);
     log << "\n";
 }

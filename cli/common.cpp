@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/fileio.h"
+#include "app/strutil.h"
 #include "editor/progfile.h"
 #include "project/namerule.h"
 
@@ -237,16 +238,6 @@ const char* type_word(char typ) {
 const char* extension_of(char typ) { return typ == 2 ? ".uprog" : ".prog"; }
 
 namespace {
-
-std::string base_name(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string join_path(const std::string& dir, const std::string& file) {
-    if (dir.empty()) return file;
-    return dir.back() == '/' ? dir + file : dir + "/" + file;
-}
 
 // A name from a disk or a project may hold any byte; it becomes part of a file name only when
 // it cannot leave the target directory or hide in control characters.

@@ -3,6 +3,8 @@
 // done by the disk core; this file turns its results and events into the window's messages,
 // status texts, editor lines, progress dialogs and stores.
 #include "app/Project2Frm.h"
+#include "app/latin1.h"
+#include "app/strutil.h"
 
 #include <wx/eventfilter.h>
 #include <wx/filedlg.h>
@@ -28,10 +30,8 @@
 
 namespace {
 
-wxString U(const char* s) { return wxString::FromUTF8(s); }
-
 // Copies `s` into a caller's 512-byte path buffer.
-void copy_path(char* out, const std::string& s) { std::snprintf(out, 512, "%s", s.c_str()); }
+void copy_path(char* out, const std::string& s) { zov::copy_bounded(out, 512, s.c_str()); }
 
 wxString size_message(long long size) {
     return U("Das Image kann nicht gelesen werden, da es nicht einer Standardgrösse (720k, 1.44MB) "

@@ -1,5 +1,6 @@
 // The drive choice dialog.
 #include "disk/laufwerk_ch.h"
+#include "app/latin1.h"
 
 #include <wx/artprov.h>
 #include <wx/filedlg.h>
@@ -8,9 +9,7 @@
 #include "disk/FloppyDisk.h"
 #include "disk/usb_ch.h"
 
-namespace {
-wxString U(const char* s) { return wxString::FromUTF8(s); }
-}  // namespace
+namespace {}  // namespace
 
 BEGIN_EVENT_TABLE(laufwerk_ch, wxDialog)
 EVT_CLOSE(laufwerk_ch::laufwerk_chClose)

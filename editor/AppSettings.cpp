@@ -18,10 +18,6 @@ EVT_BUTTON(ID_BT_UPROG, AppSettings::bt_uprogClick)
 EVT_BUTTON(ID_BT_LOG, AppSettings::log_change)
 END_EVENT_TABLE()
 
-namespace {
-wxString U(const char* s) { return wxString::FromUTF8(s); }
-}  // namespace
-
 AppSettings::AppSettings(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position,
                          const wxSize& size, long style)
     : wxDialog(parent, id, title, position, size, style) {

@@ -4,6 +4,7 @@
 // editor. Bytes and editor text are converted through ISO-8859-1 only, so every byte 0..255 comes
 // back unchanged and an unchanged document is saved byte for byte.
 #include "app/Project2Frm.h"
+#include "app/latin1.h"
 #include "app/startup.h"
 
 #include <wx/filedlg.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/fileio.h"
+#include "app/strutil.h"
 #include "editor/Filesettings.h"
 #include "editor/highlight.h"
 #include "editor/progfile.h"
@@ -20,25 +22,9 @@
 
 namespace {
 
-wxString U(const char* s) { return wxString::FromUTF8(s); }
-
 // Counts the documents opened from disk files, so that `new_file` can tell whether its
 // template was opened without a field of its own.
 unsigned long g_files_opened = 0;
-
-void copy_bounded(char* dst, const char* src, size_t cap) {
-    size_t n = 0;
-    if (src)
-        while (n + 1 < cap && src[n] != '\0') ++n;
-    if (n) std::memmove(dst, src, n);
-    dst[n] = '\0';
-}
-
-// The part of a path after its last '/' (the whole path when it has none).
-const char* last_component(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    return slash ? slash + 1 : path;
-}
 
 const int document_items[] = {ID_MNU_SPEICHERN_1015, ID_MNU_SPEICHERNUNTER_1016, ID_MNU_SCHLIESSEN_1019,
                               ID_MNU_EIGENSCHAFTEN_1025};
@@ -301,12 +287,12 @@ void Project2Frm::setfilename(const char* fname, const char* n) {
         dateiname[0] = 0;
     } else {
         const std::string f = fname;  // fname may be `filename` or `dateiname` itself
-        copy_bounded(filename, f.c_str(), sizeof filename);
-        if (!n) copy_bounded(dateiname, last_component(f.c_str()), sizeof dateiname);
+        zov::copy_bounded(filename, f.c_str());
+        if (!n) zov::copy_bounded(dateiname, zov::base_name(f.c_str()));
     }
     if (n) {
         const std::string s = n;
-        copy_bounded(dateiname, s.c_str(), sizeof dateiname);
+        zov::copy_bounded(dateiname, s.c_str());
     }
 }
 

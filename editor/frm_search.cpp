@@ -1,13 +1,12 @@
 // Search, replace and the clipboard on the editor.
 #include <string>
+#include "app/latin1.h"
 
 #include "app/Project2Frm.h"
 #include "editor/highlight.h"
 #include "editor/textsearch.h"
 
 namespace {
-
-wxString U(const char* s) { return wxString::FromUTF8(s); }
 
 // Whether `a` and `b` are the same text under the find dialog's case rule (only a-z fold).
 bool same_text(const std::string& a, const std::string& b, bool case_sensitiv) {

@@ -66,13 +66,7 @@ void Prjproperties::CreateGUIControls() {
 void Prjproperties::setprjname(const char* name) { txtPrjName->ChangeValue(latin1(name)); }
 
 char* Prjproperties::getPrjname() {
-    wxString v = txtPrjName->GetValue();
-    wxCharBuffer b = v.mb_str(wxConvISO8859_1);
-    std::string bytes;
-    if (b.data() && (b.length() == v.length() || v.empty()))
-        bytes.assign(b.data(), b.length());
-    else
-        bytes = std::string(v.utf8_str().data());
+    const std::string bytes = to_bytes(txtPrjName->GetValue());
     char* out = new char[bytes.size() + 1];
     std::memcpy(out, bytes.c_str(), bytes.size() + 1);
     return out;

@@ -1,5 +1,6 @@
 // File commands between the stores: copy, delete, rename, add the document to the project.
 #include "app/Project2Frm.h"
+#include "app/latin1.h"
 
 #include <cstring>
 #include <string>
@@ -9,8 +10,6 @@
 #include "project/projekt.h"
 
 namespace {
-
-wxString U(const char* s) { return wxString::FromUTF8(s); }
 
 wxTreeItemId item_of_id(long id) { return wxTreeItemId(reinterpret_cast<void*>(static_cast<wxIntPtr>(id))); }
 

@@ -1,5 +1,6 @@
 // Project commands: the three stores' files, new, open, save, save as, close.
 #include "app/Project2Frm.h"
+#include "app/latin1.h"
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -14,8 +15,6 @@
 #include "project/projekt.h"
 
 namespace {
-
-wxString U(const char* s) { return wxString::FromUTF8(s); }
 
 const int kProjectEntries[] = {ID_MNU_PRJ_SPEICHERNUNTER_1048, ID_MNU_PRJ_AUFDISKETTE_1049,
                                ID_MNU_PRJ_SCHLIESSEN_1050, ID_MNU_PRJ_DATEI_1052,

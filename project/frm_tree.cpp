@@ -1,5 +1,6 @@
 // The tree of stores: branches, opening, context menu, keys, renaming and the name rule.
 #include "app/Project2Frm.h"
+#include "app/latin1.h"
 
 #include <wx/artprov.h>
 #include <wx/menu.h>
@@ -14,8 +15,6 @@
 #include "project/projekt.h"
 
 namespace {
-
-wxString U(const char* s) { return wxString::FromUTF8(s); }
 
 wxTreeItemId item_of_id(long id) { return wxTreeItemId(reinterpret_cast<void*>(static_cast<wxIntPtr>(id))); }
 

@@ -1,4 +1,5 @@
 #include "project/projekt.h"
+#include "app/latin1.h"
 
 #include <wx/msgdlg.h>
 #include <wx/string.h>
@@ -8,26 +9,18 @@
 #include <functional>
 #include <numeric>
 
+#include "app/strutil.h"
 #include "project/container.h"
+
+using zov::copy_bounded;
 
 namespace {
 
 constexpr size_t kMaxPath = 511;
 
-wxString u8(const char* s) { return wxString::FromUTF8(s); }
-wxString latin1(const char* s) { return wxString(s, wxConvISO8859_1); }
 
 void error_box(const char* text, const char* caption = "Fehler") {
-    wxMessageBox(u8(text), u8(caption), wxOK | wxICON_ERROR);
-}
-
-// Copies at most `max` bytes of `src` and terminates.
-void copy_bounded(char* dst, const char* src, size_t max) {
-    size_t n = 0;
-    if (src)
-        while (n < max && src[n] != '\0') ++n;
-    if (n) std::memcpy(dst, src, n);
-    dst[n] = '\0';
+    wxMessageBox(U(text), U(caption), wxOK | wxICON_ERROR);
 }
 
 bool too_long(const char* path) { return std::strlen(path) > kMaxPath; }
@@ -54,7 +47,7 @@ Projekt_files::Projekt_files(int folder_open, int folder_closed, int file)
       treeicon_file(file),
       changed(FALSE) {
     filename[0] = '\0';
-    copy_bounded(projektname, "neues Projekt", kMaxPath);
+    copy_bounded(projektname, "neues Projekt");
 }
 
 Projekt_files::~Projekt_files() { freedaten(); }
@@ -70,7 +63,7 @@ void Projekt_files::sync() {
     for (size_t i = 0; i < n; ++i) {
         zov::StoreEntry& e = store_.entries[i];
         files_prj& f = table_[i];
-        copy_bounded(f.name, e.name.c_str(), 11);
+        copy_bounded(f.name, e.name.c_str());
         f.typ = e.typ;
         f.size = static_cast<int>(e.size);
         f.d = !e.loaded ? nullptr : e.data.empty() ? empty_file : reinterpret_cast<char*>(e.data.data());
@@ -129,14 +122,14 @@ BOOL Projekt_files::open(const char* name) {
     }
     store_.projektname = projektname;
     const zov::ContainerError e = store_.open(name, lazy_);
-    copy_bounded(projektname, store_.projektname.c_str(), kMaxPath);
+    copy_bounded(projektname, store_.projektname.c_str());
     if (e != zov::ContainerError::None) {
         report_read_error(e);
         sync();
         return FALSE;
     }
     sync();
-    copy_bounded(filename, name, kMaxPath);
+    copy_bounded(filename, name);
     return TRUE;
 }
 
@@ -148,7 +141,7 @@ BOOL Projekt_files::save_as(const char* name) {
             path_too_long_box();
             return FALSE;
         }
-        copy_bounded(filename, name, kMaxPath);
+        copy_bounded(filename, name);
     } else if (filename[0] == '\0') {
         last_error_ = "kein Dateiname";
         error_box("Projekt kann nicht gespeichert werden da kein Name angegeben wurde!");
@@ -171,10 +164,10 @@ BOOL Projekt_files::save_as(const char* name) {
             }
             if (r == zov::Store::SaveResult::Failed) break;
             wxString q =
-                wxString::Format(u8("Die Datei \"%s\" wurde seit dem Öffnen oder letzten Speichern von "
+                wxString::Format(U("Die Datei \"%s\" wurde seit dem Öffnen oder letzten Speichern von "
                                     "einem anderen Programm geändert.\nSoll sie überschrieben werden?"),
                                  wxString(filename, wxConvFile));
-            if (wxMessageBox(q, u8("Datei geändert"), wxYES_NO | wxICON_QUESTION) != wxYES) {
+            if (wxMessageBox(q, U("Datei geändert"), wxYES_NO | wxICON_QUESTION) != wxYES) {
                 last_error_ = "nicht überschrieben";
                 return FALSE;
             }
@@ -197,9 +190,9 @@ namespace {
 
 bool ask_overwrite(const char* name) {
     wxString q = wxString::Format(
-        u8("Ex existiert bereits eine Datei mit den Namen \"%s\" soll sie überschrieben werden?"),
+        U("Ex existiert bereits eine Datei mit den Namen \"%s\" soll sie überschrieben werden?"),
         latin1(name));
-    return wxMessageBox(q, u8("Überschreiben"), wxYES_NO | wxICON_QUESTION) == wxYES;
+    return wxMessageBox(q, U("Überschreiben"), wxYES_NO | wxICON_QUESTION) == wxYES;
 }
 
 std::vector<unsigned char> to_bytes(const char* data, int len) {
@@ -209,17 +202,17 @@ std::vector<unsigned char> to_bytes(const char* data, int len) {
 }
 
 void name_not_storable_box(const char* name) {
-    wxMessageBox(wxString::Format(u8("Der Name \"%s\" kann nicht gespeichert werden (Leerzeichen oder "
+    wxMessageBox(wxString::Format(U("Der Name \"%s\" kann nicht gespeichert werden (Leerzeichen oder "
                                      "Zeilenumbruch nach dem Namen); die Datei wurde nicht übernommen."),
                                   latin1(name)),
-                 u8("Ungültiger Name"), wxOK | wxICON_ERROR);
+                 U("Ungültiger Name"), wxOK | wxICON_ERROR);
 }
 
 }  // namespace
 
 void Projekt_files::addfile(const char* name2, const char* file, int filelen, char typ, int pos) {
     char name[12];
-    copy_bounded(name, name2, 11);
+    copy_bounded(name, name2);
     if (!zov::container_name_storable(name)) {
         name_not_storable_box(name);
         return;
@@ -239,7 +232,7 @@ char* Projekt_files::getfile(int cid, char* name, int* filelen, char* typ) {
     if (!store_.bytes(i, &err)) return nullptr;
     sync();
     const files_prj& f = table_[i];
-    if (name) copy_bounded(name, f.name, 11);
+    if (name) copy_bounded(name, 12, f.name);
     if (filelen) *filelen = f.size;
     if (typ) *typ = f.typ;
     return f.d;
@@ -297,7 +290,7 @@ void Projekt_files::changename(const char* name, long cid) {
     for (size_t i = 0; i < store_.entries.size(); ++i) {
         if (store_.entries[i].tag == cid) {
             char n[12];
-            copy_bounded(n, name, 11);
+            copy_bounded(n, name);
             store_.rename(i, n);
             sync();
             break;
@@ -309,7 +302,7 @@ void Projekt_files::changename(const char* name, long cid) {
 const char* Projekt_files::getname() { return projektname; }
 
 void Projekt_files::setname(const char* name) {
-    copy_bounded(projektname, name, kMaxPath);
+    copy_bounded(projektname, name);
     changed = TRUE;
 }
 
@@ -355,7 +348,7 @@ BOOL Projekt_files::refresh() {
     const bool reread = store_.refresh(filename, &e);
     if (e != zov::ContainerError::None) report_read_error(e);
     if (!reread) return FALSE;
-    copy_bounded(projektname, store_.projektname.c_str(), kMaxPath);
+    copy_bounded(projektname, store_.projektname.c_str());
     sync();
     return TRUE;
 }
@@ -370,7 +363,7 @@ Projekt_files::TxOutcome Projekt_files::run_transaction(const std::function<bool
     std::string err;
     zov::ContainerError read_error = zov::ContainerError::None;
     const zov::Store::TxResult r = store_.transact(filename, change, &err, &read_error);
-    copy_bounded(projektname, store_.projektname.c_str(), kMaxPath);
+    copy_bounded(projektname, store_.projektname.c_str());
     sync();
     switch (r) {
         case zov::Store::TxResult::Done:
@@ -397,7 +390,7 @@ Projekt_files::TxOutcome Projekt_files::run_transaction(const std::function<bool
 
 BOOL Projekt_files::add_and_save(const char* name2, const char* file, int filelen, char typ) {
     char name[12];
-    copy_bounded(name, name2, 11);
+    copy_bounded(name, name2);
     if (!zov::container_name_storable(name)) {
         name_not_storable_box(name);
         return FALSE;
@@ -439,7 +432,7 @@ BOOL Projekt_files::rename_and_save(long id, const char* newname) {
     if (!getfilenameid(id, &cid)) return FALSE;
     const std::string old = table_[static_cast<size_t>(cid)].name;
     char n[12];
-    copy_bounded(n, newname, 11);
+    copy_bounded(n, newname);
     bool taken = false;
     const TxOutcome r = run_transaction([&](zov::Store& s) {
         const int i = s.find(old);
@@ -454,10 +447,10 @@ BOOL Projekt_files::rename_and_save(long id, const char* newname) {
         return true;
     });
     if (taken)
-        wxMessageBox(wxString::Format(u8("Es gibt bereits eine Datei mit dem Namen \"%s\".\n"
+        wxMessageBox(wxString::Format(U("Es gibt bereits eine Datei mit dem Namen \"%s\".\n"
                                          "Bitte wählen Sie einen anderen Namen."),
                                       latin1(n)),
-                     u8("Ungültiger Name"), wxOK | wxICON_ERROR);
+                     U("Ungültiger Name"), wxOK | wxICON_ERROR);
     return r == TxOutcome::Done;
 }
 

@@ -1,6 +1,7 @@
 // The settings, file properties and about dialogs, through the main window's commands and on
 // their own.
 #include "tests/support/gui_fixture.h"
+#include "app/latin1.h"
 
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
@@ -38,8 +39,6 @@ template <class T>
 using Answer = wxExpectModal<T>;
 
 namespace {
-
-wxString U(const char* s) { return wxString::FromUTF8(s); }
 
 // Clicks a button of a dialog through its event table.
 void click(wxDialog* dlg, int id) {
@@ -421,7 +420,7 @@ TEST_F(FilesettingsTest, ShortDocumentBytesAreNotOverrun) {
     std::string bin = std::string(" AB  ") + std::string("\x01", 1) + std::string(30, 'Z');
     Filesettings dlg(frm);
     dlg.setBin(&bin[0], 6);
-    EXPECT_EQ("AB  \x01", std::string(dlg.txt_komment->GetValue().mb_str(wxConvISO8859_1)));
+    EXPECT_EQ("AB  \x01", to_bytes(dlg.txt_komment->GetValue()));
     dlg.txt_komment->SetValue("QRSTUVWX");
     click(&dlg, Filesettings::ID_BT_OK);
     EXPECT_EQ(std::string(" QRSTU") + std::string(30, 'Z'), bin);

@@ -2,6 +2,7 @@
 // store, writing a project, formatting, images and the drive dialog. Disk images are made with
 // the disk core; the tests look at what the window shows and stores.
 #include "tests/support/gui_fixture.h"
+#include "app/latin1.h"
 
 #include <wx/eventfilter.h>
 #include <wx/progdlg.h>
@@ -29,8 +30,6 @@
 using namespace guitest;
 
 namespace {
-
-wxString U(const char* s) { return wxString::FromUTF8(s); }
 
 // A message box whose text and caption are checked before it is answered.
 class ExpectMsg : public wxExpectModalBase<wxMessageDialog, ExpectMsg> {

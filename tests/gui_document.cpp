@@ -1,6 +1,7 @@
 // The editor's document: opening, new documents from templates, saving to files and stores,
 // closing with its question, the state after each step and the byte-exact round trip.
 #include "tests/support/gui_fixture.h"
+#include "app/latin1.h"
 
 #include <wx/filedlg.h>
 
@@ -18,8 +19,6 @@
 using namespace guitest;
 
 namespace {
-
-wxString U(const char* s) { return wxString::FromUTF8(s); }
 
 // A 53-byte program header (21-byte subprogram header) with a recognisable pattern.
 std::string header(char t) {

@@ -1,6 +1,7 @@
 // Saving into a directory that is full or read-only, driven through the main window: the user
 // is told, and the files that were there stay byte for byte.
 #include "tests/support/gui_fixture.h"
+#include "app/latin1.h"
 
 #include <dirent.h>
 #include <sys/mount.h>
@@ -21,7 +22,6 @@ using namespace guitest;
 
 namespace {
 
-wxString U(const char* s) { return wxString::FromUTF8(s); }
 std::string S(const wxString& s) { return std::string(s.utf8_str()); }
 
 std::string record(char t, const std::string& text) {

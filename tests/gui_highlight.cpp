@@ -8,6 +8,7 @@
 #include "editor/highlight.h"
 #include "editor/progfile.h"
 #include "tests/support/gui_fixture.h"
+#include "app/latin1.h"
 
 namespace {
 
@@ -32,9 +33,7 @@ class HighlightTest : public guitest::GuiTest {
     }
 
     // Program text is Latin-1 bytes.
-    void settext(const std::string& bytes) {
-        txt->SetValue(wxString(bytes.data(), wxConvISO8859_1, bytes.size()));
-    }
+    void settext(const std::string& bytes) { txt->SetValue(latin1(bytes)); }
 
     // One letter per character of the text: B block number, P plain, C comment,
     // '.' no attributes from the highlighter, '?' anything else.

@@ -1,6 +1,7 @@
 // The tree of stores, the project commands, the file commands between stores and the
 // project properties dialog, driven through the main window.
 #include "tests/support/gui_fixture.h"
+#include "app/latin1.h"
 
 #include <wx/filedlg.h>
 
@@ -19,7 +20,6 @@ using namespace guitest;
 
 namespace {
 
-wxString U(const char* s) { return wxString::FromUTF8(s); }
 std::string S(const wxString& s) { return std::string(s.utf8_str()); }
 
 struct Entry {

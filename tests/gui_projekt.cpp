@@ -1,5 +1,6 @@
 // Projekt_files: its messages, the overwrite question, saving and the tree branch it builds.
 #include "tests/support/gui_fixture.h"
+#include "app/latin1.h"
 
 #include <wx/treectrl.h>
 
@@ -172,7 +173,7 @@ TEST_F(ProjektTest, ShowFilesBuildsSortedFolders) {
     std::vector<std::string> labels;
     for (wxTreeItemId it = tree->GetFirstChild(progs, cookie); it.IsOk();
          it = tree->GetNextChild(progs, cookie)) {
-        labels.push_back(std::string(tree->GetItemText(it).mb_str(wxConvISO8859_1)));
+        labels.push_back(to_bytes(tree->GetItemText(it)));
         EXPECT_EQ(tree->GetItemImage(it), 6);
         int cid = -1;
         ASSERT_TRUE(p.getfilenameid(treeitem_to_id(it), &cid));

@@ -1,6 +1,7 @@
 // Find, replace and the clipboard, driven through the main window's event table the way the
 // find dialog and the menus drive them.
 #include "tests/support/gui_fixture.h"
+#include "app/latin1.h"
 
 #include <wx/clipbrd.h>
 #include <wx/fdrepdlg.h>
@@ -15,11 +16,6 @@
 using namespace guitest;
 
 namespace {
-
-wxString U(const char* s) { return wxString::FromUTF8(s); }
-
-// Program text is Latin-1 bytes.
-wxString L1(const std::string& b) { return wxString(b.data(), wxConvISO8859_1, b.size()); }
 
 // Answers a message box and records its text and caption.
 struct MessageAnswer : public wxExpectModal<wxMessageDialog> {
@@ -44,7 +40,7 @@ class SearchTest : public GuiTest {
     }
 
     void settext(const std::string& bytes) {
-        frm->txt_edit->ChangeValue(L1(bytes));
+        frm->txt_edit->ChangeValue(latin1(bytes));
         frm->txt_edit->SetInsertionPoint(0);
         pump(1);
     }
@@ -56,8 +52,8 @@ class SearchTest : public GuiTest {
     // Sends a find-dialog event; returns the message box text it raised ("" when none).
     wxString findevent(wxEventType type, const std::string& s, int flags, const std::string& repl = "") {
         wxFindDialogEvent ev(type, wxID_ANY);
-        ev.SetFindString(L1(s));
-        ev.SetReplaceString(L1(repl));
+        ev.SetFindString(latin1(s));
+        ev.SetReplaceString(latin1(repl));
         ev.SetFlags(flags);
         ev.SetEventObject(frm);
         wxString text, caption;
@@ -134,7 +130,7 @@ TEST_F(SearchTest, MatchesInTextOrderWithCaseRule) {
         while (msg.empty()) {
             const Sel s = selection();
             EXPECT_EQ((long)c.find.size(), s.second - s.first);
-            EXPECT_EQ(L1(c.text).Mid(s.first, c.find.size()).Upper(), L1(c.find).Upper());
+            EXPECT_EQ(latin1(c.text).Mid(s.first, c.find.size()).Upper(), latin1(c.find).Upper());
             seen.push_back(s.first);
             if (seen.size() > 10) break;
             msg = findevent(wxEVT_FIND_NEXT, c.find, c.flags);
