@@ -1,4 +1,5 @@
 #include "disk/safety_dlg.h"
+#include "app/latin1.h"
 
 #include <wx/artprov.h>
 
@@ -8,7 +9,6 @@
 #include "disk/safety.h"
 
 namespace {
-wxString U(const char* s) { return wxString::FromUTF8(s); }
 wxString fn(const std::string& s) { return wxString(s.c_str(), *wxConvFileName); }
 }  // namespace
 

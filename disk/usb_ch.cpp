@@ -1,5 +1,6 @@
 // USB floppy drives and USB floppy emulators.
 #include "disk/usb_ch.h"
+#include "app/latin1.h"
 
 #include <wx/artprov.h>
 #include <wx/dirdlg.h>
@@ -22,7 +23,6 @@ enum {
     ID_LC_SLOTS,
 };
 
-wxString U(const char* s) { return wxString::FromUTF8(s); }
 wxString fn(const std::string& s) { return wxString(s.c_str(), *wxConvFileName); }
 std::string fn(const wxString& s) { return std::string(s.fn_str()); }
 
@@ -138,7 +138,7 @@ void usb_ch::fill_slots() {
         else if (s.programs.empty())
             add(wxEmptyString, U("leer"), size_text(s.size));
         for (const zov::SlotProgram& p : s.programs)
-            add(wxString(p.name.c_str(), wxConvISO8859_1),
+            add(latin1(p.name),
                 p.typ == 2   ? U("Unterprogramm")
                 : p.typ == 1 ? U("Programm")
                              : wxString::Format(wxT("Typ %d"), p.typ),
