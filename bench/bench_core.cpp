@@ -133,8 +133,8 @@ bool write_plain(const std::string& path, const std::vector<unsigned char>& byte
 // 688 units, 112 files of four units and 80 of three.
 std::vector<zov::WriteFile> full_disk_files() {
     const zov::Geometry* g = zov::geometry(2);
-    const int entries = g->index_sectors * zov::ENTRIES_PER_SECTOR;
-    const int units = g->last_unit - g->first_unit + 1;
+    const int entries = g->index_entries();
+    const int units = g->units();
     const int four = units - 3 * entries;
     std::vector<zov::WriteFile> files;
     for (int i = 0; i < entries; ++i) {

@@ -42,7 +42,7 @@ int run_ls(const Args& a) {
         std::vector<int> units = units_of(groups[i]);
         for (int u : units) used.insert(u);
         // "Einträge" holds one two-byte character, so its column is one byte wider.
-        std::printf("%-14s %-11s %7zu %8zu %10zu", type_word(f.typ), f.name.c_str(), f.data.size(),
+        std::printf("%-14s %-11s %7zu %8zu %10zu", type_word(f.typ), printable(f.name).c_str(), f.data.size(),
                     groups[i].size(), units.size());
         if (a.flag("l")) {
             std::printf("  ");
@@ -50,11 +50,11 @@ int run_ls(const Args& a) {
         }
         std::printf("\n");
     }
-    int total_units = g->last_unit - g->first_unit + 1;
+    int total_units = g->units();
     int used_inside = 0;
     for (int u : used)
-        if (u >= g->first_unit && u <= g->last_unit) ++used_inside;
-    int free_entries = g->index_sectors * ENTRIES_PER_SECTOR - static_cast<int>(r.entries.size());
+        if (g->has_unit(u)) ++used_inside;
+    int free_entries = g->index_entries() - static_cast<int>(r.entries.size());
     std::printf("%zu %s, %d Einheiten belegt, %d Einheiten frei, %d Indexeinträge frei (%s)\n",
                 r.disk_files.size(), r.disk_files.size() == 1 ? "Datei" : "Dateien", used_inside,
                 total_units - used_inside, free_entries, size_word(d.typ));

@@ -42,43 +42,57 @@ constexpr int32_t index_sector(int n, int count, int m) {
         ZOV_R10(n, f, (u) + 40), ZOV_R10(n, f, (u) + 50), ZOV_R10(n, f, (u) + 60), ZOV_R10(n, f, (u) + 70), \
         ZOV_R10(n, f, (u) + 80), ZOV_R10(n, f, (u) + 90)
 
-// Units 0..697: 6 x 100 + 9 x 10 + 8 rows.
-const int32_t adresses_1_44_mb[698][4] = {
-    ZOV_R100(18, 10, 0),   ZOV_R100(18, 10, 100), ZOV_R100(18, 10, 200), ZOV_R100(18, 10, 300),
-    ZOV_R100(18, 10, 400), ZOV_R100(18, 10, 500), ZOV_R10(18, 10, 600),  ZOV_R10(18, 10, 610),
-    ZOV_R10(18, 10, 620),  ZOV_R10(18, 10, 630),  ZOV_R10(18, 10, 640),  ZOV_R10(18, 10, 650),
-    ZOV_R10(18, 10, 660),  ZOV_R10(18, 10, 670),  ZOV_R10(18, 10, 680),  ZOV_R1(18, 10, 690),
-    ZOV_R1(18, 10, 691),   ZOV_R1(18, 10, 692),   ZOV_R1(18, 10, 693),   ZOV_R1(18, 10, 694),
-    ZOV_R1(18, 10, 695),   ZOV_R1(18, 10, 696),   ZOV_R1(18, 10, 697)};
+using zov::FIRST_UNIT_1_44_MB;
+using zov::FIRST_UNIT_720K;
+using zov::INDEX_SECTORS_1_44_MB;
+using zov::INDEX_SECTORS_720K;
+constexpr int F144 = FIRST_UNIT_1_44_MB, F720 = FIRST_UNIT_720K;
 
-// Units 0..348: 3 x 100 + 4 x 10 + 9 rows.
-const int32_t adresses_720k[349][4] = {
-    ZOV_R100(9, 5, 0),  ZOV_R100(9, 5, 100), ZOV_R100(9, 5, 200), ZOV_R10(9, 5, 300),
-    ZOV_R10(9, 5, 310), ZOV_R10(9, 5, 320),  ZOV_R10(9, 5, 330),  ZOV_R1(9, 5, 340),
-    ZOV_R1(9, 5, 341),  ZOV_R1(9, 5, 342),   ZOV_R1(9, 5, 343),   ZOV_R1(9, 5, 344),
-    ZOV_R1(9, 5, 345),  ZOV_R1(9, 5, 346),   ZOV_R1(9, 5, 347),   ZOV_R1(9, 5, 348)};
+// Units 0..last: 6 x 100 + 9 x 10 + 8 rows (the array's size checks the count).
+const int32_t adresses_1_44_mb[zov::LAST_UNIT_1_44_MB + 1][4] = {
+    ZOV_R100(18, F144, 0),   ZOV_R100(18, F144, 100), ZOV_R100(18, F144, 200), ZOV_R100(18, F144, 300),
+    ZOV_R100(18, F144, 400), ZOV_R100(18, F144, 500), ZOV_R10(18, F144, 600),  ZOV_R10(18, F144, 610),
+    ZOV_R10(18, F144, 620),  ZOV_R10(18, F144, 630),  ZOV_R10(18, F144, 640),  ZOV_R10(18, F144, 650),
+    ZOV_R10(18, F144, 660),  ZOV_R10(18, F144, 670),  ZOV_R10(18, F144, 680),  ZOV_R1(18, F144, 690),
+    ZOV_R1(18, F144, 691),   ZOV_R1(18, F144, 692),   ZOV_R1(18, F144, 693),   ZOV_R1(18, F144, 694),
+    ZOV_R1(18, F144, 695),   ZOV_R1(18, F144, 696),   ZOV_R1(18, F144, 697)};
+
+// Units 0..last: 3 x 100 + 4 x 10 + 9 rows.
+const int32_t adresses_720k[zov::LAST_UNIT_720K + 1][4] = {
+    ZOV_R100(9, F720, 0),  ZOV_R100(9, F720, 100), ZOV_R100(9, F720, 200), ZOV_R10(9, F720, 300),
+    ZOV_R10(9, F720, 310), ZOV_R10(9, F720, 320),  ZOV_R10(9, F720, 330),  ZOV_R1(9, F720, 340),
+    ZOV_R1(9, F720, 341),  ZOV_R1(9, F720, 342),   ZOV_R1(9, F720, 343),   ZOV_R1(9, F720, 344),
+    ZOV_R1(9, F720, 345),  ZOV_R1(9, F720, 346),   ZOV_R1(9, F720, 347),   ZOV_R1(9, F720, 348)};
 
 #undef ZOV_R1
 #undef ZOV_R10
 #undef ZOV_R100
 
-const int32_t index_1_44_mb[13] = {
-    index_sector(18, 12, 0), index_sector(18, 12, 1), index_sector(18, 12, 2),  index_sector(18, 12, 3),
-    index_sector(18, 12, 4), index_sector(18, 12, 5), index_sector(18, 12, 6),  index_sector(18, 12, 7),
-    index_sector(18, 12, 8), index_sector(18, 12, 9), index_sector(18, 12, 10), index_sector(18, 12, 11),
-    index_sector(18, 12, 12)};
+const int32_t index_1_44_mb[INDEX_SECTORS_1_44_MB + 1] = {
+    index_sector(18, INDEX_SECTORS_1_44_MB, 0),  index_sector(18, INDEX_SECTORS_1_44_MB, 1),
+    index_sector(18, INDEX_SECTORS_1_44_MB, 2),  index_sector(18, INDEX_SECTORS_1_44_MB, 3),
+    index_sector(18, INDEX_SECTORS_1_44_MB, 4),  index_sector(18, INDEX_SECTORS_1_44_MB, 5),
+    index_sector(18, INDEX_SECTORS_1_44_MB, 6),  index_sector(18, INDEX_SECTORS_1_44_MB, 7),
+    index_sector(18, INDEX_SECTORS_1_44_MB, 8),  index_sector(18, INDEX_SECTORS_1_44_MB, 9),
+    index_sector(18, INDEX_SECTORS_1_44_MB, 10), index_sector(18, INDEX_SECTORS_1_44_MB, 11),
+    index_sector(18, INDEX_SECTORS_1_44_MB, 12)};
 
-const int32_t index_720k[14] = {index_sector(9, 13, 0),  index_sector(9, 13, 1),  index_sector(9, 13, 2),
-                                index_sector(9, 13, 3),  index_sector(9, 13, 4),  index_sector(9, 13, 5),
-                                index_sector(9, 13, 6),  index_sector(9, 13, 7),  index_sector(9, 13, 8),
-                                index_sector(9, 13, 9),  index_sector(9, 13, 10), index_sector(9, 13, 11),
-                                index_sector(9, 13, 12), index_sector(9, 13, 13)};
+const int32_t index_720k[INDEX_SECTORS_720K + 1] = {
+    index_sector(9, INDEX_SECTORS_720K, 0),  index_sector(9, INDEX_SECTORS_720K, 1),
+    index_sector(9, INDEX_SECTORS_720K, 2),  index_sector(9, INDEX_SECTORS_720K, 3),
+    index_sector(9, INDEX_SECTORS_720K, 4),  index_sector(9, INDEX_SECTORS_720K, 5),
+    index_sector(9, INDEX_SECTORS_720K, 6),  index_sector(9, INDEX_SECTORS_720K, 7),
+    index_sector(9, INDEX_SECTORS_720K, 8),  index_sector(9, INDEX_SECTORS_720K, 9),
+    index_sector(9, INDEX_SECTORS_720K, 10), index_sector(9, INDEX_SECTORS_720K, 11),
+    index_sector(9, INDEX_SECTORS_720K, 12), index_sector(9, INDEX_SECTORS_720K, 13)};
 
 namespace zov {
 
 namespace {
-const Geometry geo720 = {1, 9, 1440, 13, 5, 348, 0xF9, 737280L};
-const Geometry geo144 = {2, 18, 2880, 12, 10, 697, 0xF0, 1474560L};
+const Geometry geo720 = {1,    9,       1440,      INDEX_SECTORS_720K, FIRST_UNIT_720K, LAST_UNIT_720K,
+                         0xF9, 737280L, index_720k};
+const Geometry geo144 = {
+    2, 18, 2880, INDEX_SECTORS_1_44_MB, FIRST_UNIT_1_44_MB, LAST_UNIT_1_44_MB, 0xF0, 1474560L, index_1_44_mb};
 }  // namespace
 
 const Geometry* geometry(int floppy_typ) {
@@ -87,18 +101,19 @@ const Geometry* geometry(int floppy_typ) {
     return nullptr;
 }
 
+int Geometry::index_entries() const { return index_sectors * ENTRIES_PER_SECTOR; }
+
 bool unit_addresses(int unit, int floppy_typ, int32_t out[4]) {
-    const int32_t* row = nullptr;
-    if (floppy_typ == 1 && unit >= 5 && unit <= 348)
-        row = adresses_720k[unit];
-    else if (floppy_typ == 2 && unit >= 10 && unit <= 697)
-        row = adresses_1_44_mb[unit];
-    if (!row) return false;
+    const Geometry* g = geometry(floppy_typ);
+    if (!g || !g->has_unit(unit)) return false;
+    const int32_t* row = floppy_typ == 1 ? adresses_720k[unit] : adresses_1_44_mb[unit];
     for (int j = 0; j < 4; ++j) out[j] = row[j];
     return true;
 }
 
-const int32_t* index_table(int floppy_typ) { return floppy_typ == 1 ? index_720k : index_1_44_mb; }
+const int32_t* index_table(int floppy_typ) { return geometry(floppy_typ == 1 ? 1 : 2)->index; }
+
+int index_length(int floppy_typ) { return geometry(floppy_typ == 1 ? 1 : 2)->index_sectors; }
 
 CHS linear_to_chs(int L) {
     CHS c;

@@ -10,15 +10,25 @@
 
 namespace zov {
 
+// The numbers of both disk sizes; everything else (the geometry, the address maps, the index
+// tables) is made from these.
+constexpr int FIRST_UNIT_720K = 5, LAST_UNIT_720K = 348, INDEX_SECTORS_720K = 13;
+constexpr int FIRST_UNIT_1_44_MB = 10, LAST_UNIT_1_44_MB = 697, INDEX_SECTORS_1_44_MB = 12;
+
 struct Geometry {
     int floppy_typ;         // 1 or 2
     int sectors_per_track;  // 9 or 18
     int total_sectors;      // 1440 or 2880
-    int index_sectors;      // 13 or 12
-    int first_unit;         // first data unit: 5 or 10
-    int last_unit;          // last data unit: 348 or 697
+    int index_sectors;      // length of the index table
+    int first_unit;         // first data unit
+    int last_unit;          // last data unit
     unsigned char media;    // boot sector byte 21: 0xF9 or 0xF0
     long image_size;        // 737280 or 1474560
+    const int32_t* index;   // linear sectors of the index sectors in index order (index_sectors)
+
+    int units() const { return last_unit - first_unit + 1; }
+    int index_entries() const;  // index_sectors x ENTRIES_PER_SECTOR
+    bool has_unit(int u) const { return u >= first_unit && u <= last_unit; }
 };
 
 // Geometry of floppy type 1 or 2; nullptr for any other value.
@@ -38,10 +48,10 @@ constexpr int MAX_INDEX_ENTRIES = 256;      // size of the decoded index table
 // Address map: one row of four byte addresses per unit number; rows below the first data unit
 // hold -1. Index tables: linear sector numbers of the index sectors in index order, ended by -1.
 // All four are constant-initialised from the data-sequence rule at compile time.
-extern const int32_t adresses_1_44_mb[698][4];
-extern const int32_t adresses_720k[349][4];
-extern const int32_t index_1_44_mb[13];
-extern const int32_t index_720k[14];
+extern const int32_t adresses_1_44_mb[zov::LAST_UNIT_1_44_MB + 1][4];
+extern const int32_t adresses_720k[zov::LAST_UNIT_720K + 1][4];
+extern const int32_t index_1_44_mb[zov::INDEX_SECTORS_1_44_MB + 1];
+extern const int32_t index_720k[zov::INDEX_SECTORS_720K + 1];
 
 // One decoded index entry.
 struct files {
@@ -54,12 +64,14 @@ struct files {
 
 namespace zov {
 
-// Four byte addresses of `unit` on a disk of `floppy_typ` (1: units 5..348, 2: units 10..697).
+// Four byte addresses of `unit` on a disk of `floppy_typ` (its first_unit..last_unit).
 // Returns false and leaves `out` untouched for any other unit or type.
 bool unit_addresses(int unit, int floppy_typ, int32_t out[4]);
 
-// Index table of a floppy type: index_720k for 1, index_1_44_mb for anything else (also 0).
+// Index table of a floppy type: index_720k for 1, index_1_44_mb for anything else (also 0), and
+// its length (the -1 that ends the table not counted). Loops run to the length.
 const int32_t* index_table(int floppy_typ);
+int index_length(int floppy_typ);
 
 struct CHS {
     uint16_t cylinder, sector, head;

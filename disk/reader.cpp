@@ -90,8 +90,7 @@ ReadResult read_disk(SectorDevice& dev, int floppy_typ, ReadObserver* obs, const
     ReadResult res;
     Reporter rep{res, obs, progress};
     const int32_t* table = index_table(floppy_typ);
-    int n = 0;
-    while (table[n] > 0) ++n;
+    const int n = index_length(floppy_typ);
     rep.total = n;
 
     unsigned char sec[SECTOR_SIZE];

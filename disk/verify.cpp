@@ -50,7 +50,7 @@ std::map<int, std::vector<std::string>> sector_owners(SectorDevice& disk) {
     const int typ = recognise_boot_sector(boot);
     if (!typ) return owners;
     const int32_t* table = index_table(typ);
-    for (int m = 0; table[m] > 0; ++m) owners[table[m]].push_back("Index");
+    for (int m = 0; m < index_length(typ); ++m) owners[table[m]].push_back("Index");
     const ReadResult r = read_disk(disk, typ);
     for (const files& e : r.entries) {
         for (int s = 0; s < UNITS_PER_ENTRY && e.adressen[s]; ++s) {

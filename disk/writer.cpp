@@ -11,7 +11,7 @@ WritePlan plan_write(const std::vector<WriteFile>& files, int floppy_typ) {
     plan.floppy_typ = floppy_typ;
     const Geometry* g = geometry(floppy_typ);
     if (!g) return plan;
-    const int capacity = g->index_sectors * ENTRIES_PER_SECTOR;
+    const int capacity = g->index_entries();
     int next_unit = g->first_unit;
     int next_entry = 0;
 
@@ -122,7 +122,7 @@ WriteResult write_disk(SectorDevice& dev, int floppy_typ, const std::vector<Writ
     };
 
     unsigned char index[SECTOR_SIZE];
-    for (int m = 0; table[m] > 0; ++m) {
+    for (int m = 0; m < index_length(floppy_typ); ++m) {
         const int L = table[m];
         if (obs) obs->index_begin(m, L);
         std::memset(index, EMPTY_BYTE, sizeof index);

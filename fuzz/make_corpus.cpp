@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
         zov::encode_entry(s.data(), 1, "KONTUR1", 20, u1);
         const int u2[8] = {300, 301, 302, 303, 304, 305, 306, 307};
         zov::encode_entry(s.data() + 32, 2, "GROSS", 128, u2);
-        const int u3[8] = {697, 0, 0, 0, 0, 0, 0, 0};
+        const int u3[8] = {zov::LAST_UNIT_1_44_MB, 0, 0, 0, 0, 0, 0, 0};
         zov::encode_entry(s.data() + 64, 2, "GROSS", 16, u3);
         std::memset(s.data() + 96, zov::EMPTY_BYTE, 32);
         put("fuzz_index", "entries", s);
