@@ -1,6 +1,7 @@
 // Reading a whole disk from an arbitrary image of either size, with and without a recognised
 // boot sector, with unreadable sectors. Whatever is read can be written onto a fresh disk and
-// reads back the same.
+// reads back the same; the check of any disk agrees with the reader, and the check of a disk the
+// writer made finds no problem beyond the names it was given.
 //
 // The input describes an image compactly (a whole image per input would make the fuzzer slow):
 //   byte 0     bit 0: 0 = 720 KB image, 1 = 1.44 MB image
@@ -19,11 +20,13 @@
 #include <cstring>
 #include <vector>
 
+#include "disk/check.h"
 #include "disk/imaging.h"
 #include "disk/layout.h"
 #include "disk/reader.h"
 #include "disk/sector_device.h"
 #include "disk/writer.h"
+#include "project/namerule.h"
 
 namespace {
 
@@ -77,8 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const int32_t* index = zov::index_table(image_typ);
-    int nindex = 0;
-    while (index[nindex] > 0) ++nindex;
+    const int nindex = zov::index_length(image_typ);
     const int given = data[5] < nindex ? data[5] : nindex;
     for (int m = 0; m < given && at < size; ++m) {
         const size_t n = size - at < 512 ? size - at : 512;
@@ -140,6 +142,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     check(file == r.disk_files.size());
+
+    // The check of any disk names only places that exist, and its data sector problems are the
+    // reader's.
+    const zov::DiskCheck c = zov::check_disk(dev, static_cast<long long>(dev.bytes.size()));
+    check(c.floppy_typ == typ);
+    size_t bad_sectors = 0, read_bad_sectors = 0;
+    for (const zov::DiskProblem& p : c.problems) {
+        if (p.kind == zov::DiskProblemKind::DataSectorUnreadable) ++bad_sectors;
+        if (p.entry >= 0) check(p.entry < zov::ENTRIES_PER_SECTOR && p.index_sector > 0);
+    }
+    for (const zov::ReadProblem& p : r.problems)
+        if (p.kind == zov::ReadProblemKind::BadSector) ++read_bad_sectors;
+    check(bad_sectors == read_bad_sectors);
     if (typ == 0) return 0;
 
     // Writing what was read onto a fresh disk of the same type and reading it again.
@@ -171,6 +186,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(again.disk_files[i].name == r.disk_files[i].name);
         check(again.disk_files[i].typ == r.disk_files[i].typ);
         check(again.disk_files[i].data == r.disk_files[i].data);
+    }
+    // A disk the writer made has no problems, apart from the names it was given: a name against
+    // the rule, or one name for two files.
+    const zov::DiskCheck written = zov::check_disk(fresh, static_cast<long long>(fresh.bytes.size()));
+    check(written.floppy_typ == typ && written.file_count == out.size());
+    for (const zov::DiskProblem& p : written.problems) {
+        if (p.kind == zov::DiskProblemKind::BadName) {
+            check(!zov::name_problem(p.name).empty());
+            continue;
+        }
+        check(p.kind == zov::DiskProblemKind::NameTwice);
+        size_t same = 0;
+        for (const zov::WriteFile& f : out) same += f.name == p.name;
+        check(same > 1);
     }
     return 0;
 }

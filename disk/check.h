@@ -1,0 +1,77 @@
+#pragma once
+// Checking a whole Zov disk: the boot sector against the image size, every index entry and the
+// data sectors, reported as a list of problems with kinds, never as text built while checking.
+//
+// - The boot sector must be readable and say "ZOV"; otherwise that is the only problem.
+// - An image file whose size is not the size the boot sector names (a 720k image whose boot
+//   sector says 1.44MB) is a problem of its own: the index and units would be read and written
+//   in the other layout's places. Its entries are still checked, in the boot sector's layout.
+// - Index sectors are read in index order; used entries (type 1 or 2) are checked one by one:
+//   the name rule, each unit inside the address map, no unit after an empty slot (the reader
+//   stops there), no unit used twice, a record count the entry's units can hold.
+// - Files: consecutive same-named entries form one file and must agree in type; a name that
+//   returns after another file makes two files of one name.
+// - Data sectors are read through the reader; a sector that cannot be read is a problem.
+// - Problems come in index order (then the data sectors in file order).
+#include <string>
+#include <vector>
+
+#include "disk/sector_device.h"
+
+namespace zov {
+
+enum class DiskProblemKind {
+    BootSectorUnreadable,   // sector 0 cannot be read (the only problem)
+    NotZovDisk,             // no "ZOV" in the boot sector (the only problem)
+    SizeDisagrees,          // `size` bytes of image, the boot sector names `expected_size`
+    IndexSectorUnreadable,  // `index_sector`
+    BadName,                // the name breaks the name rule; `text` says why
+    UnitOutsideMap,         // `unit` is not in the address map (`first_unit`..`last_unit`)
+    UnitAfterGap,           // `unit` in `slot` follows an empty slot and is not read
+    UnitUsedTwice,          // `unit` also used by the entry `other_*`
+    TooManyRecords,         // `records` do not fit into `units` units (at most `max_records`)
+    TypeChangesInRun,       // continues the previous entry's file with another type
+    NameTwice,              // a second file of this name; the first is at `other_*`
+    DataSectorUnreadable,   // data sector `sector` of the file `name`
+};
+
+struct DiskProblem {
+    DiskProblemKind kind = DiskProblemKind::NotZovDisk;
+    int index_sector = -1;  // linear sector of the entry's index sector (-1: none)
+    int entry = -1;         // entry 0..15 within that sector (-1: none)
+    int unit = 0;           // the unit concerned (0: none)
+    std::string name;       // the entry's or file's name
+    // Details of some kinds:
+    int slot = -1;
+    int sector = -1;
+    int records = 0, units = 0, max_records = 0;
+    int first_unit = 0, last_unit = 0;
+    int other_index_sector = -1, other_entry = -1;
+    std::string other_name;
+    long long size = -1, expected_size = -1;
+    std::string text;
+};
+
+struct DiskCheck {
+    int floppy_typ = 0;     // from the boot sector; 0 when it is unreadable or no Zov disk
+    size_t file_count = 0;  // files the reader assembled
+    std::vector<DiskProblem> problems;
+    bool ok() const { return problems.empty(); }
+};
+
+// Checks the disk on `dev`. `image_size` is the size of an image file in bytes, -1 for a drive
+// (then the size is not checked).
+// `already_read`: the reader's result of this disk when the caller has it (its data sector
+// problems are taken over instead of reading every data sector again).
+struct ReadResult;
+DiskCheck check_disk(SectorDevice& dev, long long image_size = -1, const ReadResult* already_read = nullptr);
+
+// true when an image of `image_size` bytes (-1: a drive, unknown) has the size the boot sector's
+// floppy type names.
+bool image_size_agrees(int floppy_typ, long long image_size);
+
+// One German line for a problem, e.g. "Sektor 77, Eintrag 0 (A): Einheit 698 liegt ausserhalb der
+// Adresstabelle (10..697)".
+std::string disk_problem_text(const DiskProblem& p);
+
+}  // namespace zov
