@@ -1,5 +1,6 @@
 #include "app/fileio.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -226,26 +227,51 @@ std::string io_reason(int errnum) {
     }
 }
 
-bool read_file(const std::string& path, std::vector<unsigned char>& out, std::string* err) {
+bool read_file(const std::string& path, std::vector<unsigned char>& out, std::string* err, size_t max_bytes) {
     out.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         set_err(err, "Datei konnte nicht geöffnet werden", errno);
         return false;
     }
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
+        int e = errno;
+        ::close(fd);
+        set_err(err, "Datei konnte nicht gelesen werden", e);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
         ::close(fd);
         set_err(err, "Datei konnte nicht gelesen werden", EISDIR);
         return false;
     }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (err) *err = "keine normale Datei (Gerät, FIFO oder Socket)";
+        return false;
+    }
+    const unsigned long long size = static_cast<unsigned long long>(st.st_size);
+    if (size > max_bytes) {
+        ::close(fd);
+        if (err)
+            *err = "Datei ist zu gross (" + std::to_string(size) + " Bytes, höchstens " +
+                   std::to_string(max_bytes) + ")";
+        return false;
+    }
+    // A file that grows while it is read is read up to one byte past the limit, then refused.
     size_t have = 0;
-    size_t cap = (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-                     ? static_cast<size_t>(st.st_size) + 1  // +1 so the end is seen without growing
-                     : 65536;
-    out.resize(cap);
+    out.resize(static_cast<size_t>(size) + 1);  // +1 so the end is seen without growing
     for (;;) {
-        if (have == out.size()) out.resize(out.size() * 2);
+        if (have == out.size()) {
+            if (out.size() > max_bytes) {
+                ::close(fd);
+                out.clear();
+                if (err) *err = "Datei ist zu gross (sie wächst beim Lesen)";
+                return false;
+            }
+            out.resize(std::min(out.size() * 2, max_bytes + 1));
+        }
         ssize_t n = ::read(fd, out.data() + have, out.size() - have);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -264,7 +290,8 @@ bool read_file(const std::string& path, std::vector<unsigned char>& out, std::st
 }
 
 long long file_size(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO does not wait for its writer.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return -1;
     struct stat st;
     long long size = -1;

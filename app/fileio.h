@@ -21,8 +21,15 @@
 
 namespace zov {
 
-// Whole file into `out`. false when it cannot be opened/read (err gets a short German reason if given).
-bool read_file(const std::string& path, std::vector<unsigned char>& out, std::string* err = nullptr);
+// Largest file read_file reads unless told otherwise.
+constexpr size_t kMaxReadFile = size_t(1) << 30;
+
+// Whole file into `out`. false when it cannot be opened/read (err gets a short German reason if
+// given). Only a regular file is read: a folder, FIFO, socket or device is refused, and so is a
+// file of more than `max_bytes`, both found with fstat before anything is read (opening does not
+// wait for a FIFO's writer).
+bool read_file(const std::string& path, std::vector<unsigned char>& out, std::string* err = nullptr,
+               size_t max_bytes = kMaxReadFile);
 
 // temp file in the same directory, write all, fsync, rename over `path`, fsync the directory.
 // On any failure the temp file is removed, `path` is untouched, result false.

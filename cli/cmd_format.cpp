@@ -64,7 +64,7 @@ int run_format(const Args& a) {
     d.path = disk_path(d.arg);
     struct stat st;
     bool exists = stat(d.path.c_str(), &st) == 0;
-    if (exists && (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode))) {
+    if (exists && S_ISBLK(st.st_mode)) {
         if (!d.open(d.arg, true)) return EXIT_FAIL;  // says when the drive holds no disk
         RecordingDevice rec(d.dev());
         FormatResult r = format_disk(rec, typ);
@@ -80,6 +80,10 @@ int run_format(const Args& a) {
     }
     if (exists && S_ISDIR(st.st_mode)) {
         msg(d.arg, "ist ein Verzeichnis, keine Diskette");
+        return EXIT_FAIL;
+    }
+    if (exists && !S_ISREG(st.st_mode)) {
+        msg(d.arg, NOT_A_DISK);
         return EXIT_FAIL;
     }
     if (exists && !a.flag("f") && !is_standard_image_size(static_cast<long long>(st.st_size))) {

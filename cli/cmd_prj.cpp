@@ -49,11 +49,11 @@ int run_ls(const Args& a) {
         project_error(a.pos[0], e);
         return EXIT_FAIL;
     }
-    std::printf("Projekt: %s\n", s.projektname.c_str());
+    std::printf("Projekt: %s\n", printable(s.projektname).c_str());
     std::printf("%-14s %-11s %7s\n", "Typ", "Name", "Bytes");
     size_t total = 0;
     for (const StoreEntry& x : s.entries) {
-        std::printf("%-14s %-11s %7zu\n", type_word(x.typ), x.name.c_str(), x.size);
+        std::printf("%-14s %-11s %7zu\n", type_word(x.typ), printable(x.name).c_str(), x.size);
         total += x.size;
     }
     std::printf("%zu %s, %zu Bytes\n", s.entries.size(), s.entries.size() == 1 ? "Datei" : "Dateien", total);
@@ -100,7 +100,8 @@ int run_put(const Args& a) {
     if (a.pos.size() < 2) return usage_error("prj put braucht PROJEKT.prj und mindestens eine DATEI", "prj");
     const std::string& path = a.pos[0];
     std::vector<InputFile> in;
-    if (!load_input_files(std::vector<std::string>(a.pos.begin() + 1, a.pos.end()), in)) return EXIT_FAIL;
+    if (!load_input_files(std::vector<std::string>(a.pos.begin() + 1, a.pos.end()), in, kMaxReadFile))
+        return EXIT_FAIL;
     // A missing project file is created; a broken one is never replaced. A program put again
     // replaces the old one; the store is kept in name order, as the window keeps it.
     return transact(path, [&](Store& s) {

@@ -19,34 +19,38 @@ namespace zovcli {
 namespace {
 
 const char* const HELP =
-    "Aufruf: zovdisk put DISK DATEI...\n"
+    "Aufruf: zovdisk put DISK DATEI... [--force]\n"
     "\n"
     "Fügt Dateien hinzu oder ersetzt gleichnamige. Der Name ist der Dateiname ohne Endung\n"
     "in Grossbuchstaben; er darf 1 bis 11 Zeichen aus A-Z, 0-9 und _ haben. Die Endung\n"
     ".prog ergibt ein Programm, .uprog ein Unterprogramm; andere Endungen werden\n"
     "abgelehnt. Eine Datei darf höchstens 18432 Bytes gross sein und muss aus ganzen\n"
     "Sätzen zu 128 Bytes bestehen. Danach wird die ganze Diskette neu geschrieben;\n"
-    "passt nicht alles darauf, wird nichts geschrieben.\n";
-
+    "passt nicht alles darauf, wird nichts geschrieben.\n"
+    "\n"
+    "  --force   auch schreiben, wenn check Probleme auf der Diskette findet; jedes\n"
+    "            Problem wird mit dem genannt, was beim Schreiben daraus wird\n";
 int run_put(const Args& a) {
     if (a.pos.size() < 2) return usage_error("put braucht eine DISK und mindestens eine DATEI", "put");
     std::vector<InputFile> in;
-    if (!load_input_files(std::vector<std::string>(a.pos.begin() + 1, a.pos.end()), in)) return EXIT_FAIL;
+    if (!load_input_files(std::vector<std::string>(a.pos.begin() + 1, a.pos.end()), in, MAX_WRITE_FILE))
+        return EXIT_FAIL;
     Disk d;
     if (!d.open(a.pos[0], true) || !d.recognise()) return EXIT_FAIL;
     ReadResult r;
     if (!read_whole(d, r)) return EXIT_FAIL;
     std::set<std::string> replaced;
     for (const InputFile& f : in) replaced.insert(f.name);
-    if (!kept_files_whole(d, r, replaced)) return EXIT_FAIL;
+    if (!disk_may_be_rewritten(d, &r, replaced, a.flag("force"))) return EXIT_FAIL;
     std::vector<WriteFile> list;
     std::set<std::string> placed;
     for (const DiskFile& f : r.disk_files) {
+        // A name keeps its first place only (a later file of a name that returns was named above).
+        if (!placed.insert(f.name).second) continue;
         if (!replaced.count(f.name)) {
             list.push_back(WriteFile{f.name, f.typ, f.data});
             continue;
         }
-        if (!placed.insert(f.name).second) continue;  // a replaced name keeps its first place only
         for (const InputFile& n : in)
             if (n.name == f.name) list.push_back(WriteFile{n.name, n.typ, n.data});
     }
@@ -55,7 +59,7 @@ int run_put(const Args& a) {
     return rewrite_disk(d, list);
 }
 
-const Register reg({"put", run_put, "", HELP, "put DISK DATEI...",
+const Register reg({"put", run_put, "--force", HELP, "put DISK DATEI...",
                     ".prog/.uprog Dateien auf die Diskette schreiben", 30});
 
 }  // namespace

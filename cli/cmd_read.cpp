@@ -33,6 +33,15 @@ int run_read(const Args& a) {
     Container c;
     int rc = EXIT_OK;
     for (const DiskFile& f : r.disk_files) {
+        // A name the project file cannot hold would come back as another name (or none).
+        if (!container_name_storable(f.name)) {
+            msg(d.arg,
+                "Datei \"" + f.name +
+                    "\" kann nicht in der Projektdatei gespeichert werden (leerer Name, Leerzeichen oder "
+                    "Zeilenumbruch im Namen); sie wird nicht übernommen");
+            rc = EXIT_FAIL;
+            continue;
+        }
         // A name that returns replaces the earlier file, as adding it to a store does.
         for (size_t i = 0; i < c.entries.size(); ++i)
             if (c.entries[i].name == f.name) {

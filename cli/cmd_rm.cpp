@@ -19,11 +19,13 @@ namespace zovcli {
 namespace {
 
 const char* const HELP =
-    "Aufruf: zovdisk rm DISK NAME...\n"
+    "Aufruf: zovdisk rm DISK NAME... [--force]\n"
     "\n"
     "Löscht die genannten Dateien und schreibt die Diskette neu. Ist ein Name nicht auf\n"
-    "der Diskette, wird nichts geändert.\n";
-
+    "der Diskette, wird nichts geändert.\n"
+    "\n"
+    "  --force   auch schreiben, wenn check Probleme auf der Diskette findet; jedes\n"
+    "            Problem wird mit dem genannt, was beim Schreiben daraus wird\n";
 int run_rm(const Args& a) {
     if (a.pos.size() < 2) return usage_error("rm braucht eine DISK und mindestens einen NAME", "rm");
     Disk d;
@@ -33,14 +35,17 @@ int run_rm(const Args& a) {
     std::set<std::string> present, gone;
     for (const DiskFile& f : r.disk_files) present.insert(f.name);
     bool ok = names_to_remove(d.arg, std::vector<std::string>(a.pos.begin() + 1, a.pos.end()), present, gone);
-    if (!ok || !kept_files_whole(d, r, gone)) return EXIT_FAIL;
+    if (!ok || !disk_may_be_rewritten(d, &r, gone, a.flag("force"))) return EXIT_FAIL;
     std::vector<WriteFile> list;
+    std::set<std::string> placed;  // a name that returns keeps its first file (named above)
     for (const DiskFile& f : r.disk_files)
-        if (!gone.count(f.name)) list.push_back(WriteFile{f.name, f.typ, f.data});
+        if (!gone.count(f.name) && placed.insert(f.name).second)
+            list.push_back(WriteFile{f.name, f.typ, f.data});
     return rewrite_disk(d, list);
 }
 
-const Register reg({"rm", run_rm, "", HELP, "rm DISK NAME...", "Dateien von der Diskette löschen", 40});
+const Register reg({"rm", run_rm, "--force", HELP, "rm DISK NAME...", "Dateien von der Diskette löschen",
+                    40});
 
 }  // namespace
 }  // namespace zovcli

@@ -2,6 +2,9 @@
 #include "cli/common.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdio>
@@ -211,10 +214,11 @@ int run_command(const Command& c, int argc, char** argv, int first) {
 // ---- messages ---------------------------------------------------------------------------------
 
 void msg(const std::string& subject, const std::string& text) {
+    // Names from disks, stores and folders may hold control bytes: none reaches the terminal raw.
     if (subject.empty())
-        std::fprintf(stderr, "zovdisk: %s\n", text.c_str());
+        std::fprintf(stderr, "zovdisk: %s\n", printable(text).c_str());
     else
-        std::fprintf(stderr, "zovdisk: %s: %s\n", subject.c_str(), text.c_str());
+        std::fprintf(stderr, "zovdisk: %s: %s\n", printable(subject).c_str(), printable(text).c_str());
 }
 
 int usage_error(const std::string& text, const std::string& command) {
@@ -241,6 +245,38 @@ namespace {
 
 // A name from a disk or a project may hold any byte; it becomes part of a file name only when
 // it cannot leave the target directory or hide in control characters.
+// A dangling symbolic link counts as an existing file: writing there would create its target.
+bool exists_as_link_or_file(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// Writes `data` as `path` (temporary file, flush, rename); a symbolic link at `path` is replaced
+// itself, never written through, so an extracted file cannot land outside the target folder.
+bool write_replacing_link(const std::string& path, const void* data, size_t len, std::string* err) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return write_file_atomic(path, data, len, err);
+    // The atomic writer follows links: it writes a fresh name beside the link, which is then
+    // renamed over the link.
+    std::string fresh;
+    for (int i = 0;; ++i) {
+        fresh = join_path(dir_name(path), "." + base_name(path) + ".zovdisk-" + std::to_string(getpid()) +
+                                              "-" + std::to_string(i));
+        if (lstat(fresh.c_str(), &st) != 0 && errno == ENOENT) break;
+        if (i == 100) {
+            if (err) *err = "kein freier Name für die temporäre Datei";
+            return false;
+        }
+    }
+    if (!write_file_atomic(fresh, data, len, err)) return false;
+    if (rename(fresh.c_str(), path.c_str()) != 0) {
+        if (err) *err = io_reason(errno);
+        unlink(fresh.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool usable_as_file_name(const std::string& name) {
     if (name.empty()) return false;
     for (unsigned char c : name)
@@ -250,7 +286,28 @@ bool usable_as_file_name(const std::string& name) {
 
 }  // namespace
 
-bool load_input_file(const std::string& path, InputFile& out) {
+namespace {
+
+// The name rule's message for a name from the command line: a character the rule refuses is
+// shown whole when the name is UTF-8 (as the terminal typed it), not as its first byte.
+std::string command_line_name_problem(const std::string& name) {
+    std::string problem = name_problem(name);
+    // The rule reports the first byte it refuses; only a byte of a multi-byte character is widened.
+    size_t i = 0;
+    while (i < name.size() && static_cast<unsigned char>(name[i]) < 0x80) ++i;
+    const std::string first_bad = "Der Name enthält das Ungültige Zeichen \"" + name.substr(i, 1) + "\"!";
+    if (problem != first_bad) return problem;
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    const size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (len == 0 || i + len > name.size()) return problem;
+    for (size_t k = 1; k < len; ++k)
+        if ((static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80) return problem;
+    return "Der Name enthält das Ungültige Zeichen \"" + name.substr(i, len) + "\"!";
+}
+
+}  // namespace
+
+bool load_input_file(const std::string& path, InputFile& out, size_t max_bytes) {
     out.path = path;
     // The extension must be exactly "prog" or "uprog" after the last dot.
     std::string base = base_name(path);
@@ -264,25 +321,32 @@ bool load_input_file(const std::string& path, InputFile& out) {
     out.typ = nt == NameType::Subprogram ? 2 : 1;
     std::string name = base.substr(0, dot);
     upper_ascii(name);
-    std::string problem = name_problem(name);
+    std::string problem = command_line_name_problem(name);
     if (!problem.empty()) {
         msg(path, "Name \"" + name + "\" abgelehnt: " + problem);
         return false;
     }
     out.name = name;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<unsigned long long>(st.st_size) > max_bytes) {
+        msg(path, "Datei ist zu gross (" + fmt_int(st.st_size) + " Bytes, höchstens " +
+                      fmt_int(static_cast<long long>(max_bytes)) + ")");
+        return false;
+    }
     std::string err;
-    if (!read_file(path, out.data, &err)) {
+    if (!read_file(path, out.data, &err, max_bytes)) {
         msg(path, "Datei kann nicht gelesen werden" + reason(err));
         return false;
     }
     return true;
 }
 
-bool load_input_files(const std::vector<std::string>& paths, std::vector<InputFile>& out) {
+bool load_input_files(const std::vector<std::string>& paths, std::vector<InputFile>& out, size_t max_bytes) {
     bool ok = true;
     for (const std::string& p : paths) {
         InputFile f;
-        if (load_input_file(p, f))
+        if (load_input_file(p, f, max_bytes))
             out.push_back(std::move(f));
         else
             ok = false;
@@ -366,7 +430,7 @@ int extract_files(const std::string& source, const std::vector<OutFile>& all,
             msg(p,
                 "Name " + f->name + " kommt mehrfach vor; mit -f überschreibt die spätere Datei die frühere");
             ok = false;
-        } else if (!force && file_size(p) >= 0) {
+        } else if (!force && exists_as_link_or_file(p)) {
             msg(p, "Datei existiert bereits (mit -f überschreiben)");
             ok = false;
         }
@@ -376,7 +440,7 @@ int extract_files(const std::string& source, const std::vector<OutFile>& all,
     for (size_t i = 0; i < chosen.size(); ++i) {
         std::string err;
         const std::vector<unsigned char>& d = *chosen[i]->data;
-        if (!write_file_atomic(paths[i], d.data(), d.size(), &err)) {
+        if (!write_replacing_link(paths[i], d.data(), d.size(), &err)) {
             msg(paths[i], "Datei kann nicht geschrieben werden" + reason(err));
             return EXIT_FAIL;
         }

@@ -99,9 +99,10 @@ struct InputFile {
 
 // Name from the file name (base name without extension, upper-cased, name rule), type from
 // the extension, bytes from the file. false after a message naming the file.
-bool load_input_file(const std::string& path, InputFile& out);
+// Only a regular file of at most `max_bytes` is read (checked before reading).
+bool load_input_file(const std::string& path, InputFile& out, size_t max_bytes);
 // Loads every path; false after messages when one of them is refused or two share a name.
-bool load_input_files(const std::vector<std::string>& paths, std::vector<InputFile>& out);
+bool load_input_files(const std::vector<std::string>& paths, std::vector<InputFile>& out, size_t max_bytes);
 
 // Exact match first, then the upper-cased form of what the user typed.
 std::string wanted_name(const std::string& typed, const std::set<std::string>& present);

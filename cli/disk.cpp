@@ -11,6 +11,7 @@
 
 #include "app/fileio.h"
 #include "cli/common.h"
+#include "disk/check.h"
 #include "disk/emulator.h"
 #include "disk/imaging.h"
 #include "disk/removable.h"
@@ -60,7 +61,11 @@ bool Disk::open(const std::string& a, bool for_write) {
         msg(arg, "ist ein Verzeichnis, keine Diskette");
         return false;
     }
-    if (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode)) {
+    if (!S_ISBLK(st.st_mode) && !S_ISREG(st.st_mode)) {
+        msg(arg, NOT_A_DISK);
+        return false;
+    }
+    if (S_ISBLK(st.st_mode)) {
         const std::string no_disk = no_medium_message(path);
         if (!no_disk.empty()) {
             msg(arg, no_disk);
@@ -70,18 +75,21 @@ bool Disk::open(const std::string& a, bool for_write) {
         retry_dev_.reset(new RetryingDevice(*path_dev_));
         return true;
     }
+    // The size is checked before anything is read, so a huge file costs nothing.
+    auto wrong_size = [&](long long size) {
+        msg(arg, "Das Image hat keine Standardgrösse (720k, 1.44MB), Grösse: " + fmt_int(size) + " Bytes");
+        return false;
+    };
+    if (!is_standard_image_size(static_cast<long long>(st.st_size))) return wrong_size(st.st_size);
     if (for_write && !lock(true)) return false;
     std::vector<unsigned char> bytes;
     err.clear();
-    if (!read_file(path, bytes, &err)) {
-        msg(arg, "Image kann nicht gelesen werden" + (err.empty() ? std::string() : ": " + err));
+    if (!read_file(path, bytes, &err, static_cast<size_t>(st.st_size))) {
+        msg(arg, "Image kann nicht gelesen werden" + reason(err));
         return false;
     }
-    if (!is_standard_image_size(static_cast<long long>(bytes.size()))) {
-        msg(arg, "Das Image hat keine Standardgrösse (720k, 1.44MB), Grösse: " +
-                     fmt_int(static_cast<long long>(bytes.size())) + " Bytes");
-        return false;
-    }
+    if (!is_standard_image_size(static_cast<long long>(bytes.size())))
+        return wrong_size(static_cast<long long>(bytes.size()));
     mem_.reset(new MemoryDevice());
     mem_->bytes.swap(bytes);
     return true;
@@ -113,6 +121,15 @@ bool Disk::recognise(const char* not_zov) {
     typ = recognise_boot_sector(sec);
     if (typ == 0) {
         msg(arg, not_zov);
+        return false;
+    }
+    // Read or written in the boot sector's layout, an image of the other size gives wrong files.
+    if (!image_size_agrees(typ, image_size())) {
+        DiskProblem p;
+        p.kind = DiskProblemKind::SizeDisagrees;
+        p.size = image_size();
+        p.expected_size = geometry(typ)->image_size;
+        msg(arg, disk_problem_text(p) + "; die Diskette wird weder gelesen noch geschrieben");
         return false;
     }
     return true;
@@ -269,11 +286,57 @@ bool verify_after_write(Disk& d, const std::map<int, SectorBytes>& written) {
 }
 
 // The files of a disk that will be written back must have read without problems.
-bool kept_files_whole(const Disk& d, const ReadResult& r, const std::set<std::string>& dropped) {
+namespace {
+
+// What a forced rewrite makes of a problem of the disk.
+std::string forced_outcome(const DiskProblem& p) {
+    switch (p.kind) {
+        case DiskProblemKind::UnitOutsideMap:
+            return "Datei " + p.name + " verliert die Bytes der Einheit " + fmt_int(p.unit);
+        case DiskProblemKind::UnitAfterGap:
+            return "Einheit " + fmt_int(p.unit) + " wird nicht übernommen";
+        case DiskProblemKind::UnitUsedTwice:
+            return "Datei " + p.name + " erhält eine eigene Kopie der Einheit " + fmt_int(p.unit) +
+                   " (soweit ihre Satzanzahl reicht)";
+        case DiskProblemKind::TooManyRecords:
+            return "Datei " + p.name + " wird auf die Bytes ihrer Einheiten gekürzt";
+        case DiskProblemKind::TypeChangesInRun:
+            return "Datei " + p.name + " erhält den Typ ihres letzten Eintrags";
+        case DiskProblemKind::NameTwice:
+            return "die spätere Datei " + p.name + " entfällt";
+        case DiskProblemKind::DataSectorUnreadable:
+            return "die Bytes des Sektors werden als Leerzeichen geschrieben";
+        case DiskProblemKind::BadName:
+            return "der Name wird unverändert übernommen";
+        default:
+            return "";
+    }
+}
+
+// Problems a rewrite cannot get past, not even when forced.
+bool never_forced(const DiskProblem& p) {
+    return p.kind == DiskProblemKind::SizeDisagrees || p.kind == DiskProblemKind::BootSectorUnreadable ||
+           p.kind == DiskProblemKind::NotZovDisk || p.kind == DiskProblemKind::IndexSectorUnreadable;
+}
+
+}  // namespace
+
+bool disk_may_be_rewritten(Disk& d, const ReadResult* r, const std::set<std::string>& dropped, bool force,
+                           bool replaces_all) {
+    const DiskCheck c = check_disk(d.dev(), d.image_size(), r);
     bool ok = true;
-    for (const ReadProblem& p : r.problems) {
-        if (dropped.count(p.name)) continue;
-        msg(d.arg, problem_text(p) + "; die Diskette wird nicht verändert");
+    for (const DiskProblem& p : c.problems) {
+        if (!never_forced(p) && dropped.count(p.name)) continue;
+        const bool names_file = !p.name.empty() && p.kind != DiskProblemKind::DataSectorUnreadable;
+        const std::string text = (names_file ? "Datei " + p.name + ": " : "") + disk_problem_text(p);
+        if (force && !never_forced(p)) {
+            msg(d.arg, text + "; mit --force: " +
+                           (replaces_all ? "die Dateien der Diskette werden durch das Projekt ersetzt"
+                                         : forced_outcome(p)));
+            continue;
+        }
+        msg(d.arg, text + "; die Diskette wird nicht verändert" +
+                       (never_forced(p) ? "" : " (mit --force trotzdem)"));
         ok = false;
     }
     return ok;
@@ -291,10 +354,22 @@ void project_error(const std::string& path, ContainerError e) {
     switch (e) {
         case ContainerError::None:
             return;
-        case ContainerError::CannotOpen:
-            msg(path, file_size(path) < 0 ? "Projektdatei nicht gefunden"
-                                          : "Projektdatei kann nicht gelesen werden");
+        case ContainerError::CannotOpen: {
+            struct stat st;
+            const int e = stat(path.c_str(), &st) == 0 ? 0 : errno;
+            if (e == ENOENT)
+                msg(path, "Projektdatei nicht gefunden");
+            else if (e != 0)
+                msg(path, "Projektdatei kann nicht gelesen werden: " + io_reason(e));
+            else if (S_ISDIR(st.st_mode))
+                msg(path, "ist ein Verzeichnis, keine Projektdatei");
+            else if (!S_ISREG(st.st_mode))
+                msg(path,
+                    "Projektdatei kann nicht gelesen werden: keine normale Datei (Gerät, FIFO oder Socket)");
+            else
+                msg(path, "Projektdatei kann nicht gelesen werden");
             return;
+        }
         case ContainerError::BadMagic:
             msg(path, "Dies ist keine Lesbare Projektdatei");
             return;

@@ -23,6 +23,10 @@
 
 namespace zovcli {
 
+// Said of a DISK that is neither a regular file nor a block device.
+constexpr const char* NOT_A_DISK =
+    "ist weder eine Imagedatei noch ein Diskettenlaufwerk (FIFO, Zeichengerät oder Socket)";
+
 // "a:"/"A:" -> /dev/fd0, "b:"/"B:" -> /dev/fd1, "DIR@N" -> the emulator slot image
 // DIR/DSKA000N.IMG, anything else as it stands.
 std::string disk_path(const std::string& arg);
@@ -48,6 +52,8 @@ class Disk {
     bool lock(bool must_exist);
 
     bool is_image() const { return static_cast<bool>(mem_); }
+    // Size of an image file in bytes; -1 for a drive.
+    long long image_size() const { return mem_ ? static_cast<long long>(mem_->bytes.size()) : -1; }
     // Drives are read with retries (a marginal sector often reads on a later pass).
     zov::SectorDevice& dev() { return mem_ ? static_cast<zov::SectorDevice&>(*mem_) : *retry_dev_; }
     // Sectors of a drive that needed retries (0 for images).
@@ -83,8 +89,14 @@ bool verify_after_write(Disk& d, const std::map<int, zov::SectorBytes>& written)
 // core writer, then a read-back that must give the same files; returns the exit status.
 int rewrite_disk(Disk& d, const std::vector<zov::WriteFile>& list);
 
-// The files of a disk that will be written back must have read without problems.
-bool kept_files_whole(const Disk& d, const zov::ReadResult& r, const std::set<std::string>& dropped);
+// A disk is rewritten only when the core's check finds no problem, except problems of files the
+// command removes or replaces by name (`dropped`). Each problem is named. With `force` the
+// problems are passed over, each said with what becomes of it (`replaces_all`: the command
+// replaces every file of the disk); a boot sector that disagrees with the image size, an
+// unreadable boot or index sector are never passed over.
+// `r`: the disk as read_whole read it, if at hand.
+bool disk_may_be_rewritten(Disk& d, const zov::ReadResult* r, const std::set<std::string>& dropped,
+                           bool force, bool replaces_all = false);
 
 // Project files: false after a message naming the file and what is wrong.
 bool load_project(const std::string& path, zov::Container& c);

@@ -7,9 +7,11 @@
 // (cli/disk.cpp). This file runs the table: `main` finds the command and `--help` lists it.
 //
 // Exit status: 0 success, 1 the operation failed (or `check` found problems), 2 wrong usage.
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
+#include "app/fileio.h"
 #include "app/memory.h"
 #include "cli/common.h"
 
@@ -60,7 +62,18 @@ void print_main_help() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// Output that did not reach its file (a full disk, a closed pipe) is a failure.
+static int finish(int rc) {
+    const int flushed = std::fflush(stdout);
+    const int e = errno;
+    if (flushed != 0 || std::ferror(stdout)) {
+        msg("", "Ausgabe kann nicht geschrieben werden" + (flushed != 0 ? ": " + zov::io_reason(e) : ""));
+        return rc == EXIT_OK ? EXIT_FAIL : rc;
+    }
+    return rc;
+}
+
+static int run(int argc, char** argv) {
     zov::keep_freed_memory();
     // --no-verify belongs to every writing command: taken out before the command sees its options.
     int kept = 1;
@@ -85,3 +98,5 @@ int main(int argc, char** argv) {
     if (!c) return usage_error("Unbekannter Befehl \"" + cmd + "\"");
     return run_command(*c, argc, argv, 2);
 }
+
+int main(int argc, char** argv) { return finish(run(argc, argv)); }

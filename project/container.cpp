@@ -312,29 +312,31 @@ ContainerError decode_container(const unsigned char* data, size_t len, Container
     return decode(MemSource{data, len}, len, out, io_failed);
 }
 
+bool container_name_storable(const std::string& name) {
+    if (name.empty() || name.size() > kMaxEntryName) return false;
+    for (char c : name)
+        if (c == '\0' || c == ' ' || c == '\n') return false;
+    return true;
+}
+
 ContainerError load_container(const std::string& path, Container& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is a project: a FIFO or device is refused before anything is read (and
+    // opening does not wait for a FIFO's writer).
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         out.entries.clear();
         return ContainerError::CannotOpen;
     }
     struct stat st;
-    ContainerError e;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        bool io_failed = false;
-        e = decode(FdSource{fd, static_cast<size_t>(st.st_size)}, static_cast<size_t>(st.st_size), out,
-                   io_failed);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-    } else {
-        // Not a plain file (a pipe, a device): read it whole, then decode.
-        ::close(fd);
-        std::vector<unsigned char> bytes;
-        if (!read_file(path, bytes)) {
-            out.entries.clear();
-            return ContainerError::CannotOpen;
-        }
-        e = decode_container(bytes.data(), bytes.size(), out);
+        out.entries.clear();
+        return ContainerError::CannotOpen;
     }
+    bool io_failed = false;
+    const ContainerError e = decode(FdSource{fd, static_cast<size_t>(st.st_size)},
+                                    static_cast<size_t>(st.st_size), out, io_failed);
+    ::close(fd);
     return e;
 }
 

@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -48,13 +49,15 @@ class Cli : public ::testing::Test {
     zovtest::ScratchDir dir;
     std::string p(const std::string& name) const { return dir.file(name); }
 
-    // Runs zovdisk with `args`; stdout and stderr are captured through files.
-    Outcome run(std::vector<std::string> args) {
+    // Runs zovdisk with `args`; stdout and stderr are captured through files (stdout goes to
+    // `stdout_path` when given). A run that takes longer than `limit` seconds is killed and
+    // gives rc -2, so a hanging command fails its test instead of stopping the suite.
+    Outcome run(std::vector<std::string> args, const std::string& stdout_path = "", int limit = 120) {
         args.insert(args.begin(), ZOVDISK_PATH);
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(&a[0]);
         argv.push_back(nullptr);
-        const std::string out = p(".stdout"), err = p(".stderr");
+        const std::string out = stdout_path.empty() ? p(".stdout") : stdout_path, err = p(".stderr");
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -63,13 +66,25 @@ class Cli : public ::testing::Test {
         Outcome r;
         if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
             int st = 0;
-            waitpid(pid, &st, 0);
-            r.rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+            bool done = false;
+            for (int waited = 0; waited < limit * 100 && !done; ++waited) {
+                done = waitpid(pid, &st, WNOHANG) == pid;
+                if (!done) usleep(10000);
+            }
+            if (!done) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &st, 0);
+                r.rc = -2;
+            } else {
+                r.rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+            }
         }
         posix_spawn_file_actions_destroy(&fa);
-        r.out = read_text(out);
+        if (stdout_path.empty()) {
+            r.out = read_text(out);
+            unlink(out.c_str());
+        }
         r.err = read_text(err);
-        unlink(out.c_str());
         unlink(err.c_str());
         return r;
     }
@@ -806,4 +821,269 @@ TEST_F(Cli, PlotNamesProblemsAndRefusesWhatItCannotDo) {
                                                {"plot", bad, bad, "--info"}}) {
         EXPECT_EQ(run(args).rc, 2) << args.size();
     }
+}
+
+// ---- hostile and unusual inputs -----------------------------------------------------------------
+
+// A sparse file of `size` bytes (nothing is written); false when the file system refuses.
+bool sparse_file(const std::string& path, off_t size) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return false;
+    const bool ok = ftruncate(fd, size) == 0;
+    close(fd);
+    return ok;
+}
+
+// Every entry's names of a folder, dot files included.
+std::set<std::string> folder(const std::string& path) {
+    std::set<std::string> names;
+    if (DIR* d = opendir(path.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+TEST_F(Cli, HostileInputsAreRefusedQuicklyAndChangeNothing) {
+    const std::string img = make_disk("d.img", 2, {wf("KEEP", program("K\n"))});
+    const std::string prj = p("p.prj");
+    ASSERT_TRUE(save_container(prj, Container{}));
+    off_t huge = off_t(1) << 40;  // 1 TB, sparse
+    if (!sparse_file(p("huge.img"), huge)) {
+        huge = off_t(1) << 32;
+        ASSERT_TRUE(sparse_file(p("huge.img"), huge));
+    }
+    ASSERT_TRUE(sparse_file(p("HUGE.prog"), huge));
+    ASSERT_EQ(mkfifo(p("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(p("PIPE.prog").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/urandom", p("RANDOM.prog").c_str()), 0);
+    mkdir(p("folder").c_str(), 0755);
+    mkdir(p("o").c_str(), 0755);
+    const std::string hs = std::to_string(huge);
+    struct Case {
+        std::vector<std::string> args;
+        std::string expect;
+    } cases[] = {
+        {{"ls", p("huge.img")}, "Grösse: " + hs + " Bytes"},
+        {{"check", p("huge.img")}, "Grösse: " + hs + " Bytes"},
+        {{"get", p("huge.img"), "-o", p("o")}, "Grösse: " + hs + " Bytes"},
+        {{"put", p("huge.img"), file("A.prog", program("A\n"))}, "Grösse: " + hs + " Bytes"},
+        {{"put", img, p("HUGE.prog")}, "zu gross (" + hs + " Bytes, höchstens 18432)"},
+        {{"prj", "put", prj, p("HUGE.prog")}, "zu gross (" + hs + " Bytes"},
+        {{"ls", p("fifo")}, "weder eine Imagedatei noch ein Diskettenlaufwerk"},
+        {{"check", p("fifo")}, "weder eine Imagedatei noch ein Diskettenlaufwerk"},
+        {{"get", p("fifo"), "-o", p("o")}, "weder eine Imagedatei noch ein Diskettenlaufwerk"},
+        {{"read", p("fifo"), p("new.prj")}, "weder eine Imagedatei noch ein Diskettenlaufwerk"},
+        {{"image", p("fifo"), p("new.img")}, "weder eine Imagedatei noch ein Diskettenlaufwerk"},
+        {{"format", p("fifo"), "--size", "720k"}, "weder eine Imagedatei noch ein Diskettenlaufwerk"},
+        {{"ls", "/dev/zero"}, "weder eine Imagedatei noch ein Diskettenlaufwerk"},
+        {{"prj", "ls", p("fifo")}, "keine normale Datei"},
+        {{"prj", "get", p("fifo"), "-o", p("o")}, "keine normale Datei"},
+        {{"prj", "ls", "/dev/zero"}, "keine normale Datei"},
+        {{"put", img, p("PIPE.prog")}, "keine normale Datei"},
+        {{"put", img, p("RANDOM.prog")}, "keine normale Datei"},
+        {{"prj", "put", prj, p("PIPE.prog")}, "keine normale Datei"},
+        {{"ls", p("folder")}, "ist ein Verzeichnis"},
+        {{"prj", "ls", p("folder")}, "ist ein Verzeichnis, keine Projektdatei"},
+        {{"prj", "ls", p("missing.prj")}, "Projektdatei nicht gefunden"},
+    };
+    const std::vector<unsigned char> img_before = slurp(img), prj_before = slurp(prj);
+    const std::set<std::string> before = folder(dir.path());
+    for (const Case& c : cases) {
+        const Outcome r = run(c.args, "", 20);
+        const std::string line = c.args[0] + " " + c.args[1];
+        EXPECT_EQ(r.rc, 1) << line << "\n" << r.err;
+        EXPECT_TRUE(has(r.err, c.expect)) << line << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << line << "\n" << r.err;
+    }
+    EXPECT_EQ(slurp(img), img_before);
+    EXPECT_EQ(slurp(prj), prj_before);
+    EXPECT_EQ(folder(dir.path()), before) << "nothing created, nothing left behind";
+    EXPECT_TRUE(folder(p("o")).empty());
+    struct stat st;
+    EXPECT_TRUE(stat(p("fifo").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+}
+
+TEST_F(Cli, OutputThatCannotBeWrittenIsAFailure) {
+    const std::string img = make_disk("d.img", 2, {wf("A", program("A\n"))});
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    for (const std::vector<std::string>& c :
+         {std::vector<std::string>{"ls", img}, std::vector<std::string>{"check", img},
+          std::vector<std::string>{"--help"}}) {
+        const Outcome r = run(c, "/dev/full");
+        EXPECT_EQ(r.rc, 1) << c[0];
+        EXPECT_TRUE(has(r.err, "Ausgabe kann nicht geschrieben werden")) << r.err;
+    }
+}
+
+TEST_F(Cli, NamesFromDisksReachTheTerminalEscaped) {
+    MemoryDevice d = formatted_disk(2);
+    put_entry(d, 2, 0, 1, "\x1b[2J", 1, {10});
+    put_entry(d, 2, 1, 1, "B\x07", 1, {11});
+    spit(p("d.img"), d.bytes);
+    for (const char* cmd : {"ls", "check"}) {
+        const Outcome r = run({cmd, p("d.img")});
+        const std::string all = r.out + r.err;
+        EXPECT_EQ(all.find('\x1b'), std::string::npos) << cmd;
+        EXPECT_EQ(all.find('\x07'), std::string::npos) << cmd;
+        EXPECT_TRUE(has(all, "\\x1B[2J")) << cmd << ": " << all;
+        EXPECT_TRUE(has(all, "B\\x07")) << cmd << ": " << all;
+    }
+    // A name the rule refuses shows its character as the terminal typed it.
+    const Outcome umlaut = run({"put", p("d.img"), file("MÜLLER.prog", program("M\n"))});
+    EXPECT_EQ(umlaut.rc, 1);
+    EXPECT_TRUE(has(umlaut.err, "Der Name enthält das Ungültige Zeichen \"Ü\"!")) << umlaut.err;
+}
+
+TEST_F(Cli, ReadRefusesNamesAProjectCannotHoldAndKeepsTheOthers) {
+    MemoryDevice d = formatted_disk(2);
+    const std::vector<unsigned char> ok = program("OK\n"), lead = program("L\n"), lf = program("F\n");
+    put_entry(d, 2, 0, 1, "  LEAD", 1, {10});
+    zovtest::put_unit(d, 2, 10, lead);
+    put_entry(d, 2, 1, 1, "A\nB", 1, {11});
+    zovtest::put_unit(d, 2, 11, lf);
+    put_entry(d, 2, 2, 1, "OK", 1, {12});
+    zovtest::put_unit(d, 2, 12, ok);
+    spit(p("d.img"), d.bytes);
+    const Outcome r = run({"read", p("d.img"), p("out.prj")});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(has(r.err, "Datei \"  LEAD\" kann nicht in der Projektdatei gespeichert werden")) << r.err;
+    EXPECT_TRUE(has(r.err, "Datei \"A\\x0AB\" kann nicht")) << r.err;
+    Container c;
+    ASSERT_EQ(load_container(p("out.prj"), c), ContainerError::None);
+    ASSERT_EQ(c.entries.size(), 1u);
+    EXPECT_EQ(c.entries[0].name, "OK");
+    EXPECT_EQ(c.entries[0].data, ok);
+}
+
+TEST_F(Cli, GetNeverWritesThroughASymbolicLink) {
+    const std::vector<unsigned char> a = program("N1 DISK\n"), outside = {'s', 'e', 'c', 'r', 'e', 't'};
+    const std::string img = make_disk("d.img", 2, {wf("A", a)});
+    Container store;
+    store.entries = {ContainerEntry{"A", 1, a}};
+    ASSERT_TRUE(save_container(p("s.prj"), store));
+    mkdir(p("o").c_str(), 0755);
+    mkdir(p("elsewhere").c_str(), 0755);
+    const std::vector<std::vector<std::string>> commands = {{"get", img}, {"prj", "get", p("s.prj")}};
+    for (std::vector<std::string> c : commands) {
+        spit(p("elsewhere/target"), outside);
+        unlink(p("o/A.prog").c_str());
+        ASSERT_EQ(symlink(p("elsewhere/target").c_str(), p("o/A.prog").c_str()), 0);
+        c.push_back("-o");
+        c.push_back(p("o"));
+        const Outcome refused = run(c);
+        EXPECT_EQ(refused.rc, 1) << c[0];
+        EXPECT_TRUE(has(refused.err, "existiert bereits")) << refused.err;
+        c.push_back("-f");
+        const Outcome forced = run(c);
+        EXPECT_EQ(forced.rc, 0) << c[0] << forced.err;
+        EXPECT_EQ(slurp(p("elsewhere/target")), outside) << c[0];
+        struct stat st;
+        ASSERT_EQ(lstat(p("o/A.prog").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link itself is replaced";
+        EXPECT_EQ(slurp(p("o/A.prog")), a);
+        EXPECT_EQ(folder(p("o")), std::set<std::string>{"A.prog"}) << "no temporary file left";
+    }
+    // A dangling link counts as a file that exists: nothing is created at its target.
+    unlink(p("o/A.prog").c_str());
+    ASSERT_EQ(symlink(p("elsewhere/new").c_str(), p("o/A.prog").c_str()), 0);
+    EXPECT_EQ(run({"get", img, "-o", p("o")}).rc, 1);
+    EXPECT_EQ(file_size(p("elsewhere/new")), -1);
+}
+
+TEST_F(Cli, ImageWhoseBootSectorDisagreesWithItsSizeIsNeverWritten) {
+    // A 720k image written in its layout, then one wrong boot byte: it says 1.44MB.
+    const std::string img =
+        make_disk("d.img", 1, {wf("A", program("A\n")), wf("B", program_of_size(100, 3))});
+    std::vector<unsigned char> bytes = slurp(img);
+    bytes[21] = 0xF0;
+    spit(img, bytes);
+    Container prj;
+    prj.entries = {ContainerEntry{"NEU", 1, program("N\n")}};
+    ASSERT_TRUE(save_container(p("p.prj"), prj));
+
+    const Outcome check = run({"check", img});
+    EXPECT_EQ(check.rc, 1);
+    EXPECT_TRUE(has(check.out,
+                    "Bootsektor: die Diskette ist als 1.44MB formatiert (1474560 Bytes), das Image hat aber "
+                    "737280 Bytes (720k)"))
+        << check.out;
+    const std::vector<std::vector<std::string>> writers = {
+        {"put", img, file("C.prog", program("C\n"))},
+        {"put", img, file("C.prog", program("C\n")), "--force"},
+        {"rm", img, "A", "--force"},
+        {"write", p("p.prj"), img, "--force"},
+        {"ls", img},
+    };
+    for (const auto& c : writers) {
+        const Outcome r = run(c);
+        EXPECT_EQ(r.rc, 1) << c[0];
+        EXPECT_TRUE(has(r.err, "das Image hat aber 737280 Bytes")) << c[0] << ": " << r.err;
+        EXPECT_EQ(slurp(img), bytes) << c[0];
+    }
+}
+
+TEST_F(Cli, WritersRefuseADiskWithProblemsUnlessForced) {
+    // B's entry names A's unit 10 as well; C's record count is beyond its one unit.
+    MemoryDevice d = formatted_disk(2);
+    const std::vector<unsigned char> a = program("N1 A\n"), c = program_of_size(16, 9);
+    put_entry(d, 2, 0, 1, "A", 1, {10});
+    zovtest::put_unit(d, 2, 10, a);
+    put_entry(d, 2, 1, 1, "B", 1, {10});
+    put_entry(d, 2, 2, 1, "C", 20, {12});
+    zovtest::put_unit(d, 2, 12, c);
+    spit(p("d.img"), d.bytes);
+    const std::string img = p("d.img");
+    Container prj;
+    prj.entries = {ContainerEntry{"NEU", 1, program("N\n")}};
+    ASSERT_TRUE(save_container(p("p.prj"), prj));
+
+    for (const std::vector<std::string>& w :
+         {std::vector<std::string>{"put", img, file("X.prog", a)}, std::vector<std::string>{"rm", img, "A"},
+          std::vector<std::string>{"write", p("p.prj"), img}}) {
+        const Outcome r = run(w);
+        EXPECT_EQ(r.rc, 1) << w[0];
+        EXPECT_TRUE(has(r.err, "Datei B: Sektor 77, Eintrag 1 (B): Einheit 10 wird doppelt benutzt"))
+            << r.err;
+        EXPECT_TRUE(has(r.err, "Datei C: Sektor 77, Eintrag 2 (C): Satzanzahl 20")) << r.err;
+        EXPECT_TRUE(has(r.err, "die Diskette wird nicht verändert (mit --force trotzdem)")) << r.err;
+        EXPECT_EQ(slurp(img), d.bytes) << w[0];
+    }
+
+    // Forced: each problem is named with what becomes of it; B gets its own copy of unit 10,
+    // C keeps the bytes of its unit.
+    const Outcome forced = run({"put", img, file("X.prog", a), "--force"});
+    ASSERT_EQ(forced.rc, 0) << forced.err;
+    EXPECT_TRUE(has(forced.err, "mit --force: Datei B erhält eine eigene Kopie der Einheit 10"))
+        << forced.err;
+    EXPECT_TRUE(has(forced.err, "mit --force: Datei C wird auf die Bytes ihrer Einheiten gekürzt"))
+        << forced.err;
+    MemoryDevice after;
+    after.bytes = slurp(img);
+    const ReadResult r = read_disk(after, 2);
+    ASSERT_EQ(r.disk_files.size(), 4u);
+    EXPECT_EQ(r.disk_files[0].data, a);
+    EXPECT_EQ(r.disk_files[1].name, "B");
+    EXPECT_EQ(r.disk_files[1].data, a);
+    EXPECT_EQ(r.disk_files[2].data, c);
+    EXPECT_EQ(r.disk_files[3].name, "X");
+    EXPECT_EQ(run({"check", img}).rc, 0);
+
+    // Two files of one name: refused, then forced the later one is dropped.
+    MemoryDevice twice = formatted_disk(2);
+    put_entry(twice, 2, 0, 1, "A", 1, {10});
+    zovtest::put_unit(twice, 2, 10, a);
+    put_entry(twice, 2, 1, 1, "B", 1, {11});
+    put_entry(twice, 2, 2, 1, "A", 1, {12});
+    spit(img, twice.bytes);
+    EXPECT_EQ(run({"rm", img, "B"}).rc, 1);
+    EXPECT_EQ(slurp(img), twice.bytes);
+    const Outcome dropped = run({"rm", img, "B", "--force"});
+    ASSERT_EQ(dropped.rc, 0) << dropped.err;
+    EXPECT_TRUE(has(dropped.err, "mit --force: die spätere Datei A entfällt")) << dropped.err;
+    after.bytes = slurp(img);
+    const ReadResult once = read_disk(after, 2);
+    ASSERT_EQ(once.disk_files.size(), 1u);
+    EXPECT_EQ(once.disk_files[0].data, a);
 }
