@@ -312,13 +312,6 @@ ContainerError decode_container(const unsigned char* data, size_t len, Container
     return decode(MemSource{data, len}, len, out, io_failed);
 }
 
-bool container_name_storable(const std::string& name) {
-    if (name.empty() || name.size() > kMaxEntryName) return false;
-    for (char c : name)
-        if (c == '\0' || c == ' ' || c == '\n') return false;
-    return true;
-}
-
 ContainerError load_container(const std::string& path, Container& out) {
     // Only a regular file is a project: a FIFO or device is refused before anything is read (and
     // opening does not wait for a FIFO's writer).

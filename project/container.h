@@ -65,10 +65,6 @@ ContainerError read_container_table(int fd, ContainerTable& out);
 // `n` bytes at `offset` of the file at `fd`; false when the file is shorter or cannot be read.
 bool read_at(int fd, long long offset, unsigned char* dst, size_t n);
 
-// true when a file name is read back from a container as it was stored: 1 to 11 bytes, none of
-// them a zero byte, a space or a line feed (the directory's name field ends at those).
-bool container_name_storable(const std::string& name);
-
 // File bytes for `c`. Project names are cut at 511 bytes or an inner zero byte, entry names at
 // 11 bytes or an inner zero byte. Empty result when the data cannot be described with 32-bit
 // offsets (more than 2 GiB in all).

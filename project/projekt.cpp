@@ -18,7 +18,6 @@ namespace {
 
 constexpr size_t kMaxPath = 511;
 
-
 void error_box(const char* text, const char* caption = "Fehler") {
     wxMessageBox(U(text), U(caption), wxOK | wxICON_ERROR);
 }
@@ -165,7 +164,7 @@ BOOL Projekt_files::save_as(const char* name) {
             if (r == zov::Store::SaveResult::Failed) break;
             wxString q =
                 wxString::Format(U("Die Datei \"%s\" wurde seit dem Öffnen oder letzten Speichern von "
-                                    "einem anderen Programm geändert.\nSoll sie überschrieben werden?"),
+                                   "einem anderen Programm geändert.\nSoll sie überschrieben werden?"),
                                  wxString(filename, wxConvFile));
             if (wxMessageBox(q, U("Datei geändert"), wxYES_NO | wxICON_QUESTION) != wxYES) {
                 last_error_ = "nicht überschrieben";
@@ -203,7 +202,7 @@ std::vector<unsigned char> to_bytes(const char* data, int len) {
 
 void name_not_storable_box(const char* name) {
     wxMessageBox(wxString::Format(U("Der Name \"%s\" kann nicht gespeichert werden (Leerzeichen oder "
-                                     "Zeilenumbruch nach dem Namen); die Datei wurde nicht übernommen."),
+                                    "Zeilenumbruch nach dem Namen); die Datei wurde nicht übernommen."),
                                   latin1(name)),
                  U("Ungültiger Name"), wxOK | wxICON_ERROR);
 }
@@ -448,7 +447,7 @@ BOOL Projekt_files::rename_and_save(long id, const char* newname) {
     });
     if (taken)
         wxMessageBox(wxString::Format(U("Es gibt bereits eine Datei mit dem Namen \"%s\".\n"
-                                         "Bitte wählen Sie einen anderen Namen."),
+                                        "Bitte wählen Sie einen anderen Namen."),
                                       latin1(n)),
                      U("Ungültiger Name"), wxOK | wxICON_ERROR);
     return r == TxOutcome::Done;

@@ -936,7 +936,7 @@ TEST_F(Cli, NamesFromDisksReachTheTerminalEscaped) {
     EXPECT_TRUE(has(umlaut.err, "Der Name enthält das Ungültige Zeichen \"Ü\"!")) << umlaut.err;
 }
 
-TEST_F(Cli, ReadRefusesNamesAProjectCannotHoldAndKeepsTheOthers) {
+TEST_F(Cli, ReadKeepsEveryNameOfTheDisk) {
     MemoryDevice d = formatted_disk(2);
     const std::vector<unsigned char> ok = program("OK\n"), lead = program("L\n"), lf = program("F\n");
     put_entry(d, 2, 0, 1, "  LEAD", 1, {10});
@@ -946,15 +946,19 @@ TEST_F(Cli, ReadRefusesNamesAProjectCannotHoldAndKeepsTheOthers) {
     put_entry(d, 2, 2, 1, "OK", 1, {12});
     zovtest::put_unit(d, 2, 12, ok);
     spit(p("d.img"), d.bytes);
+    // Names with leading spaces or a line feed: the project file keeps them as they are (a name
+    // it could not hold would be left out, named, exit 1).
     const Outcome r = run({"read", p("d.img"), p("out.prj")});
-    EXPECT_EQ(r.rc, 1);
-    EXPECT_TRUE(has(r.err, "Datei \"  LEAD\" kann nicht in der Projektdatei gespeichert werden")) << r.err;
-    EXPECT_TRUE(has(r.err, "Datei \"A\\x0AB\" kann nicht")) << r.err;
+    EXPECT_EQ(r.rc, 0) << r.err;
     Container c;
     ASSERT_EQ(load_container(p("out.prj"), c), ContainerError::None);
-    ASSERT_EQ(c.entries.size(), 1u);
-    EXPECT_EQ(c.entries[0].name, "OK");
-    EXPECT_EQ(c.entries[0].data, ok);
+    ASSERT_EQ(c.entries.size(), 3u);
+    EXPECT_EQ(c.entries[0].name, "  LEAD");
+    EXPECT_EQ(c.entries[0].data, lead);
+    EXPECT_EQ(c.entries[1].name, "A\nB");
+    EXPECT_EQ(c.entries[1].data, lf);
+    EXPECT_EQ(c.entries[2].name, "OK");
+    EXPECT_EQ(c.entries[2].data, ok);
 }
 
 TEST_F(Cli, GetNeverWritesThroughASymbolicLink) {
