@@ -400,6 +400,7 @@ void Project2Frm::CreateGUIControls() {
     hd = filetree->AppendItem(root, wxT("HD"), treeicon_hd, treeicon_hd);
     projekt = filetree->AppendItem(root, wxT("<kein Projekt>"), treeicon_projekt, treeicon_projekt);
     filetree->Expand(root);
+    edtools_setup();
 }
 
 void Project2Frm::do_layout() {

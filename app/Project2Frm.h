@@ -329,6 +329,48 @@ class Project2Frm : public wxFrame {
     void vorschau();
     void Mnuvorschau1201Click(wxCommandEvent& event);
 
+    // ---- editor tools: where am I, go to line, import, renumber, compare, regular expressions ----
+    enum {
+        ID_MNU_IMPORTIEREN_1301 = 1301,
+        ID_MNU_GEHEZUZEILE_1302 = 1302,
+        ID_MNU_SATZNUMMERN_1303 = 1303,
+        ID_MNU_VERGLEICHEN_1304 = 1304,
+        ID_POPUP_VERGLEICHEN_1305 = 1305,
+    };
+    // Menu items, the position fields of the status bar and the bindings of the tools.
+    void edtools_setup();
+    // Fields 2 and 3 of the status bar: "Zeile L, Spalte C" of the cursor and the number of lines.
+    void show_position();
+    // Puts the cursor at the start of line `line` (1-based, clamped) and scrolls it into view.
+    void goto_line(long line);
+    // Scrolls the editor so that the text offsets [from, to) are in view (a search match).
+    void scroll_into_view(long from, long to);
+    void Mnugehezuzeile1302Click(wxCommandEvent& event);
+    void Mnuimportieren1301Click(wxCommandEvent& event);
+    void Mnusatznummern1303Click(wxCommandEvent& event);
+    void Mnuvergleichen1304Click(wxCommandEvent& event);
+    void Mnuvergleichen1305Click(wxCommandEvent& event);
+    // Imports plain program texts: each one becomes the document in turn, or all go into the
+    // open project under names the user confirms.
+    void import_files(const std::vector<wxString>& paths);
+    // The template of a new program (`typ` 2) or subprogram (any other): the configured one, else
+    // the default in the working directory, else the one installed with the program.
+    wxString template_path(int typ);
+    // The files chosen in the import dialog; a test sets this to answer in place of the dialog.
+    std::vector<wxString> (*import_paths_seam)(Project2Frm*) = nullptr;
+    // Compares `left` (its text and label) with a program or file the user picks; `skip` names
+    // the store entry that is `left` itself ("" for the document), `prefer` the entry offered first.
+    void compare_with(const std::string& left, const wxString& leftlabel, const wxString& skip,
+                      const wxString& prefer);
+    // Regular expressions in find and replace: an option of the find dialog, off by default. The
+    // dialog adds this bit to the flags of its events; the handlers then take the regex path.
+    static constexpr int ZOV_FR_REGEX = 0x100;
+    static wxFindReplaceDialog* make_find_dialog(wxWindow* parent, wxFindReplaceData* data,
+                                                 const wxString& title, int style);
+    void regex_find(const wxString& pattern, int flags, bool first);
+    void regex_replace(const wxString& pattern, const wxString& repl, int flags, bool all);
+    wxString position_shown;
+
   private:
     DECLARE_EVENT_TABLE()
 };

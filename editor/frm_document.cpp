@@ -183,15 +183,7 @@ void Project2Frm::new_file(int typ) {
                            U("Neu"), wxYES_NO | wxICON_QUESTION, this) == wxYES
                   ? 2
                   : 3;
-    const wxString key = typ == 2 ? wxT("NewProgramm") : wxT("NewUProgramm");
-    const wxString def = typ == 2 ? wxT("new.prog") : wxT("new.uprog");
-    wxString path = settings->Read(key, def);
-    // Without a template of the user's own and none in the working directory, the program's
-    // installed template serves, so a new program can be made wherever the program is started.
-    if (!settings->HasEntry(key) && !wxFileExists(def)) {
-        wxString installed = zov_find_data(def);
-        if (!installed.empty()) path = installed;
-    }
+    const wxString path = template_path(typ);
     const unsigned long before = g_files_opened;
     file_open(tobytes(path).c_str());
     if (g_files_opened == before) return;

@@ -65,7 +65,7 @@ void Project2Frm::search() {
     if (find) return;
     find = new wxFindReplaceData(wxFR_DOWN);
     find->SetFindString(txt_edit->GetStringSelection());
-    searchwin = new wxFindReplaceDialog(this, find, wxT("Suche"), wxFR_NOWHOLEWORD);
+    searchwin = make_find_dialog(this, find, wxT("Suche"), wxFR_NOWHOLEWORD);
     searchwin->Show(true);
 }
 
@@ -74,12 +74,13 @@ void Project2Frm::search_replace() {
     if (find) return;
     find = new wxFindReplaceData(wxFR_DOWN);
     find->SetFindString(txt_edit->GetStringSelection());
-    searchwin = new wxFindReplaceDialog(this, find, U("Ersetzten"), wxFR_REPLACEDIALOG | wxFR_NOWHOLEWORD);
+    searchwin = make_find_dialog(this, find, U("Ersetzten"), wxFR_REPLACEDIALOG | wxFR_NOWHOLEWORD);
     searchwin->Show(true);
 }
 
 void Project2Frm::search_replace_search(wxFindDialogEvent& event) {
     ZXTRACE();
+    if (event.GetFlags() & ZOV_FR_REGEX) return regex_find(event.GetFindString(), event.GetFlags(), true);
     s_searchstart = -1;
     const std::string s = find_bytes(event.GetFindString());
     const int flags = event.GetFlags();
@@ -92,6 +93,7 @@ void Project2Frm::search_replace_search(wxFindDialogEvent& event) {
 
 void Project2Frm::search_replace_search_continue(wxFindDialogEvent& event) {
     ZXTRACE();
+    if (event.GetFlags() & ZOV_FR_REGEX) return regex_find(event.GetFindString(), event.GetFlags(), false);
     const std::string s = find_bytes(event.GetFindString());
     search_replace_search_continue_(s.c_str(), event.GetFlags());
 }
@@ -117,6 +119,8 @@ static long replace_selection(Project2Frm* f, const std::string& s, const wxStri
 
 void Project2Frm::search_replace_replace(wxFindDialogEvent& event) {
     ZXTRACE();
+    if (event.GetFlags() & ZOV_FR_REGEX)
+        return regex_replace(event.GetFindString(), event.GetReplaceString(), event.GetFlags(), false);
     const std::string s = find_bytes(event.GetFindString());
     const int flags = event.GetFlags();
     const wxString repl = event.GetReplaceString();
@@ -130,6 +134,8 @@ void Project2Frm::search_replace_replace(wxFindDialogEvent& event) {
 
 void Project2Frm::search_replace_all(wxFindDialogEvent& event) {
     ZXTRACE();
+    if (event.GetFlags() & ZOV_FR_REGEX)
+        return regex_replace(event.GetFindString(), event.GetReplaceString(), event.GetFlags(), true);
     const std::string s = find_bytes(event.GetFindString());
     const int flags = event.GetFlags();
     const wxString repl = event.GetReplaceString();
@@ -199,5 +205,6 @@ void Project2Frm::s_mark(int start, int len) {
     s_searchstart = start;
     // wxGTK counts a line break as one position, so text offsets are editor positions.
     txt_edit->SetSelection(start, start + len);
+    scroll_into_view(start, start + len);
     txt_edit->SetFocus();
 }

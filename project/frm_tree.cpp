@@ -240,6 +240,8 @@ wxMenu* Project2Frm::tree_popup(wxTreeItemId item) {
             if (!prj) sub->Enable(ID_POPUP_PROJEKT_1082, false);
         }
         m->Append(ID_POPUP_KOPIERENNACH_1078, U("&Kopieren nach"), sub, wxEmptyString);
+        popup_item(m, ID_POPUP_VERGLEICHEN_1305, "&Vergleichen mit...",
+                   "Vergleicht die Datei mit einem anderen Programm oder einer Datei", wxART_FIND);
         return m;
     }
     if (item == floppy) return copy_menu(WxMenuBar1->GetMenu(2));

@@ -267,7 +267,8 @@ TEST_F(ProjectTest, ContextMenuDependsOnStore) {
         SCOPED_TRACE(c.what);
         std::unique_ptr<wxMenu> m(frm->tree_popup(c.item));
         ASSERT_TRUE(m);
-        ASSERT_EQ(4u, m->GetMenuItemCount());
+        // The four items of the store, then the compare of the editor tools.
+        ASSERT_EQ(5u, m->GetMenuItemCount());
         std::vector<wxMenuItem*> items;
         for (wxMenuItemList::compatibility_iterator n = m->GetMenuItems().GetFirst(); n; n = n->GetNext())
             items.push_back(n->GetData());
@@ -283,6 +284,8 @@ TEST_F(ProjectTest, ContextMenuDependsOnStore) {
         EXPECT_EQ(c.can_edit, items[2]->IsEnabled());
         EXPECT_EQ(1078, items[3]->GetId());
         EXPECT_EQ("&Kopieren nach", S(items[3]->GetItemLabel()));
+        EXPECT_EQ(1305, items[4]->GetId());
+        EXPECT_EQ("&Vergleichen mit...", S(items[4]->GetItemLabel()));
         wxMenu* sub = items[3]->GetSubMenu();
         ASSERT_TRUE(sub);
         EXPECT_EQ(c.has_hd, sub->FindItem(1081) != nullptr);

@@ -1,0 +1,139 @@
+#include "editor/CompareDLG.h"
+
+namespace {
+wxString U(const char* s) { return wxString::FromUTF8(s); }
+
+// A program line as the list shows it: tabs as spaces, a CR as a visible sign.
+wxString shown(const std::string& line) {
+    wxString out;
+    out.reserve(line.size());
+    for (char ch : line) {
+        if (ch == '\t')
+            out += wxT("    ");
+        else if (ch == '\r')
+            out += wxUniChar(0x240D);
+        else
+            out += wxUniChar(static_cast<unsigned char>(ch));
+    }
+    return out;
+}
+}  // namespace
+
+wxColour CompareDLG::colour_of(zov::RowKind kind) {
+    switch (kind) {
+        case zov::RowKind::Changed:
+            return wxColour(255, 236, 160);
+        case zov::RowKind::Removed:
+            return wxColour(255, 200, 200);
+        case zov::RowKind::Added:
+            return wxColour(196, 244, 196);
+        default:
+            return wxNullColour;
+    }
+}
+
+CompareList::CompareList(wxWindow* parent, const zov::TextComparison& c)
+    : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxSize(820, 460),
+                 wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL | wxLC_HRULES),
+      c_(c) {
+    SetFont(wxFont(10, wxSWISS, wxNORMAL, wxNORMAL, false, wxT("Courier New")));
+    SetItemCount(static_cast<long>(c.rows.size()));
+}
+
+wxString CompareList::OnGetItemText(long item, long column) const {
+    if (item < 0 || static_cast<size_t>(item) >= c_.rows.size()) return wxEmptyString;
+    const zov::DiffRow& r = c_.rows[static_cast<size_t>(item)];
+    const long line = column < 2 ? r.left : r.right;
+    if (line < 0) return wxEmptyString;
+    if (column == 0 || column == 2) return wxString::Format(wxT("%ld"), line + 1);
+    const std::vector<std::string>& side = column == 1 ? c_.left : c_.right;
+    return shown(side[static_cast<size_t>(line)]);
+}
+
+wxListItemAttr* CompareList::OnGetItemAttr(long item) const {
+    if (item < 0 || static_cast<size_t>(item) >= c_.rows.size()) return nullptr;
+    const zov::RowKind kind = c_.rows[static_cast<size_t>(item)].kind;
+    if (kind == zov::RowKind::Same) return nullptr;
+    attr_.SetBackgroundColour(CompareDLG::colour_of(kind));
+    return &attr_;
+}
+
+CompareDLG::CompareDLG(wxWindow* parent, const std::string& left, const std::string& right,
+                       const wxString& leftlabel, const wxString& rightlabel)
+    : wxDialog(parent, wxID_ANY, U("Vergleich: ") + leftlabel + U(" – ") + rightlabel, wxDefaultPosition,
+               wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX) {
+    SetFont(wxFont(8, wxSWISS, wxNORMAL, wxNORMAL, false, wxT("Arial")));
+    comparison = zov::compare_texts(left, right);
+    wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
+    wxString summary;
+    if (comparison.equal())
+        summary = U("Die Programme sind gleich.");
+    else
+        summary = wxString::Format(U("%zu Unterschiede: %ld Zeilen geändert (gelb), %ld entfernt (rot), "
+                                     "%ld hinzugefügt (grün)."),
+                                   comparison.blocks.size(), comparison.changed, comparison.removed,
+                                   comparison.added);
+    lbl_summary = new wxStaticText(this, wxID_ANY, summary);
+    top->Add(lbl_summary, 0, wxALL, 8);
+    list = new CompareList(this, comparison);
+    list->AppendColumn(U("Zeile"), wxLIST_FORMAT_RIGHT, 56);
+    list->AppendColumn(leftlabel, wxLIST_FORMAT_LEFT, 350);
+    list->AppendColumn(U("Zeile"), wxLIST_FORMAT_RIGHT, 56);
+    list->AppendColumn(rightlabel, wxLIST_FORMAT_LEFT, 350);
+    top->Add(list, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
+    wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
+    bt_previous = new wxButton(this, wxID_UP, U("&Vorheriger Unterschied"));
+    bt_next = new wxButton(this, wxID_DOWN, U("&Nächster Unterschied"));
+    bt_close = new wxButton(this, wxID_CANCEL, U("Schliessen"));
+    buttons->Add(bt_previous, 0, wxRIGHT, 8);
+    buttons->Add(bt_next, 0, wxRIGHT, 8);
+    buttons->AddStretchSpacer();
+    buttons->Add(bt_close, 0);
+    top->Add(buttons, 0, wxEXPAND | wxALL, 8);
+    SetSizerAndFit(top);
+    SetEscapeId(wxID_CANCEL);
+    bt_previous->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { previous_difference(); });
+    bt_next->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { next_difference(); });
+    // The two text columns share the width the line numbers leave.
+    list->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        e.Skip();
+        const int w = list->GetClientSize().GetWidth() - 2 * 56;
+        if (w > 100) {
+            list->SetColumnWidth(1, w / 2);
+            list->SetColumnWidth(3, w - w / 2);
+        }
+    });
+    if (!next_difference()) update_buttons();
+    list->SetFocus();
+    CentreOnParent();
+}
+
+void CompareDLG::go_to(long row) {
+    current_ = row;
+    list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                       wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    // Some context below the place, then the place itself.
+    const long count = list->GetItemCount();
+    list->EnsureVisible(row + 5 < count ? row + 5 : count - 1);
+    list->EnsureVisible(row > 2 ? row - 2 : 0);
+    update_buttons();
+}
+
+bool CompareDLG::next_difference() {
+    const long row = zov::next_block(comparison, current_);
+    if (row < 0) return false;
+    go_to(row);
+    return true;
+}
+
+bool CompareDLG::previous_difference() {
+    const long row = zov::previous_block(comparison, current_);
+    if (row < 0) return false;
+    go_to(row);
+    return true;
+}
+
+void CompareDLG::update_buttons() {
+    bt_next->Enable(zov::next_block(comparison, current_) >= 0);
+    bt_previous->Enable(zov::previous_block(comparison, current_) >= 0);
+}

@@ -1,0 +1,439 @@
+// Editor tools of the main window: the cursor position in the status bar, go to line, import of
+// plain program texts, renumbering block numbers and comparing programs. The byte work is the
+// core's (editor/renumber, editor/textimport, editor/compare); this file asks and shows.
+#include <wx/artprov.h>
+#include <wx/choicdlg.h>
+#include <wx/filedlg.h>
+#include <wx/textdlg.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/Project2Frm.h"
+#include "app/fileio.h"
+#include "app/startup.h"
+#include "editor/CompareDLG.h"
+#include "editor/Satznummern.h"
+#include "editor/highlight.h"
+#include "editor/progfile.h"
+#include "editor/textimport.h"
+#include "project/projekt.h"
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
+namespace {
+
+wxString U(const char* s) { return wxString::FromUTF8(s); }
+wxString U(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
+
+const char* const IMPORT_TYPES =
+    "NC-Programme "
+    "(*.nc;*.txt;*.mpf;*.spf;*.cnc;*.ngc;*.tap;*.iso)|*.nc;*.NC;*.txt;*.TXT;*.mpf;*.MPF;*.spf;*.SPF;"
+    "*.cnc;*.CNC;*.ngc;*.NGC;*.tap;*.TAP;*.iso;*.ISO|Alle Dateien (*.*)|*.*";
+
+// The program text of a program's bytes, as the editor shows it.
+std::string program_text(const char* data, int len, char typ) {
+    std::vector<char> bin(data, data + len);
+    bin.push_back(0);
+    int n = len;
+    zov::setfileende(bin.data(), &n);
+    return zov::text_of(bin.data(), n, typ);
+}
+
+}  // namespace
+
+void Project2Frm::edtools_setup() {
+    // File menu: "Importieren..." right below "Öffnen".
+    wxMenu* datei = WxMenuBar1->GetMenu(0);
+    size_t pos = 0;
+    datei->FindChildItem(ID_MNU_OEFFNEN_1013, &pos);
+    wxMenuItem* imp = new wxMenuItem(datei, ID_MNU_IMPORTIEREN_1301, U("&Importieren..."),
+                                     U("Macht aus Textdateien ohne Programmkopf (z.B. aus einem CAM-System) "
+                                       "neue Programme"));
+    imp->SetBitmap(wxArtProvider::GetBitmap(wxART_GO_DIR_UP, wxART_MENU));
+    datei->Insert(pos + 1, imp);
+
+    // Edit menu: go to line, renumber, compare.
+    wxMenu* bearbeiten = WxMenuBar1->GetMenu(1);
+    bearbeiten->AppendSeparator();
+    bearbeiten->Append(ID_MNU_GEHEZUZEILE_1302, U("&Gehe zu Zeile...\tCtrl-G"),
+                       U("Springt zu einer Zeile des Programmes"));
+    bearbeiten->Append(ID_MNU_SATZNUMMERN_1303, U("Satz&nummern..."),
+                       U("Nummeriert die Satznummern neu oder entfernt sie"));
+    bearbeiten->Append(ID_MNU_VERGLEICHEN_1304, U("&Vergleichen mit..."),
+                       U("Vergleicht das Programm mit einem anderen Programm oder einer Datei"));
+
+    // Status bar: the cursor's line and column, and the number of lines, in fields of their own.
+    const int widths[4] = {-1, -1, 150, 110};
+    WxStatusBar1->SetFieldsCount(4, widths);
+
+    Bind(wxEVT_MENU, &Project2Frm::Mnuimportieren1301Click, this, ID_MNU_IMPORTIEREN_1301);
+    Bind(wxEVT_MENU, &Project2Frm::Mnugehezuzeile1302Click, this, ID_MNU_GEHEZUZEILE_1302);
+    Bind(wxEVT_MENU, &Project2Frm::Mnusatznummern1303Click, this, ID_MNU_SATZNUMMERN_1303);
+    Bind(wxEVT_MENU, &Project2Frm::Mnuvergleichen1304Click, this, ID_MNU_VERGLEICHEN_1304);
+    Bind(wxEVT_MENU, &Project2Frm::Mnuvergleichen1305Click, this, ID_POPUP_VERGLEICHEN_1305);
+    // The position follows every move of the cursor: keys, clicks, edits, searches.
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+        e.Skip();
+        show_position();
+    });
+    txt_edit->Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) {
+        e.Skip();
+        show_position();
+    });
+    txt_edit->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
+        e.Skip();
+        CallAfter([this] { show_position(); });
+    });
+    show_position();
+}
+
+void Project2Frm::show_position() {
+    if (!WxStatusBar1 || WxStatusBar1->GetFieldsCount() < 4 || !txt_edit) return;
+    long x = 0, y = 0;
+    txt_edit->PositionToXY(txt_edit->GetInsertionPoint(), &x, &y);
+    const int lines = txt_edit->GetNumberOfLines();
+    const wxString pos = wxString::Format(U("Zeile %ld, Spalte %ld"), y + 1, x + 1);
+    const wxString count = wxString::Format(lines == 1 ? U("%d Zeile") : U("%d Zeilen"), lines);
+    if (pos + count == position_shown) return;
+    position_shown = pos + count;
+    WxStatusBar1->SetStatusText(pos, 2);
+    WxStatusBar1->SetStatusText(count, 3);
+}
+
+void Project2Frm::scroll_into_view(long from, long to) {
+#ifdef __WXGTK__
+    GtkWidget* w = txt_edit->GetConnectWidget();
+    if (!w || !GTK_IS_TEXT_VIEW(w)) {
+        GtkWidget* outer = txt_edit->GetHandle();
+        w = (outer && GTK_IS_BIN(outer)) ? gtk_bin_get_child(GTK_BIN(outer)) : nullptr;
+    }
+    if (w && GTK_IS_TEXT_VIEW(w)) {
+        // A line a quarter down from the top, so the lines before it are in view as well; the
+        // view scrolls only when the range is not already in view.
+        GtkTextView* view = GTK_TEXT_VIEW(w);
+        GtkTextBuffer* buf = gtk_text_view_get_buffer(view);
+        GtkTextIter a, b;
+        gtk_text_buffer_get_iter_at_offset(buf, &a, static_cast<gint>(from));
+        gtk_text_buffer_get_iter_at_offset(buf, &b, static_cast<gint>(to));
+        GdkRectangle visible, ra, rb;
+        gtk_text_view_get_visible_rect(view, &visible);
+        gtk_text_view_get_iter_location(view, &a, &ra);
+        gtk_text_view_get_iter_location(view, &b, &rb);
+        const bool shown =
+            visible.height > 0 && ra.y >= visible.y && rb.y + rb.height <= visible.y + visible.height;
+        if (shown) return;
+        GtkTextMark* mark = gtk_text_buffer_get_mark(buf, "zov-scroll");
+        if (!mark)
+            mark = gtk_text_buffer_create_mark(buf, "zov-scroll", &a, TRUE);
+        else
+            gtk_text_buffer_move_mark(buf, mark, &a);
+        gtk_text_view_scroll_to_mark(view, mark, 0.0, TRUE, 0.0, 0.25);
+        return;
+    }
+#endif
+    txt_edit->ShowPosition(to);
+    txt_edit->ShowPosition(from);
+}
+
+void Project2Frm::goto_line(long line) {
+    ZXTRACE(line);
+    const long lines = txt_edit->GetNumberOfLines();
+    if (line > lines) line = lines;
+    if (line < 1) line = 1;
+    const long pos = txt_edit->XYToPosition(0, line - 1);
+    if (pos < 0) return;
+    txt_edit->SetInsertionPoint(pos);
+    scroll_into_view(pos, pos);
+    txt_edit->SetFocus();
+    show_position();
+}
+
+void Project2Frm::Mnugehezuzeile1302Click(wxCommandEvent&) {
+    ZXTRACE();
+    long x = 0, y = 0;
+    txt_edit->PositionToXY(txt_edit->GetInsertionPoint(), &x, &y);
+    const long lines = txt_edit->GetNumberOfLines();
+    wxTextEntryDialog dlg(this, wxString::Format(U("Zeile (1 bis %ld):"), lines), U("Gehe zu Zeile"),
+                          wxString::Format(wxT("%ld"), y + 1));
+    for (;;) {
+        if (dlg.ShowModal() != wxID_OK) return;
+        long line = 0;
+        if (dlg.GetValue().Strip(wxString::both).ToLong(&line) && line >= 1 && line <= lines) {
+            goto_line(line);
+            return;
+        }
+        wxMessageBox(wxString::Format(U("Bitte eine Zeilennummer von 1 bis %ld eingeben."), lines),
+                     U("Gehe zu Zeile"), wxOK | wxICON_ERROR, this);
+    }
+}
+
+// ---- renumbering ------------------------------------------------------------------------------
+
+void Project2Frm::Mnusatznummern1303Click(wxCommandEvent&) {
+    ZXTRACE();
+    if (filetyp == FileClosed || !bintemp) {
+        wxMessageBox(U("Es ist kein Programm geöffnet."), U("Satznummern"), wxOK | wxICON_INFORMATION, this);
+        return;
+    }
+    const std::string text = tobytes(txt_edit->GetValue());
+    Satznummern dlg(this, text);
+    if (dlg.ShowModal() != wxID_OK) return;
+    const zov::RenumberResult& r = dlg.preview;
+    if (!r.error.empty() || r.text == text) {
+        setstatus(U("Satznummern: nichts geändert"));
+        return;
+    }
+    // The cursor stays on its line; the whole change is one step of undo.
+    long x = 0, y = 0;
+    txt_edit->PositionToXY(txt_edit->GetInsertionPoint(), &x, &y);
+    undo_begin();
+    txt_edit->SetValue(frombytes(r.text));
+    undo_end();
+    if (filetyp != FileClosed && !changed) changed = 1;
+    if (highlighter) highlighter->updateall();
+    goto_line(y + 1);
+    setstatus(wxString::Format(U("Satznummern: %d Zeilen geändert"), r.changed));
+}
+
+// ---- import -----------------------------------------------------------------------------------
+
+wxString Project2Frm::template_path(int typ) {
+    const wxString key = typ == 2 ? wxT("NewProgramm") : wxT("NewUProgramm");
+    const wxString def = typ == 2 ? wxT("new.prog") : wxT("new.uprog");
+    wxString path = settings->Read(key, def);
+    // Without a template of the user's own and none in the working directory, the program's
+    // installed template serves, so a new program can be made wherever the program is started.
+    if (!settings->HasEntry(key) && !wxFileExists(def)) {
+        wxString installed = zov_find_data(def);
+        if (!installed.empty()) path = installed;
+    }
+    return path;
+}
+
+void Project2Frm::Mnuimportieren1301Click(wxCommandEvent&) {
+    ZXTRACE();
+    std::vector<wxString> paths;
+    if (import_paths_seam) {
+        paths = import_paths_seam(this);
+    } else {
+        wxFileDialog dlg(this, U("Importieren"), wxEmptyString, wxEmptyString, U(IMPORT_TYPES),
+                         wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+        if (dlg.ShowModal() != wxID_OK) return;
+        wxArrayString chosen;
+        dlg.GetPaths(chosen);
+        if (chosen.empty() && !dlg.GetPath().empty()) chosen.Add(dlg.GetPath());
+        for (const wxString& p : chosen) paths.push_back(p);
+    }
+    if (!paths.empty()) import_files(paths);
+}
+
+void Project2Frm::import_files(const std::vector<wxString>& paths) {
+    ZXTRACE((int)paths.size());
+    const int answer = wxMessageBox(
+        U("Sollen die Dateien als Programm importiert werden? Drücken Sie nein für ein Unterprogramm."),
+        U("Importieren"), wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
+    if (answer == wxCANCEL) return;
+    const int newtyp = answer == wxYES ? 2 : 3;  // as new_file counts
+    bool into_project = false;
+    if (prj) {
+        const int where = wxMessageBox(
+            wxString::Format(U("Sollen die Dateien in das geöffnete Projekt \"%s\" übernommen werden?\n\n"
+                               "Nein: jede Datei wird nacheinander als neues Programm geöffnet."),
+                             frombytes(prj->getname(), std::strlen(prj->getname()))),
+            U("Importieren"), wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
+        if (where == wxCANCEL) return;
+        into_project = where == wxYES;
+    }
+    std::vector<unsigned char> templ;
+    const wxString tpath = template_path(newtyp);
+    if (into_project && !zov::read_file(tobytes(tpath), templ)) {
+        wxMessageBox(U("Datei konnte nicht geöffnet werden!") + wxT("\n") + tpath, U("Fehler"),
+                     wxOK | wxICON_ERROR, this);
+        return;
+    }
+    // The type is the template's, as for a new program.
+    const char t = zov::type_from_name(tobytes(tpath)) == zov::NameType::Subprogram ? 2 : 1;
+    int imported = 0;
+    for (const wxString& path : paths) {
+        const std::string p = tobytes(path);
+        std::vector<unsigned char> bytes;
+        std::string err;
+        zov::ImportedText text;
+        if (!zov::read_file(p, bytes, &err))
+            text.error = "Die Datei kann nicht gelesen werden: " + err;
+        else
+            text = zov::import_text(bytes);
+        if (!text.ok) {
+            wxMessageBox(wxString::Format(U("\"%s\" wurde nicht importiert:\n%s"), path, U(text.error)),
+                         U("Importieren"), wxOK | wxICON_ERROR, this);
+            continue;
+        }
+        const std::string suggested = zov::suggest_store_name(p);
+        if (into_project) {
+            // The user confirms the name in the project (the name rule applies).
+            wxString name = frombytes(suggested);
+            std::vector<char> n;
+            for (;;) {
+                wxTextEntryDialog dlg(this, wxString::Format(U("Name im Projekt für \"%s\":"), path),
+                                      U("Importieren"), name);
+                if (dlg.ShowModal() != wxID_OK) {
+                    if (imported) show_branch(prj, projekt);
+                    return;
+                }
+                name = dlg.GetValue();
+                std::string b = tobytes(name);
+                n.assign(b.begin(), b.end());
+                n.push_back(0);
+                strtoupper(n.data());
+                if (controlname(n.data())) break;
+            }
+            std::vector<unsigned char> rec;
+            if (!zov::program_from_template(templ, t, text.text, rec, &err)) {
+                wxMessageBox(U(err), U("Fehler"), wxOK | wxICON_ERROR, this);
+                return;
+            }
+            prj->addfile(n.data(), reinterpret_cast<const char*>(rec.data()), static_cast<int>(rec.size()), t,
+                         0);
+            ++imported;
+            continue;
+        }
+        // As a document of its own: a new program from the template with the imported text.
+        if (!close_file()) return;
+        new_file(newtyp);
+        if (filetyp != FileOpen || !bintemp) return;  // the template could not be opened
+        txt_edit->ChangeValue(frombytes(text.text));
+        undo_reset();
+        const std::string shown = suggested + (typ == 2 ? ".uprog" : ".prog");
+        setfilename("", shown.c_str());
+        SetTitle(wxT("Zov Floppy - ") + frombytes(shown));
+        if (highlighter) highlighter->updateall();
+        changed = 1;  // not saved anywhere yet: closing asks
+        txt_edit->SetInsertionPoint(0);
+        setstatus(wxString::Format(U("Importiert: \"%s\" (%d Zeilen)"), path, text.lines));
+        ++imported;
+    }
+    if (into_project && imported) {
+        show_branch(prj, projekt);
+        setstatus(wxString::Format(U("%d Dateien in das Projekt importiert"), imported));
+    }
+}
+
+// ---- compare ----------------------------------------------------------------------------------
+
+void Project2Frm::Mnuvergleichen1304Click(wxCommandEvent&) {
+    ZXTRACE();
+    if (filetyp == FileClosed || !bintemp) {
+        wxMessageBox(U("Es ist kein Programm geöffnet."), U("Vergleichen"), wxOK | wxICON_INFORMATION, this);
+        return;
+    }
+    const wxString label = dateiname[0] ? frombytes(dateiname, std::strlen(dateiname)) : U("Dokument");
+    // Offered first: the same name in another store than the document's own.
+    const wxString own = filetyp == FileHD       ? wxT("HD")
+                         : filetyp == FilePRJ    ? wxT("Projekt")
+                         : filetyp == FileFloppy ? wxT("Floppy")
+                                                 : wxT("");
+    std::string base = dateiname;
+    if (filetyp == FileOpen) base = zov::suggest_store_name(base);
+    compare_with(tobytes(txt_edit->GetValue()), label, wxEmptyString, own + wxT("|") + frombytes(base));
+}
+
+void Project2Frm::Mnuvergleichen1305Click(wxCommandEvent&) {
+    ZXTRACE();
+    if (popupmenuid < 1 || popupmenuid > 3) return;
+    Projekt_files* store = store_by_code(popupmenuid);
+    const wxTreeItemId item(reinterpret_cast<void*>(static_cast<wxIntPtr>(popupmenuitem)));
+    char name[12];
+    int size = 0;
+    char t = 0;
+    const char* data = tree_file(store, item, name, &size, &t);
+    if (!data) return;
+    const wxString storename = popupmenuid == 1   ? wxT("Floppy")
+                               : popupmenuid == 2 ? wxT("HD")
+                                                  : wxT("Projekt");
+    const wxString label = storename + wxT(": ") + frombytes(name, std::strlen(name));
+    compare_with(program_text(data, size, t), label, label,
+                 storename + wxT("|") + frombytes(name, std::strlen(name)));
+}
+
+void Project2Frm::compare_with(const std::string& left, const wxString& leftlabel, const wxString& skip,
+                               const wxString& prefer) {
+    ZXTRACE();
+    struct Choice {
+        wxString label;
+        Projekt_files* store;
+        std::string name;
+    };
+    std::vector<Choice> choices;
+    const std::pair<const char*, Projekt_files*> stores[] = {
+        {"Floppy", flpprj}, {"HD", hdprj}, {"Projekt", prj}};
+    const wxString own = prefer.BeforeFirst('|'), name = prefer.AfterFirst('|');
+    int preselect = -1;
+    for (const auto& s : stores) {
+        if (!s.second) continue;
+        for (int i = 0; i < s.second->getDatenanz(); ++i) {
+            const char* n = s.second->getName(i);
+            const wxString label = U(s.first) + wxT(": ") + frombytes(n, std::strlen(n));
+            if (label == skip) continue;
+            if (preselect < 0 && U(s.first) != own && frombytes(n, std::strlen(n)) == name)
+                preselect = static_cast<int>(choices.size());
+            choices.push_back({label, s.second, n});
+        }
+    }
+    wxArrayString labels;
+    for (const Choice& c : choices) labels.Add(c.label);
+    labels.Add(U("Datei auswählen..."));
+    wxSingleChoiceDialog dlg(this, U("Womit soll \"") + leftlabel + U("\" verglichen werden?"),
+                             U("Vergleichen mit"), labels);
+    dlg.SetSelection(preselect >= 0 ? preselect : 0);
+    if (dlg.ShowModal() != wxID_OK) return;
+    const int sel = dlg.GetSelection();
+    std::string right;
+    wxString rightlabel;
+    if (sel >= 0 && static_cast<size_t>(sel) < choices.size()) {
+        const Choice& c = choices[static_cast<size_t>(sel)];
+        int len = 0;
+        char t = 0;
+        const char* data = c.store->getfile(c.name.c_str(), &len, &t);
+        if (!data) return;
+        right = program_text(data, len, t);
+        rightlabel = c.label;
+    } else {
+        wxFileDialog fd(this, U("Vergleichen mit"), wxEmptyString, wxEmptyString,
+                        U(zov::Zov_FILE_TYPES) + wxT("|") + U(IMPORT_TYPES).BeforeFirst('|') + wxT("|") +
+                            U(IMPORT_TYPES).AfterFirst('|').BeforeFirst('|'),
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        if (fd.ShowModal() != wxID_OK) return;
+        const std::string path = tobytes(fd.GetPath());
+        std::vector<unsigned char> bytes;
+        if (!zov::read_file(path, bytes)) {
+            wxMessageBox(U("Datei konnte nicht geöffnet werden!"), U("Fehler"), wxOK | wxICON_ERROR, this);
+            return;
+        }
+        const zov::NameType nt = zov::type_from_name(path);
+        zov::ImportedText plain;
+        if (nt == zov::NameType::Unknown) plain = zov::import_text(bytes);
+        if (plain.ok) {
+            right = plain.text;  // a text without header, line ends as the editor has them
+        } else {
+            char t = nt == zov::NameType::Subprogram ? 2 : 1;
+            if (nt == zov::NameType::Unknown)
+                t = wxMessageBox(U("Ist dies ein Programm? Drücken Sie nein für ein Unterprogramm."),
+                                 U("Dateityp konnte nicht erkannt werden"), wxYES_NO | wxICON_QUESTION,
+                                 this) == wxYES
+                        ? 1
+                        : 2;
+            right =
+                program_text(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), t);
+        }
+        rightlabel = fd.GetPath().AfterLast('/');
+    }
+    CompareDLG cmp(this, left, right, leftlabel, rightlabel);
+    setstatus(cmp.comparison.equal()
+                  ? U("Vergleich: die Programme sind gleich")
+                  : wxString::Format(U("Vergleich: %zu Unterschiede"), cmp.comparison.blocks.size()));
+    cmp.ShowModal();
+}
