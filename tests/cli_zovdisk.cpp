@@ -644,7 +644,8 @@ TEST_F(Cli, ImportMakesProgramsThatGoOntoADiskAndComeBack) {
     std::string header(53, ' ');
     header.replace(0, 9, "%VORLAGE1");
     const std::string templ = file("vorlage.prog", build_program_file(header.data(), 53, 1, "; alt\n"));
-    const std::string nc = file("welle-1.nc", {'N', '1', '0', ' ', 'G', '0', '1', '\r', '\n', 'M', '3', '0', '\r', '\n'});
+    const std::string nc =
+        file("welle-1.nc", {'N', '1', '0', ' ', 'G', '0', '1', '\r', '\n', 'M', '3', '0', '\r', '\n'});
     const std::string utf8 = "; \xC3\x98 20\nG0 X0";
     const std::string txt = file("flansch.txt", std::vector<unsigned char>(utf8.begin(), utf8.end()));
     mkdir(p("out").c_str(), 0755);
@@ -714,7 +715,8 @@ TEST_F(Cli, RenumberAProgramFromAProjectKeepsItsHeader) {
     EXPECT_TRUE(has(r.out, "Nicht geändert (Sprungziele): N30 in Zeile 4.")) << r.out;
     std::vector<unsigned char> after = slurp(prog);
     EXPECT_EQ(header, std::string(after.begin(), after.begin() + 53));
-    EXPECT_EQ("; Kopf N1\nN100 G01 X5\nN105 G01 Y5\r\nN30 X0\nN110 GOTOB N30\nG0 Z5\n", text_of_file(after, 1));
+    EXPECT_EQ("; Kopf N1\nN100 G01 X5\nN105 G01 Y5\r\nN30 X0\nN110 GOTOB N30\nG0 Z5\n",
+              text_of_file(after, 1));
 
     ASSERT_EQ(run({"renumber", prog, "--all", "--targets"}).rc, 0);
     EXPECT_EQ("; Kopf N1\nN10 G01 X5\nN20 G01 Y5\r\nN30 X0\nN40 GOTOB N30\nN50 G0 Z5\n",
@@ -1090,4 +1092,35 @@ TEST_F(Cli, WritersRefuseADiskWithProblemsUnlessForced) {
     const ReadResult once = read_disk(after, 2);
     ASSERT_EQ(once.disk_files.size(), 1u);
     EXPECT_EQ(once.disk_files[0].data, a);
+}
+
+TEST_F(Cli, DiffComparesProgramsOnDisksProjectsAndFiles) {
+    const std::string a = "N10 G01 X5\nN20 G01 Y5\nN30 M30\n";
+    const std::string b = "N10 G01 X5\nN20 G01 Y7\nN30 M30\n";
+    const std::string img =
+        make_disk("d.img", 2, {wf("WELLE", program(a)), wf("NUT", program("N5\n", 2), 2)});
+    Container c;
+    c.entries = {ContainerEntry{"WELLE", 1, program(b)}};
+    ASSERT_TRUE(save_container(p("hd.prj"), c));
+    const std::string nc = file(
+        "welle.nc", {'N', '1', '0', ' ', 'G', '0',  '1',  ' ', 'X', '5', '\r', '\n', 'N', '2', '0',  ' ', 'G',
+                     '0', '1', ' ', 'Y', '5', '\r', '\n', 'N', '3', '0', ' ',  'M',  '3', '0', '\r', '\n'});
+    const std::string prog = file("WELLE.prog", program(a));
+
+    Outcome r = run({"diff", img + "::WELLE", p("hd.prj") + "::WELLE"});
+    EXPECT_EQ(1, r.rc) << r.err;
+    EXPECT_EQ("--- " + img + "::WELLE\n+++ " + p("hd.prj") +
+                  "::WELLE\n@@ -1,3 +1,3 @@\n N10 G01 X5\n-N20 G01 Y5\n+N20 G01 Y7\n N30 M30\n",
+              r.out);
+    // Equal: the name as typed in lower case, a text file with CR LF, a program file.
+    r = run({"diff", img + "::welle", nc});
+    EXPECT_EQ(0, r.rc) << r.out << r.err;
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ(0, run({"diff", prog, img + "::WELLE"}).rc);
+    // Errors are 2, never 1.
+    r = run({"diff", img + "::FEHLT", prog});
+    EXPECT_EQ(2, r.rc);
+    EXPECT_TRUE(has(r.err, "FEHLT")) << r.err;
+    EXPECT_EQ(2, run({"diff", p("nicht-da.prog"), prog}).rc);
+    EXPECT_EQ(2, run({"diff", prog}).rc);
 }

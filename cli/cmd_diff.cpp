@@ -1,0 +1,59 @@
+// zovdisk diff
+#include <cstdio>
+
+#include "cli/common.h"
+#include "cli/program_arg.h"
+#include "editor/compare.h"
+#include "editor/textimport.h"
+
+using namespace zov;
+
+namespace zovcli {
+namespace {
+
+const char* const HELP =
+    "Aufruf: zovdisk diff A B\n"
+    "\n"
+    "Vergleicht zwei Programme Zeile für Zeile und gibt die Unterschiede als \"unified\n"
+    "diff\" aus (wie diff -u). A und B sind Programmdateien (.prog/.uprog), Textdateien\n"
+    "oder PFAD::NAME, das Programm NAME auf der Diskette, dem Image oder in der\n"
+    "Projektdatei PFAD, z.B. zovdisk diff a::WELLE hd.prj::WELLE\n"
+    "Verglichen wird der Programmtext ohne Programmkopf; bei Textdateien gelten CR LF und\n"
+    "CR als Zeilenende wie beim Importieren. Die Zeilen werden Byte für Byte ausgegeben.\n"
+    "\n"
+    "Rückgabewert: 0 gleich, 1 verschieden, 2 Fehler.\n";
+
+// The text as the editor would show it; a plain text file is read as "import" reads it.
+bool text_of_arg(const ProgramArg& p, std::string& text) {
+    if (p.typ == 1 || p.typ == 2) {
+        text = p.text();
+        return true;
+    }
+    ImportedText t = import_text(p.data);
+    if (!t.ok) {
+        msg(p.label, t.error);
+        return false;
+    }
+    text = t.text;
+    return true;
+}
+
+int run_diff(const Args& a) {
+    if (a.pos.size() != 2) return usage_error("diff braucht genau zwei Programme A und B", "diff");
+    ProgramArg left, right;
+    std::string ta, tb;
+    // Every failure here is exit status 2: 1 means "different".
+    if (!load_program_arg(a.pos[0], left) || !text_of_arg(left, ta)) return EXIT_USAGE;
+    if (!load_program_arg(a.pos[1], right) || !text_of_arg(right, tb)) return EXIT_USAGE;
+    const TextComparison c = compare_texts(ta, tb);
+    if (c.equal()) return EXIT_OK;
+    const std::string out = unified_diff(c, a.pos[0], a.pos[1]);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return std::fflush(stdout) == 0 ? EXIT_FAIL : EXIT_USAGE;
+}
+
+const Register reg({"diff", run_diff, "", HELP, "diff A B", "Zwei Programme vergleichen (auch PFAD::NAME)",
+                    102});
+
+}  // namespace
+}  // namespace zovcli
