@@ -289,6 +289,9 @@ void Project2Frm::CreateGUIControls() {
             U("Wählt das Laufwerk auf das geschrieben / von dem gelesen wird"), wxART_HARDDISK);
     additem(m2, ID_MNU_FORMATIEREN_1005, U("&Formatieren"), U("Formatiert die Diskette im Zov Format"),
             wxART_DELETE);
+    m2->AppendSeparator();
+    additem(m2, ID_MNU_SICHERUNGEN_1401, U("Si&cherungen..."),
+            U("Zeigt die Sicherungen der überschriebenen Disketten und liest eine davon ein"), wxART_UNDO);
 
     wxMenu* m3 = new wxMenu();
     WxMenuBar1->Append(m3, U("&Projekt"));

@@ -21,6 +21,9 @@
 #include "editor/edittext.h"
 
 class Projekt_files;
+namespace zov {
+class DiskSession;
+}
 class Highlight;
 
 #define ZOV_VERSION "0.2.1.555"
@@ -370,6 +373,22 @@ class Project2Frm : public wxFrame {
     void regex_find(const wxString& pattern, int flags, bool first);
     void regex_replace(const wxString& pattern, const wxString& repl, int flags, bool all);
     wxString position_shown;
+
+    // ---- USB drives, emulator slots, safety copies, verify after write ----
+    enum { ID_MNU_SICHERUNGEN_1401 = 1401 };
+    // A safety copy opened with "Sicherungen...": read instead of the chosen drive while set.
+    std::string drive_override;
+    // "drive" = "u": the chosen emulator slot; its folder and number.
+    bool drive_is_slot(std::string* folder = nullptr, int* slot = nullptr);
+    // The drive as a short name for safety copies ("a", "b", "slot3", the image's name).
+    std::string drive_label();
+    // Before a writing command changes the disk at `path`: opens the session (an emulator slot
+    // missing its image gets one of `create_typ`) and keeps a safety copy. false after a message.
+    bool begin_disk_write(zov::DiskSession& s, const char* path, int create_typ, wxString& note);
+    // After the write: replaces a slot image, reads back what was written (unless switched off)
+    // and reports differences. false after a message.
+    bool end_disk_write(zov::DiskSession& s, int floppy_typ, const wxString& what);
+    void Mnusicherungen1401Click(wxCommandEvent& event);
 
   private:
     DECLARE_EVENT_TABLE()

@@ -28,6 +28,7 @@ EVT_MENU(ID_MNU_IMAGEERSTELLEN_1003, Project2Frm::create_img)
 EVT_MENU(ID_MNU_IMAGESCHREIBEN_1004, Project2Frm::write_img)
 EVT_MENU(ID_MNU_LAUFWERKWAEHLEN_1006, Project2Frm::change_drive)
 EVT_MENU(ID_MNU_FORMATIEREN_1005, Project2Frm::format)
+EVT_MENU(Project2Frm::ID_MNU_SICHERUNGEN_1401, Project2Frm::Mnusicherungen1401Click)
 // menu 3
 EVT_MENU(ID_MNU_PRJ_NEU_1043, Project2Frm::Mnuneu1043Click)
 EVT_MENU(ID_MNU_PRJ_OEFFNEN_1045, Project2Frm::Mnuffnen1045Click)

@@ -19,6 +19,10 @@
 
 #include "app/fileio.h"
 #include "disk/FloppyDisk.h"
+#include "disk/disk_session.h"
+#include "disk/emulator.h"
+#include "disk/removable.h"
+#include "disk/retry.h"
 #include "disk/disk_progress.h"
 #include "disk/imaging.h"
 #include "disk/laufwerk_ch.h"
@@ -74,16 +78,34 @@ char Project2Frm::is_zov_floppy() {
 
 BOOL Project2Frm::getFloppydrive(char* floppydisk, BOOL checksize) {
     ZXTRACE();
-    wxString drive = settings->Read(wxT("drive"), wxT("a"));
-    if (drive == wxT("a")) {
-        copy_path(floppydisk, "/dev/fd0");
-        return TRUE;
-    }
-    if (drive == wxT("b")) {
-        copy_path(floppydisk, "/dev/fd1");
+    wxString drive = drive_override.empty() ? settings->Read(wxT("drive"), wxT("a")) : wxString(wxT("x"));
+    if (drive == wxT("a") || drive == wxT("b") || drive == wxT("d")) {
+        const std::string dev = drive == wxT("a")   ? std::string("/dev/fd0")
+                                : drive == wxT("b") ? std::string("/dev/fd1")
+                                                    : std::string(settings->Read(wxT("usbdrive")).fn_str());
+        // A drive without a disk is named, never taken for an image of the wrong size.
+        const std::string no_disk = checksize ? zov::no_medium_message(dev) : std::string();
+        if (!no_disk.empty()) {
+            wxMessageBox(wxString(no_disk.c_str(), *wxConvFileName), U("Lesefehler"), wxOK | wxCENTRE, NULL);
+            return FALSE;
+        }
+        copy_path(floppydisk, dev);
         return TRUE;
     }
     std::string path = tobytes(settings->Read(wxT("virtuellpath"), wxEmptyString));
+    std::string folder;
+    int slot = 0;
+    if (!drive_override.empty()) {
+        path = drive_override;
+    } else if (drive_is_slot(&folder, &slot)) {
+        path = zov::slot_image_path(folder, slot);
+        if (checksize && zov::file_size(path) < 0) {
+            wxMessageBox(wxString::Format(U("Slot %i des USB-Sticks ist leer (%s fehlt)."), slot,
+                                          wxString(path.c_str(), *wxConvFileName)),
+                         U("Lesefehler"), wxOK | wxCENTRE, NULL);
+            return FALSE;
+        }
+    }
     long long size = path.empty() ? -1 : zov::file_size(path);
     if (checksize && size != 1474560 && size != 737280) {
         wxMessageBox(size_message(size), U("Lesefehler"), wxOK | wxCENTRE, NULL);
@@ -208,12 +230,18 @@ void Project2Frm::read_floppy_() {
     CFloppyDisk::ResetDisk(path);
 
     zov::ReadResult res;
+    int retried = 0;
     {
         DiskProgress progress(this, U("Diskette einlesen"),
                               U("Bitte warten bis die Diskette gelesen wurde..."));
         ReadUi ui(this, &progress);
         zov::PathDevice dev(path);
-        res = zov::read_disk(dev, floppy_typ, &ui, progress.callback());
+        // A real drive gets its failed sectors retried; an image file reads the same every time.
+        zov::RetryingDevice retrying(dev);
+        const bool retry = zov::worth_retrying(path);
+        res = zov::read_disk(retry ? static_cast<zov::SectorDevice&>(retrying) : dev, floppy_typ, &ui,
+                             progress.callback());
+        retried = static_cast<int>(retrying.retried.size());
     }
 
     for (size_t i = 0; i < res.entries.size() && i < 256; ++i) daten[i] = res.entries[i];
@@ -239,13 +267,16 @@ void Project2Frm::read_floppy_() {
     std::string prjpath = tobytes(settingsfile(wxT("floppy.prj")));
     flpprj->save_as(prjpath.c_str());
     load_floppy_prj();
+    const wxString retries =
+        retried ? wxString::Format(U(" (%i Sektoren erst nach Wiederholung gelesen)"), retried) : wxString();
     if (res.problems.empty()) {
-        setstatus(U("Diskette eingelesen..."));
+        setstatus(U("Diskette eingelesen...") + retries);
     } else {
         wxMessageBox(read_problems_text(res.problems), U("Diskette eingelesen, mit Problemen"),
                      wxOK | wxICON_WARNING, this);
         setstatus(wxString::Format(U("Diskette eingelesen, mit Problemen: %i Meldungen, siehe Liste..."),
-                                   static_cast<int>(res.problems.size())));
+                                   static_cast<int>(res.problems.size())) +
+                  retries);
     }
 }
 
@@ -343,6 +374,18 @@ class WriteUi : public zov::WriteObserver {
 
 void Project2Frm::prj2disk() {
     ZXTRACE();
+    // An emulator slot without an image gets a formatted one of the size chosen for formatting.
+    std::string folder;
+    int slot = 0;
+    if (prj && drive_is_slot(&folder, &slot)) {
+        std::string err;
+        const int typ = settings->Read(wxT("1.44MB"), wxEmptyString) == wxT("x") ? 2 : 1;
+        if (!zov::ensure_slot_image(folder, slot, typ, &err)) {
+            wxMessageBox(wxString(err.c_str(), *wxConvFileName), U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR,
+                         this);
+            return;
+        }
+    }
     char floppy_typ = is_zov_floppy();
     if (!prj) return;
     if (floppy_typ == 0) {
@@ -387,6 +430,12 @@ void Project2Frm::prj2disk() {
         return;
     }
 
+    zov::DiskSession session;
+    wxString safety_note;
+    if (!begin_disk_write(session, path, 0, safety_note)) {
+        setstatus(U("Diskette nicht geschrieben..."));
+        return;
+    }
     zov::WriteResult res;
     {
         WriteUi ui(this, path);
@@ -399,15 +448,20 @@ void Project2Frm::prj2disk() {
         DiskProgress progress(this, U("Diskette schreiben"),
                               U("Bitte warten bis das Projekt auf die Diskette geschrieben wurde..."));
         progress.before_show([&ui] { ui.flush(); });
-        zov::PathDevice dev(path);
-        res = zov::write_disk(dev, floppy_typ, list, &ui, progress.callback());
+        res = zov::write_disk(session.device(), floppy_typ, list, &ui, progress.callback());
         if (res.status != zov::WriteStatus::IndexSectorFailed) ui.line(wxT("Index schreiben Ende\n"));
         ui.flush();
     }
 
+    // A cancelled run leaves an emulator slot's image as it was; everything else is finished and checked.
+    if (res.status != zov::WriteStatus::Cancelled &&
+        !end_disk_write(session, floppy_typ, U("Diskette schreiben"))) {
+        setstatus(U("Diskette schreiben fehlgeschlagen... ") + safety_note);
+        return;
+    }
     switch (res.status) {
         case zov::WriteStatus::Ok:
-            setstatus(U("Diskette geschrieben..."));
+            setstatus(U("Diskette geschrieben... ") + safety_note);
             break;
         case zov::WriteStatus::Cancelled:
             wxMessageBox(
@@ -452,22 +506,31 @@ void Project2Frm::format_zov() {
     wxString drive = settings->Read(wxT("drive"), wxT("a"));
     const bool image = drive != wxT("a") && drive != wxT("b");
 
+    zov::DiskSession session;
+    wxString safety_note;
+    if (!begin_disk_write(session, path, floppy_typ, safety_note)) return;
     zov::FormatResult r;
     {
         DiskProgress progress(this, U("Formatieren"), U("Bitte warten bis die Diskette formatiert wurde..."));
-        if (image) {
+        if (session.slot()) {
+            r = zov::format_disk(session.device(), floppy_typ, progress.callback());
+        } else if (image) {
             // The image file is emptied and written through one locked handle.
             CFloppyDisk::ResetDisk(path);
             r = zov::format_image_file(path, floppy_typ, progress.callback());
+            session.expect_formatted(floppy_typ);  // written through a handle of its own
         } else {
-            zov::PathDevice dev(path);
-            r = zov::format_disk(dev, floppy_typ, progress.callback());
+            r = zov::format_disk(session.device(), floppy_typ, progress.callback());
         }
     }
 
+    if (r.status == zov::FormatStatus::Ok && !end_disk_write(session, floppy_typ, U("Formatieren"))) {
+        setstatus(U("Formatieren fehlgeschlagen... ") + safety_note);
+        return;
+    }
     switch (r.status) {
         case zov::FormatStatus::Ok:
-            setstatus(U("Diskette formatiert..."));
+            setstatus(U("Diskette formatiert... ") + safety_note);
             break;
         case zov::FormatStatus::BootSectorFailed:
         case zov::FormatStatus::BadType:
@@ -567,17 +630,24 @@ void Project2Frm::write_img(wxCommandEvent&) {
 
     char path[512];
     getFloppydrive(path, FALSE);
+    zov::DiskSession session;
+    wxString safety_note;
+    if (!begin_disk_write(session, path, size == 737280 ? 1 : 2, safety_note)) return;
     zov::ImageResult r;
     {
         DiskProgress progress(this, U("Image schreiben"),
                               U("Bitte warten bis das Image auf die Diskette geschrieben wurde..."));
-        zov::PathDevice dev(path);
-        r = zov::write_image(image, dev, progress.callback());
+        r = zov::write_image(image, session.device(), progress.callback());
     }
 
+    if (r.status == zov::ImageStatus::Ok &&
+        !end_disk_write(session, size == 737280 ? 1 : 2, U("Image schreiben"))) {
+        setstatus(U("Image schreiben fehlgeschlagen... ") + safety_note);
+        return;
+    }
     switch (r.status) {
         case zov::ImageStatus::Ok:
-            setstatus(U("Image auf Diskette geschrieben..."));
+            setstatus(U("Image auf Diskette geschrieben... ") + safety_note);
             break;
         case zov::ImageStatus::Aborted:
             setstatus(U("Image schreiben abgebrochen..."));

@@ -581,7 +581,8 @@ TEST_F(WriteTest, EditorLinesOfOneFileOnBigDisk) {
     }
     expect.push_back("Index schreiben Ende");
     EXPECT_EQ(expect, lines(f->txt_edit->GetValue()));
-    EXPECT_EQ(U("Diskette geschrieben..."), f->WxStatusBar1->GetStatusText(1));
+    EXPECT_EQ(U("Diskette geschrieben... Keine Sicherung: die Diskette enthält keine Programme."),
+              f->WxStatusBar1->GetStatusText(1));
     EXPECT_EQ(0, f->changed);  // the progress lines are not the user's changes
     EXPECT_TRUE(f->IsEnabled());
 
@@ -743,7 +744,8 @@ TEST_F(DiskTest, FormattingImagesOfBothSizes) {
         Project2Frm* f = makeframe();
         send(f, ID_MNU_FORMATIEREN_1005);
         pump();
-        EXPECT_EQ(U("Diskette formatiert..."), f->WxStatusBar1->GetStatusText(1));
+        EXPECT_EQ(U("Diskette formatiert... Keine Sicherung: keine Zov-Diskette."),
+                  f->WxStatusBar1->GetStatusText(1));
         std::string b = slurp(p);
         ASSERT_EQ(static_cast<size_t>(c.size), b.size());
         std::string expect(static_cast<size_t>(c.size), '\xE5');
@@ -877,7 +879,8 @@ TEST_F(DiskTest, WriteImageOntoSelectedImage) {
                   wxExpectModal<wxFileDialog>(wxString::FromUTF8(source.c_str())),
                   ExpectMsg(confirm, U("Diskette überschreiben"), wxID_OK));
     pump();
-    EXPECT_EQ(U("Image auf Diskette geschrieben..."), f->WxStatusBar1->GetStatusText(1));
+    EXPECT_EQ(U("Image auf Diskette geschrieben... Keine Sicherung: die Diskette enthält keine Programme."),
+              f->WxStatusBar1->GetStatusText(1));
     EXPECT_TRUE(slurp(source) == slurp(img));
 
     // A wrong-size image is refused and the disk keeps its content.

@@ -13,7 +13,13 @@
 #include "disk/imaging.h"
 #include "disk/laufwerk_ch.h"
 #include "disk/usb_ch.h"
+#include "disk/reader.h"
+#include "disk/safety.h"
+#include "disk/safety_dlg.h"
 #include "disk/writer.h"
+#include "disk/FloppyDisk.h"
+#include "project/container.h"
+#include "project/projekt.h"
 
 using namespace guitest;
 
@@ -136,4 +142,126 @@ TEST_F(UsbTest, UsbFloppyDriveFromTheSysTreeIsStoredByItsStableName) {
     EXPECT_EQ(wxString::FromUTF8((dev + "/usb-TEAC_USB-FDD-0:0").c_str()), f->settings->Read("usbdrive"));
 }
 
+// A message box whose text holds `part`, answered with OK.
+class MsgWith : public wxExpectModalBase<wxMessageDialog, MsgWith> {
+  public:
+    explicit MsgWith(const wxString& part) : part_(part) {}
+
+  protected:
+    int OnInvoked(wxMessageDialog* dlg) const override {
+        EXPECT_NE(wxNOT_FOUND, dlg->GetMessage().Find(part_)) << dlg->GetMessage().utf8_str().data();
+        return wxID_OK;
+    }
+
+  private:
+    wxString part_;
+};
+
+// What the user does in the "Sicherungen" dialog.
+class SafetyAnswer : public wxExpectModalBase<safety_dlg, SafetyAnswer> {
+  public:
+    explicit SafetyAnswer(std::function<void(safety_dlg*)> a) : act(std::move(a)) {}
+
+  protected:
+    int OnInvoked(safety_dlg* dlg) const override {
+        dlg->SetReturnCode(wxID_CANCEL);
+        act(dlg);
+        return dlg->GetReturnCode();
+    }
+
+  private:
+    std::function<void(safety_dlg*)> act;
+};
+
+std::vector<unsigned char> program_bytes(char c, size_t records) {
+    return std::vector<unsigned char>(128 * records, c);
+}
+
+// A project with two programs, opened at start, and an emulator stick chosen as the drive.
+class SlotTest : public GuiTest {
+  protected:
+    std::string stick, copies;
+    Project2Frm* start(int slot) {
+        stick = dir + "/stick";
+        mkdir(stick.c_str(), 0755);
+        copies = dir + "/.local/share/zovfloppy/sicherung";
+        zov::Container c;
+        c.projektname = "AUFTRAG";
+        c.entries = {{"WELLE", 1, program_bytes('W', 3)}, {"NUT", 2, program_bytes('N', 1)}};
+        EXPECT_TRUE(zov::save_container(dir + "/auftrag.prj", c));
+        setconfig("Lasproject", wxString::FromUTF8((dir + "/auftrag.prj").c_str()));
+        setconfig("drive", "u");
+        setconfig("usbfolder", wxString::FromUTF8(stick.c_str()));
+        setconfig("usbslot", static_cast<long>(slot));
+        setconfig("1.44MB", "x");
+        return makeframe();
+    }
+    wxString status() { return frm->WxStatusBar1->GetStatusText(1); }
+};
+
 }  // namespace
+
+TEST_F(SlotTest, ProjectWrittenToANewSlotReadsBackAndTheNextWriteKeepsACopy) {
+    Project2Frm* f = start(3);
+    ASSERT_TRUE(f->prj);
+    const std::string slot3 = stick + "/DSKA0003.IMG";
+    // Reading an empty slot says so.
+    wxTEST_DIALOG(send(f, ID_MNU_DISKETTEEINLESEN_1007), MsgWith(U("Slot 3 des USB-Sticks ist leer")));
+    send(f, ID_MNU_PRJ_AUFDISKETTE_1049);
+    pump();
+    EXPECT_EQ(U("Diskette geschrieben... Keine Sicherung: die Diskette enthält keine Programme."), status());
+    const std::string first = slurp(slot3);
+    ASSERT_EQ(1474560u, first.size());
+    {
+        std::vector<std::string> names;
+        zov::MemoryDevice m;
+        m.bytes.assign(first.begin(), first.end());
+        for (const zov::DiskFile& d : zov::read_disk(m, 2).disk_files) names.push_back(d.name);
+        EXPECT_EQ(names, (std::vector<std::string>{"NUT", "WELLE"})) << "in the project's order";
+    }
+    send(f, ID_MNU_DISKETTEEINLESEN_1007);
+    pump();
+    ASSERT_TRUE(f->flpprj);
+    EXPECT_EQ(2, f->flpprj->getDatenanz());
+
+    // Writing again replaces a disk that holds programs: its copy is kept first.
+    send(f, ID_MNU_PRJ_AUFDISKETTE_1049);
+    pump();
+    EXPECT_TRUE(status().StartsWith(U("Diskette geschrieben... Sicherung gespeichert: "))) << status();
+    const auto kept = zov::list_safety_copies(copies);
+    ASSERT_EQ(1u, kept.size());
+    EXPECT_TRUE(slurp(kept[0]) == first);
+    EXPECT_NE(std::string::npos, kept[0].find("_slot3.img"));
+}
+
+TEST_F(SlotTest, FormattingKeepsACopyThatSicherungenReadsBack) {
+    Project2Frm* f = start(0);
+    send(f, ID_MNU_PRJ_AUFDISKETTE_1049);  // slot 0 made and written
+    pump();
+    const std::string before = slurp(stick + "/DSKA0000.IMG");
+    send(f, ID_MNU_FORMATIEREN_1005);
+    pump();
+    EXPECT_TRUE(status().StartsWith(U("Diskette formatiert... Sicherung gespeichert: "))) << status();
+    {
+        zov::MemoryDevice m;
+        const std::string after = slurp(stick + "/DSKA0000.IMG");
+        m.bytes.assign(after.begin(), after.end());
+        EXPECT_TRUE(zov::read_disk(m, 2).entries.empty()) << "formatted";
+    }
+    ASSERT_EQ(1u, zov::list_safety_copies(copies).size());
+    EXPECT_TRUE(slurp(zov::list_safety_copies(copies)[0]) == before);
+
+    // "Sicherungen..." lists the copy; opening it reads it like a disk image, the drive stays.
+    wxArrayString shown;
+    wxTEST_DIALOG(send(f, Project2Frm::ID_MNU_SICHERUNGEN_1401), SafetyAnswer([&](safety_dlg* d) {
+                      shown = d->lb_copies->GetStrings();
+                      click(d->bt_open);
+                  }));
+    pump();
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_TRUE(shown[0].EndsWith("_slot0.img")) << shown[0];
+    ASSERT_TRUE(f->flpprj);
+    EXPECT_EQ(2, f->flpprj->getDatenanz());
+    EXPECT_EQ("u", f->settings->Read("drive"));
+    EXPECT_TRUE(f->drive_override.empty());
+}
