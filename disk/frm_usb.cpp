@@ -1,5 +1,6 @@
 // USB floppy drives, emulator slots, safety copies and verify after write in the main window.
 #include "app/Project2Frm.h"
+#include "app/latin1.h"
 
 #include <sys/stat.h>
 
@@ -12,7 +13,6 @@
 #include "disk/safety_dlg.h"
 
 namespace {
-wxString U(const char* s) { return wxString::FromUTF8(s); }
 wxString fn(const std::string& s) { return wxString(s.c_str(), *wxConvFileName); }
 }  // namespace
 
