@@ -1,5 +1,6 @@
 // USB floppy drives, emulator sticks, safety copies and verify after write, through the window.
 #include "tests/support/gui_fixture.h"
+#include "app/latin1.h"
 
 #include <wx/listctrl.h>
 #include <wx/spinctrl.h>
@@ -25,7 +26,7 @@ using namespace guitest;
 
 namespace {
 
-wxString U(const char* s) { return wxString::FromUTF8(s); }
+
 
 laufwerk_ch* open_drive_dialog(Project2Frm* f) {
     send(f, ID_MNU_LAUFWERKWAEHLEN_1006);
