@@ -195,6 +195,12 @@ int FileLock::take() {
     return fd;
 }
 
+void FileLock::adopt(int fd) {
+    release();
+    fd_ = fd;
+    stamp_ = file_stamp(fd);
+}
+
 void FileLock::release() {
     if (fd_ >= 0) ::close(fd_);  // closing releases the lock
     fd_ = -1;
@@ -395,6 +401,12 @@ bool AtomicFileWriter::commit(std::string* err, FileLock* held, int* keep_fd) {
         return false;
     }
     pause_for("commit");
+    if (keep_fd && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        int e = errno;
+        abort();
+        set_err(err, "Datei kann nicht gesperrt werden", e);
+        return false;
+    }
     FileLock own;
     FileLock* lock = held;
     for (int attempt = 0; attempt < 100; ++attempt) {

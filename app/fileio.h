@@ -82,6 +82,8 @@ class FileLock {
     const FileStamp& stamp() const { return stamp_; }
     // Hands the open, locked descriptor to the caller (who closes it to unlock).
     int take();
+    // Takes over `fd`, already locked by the caller (a kept descriptor of AtomicFileWriter).
+    void adopt(int fd);
     void release();
 
   private:
@@ -101,7 +103,9 @@ class FileLock {
 // not Locked means the target did not exist when the caller read it: commit then only creates
 // it, and fails with `raced()` true when another writer created it meanwhile (the caller reads
 // again and retries). `keep_fd`, when given, receives the new file's descriptor (open for
-// reading) instead of it being closed, and `stamp()` its identity.
+// reading) instead of it being closed, with the new file's exclusive lock taken before it got
+// its name (so the caller can read back what it wrote before any other writer replaces it;
+// closing the descriptor or flock(LOCK_UN) lets go), and `stamp()` its identity.
 class AtomicFileWriter {
   public:
     AtomicFileWriter() = default;

@@ -3,7 +3,9 @@
 // - writing that store onto a formatted image vs. writing every sector raw;
 // - opening / saving an HD store of 10,000 programs vs. one read / one write of its file;
 // - finding every occurrence of a word with find-next vs. one plain byte search pass;
-// - memory held by the open HD store vs. its file size.
+// - memory held by the open HD store vs. its file size;
+// - copying a program into the HD store (one locked transaction, with and without re-reading
+//   a file that another program changed) vs. one write of the file.
 //
 // Each case has its reference as a benchmark of the same name with the suffix "_Ref";
 // scripts/bench pairs them into one table.
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "app/fileio.h"
+#include "project/store.h"
 #include "disk/FloppyDisk.h"
 #include "disk/imaging.h"
 #include "disk/layout.h"
@@ -301,7 +304,76 @@ void BM_StoreMemory(benchmark::State& state) {
     state.counters["peak_bytes"] = static_cast<double>(peak);
     state.counters["file_bytes"] = static_cast<double>(zov::file_size(path));
 }
+
+// The HD store as the window opens it: its table only; programs are read when opened.
+void BM_StoreOpenLazy(benchmark::State& state) {
+    const std::string& path = hd_file();
+    for (auto _ : state) {
+        Projekt_files p(0, 1, 2);
+        p.setlazy(true);
+        if (!p.open(path.c_str()) || p.getDatenanz() != kPrograms) state.SkipWithError("open failed");
+        benchmark::DoNotOptimize(p.daten);
+    }
+    set_bytes(state, zov::file_size(path));
+}
+
+void BM_StoreMemoryLazy(benchmark::State& state) {
+    const std::string& path = hd_file();
+    long long live = 0, peak = 0;
+    for (auto _ : state) {
+        const long long before = g_live.load();
+        g_peak.store(before);
+        auto* p = new Projekt_files(0, 1, 2);
+        p->setlazy(true);
+        p->open(path.c_str());
+        live = g_live.load() - before;
+        peak = g_peak.load() - before;
+        delete p;
+    }
+    state.counters["live_bytes"] = static_cast<double>(live);
+    state.counters["peak_bytes"] = static_cast<double>(peak);
+    state.counters["file_bytes"] = static_cast<double>(zov::file_size(path));
+}
 #endif
+
+// Copying one program into the 10,000-program HD store as the window does it: one transaction
+// (lock, re-read when changed, add, write, unlock). Arg 1: another program changed hd.prj
+// before each copy (outside the timed region), so every copy re-reads the table first.
+void BM_HdCopy(benchmark::State& state) {
+    const std::string target = scratch("hd_tx.prj");
+    {
+        std::vector<unsigned char> bytes;
+        zov::read_file(hd_file(), bytes);
+        zov::write_file_atomic(target, bytes.data(), bytes.size());
+    }
+    zov::Store window, other;
+    window.set_lazy(true);
+    other.set_lazy(true);
+    window.open(target, true);
+    const std::string header(53, ' ');
+    const std::vector<unsigned char> prog =
+        zov::build_store_record(header.data(), static_cast<int>(header.size()), 1, program_text(4000, 7));
+    int n = 0;
+    for (auto _ : state) {
+        if (state.range(0)) {
+            state.PauseTiming();
+            other.transact(target, [&](zov::Store& s) {
+                s.add("OTHER", 1, prog);
+                s.order();
+                return true;
+            });
+            state.ResumeTiming();
+        }
+        const zov::Store::TxResult r = window.transact(target, [&](zov::Store& s) {
+            s.add(n++ % 2 ? "NEU1" : "NEU2", 1, prog);
+            s.order();
+            return true;
+        });
+        if (r != zov::Store::TxResult::Done || window.reread() != (state.range(0) != 0))
+            state.SkipWithError("copy failed");
+    }
+    set_bytes(state, zov::file_size(target));
+}
 
 // The codec alone: container file into entries, entries into a container file.
 void BM_ContainerLoad(benchmark::State& state) {
@@ -405,9 +477,12 @@ BENCHMARK(BM_DiskWrite_Ref)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StoreOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StoreSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StoreMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreOpenLazy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreMemoryLazy)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 BENCHMARK(BM_StoreOpen_Ref)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StoreSave_Ref)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HdCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ContainerLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ContainerSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FindAll)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
@@ -443,7 +518,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     if (!made.empty()) {
         for (const char* f :
-             {"full.img", "write.img", "hd.prj", "hd_saved.prj", "hd_codec.prj", "hd_plain.prj"})
+             {"full.img", "write.img", "hd.prj", "hd_saved.prj", "hd_codec.prj", "hd_plain.prj", "hd_tx.prj"})
             ::unlink((made + "/" + f).c_str());
         ::rmdir(made.c_str());
     }

@@ -139,13 +139,16 @@ bool Disk::commit() {
     if (!mem_) return true;
     // The lock taken before the image was read is held until the new image has its name.
     std::string err;
+    // The new image comes locked, so the read-back after the write sees this image, not one that
+    // another writer put in its place meanwhile.
     AtomicFileWriter w;
+    int fd = -1;
     if (!w.open(path, &err) || !w.append(mem_->bytes.data(), mem_->bytes.size(), &err) ||
-        !w.commit(&err, &lock_)) {
+        !w.commit(&err, &lock_, &fd)) {
         msg(arg, "Image kann nicht geschrieben werden" + (err.empty() ? std::string() : ": " + err));
         return false;
     }
-    lock_.release();
+    lock_.adopt(fd);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "project/store.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -265,6 +266,7 @@ bool Store::write(const std::string& path, std::string* err, FileLock* held) {
     }
     int fd = -1;
     if (!w.commit(err, held, &fd)) return false;
+    ::flock(fd, LOCK_UN);  // the store reads from it later; it must not hold the lock
     // The new file is what this store now stands for; a lazy store reads from it from now on
     // and lets go of the programs it had loaded.
     stamp_ = w.stamp();

@@ -5,6 +5,7 @@
 
 #include <wx/filedlg.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -1031,6 +1032,117 @@ TEST_F(ProjectTest, PropertiesDialogControls) {
     delete[] n;
     d->Destroy();
     pump(1);
+}
+
+// ---------------------------------------------------------------- a store shared with zovdisk
+
+#ifdef ZOVDISK_PATH
+// zovdisk as another program changing the same files meanwhile.
+int zovdisk(const std::string& args) {
+    return std::system((std::string(ZOVDISK_PATH) + " " + args + " >/dev/null 2>&1").c_str());
+}
+
+TEST_F(ProjectTest, HdChangesOfTheWindowKeepWhatZovdiskDidMeanwhile) {
+    standard_stores();
+    makeframe();
+    const std::string hd = dir + "/hd.prj";
+    spit(dir + "/Z9.prog", record(1, "Z9\n"));
+    ASSERT_EQ(0, zovdisk("prj put " + hd + " " + dir + "/Z9.prog"));
+    EXPECT_FALSE(file(frm->hd, "Z9").IsOk());  // not seen yet
+    // Copy to HD: applied to hd.prj as it is now; the tree shows zovdisk's program too.
+    popup(file(frm->floppy, "P1"), 1, 1081);
+    auto on_disk = readstore(hd);
+    EXPECT_EQ((std::map<std::string, std::string>{{"H1", record(1, "H1 TEXT\n")},
+                                                  {"P1", record(1, "P1 TEXT\n")},
+                                                  {"P2", record(1, "P2 ALT\n")},
+                                                  {"Z9", record(1, "Z9\n")}}),
+              on_disk);
+    EXPECT_EQ((std::vector<std::string>{"H1", "P1", "P2", "Z9"}), files_in(frm->hd, "Programme"));
+
+    // Delete after zovdisk removed P2 and added Z8: both changes stay, H1 goes.
+    spit(dir + "/Z8.prog", record(1, "Z8\n"));
+    ASSERT_EQ(0, zovdisk("prj put " + hd + " " + dir + "/Z8.prog"));
+    ASSERT_EQ(0, zovdisk("prj rm " + hd + " P2"));
+    wxTEST_DIALOG(keydown(file(frm->hd, "H1"), WXK_DELETE),
+                  Box("Soll \"H1\" wirklich gelöscht werden?", "Löschen bestätigen", wxYES));
+    on_disk = readstore(hd);
+    EXPECT_EQ(3u, on_disk.size());
+    EXPECT_EQ(1u, on_disk.count("Z8"));
+    EXPECT_EQ((std::vector<std::string>{"P1", "Z8", "Z9"}), files_in(frm->hd, "Programme"));
+
+    // The overwrite question is asked against hd.prj as it is now: P2 is gone there, so a copy
+    // of the floppy's P2 asks nothing (an unexpected box fails the test); the same for P1,
+    // which the window still shows but zovdisk has removed.
+    popup(file(frm->floppy, "P2"), 1, 1081);
+    EXPECT_EQ(record(1, "P2 NEU\n"), readstore(hd)["P2"]);
+    ASSERT_EQ(0, zovdisk("prj rm " + hd + " P1"));
+    EXPECT_TRUE(file(frm->hd, "P1").IsOk());
+    popup(file(frm->floppy, "P1"), 1, 1081);
+    EXPECT_EQ(record(1, "P1 TEXT\n"), readstore(hd)["P1"]);
+    EXPECT_EQ(4u, readstore(hd).size());
+}
+
+TEST_F(ProjectTest, SavingAProjectThatAnotherProgramChangedAsks) {
+    standard_stores();
+    const std::string path = dir + "/p.prj";
+    writestore(path, "Werkstatt", {{"A", 1, record(1, "A\n")}});
+    makeframe();
+    frm->openprj(path.c_str());
+    ASSERT_TRUE(frm->prj);
+    popup(file(frm->floppy, "P1"), 1, 1082);
+    EXPECT_EQ(1, frm->prj->getChange());
+    spit(dir + "/X.prog", record(1, "X\n"));
+    ASSERT_EQ(0, zovdisk("prj put " + path + " " + dir + "/X.prog"));
+
+    const std::string q = "Die Datei \"" + path +
+                          "\" wurde seit dem Öffnen oder letzten Speichern von einem anderen Programm "
+                          "geändert.\nSoll sie überschrieben werden?";
+    // "Nein": nothing is written; the project stays open and changed.
+    wxTEST_DIALOG(send(frm, 1047), Box(q.c_str(), "Datei geändert", wxNO, wxICON_QUESTION));
+    EXPECT_EQ((std::vector<std::string>{"A", "X"}), [&] {
+        std::vector<std::string> n;
+        for (auto& e : readstore(path)) n.push_back(e.first);
+        return n;
+    }());
+    ASSERT_TRUE(frm->prj);
+    EXPECT_EQ(1, frm->prj->getChange());
+    EXPECT_EQ((std::vector<std::string>{"A", "P1"}), files_in(frm->projekt, "Programme"));
+    // Closing asks to save; "Nein" to the overwrite keeps the project open.
+    wxTEST_DIALOG(send(frm, 1050),
+                  Box("Sollen die Änderungen im Projekt gespeichert werden?", "Änderungen speichern", wxYES),
+                  Box(q.c_str(), "Datei geändert", wxNO));
+    ASSERT_TRUE(frm->prj);
+    // "Ja": the project as the window holds it replaces the file.
+    wxTEST_DIALOG(send(frm, 1047), Box(q.c_str(), "Datei geändert", wxYES));
+    EXPECT_EQ(0, frm->prj->getChange());
+    auto saved = readstore(path);
+    EXPECT_EQ(2u, saved.size());
+    EXPECT_EQ(1u, saved.count("P1"));
+    // Saved again without a change by anyone else: no question.
+    popup(file(frm->floppy, "U1"), 1, 1082);
+    send(frm, 1047);
+    EXPECT_EQ(3u, readstore(path).size());
+}
+#endif
+
+// Names a disk allows ("  AB", eleven spaces, one starting with a zero byte) are kept through
+// floppy.prj and shown again after a restart.
+TEST_F(ProjectTest, OddDiskNamesSurviveFloppyPrjAndARestart) {
+    {
+        Projekt_files f(0, 1, 2);
+        f.addfile("  AB", "a", 1, 1, 0);
+        f.addfile("           ", "s", 1, 1, 0);
+        f.addfile("", "z", 1, 1, 0);  // the name of an entry starting with a zero byte
+        f.addfile("N1", "n", 1, 1, 0);
+        ASSERT_TRUE(f.save_as((dir + "/floppy.prj").c_str()));
+    }
+    makeframe();
+    const std::vector<std::string> expect{"", "           ", "  AB", "N1"};
+    EXPECT_EQ(expect, files_in(frm->floppy, "Programme"));
+    ASSERT_TRUE(closeframe());
+    makeframe();
+    EXPECT_EQ(expect, files_in(frm->floppy, "Programme"));
+    EXPECT_STREQ("  AB", frm->flpprj->getName(2));
 }
 
 }  // namespace
