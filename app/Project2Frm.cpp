@@ -14,6 +14,7 @@
 #endif
 
 #include "app/latin1.h"
+#include "app/paths.h"
 #include "app/startup.h"
 #include "editor/highlight.h"
 #include "project/projekt.h"
@@ -51,7 +52,7 @@ Project2Frm::Project2Frm(wxWindow* parent, wxWindowID id, const wxString& title,
     settings = zov_make_config();
 
     if (settings->ReadLong(wxT("Log"), 1) == 1) {
-        std::string logpath = tobytes(settingsfile(wxT("access.log")));
+        std::string logpath = path_bytes(settingsfile(wxT("access.log")));
         zxLog::CreateLog(1, logpath.c_str(), true);
     } else {
         zxLog::CreateLog(0, "", true);
@@ -82,7 +83,7 @@ Project2Frm::Project2Frm(wxWindow* parent, wxWindowID id, const wxString& title,
     open_hd_store();
 
     wxString last = settings->Read(wxT("Lasproject"), wxEmptyString);
-    if (!last.empty()) openprj(tobytes(last).c_str());
+    if (!last.empty()) openprj(path_bytes(last).c_str());
 
     last_treeview = wxTreeItemId();
 
@@ -90,7 +91,7 @@ Project2Frm::Project2Frm(wxWindow* parent, wxWindowID id, const wxString& title,
     highlighter->activate(settings->ReadLong(wxT("SyntaxHighlighter"), 0) == 1 ? 1 : 0);
 
     if (wxTheApp && wxTheApp->argc > 1) {
-        std::string arg = tobytes(wxTheApp->argv[1]);
+        std::string arg = path_bytes(wxTheApp->argv[1]);
         open_commandline(arg.c_str());
     }
 

@@ -296,7 +296,7 @@ class Project2Frm : public wxFrame {
 
     // ---- program files and documents ----
     void file_open(const char* name);
-    void setfileende(char* bin, int* len);
+    void setfileende(char* bin, int* len, char typ = 0);  // typ: see zov::setfileende
     void _file_save(const char* name);
     void new_file(int typ);
     BOOL _open_zov_file();
@@ -389,6 +389,12 @@ class Project2Frm : public wxFrame {
     // and reports differences. false after a message.
     bool end_disk_write(zov::DiskSession& s, int floppy_typ, const wxString& what);
     void Mnusicherungen1401Click(wxCommandEvent& event);
+
+    // ---- program bytes are never re-encoded ----
+    // True when every character of the editor's text has a single byte (Latin-1). Otherwise
+    // says which character on which line cannot be saved, puts the cursor there and is false;
+    // nothing of the text or the document changes.
+    bool text_fits_latin1();
 
   private:
     DECLARE_EVENT_TABLE()

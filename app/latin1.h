@@ -4,8 +4,10 @@
 // - Program text, store names and paths are single-byte (Latin-1) characters: every byte 0-255
 //   is one character of the wxString and back, so unchanged text saves byte for byte.
 // - U() makes a wxString of a UTF-8 literal of the source (German texts with umlauts).
-// - to_bytes() gives the Latin-1 bytes of a text; a character outside Latin-1 (only possible
-//   in a path typed by the user) makes the whole text UTF-8, so no path gets lost.
+// - to_bytes() gives the Latin-1 bytes of a text, one byte per character, never re-encoded as a
+//   whole: saving refuses text with a character beyond Latin-1 before it gets here
+//   (text_fits_latin1); anywhere else such a character becomes '?'. Paths do not come here:
+//   they leave the window in the file system's encoding (path_bytes in app/paths.h).
 #include <wx/string.h>
 #include <string>
 
@@ -16,8 +18,11 @@ inline wxString latin1(const char* s) { return s ? wxString(s, wxConvISO8859_1) 
 inline wxString U(const char* s) { return wxString::FromUTF8(s); }
 
 inline std::string to_bytes(const wxString& s) {
-    wxCharBuffer b = s.mb_str(wxConvISO8859_1);
-    if (b.data() && (b.length() == s.length() || s.empty())) return std::string(b.data(), b.length());
-    wxScopedCharBuffer u = s.utf8_str();
-    return std::string(u.data(), u.length());
+    std::string out;
+    out.reserve(s.length());
+    for (wxString::const_iterator i = s.begin(); i != s.end(); ++i) {
+        const wxUint32 c = (*i).GetValue();
+        out += c <= 0xFF ? static_cast<char>(c) : '?';
+    }
+    return out;
 }

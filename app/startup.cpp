@@ -57,6 +57,15 @@ wxString zov_find_data(const wxString& name) {
     return wxEmptyString;
 }
 
+wxString zov_template_file(const wxString& configured, const wxString& def) {
+    if (!configured.empty() && wxFileName::FileExists(configured)) {
+        wxFileName f(configured);
+        f.MakeAbsolute();
+        return f.GetFullPath();
+    }
+    return zov_find_data(def);
+}
+
 wxString zov_config_path() {
     wxString base;
     if (!wxGetEnv(wxT("XDG_CONFIG_HOME"), &base) || base.empty()) {

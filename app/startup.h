@@ -13,3 +13,9 @@ wxString zov_config_path();
 // the installed data folder next to the executable (../share/zovfloppy), the install folder
 // chosen at build time, and the source tree's data/ folder for a program started from its build.
 wxString zov_find_data(const wxString& name);
+
+// The template file that "Programm"/"Unterprogramm" really use for the configured name
+// ("NewProgramm"/"NewUProgramm", default `def` = "new.prog"/"new.uprog"): the configured file
+// when it exists (a relative name counts from the working directory), else the installed
+// template `def`. Empty when neither exists.
+wxString zov_template_file(const wxString& configured, const wxString& def);

@@ -11,6 +11,8 @@
 BOOL CFloppyDisk::b9xME = CFloppyDisk::Is9xME();
 int CFloppyDisk::hFloppyDisk = -1;
 std::string CFloppyDisk::hFloppyPath;
+BOOL CFloppyDisk::hFloppyWrite = FALSE;
+int CFloppyDisk::lastOpenError = 0;
 
 namespace {
 
@@ -22,41 +24,65 @@ off_t sector_offset(uint16_t cylinder, uint16_t sector, uint16_t head) {
 
 BOOL CFloppyDisk::Is9xME() { return FALSE; }
 
-int CFloppyDisk::OpenFloppyDisk(const char* path) {
+int CFloppyDisk::OpenFloppyDisk(const char* path, BOOL write) {
     if (!path) return -1;
-    if (hFloppyDisk >= 0 && hFloppyPath == path) return hFloppyDisk;
+    if (hFloppyDisk >= 0 && hFloppyPath == path && (hFloppyWrite || !write)) return hFloppyDisk;
+    // Another path, or a read-only handle that is to write: the lock is given up and taken
+    // again with the new handle (two handles of one process would lock each other out).
     CloseFloppyDisk();
 
     struct stat st;
-    if (stat(path, &st) != 0) return -1;
-    int flags = O_RDWR | O_CLOEXEC;
+    if (stat(path, &st) != 0) {
+        lastOpenError = errno;
+        return -1;
+    }
+    int flags = (write ? O_RDWR : O_RDONLY) | O_CLOEXEC;
     const bool block = S_ISBLK(st.st_mode);
     if (block) flags |= O_EXCL;  // exclusive open of a block device (fails while in use)
     int fd;
-    if (S_ISREG(st.st_mode)) {
-        // An image file: locked by the rule of every writer (the path must still name the
-        // locked file), without waiting for another program.
+    if (S_ISREG(st.st_mode) && write) {
+        // An image file to write: a read-only file or file system is told as such; otherwise
+        // locked by the rule of every writer (the path must still name the locked file),
+        // without waiting for another program.
+        if (::access(path, W_OK) != 0 && IsWriteProtectedError(errno)) {
+            lastOpenError = errno;
+            return -1;
+        }
         zov::FileLock lk;
-        if (lk.lock(path, nullptr, 0) != zov::FileLock::Result::Locked) return -1;
+        if (lk.lock(path, nullptr, 0) != zov::FileLock::Result::Locked) {
+            lastOpenError = EBUSY;
+            return -1;
+        }
         fd = lk.take();
     } else {
         do fd = open(path, flags);
         while (fd < 0 && errno == EINTR);
-        if (fd < 0) return -1;
+        if (fd < 0) {
+            lastOpenError = errno;
+            return -1;
+        }
         if (!block && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            lastOpenError = errno;
             close(fd);
             return -1;
         }
     }
+    lastOpenError = 0;
     hFloppyDisk = fd;
     hFloppyPath = path;
+    hFloppyWrite = write ? TRUE : FALSE;
     return fd;
+}
+
+BOOL CFloppyDisk::IsWriteProtectedError(int err) {
+    return (err == EROFS || err == EACCES || err == EPERM) ? TRUE : FALSE;
 }
 
 void CFloppyDisk::CloseFloppyDisk() {
     if (hFloppyDisk >= 0) close(hFloppyDisk);  // closing releases the lock
     hFloppyDisk = -1;
     hFloppyPath.clear();
+    hFloppyWrite = FALSE;
 }
 
 BOOL CFloppyDisk::IsFloppyOpen() { return hFloppyDisk >= 0 ? TRUE : FALSE; }
@@ -105,7 +131,7 @@ int CFloppyDisk::ReadFloppyDiskNT2K(void* buffer, uint16_t cylinder, uint16_t se
 int CFloppyDisk::WriteFloppyDiskNT2K(const void* buffer, uint16_t cylinder, uint16_t sector, uint16_t head,
                                      const char* path) {
     if (!buffer || sector == 0) return 1;
-    const int fd = OpenFloppyDisk(path);
+    const int fd = OpenFloppyDisk(path, TRUE);
     if (fd < 0) return 1;
     const off_t off = sector_offset(cylinder, sector, head);
     const unsigned char* p = static_cast<const unsigned char*>(buffer);

@@ -10,14 +10,18 @@
 #include <wx/filedlg.h>
 #include <wx/utils.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/fileio.h"
+#include "app/paths.h"
 #include "disk/FloppyDisk.h"
 #include "disk/disk_session.h"
 #include "disk/emulator.h"
@@ -41,6 +45,47 @@ wxString size_message(long long size) {
     return U("Das Image kann nicht gelesen werden, da es nicht einer Standardgrösse (720k, 1.44MB) "
              "entspricht.\nGrösse: ") +
            wxString::Format(wxT("%lld"), size);
+}
+
+// Before a run that writes to the drive or image at `path`: it must open for writing. A
+// write-protected disk, a read-only image file or one on a read-only file system is told as
+// such and nothing starts. An image that does not exist yet (formatting makes it) needs a
+// writable folder. Other failures (a lock held by another program) are left to the run.
+bool may_write(const char* path, bool image, wxWindow* parent) {
+    struct stat st;
+    int err = 0;
+    if (::stat(path, &st) == 0) {
+        if (CFloppyDisk::OpenFloppyDisk(path, TRUE) >= 0) return true;
+        err = CFloppyDisk::lastOpenError;
+    } else if (image && errno == ENOENT) {
+        std::string dir = path;
+        const size_t slash = dir.rfind('/');
+        dir = slash == std::string::npos ? std::string(".")
+              : slash == 0               ? std::string("/")
+                                         : dir.substr(0, slash);
+        if (::access(dir.c_str(), W_OK) == 0) return true;
+        err = errno;
+    } else {
+        return true;
+    }
+    if (!CFloppyDisk::IsWriteProtectedError(err)) return true;
+    const wxString why = wxString::FromUTF8(zov::io_reason(err).c_str());
+    if (image)
+        wxMessageBox(wxString::Format(U("Das Image \"%s\" ist schreibgeschützt und kann nicht beschrieben "
+                                        "werden (%s).\nEs wurde nichts geschrieben."),
+                                      path_text(path), why),
+                     U("Schreibgeschützt"), wxOK | wxCENTRE | wxICON_ERROR, parent);
+    else
+        wxMessageBox(U("Die Diskette ist schreibgeschützt. Bitte den Schreibschutz der Diskette "
+                       "aufheben.\nEs wurde nichts geschrieben."),
+                     U("Schreibgeschützt"), wxOK | wxCENTRE | wxICON_ERROR, parent);
+    return false;
+}
+
+// Whether the configured drive is an image file (not drive A: or B:).
+bool drive_is_image(wxConfigBase* settings) {
+    const wxString drive = settings->Read(wxT("drive"), wxT("a"));
+    return drive != wxT("a") && drive != wxT("b");
 }
 
 // Appends progress lines to the editor without them counting as the user's changes.
@@ -92,7 +137,7 @@ BOOL Project2Frm::getFloppydrive(char* floppydisk, BOOL checksize) {
         copy_path(floppydisk, dev);
         return TRUE;
     }
-    std::string path = tobytes(settings->Read(wxT("virtuellpath"), wxEmptyString));
+    std::string path = path_bytes(settings->Read(wxT("virtuellpath"), wxEmptyString));
     std::string folder;
     int slot = 0;
     if (!drive_override.empty()) {
@@ -264,7 +309,7 @@ void Project2Frm::read_floppy_() {
         return;
     }
 
-    std::string prjpath = tobytes(settingsfile(wxT("floppy.prj")));
+    std::string prjpath = path_bytes(settingsfile(wxT("floppy.prj")));
     flpprj->save_as(prjpath.c_str());
     load_floppy_prj();
     const wxString retries =
@@ -423,6 +468,10 @@ void Project2Frm::prj2disk() {
 
     char path[512];
     getFloppydrive(path, FALSE);
+    if (!may_write(path, drive_is_image(settings), this)) {
+        setstatus(U("Diskette nicht geschrieben..."));
+        return;
+    }
 
     // A changed document the user keeps stops the run: its text must not be overwritten.
     if (!close_file()) {
@@ -503,8 +552,8 @@ void Project2Frm::format_zov() {
     const int floppy_typ = settings->Read(wxT("1.44MB"), wxEmptyString) == wxT("x") ? 2 : 1;
     char path[512];
     getFloppydrive(path, FALSE);
-    wxString drive = settings->Read(wxT("drive"), wxT("a"));
-    const bool image = drive != wxT("a") && drive != wxT("b");
+    const bool image = drive_is_image(settings);
+    if (!may_write(path, image, this)) return;
 
     zov::DiskSession session;
     wxString safety_note;
@@ -558,7 +607,7 @@ void Project2Frm::create_img(wxCommandEvent&) {
     wxFileDialog fd(this, U("Image speichern"), wxEmptyString, wxEmptyString, U("Alle Dateien|*.*"),
                     wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (fd.ShowModal() != wxID_OK) return;
-    std::string target = tobytes(joinpath(fd.GetDirectory(), fd.GetFilename()));
+    std::string target = path_bytes(chosen_path(fd));
 
     zov::ImageResult r;
     {
@@ -605,7 +654,7 @@ void Project2Frm::create_img(wxCommandEvent&) {
             break;
         default:
             wxMessageBox(wxString::Format(U("Die Datei \"%s\" kann nicht erstellt werden (%s)."),
-                                          frombytes(target), wxString::FromUTF8(r.error.c_str())),
+                                          path_text(target), wxString::FromUTF8(r.error.c_str())),
                          U("Image erstellen"), wxOK | wxCENTRE | wxICON_ERROR, this);
             setstatus(U("Image nicht erstellt..."));
             break;
@@ -616,7 +665,7 @@ void Project2Frm::write_img(wxCommandEvent&) {
     ZXTRACE();
     wxFileDialog fd(this, U("Image öffnen"), wxEmptyString, wxEmptyString, U("Alle Dateien|*.*"), wxFD_OPEN);
     if (fd.ShowModal() != wxID_OK) return;
-    std::string image = tobytes(joinpath(fd.GetDirectory(), fd.GetFilename()));
+    std::string image = path_bytes(chosen_path(fd));
 
     if (wxMessageBox(U("Alle Daten auf der Diskette werden gelöscht!"), U("Diskette überschreiben"),
                      wxOK | wxCANCEL, this) != wxOK)
@@ -630,6 +679,7 @@ void Project2Frm::write_img(wxCommandEvent&) {
 
     char path[512];
     getFloppydrive(path, FALSE);
+    if (!may_write(path, drive_is_image(settings), this)) return;
     zov::DiskSession session;
     wxString safety_note;
     if (!begin_disk_write(session, path, size == 737280 ? 1 : 2, safety_note)) return;
@@ -667,7 +717,7 @@ void Project2Frm::write_img(wxCommandEvent&) {
             break;
         default:
             wxMessageBox(wxString::Format(U("Das Image \"%s\" kann nicht gelesen werden (%s)."),
-                                          frombytes(image), wxString::FromUTF8(r.error.c_str())),
+                                          path_text(image), wxString::FromUTF8(r.error.c_str())),
                          U("Image schreiben"), wxOK | wxCENTRE | wxICON_ERROR, this);
             setstatus(U("Image schreiben fehlgeschlagen..."));
             break;

@@ -5,6 +5,7 @@
 #include <wx/artprov.h>
 #include <wx/filedlg.h>
 
+#include "app/paths.h"
 #include "app/zxLog.h"
 #include "disk/FloppyDisk.h"
 #include "disk/usb_ch.h"
@@ -76,8 +77,8 @@ void laufwerk_ch::CreateGUIControls() {
                          wxT("bt_ok"));
     bt_ok->SetFont(font);
 
-    bt_ch_path = new wxButton(this, ID_BT_CH_PATH, wxT("..."), wxPoint(272, 105), wxSize(33, 21), 0,
-                              wxDefaultValidator, wxT("bt_ch_path"));
+    bt_ch_path = new wxButton(this, ID_BT_CH_PATH, wxT("..."), wxPoint(272, 105), wxSize(33, 21),
+                              wxBU_EXACTFIT, wxDefaultValidator, wxT("bt_ch_path"));
     bt_ch_path->Enable(false);
     bt_ch_path->SetFont(font);
 
@@ -104,6 +105,14 @@ void laufwerk_ch::CreateGUIControls() {
     bt_usb->SetFont(font);
     // In the keyboard order after "OK", so the way through the three choices stays as it was.
     bt_usb->MoveAfterInTabOrder(bt_ok);
+    // Every control gets at least the room its text needs; the "..." button keeps its right edge
+    // and the path field ends before it.
+    for (wxWindow* w : {static_cast<wxWindow*>(ch_1_44mb), static_cast<wxWindow*>(cb_drive_a),
+                        static_cast<wxWindow*>(cb_drive_b), static_cast<wxWindow*>(cb_virtuell)})
+        grow_to_best(w);
+    grow_to_best(bt_ch_path, true);
+    const int gap = bt_ch_path->GetPosition().x - 4 - txt_path->GetPosition().x;
+    if (gap < txt_path->GetSize().x) txt_path->SetSize(gap, -1);
 
     SetTitle(U("Laufwerk wählen"));
     SetIcon(wxArtProvider::GetIcon(wxART_FLOPPY, wxART_FRAME_ICON));
@@ -144,8 +153,7 @@ void laufwerk_ch::bt_ch_pathClick(wxCommandEvent&) {
     wxFileDialog fd(this, U("Image für virtuelles Laufwerk wählen / erstellen"), wxEmptyString, wxEmptyString,
                     U("Alle Dateien|*.*"), wxFD_OPEN);
     if (fd.ShowModal() != wxID_OK) return;
-    wxString dir = fd.GetDirectory();
-    wxString path = dir.EndsWith(wxT("/")) ? dir + fd.GetFilename() : dir + wxT("/") + fd.GetFilename();
+    wxString path = chosen_path(fd);
     if (path.length() > 4095) path.Truncate(4095);
     txt_path->SetValue(path);
 }

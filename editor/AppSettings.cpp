@@ -1,11 +1,14 @@
 // The settings dialog.
 #include "editor/AppSettings.h"
 #include "app/latin1.h"
+#include "app/paths.h"
 
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/statbox.h>
 
+#include "app/startup.h"
 #include "editor/AboutDLG.h"
 #include "editor/progfile.h"
 
@@ -43,7 +46,7 @@ void AppSettings::CreateGUIControls() {
                              wxDefaultValidator, wxT("txt_log"));
     txt_log->SetFont(font);
 
-    bt_log = new wxButton(this, ID_BT_LOG, wxT("..."), wxPoint(277, 316), wxSize(23, 25), 0,
+    bt_log = new wxButton(this, ID_BT_LOG, wxT("..."), wxPoint(277, 316), wxSize(23, 25), wxBU_EXACTFIT,
                           wxDefaultValidator, wxT("bt_log"));
 
     WxStaticText7 = text(ID_WXSTATICTEXT7, "Mithilfe des Logs können Fehler gefunden werden.", 15, 278, 249,
@@ -76,9 +79,9 @@ void AppSettings::CreateGUIControls() {
 
     WxStaticText4 = text(ID_WXSTATICTEXT4, "Programm:", 15, 181, 55, 18, "WxStaticText4");
 
-    bt_uprog = new wxButton(this, ID_BT_UPROG, wxT("..."), wxPoint(277, 197), wxSize(23, 25), 0,
+    bt_uprog = new wxButton(this, ID_BT_UPROG, wxT("..."), wxPoint(277, 197), wxSize(23, 25), wxBU_EXACTFIT,
                             wxDefaultValidator, wxT("bt_uprog"));
-    bt_prog = new wxButton(this, ID_BT_PROG, wxT("..."), wxPoint(277, 151), wxSize(23, 25), 0,
+    bt_prog = new wxButton(this, ID_BT_PROG, wxT("..."), wxPoint(277, 151), wxSize(23, 25), wxBU_EXACTFIT,
                            wxDefaultValidator, wxT("bt_prog"));
 
     txt_prog = new wxTextCtrl(this, ID_TXT_PROG, wxEmptyString, wxPoint(15, 152), wxSize(258, 22), 0,
@@ -102,6 +105,28 @@ void AppSettings::CreateGUIControls() {
     WxStaticBox1 = new wxStaticBox(this, ID_WXSTATICBOX1, wxT("Editor"), wxPoint(7, 8), wxSize(298, 75));
     WxStaticBox1->SetFont(font);
 
+    txt_prog_used = new wxStaticText(this, ID_TXT_PROG_USED, wxEmptyString, wxPoint(75, 135), wxSize(225, 16),
+                                     wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_START, wxT("txt_prog_used"));
+    txt_prog_used->SetFont(font);
+    txt_uprog_used =
+        new wxStaticText(this, ID_TXT_UPROG_USED, wxEmptyString, wxPoint(75, 181), wxSize(225, 16),
+                         wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_START, wxT("txt_uprog_used"));
+    txt_uprog_used->SetFont(font);
+    // Every control gets at least the room its text needs; the "..." buttons keep their right
+    // edge and their fields end before them.
+    grow_to_best(cb_syntax);
+    grow_to_best(cb_log);
+    for (wxButton* b : {bt_prog, bt_uprog, bt_log}) grow_to_best(b, true);
+    for (std::pair<wxTextCtrl*, wxButton*> p :
+         {std::make_pair(txt_prog, bt_prog), std::make_pair(txt_uprog, bt_uprog),
+          std::make_pair(txt_log, bt_log)}) {
+        const int room = p.second->GetPosition().x - 4 - p.first->GetPosition().x;
+        if (room < p.first->GetSize().x) p.first->SetSize(room, -1);
+    }
+    txt_prog->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { show_used_templates(); });
+    txt_uprog->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { show_used_templates(); });
+    show_used_templates();
+
     SetTitle(wxT("Einstellungen"));
     SetIcon(zov_floppy_icon());
     SetSize(wxSize(320, 439));
@@ -112,11 +137,17 @@ void AppSettings::setSyntax(BOOL on) { cb_syntax->SetValue(on != 0); }
 void AppSettings::setLog(BOOL on) { cb_log->SetValue(on != 0); }
 BOOL AppSettings::getSyntax() { return cb_syntax->GetValue() ? 1 : 0; }
 BOOL AppSettings::getLog() { return cb_log->GetValue() ? 1 : 0; }
-void AppSettings::setProgpath(const char* p) { txt_prog->ChangeValue(latin1(p)); }
-void AppSettings::setUprogpath(const char* p) { txt_uprog->ChangeValue(latin1(p)); }
-void AppSettings::setPath(const char* p) { txt_log->ChangeValue(latin1(p)); }
-void AppSettings::setProgpath(const wxString& p) { txt_prog->ChangeValue(p); }
-void AppSettings::setUprogpath(const wxString& p) { txt_uprog->ChangeValue(p); }
+void AppSettings::setProgpath(const char* p) { setProgpath(path_text(p)); }
+void AppSettings::setUprogpath(const char* p) { setUprogpath(path_text(p)); }
+void AppSettings::setPath(const char* p) { txt_log->ChangeValue(path_text(p)); }
+void AppSettings::setProgpath(const wxString& p) {
+    txt_prog->ChangeValue(p);
+    show_used_templates();
+}
+void AppSettings::setUprogpath(const wxString& p) {
+    txt_uprog->ChangeValue(p);
+    show_used_templates();
+}
 void AppSettings::setPath(const wxString& p) { txt_log->ChangeValue(p); }
 wxString AppSettings::getProgpath() { return txt_prog->GetValue(); }
 wxString AppSettings::getUprogpath() { return txt_uprog->GetValue(); }
@@ -141,7 +172,31 @@ void AppSettings::bt_cancelClick(wxCommandEvent&) {
 void AppSettings::choose_template(wxTextCtrl* field, const char* wildcard) {
     wxFileDialog dlg(this, U("Datei öffnen"), wxEmptyString, wxEmptyString, U(wildcard), wxFD_OPEN);
     if (dlg.ShowModal() != wxID_OK) return;
-    field->SetValue(dlg.GetDirectory() + wxT("/") + dlg.GetFilename());
+    field->SetValue(chosen_path(dlg));
+}
+
+void AppSettings::show_used_templates() {
+    struct Row {
+        wxTextCtrl* field;
+        wxStaticText* used;
+        const wxChar* def;
+    };
+    const Row rows[] = {{txt_prog, txt_prog_used, wxT("new.prog")},
+                        {txt_uprog, txt_uprog_used, wxT("new.uprog")}};
+    for (const Row& r : rows) {
+        if (!r.field || !r.used) continue;
+        const wxString name = r.field->GetValue();
+        const wxString file = zov_template_file(name, r.def);
+        wxString text;
+        if (file.empty())
+            text = U("Vorlage nicht gefunden!");
+        else if (!name.empty() && wxFileName::FileExists(name))
+            text = U("verwendet: ") + file;
+        else
+            text = U("verwendet: installierte Vorlage ") + file;
+        r.used->SetLabel(text);
+        r.used->SetToolTip(text);
+    }
 }
 
 void AppSettings::bt_progClick(wxCommandEvent&) { choose_template(txt_prog, zov::filetype_prg); }

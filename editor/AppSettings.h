@@ -35,6 +35,9 @@ class AppSettings : public wxDialog {
     wxStaticText* WxStaticText1;
     wxCheckBox* cb_syntax;
     wxStaticBox* WxStaticBox1;
+    // Beside each template's label: the file that "Programm"/"Unterprogramm" really use.
+    wxStaticText* txt_prog_used;
+    wxStaticText* txt_uprog_used;
 
     enum {
         ID_WXSTATICTEXT9 = 1035,
@@ -59,6 +62,8 @@ class AppSettings : public wxDialog {
         ID_WXSTATICTEXT1 = 1005,
         ID_CB_SYNTAX = 1004,
         ID_WXSTATICBOX1 = 1003,
+        ID_TXT_PROG_USED = 1036,
+        ID_TXT_UPROG_USED = 1037,
     };
 
     void setSyntax(BOOL on);
@@ -85,7 +90,9 @@ class AppSettings : public wxDialog {
 
   private:
     void CreateGUIControls();
-    // File chooser for a template; on OK `field` gets directory + "/" + file name.
+    // File chooser for a template; on OK `field` gets the chosen file's path.
     void choose_template(wxTextCtrl* field, const char* wildcard);
+    // Shows the file really used for each template field's current text.
+    void show_used_templates();
     DECLARE_EVENT_TABLE()
 };

@@ -1,6 +1,7 @@
 // The file properties dialog.
 #include "editor/Filesettings.h"
 #include "app/latin1.h"
+#include "app/paths.h"
 
 #include <cstring>
 #include <string>
@@ -80,7 +81,7 @@ void Filesettings::setBin(char* b, int len) {
 
 void Filesettings::setName(const char* n) { txt_name->ChangeValue(latin1(n ? n : "")); }
 
-void Filesettings::setPath(const char* p) { txt_pfad->ChangeValue(latin1(p ? p : "")); }
+void Filesettings::setPath(const char* p) { txt_pfad->ChangeValue(path_text(p)); }
 
 void Filesettings::setReadonly(BOOL kommentar) {
     txt_name->SetEditable(false);

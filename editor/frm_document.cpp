@@ -15,6 +15,7 @@
 
 #include "app/fileio.h"
 #include "app/strutil.h"
+#include "app/paths.h"
 #include "editor/Filesettings.h"
 #include "editor/highlight.h"
 #include "editor/progfile.h"
@@ -60,7 +61,6 @@ void Project2Frm::file_open(const char* name) {
     std::memset(bintemp, 0, bytes.size() + 10);
     if (!bytes.empty()) std::memcpy(bintemp, bytes.data(), bytes.size());
     lenbintemp = static_cast<int>(bytes.size());
-    setfileende(bintemp, &lenbintemp);
 
     switch (zov::type_from_name(path)) {
         case zov::NameType::Subprogram:
@@ -77,6 +77,8 @@ void Project2Frm::file_open(const char* name) {
                       : 2;
             break;
     }
+    // The header is carried over as it was read: the end marker is searched in the text.
+    setfileende(bintemp, &lenbintemp, typ);
 
     // ChangeValue: loading a document is no change by the user.
     txt_edit->ChangeValue(frombytes(zov::text_of(bintemp, lenbintemp, typ)));
@@ -87,13 +89,45 @@ void Project2Frm::file_open(const char* name) {
     _opened_file();
 }
 
-void Project2Frm::setfileende(char* bin, int* len) {
+void Project2Frm::setfileende(char* bin, int* len, char typ) {
     ZXTRACE((void*)bin);
-    zov::setfileende(bin, len);
+    zov::setfileende(bin, len, typ);
+}
+
+bool Project2Frm::text_fits_latin1() {
+    const wxString text = txt_edit->GetValue();
+    long line = 1, column = 0, at = 0;
+    for (wxString::const_iterator i = text.begin(); i != text.end(); ++i, ++at) {
+        const wxUniChar c = *i;
+        if (c.GetValue() > 0xFF) {
+            ZXTRACE(line, column, static_cast<unsigned long>(c.GetValue()));
+            // The cursor goes to the character (selected, so that it can be seen and replaced).
+            long pos = txt_edit->XYToPosition(column, line - 1);
+            if (pos < 0) pos = at;
+            txt_edit->SetSelection(pos, pos + 1);
+            txt_edit->ShowPosition(pos);
+            txt_edit->SetFocus();
+            wxMessageBox(wxString::Format(U("Die Datei kann so nicht gespeichert werden: Das Zeichen \"%s\" "
+                                            "(U+%04lX) in Zeile %ld hat kein Byte im Zeichensatz der "
+                                            "Steuerung (ISO-8859-1).\nBitte ersetzen Sie es; es wurde "
+                                            "nichts gespeichert."),
+                                          wxString(c), static_cast<unsigned long>(c.GetValue()), line),
+                         U("Fehler"), wxOK | wxICON_ERROR, this);
+            return false;
+        }
+        if (c == wxT('\n')) {
+            ++line;
+            column = 0;
+        } else {
+            ++column;
+        }
+    }
+    return true;
 }
 
 void Project2Frm::_file_save(const char* name) {
     ZXTRACE();
+    if (!text_fits_latin1()) return;
     const bool to_disk = name != NULL || filetyp == FileOpen;
     if (to_disk) {
         const std::string path = name ? std::string(name) : std::string(filename);
@@ -105,18 +139,20 @@ void Project2Frm::_file_save(const char* name) {
         std::string text = tobytes(txt_edit->GetValue());
         std::vector<unsigned char> out =
             zov::build_program_file(bintemp, bintemp ? lenbintemp : 0, typ, text);
-        if (!zov::write_file_atomic(path, out.data(), out.size())) {
+        std::string why;
+        if (!zov::write_file_atomic(path, out.data(), out.size(), &why)) {
             wxMessageBox(
-                U("Datei konnte nicht gespeichert werden da die Datei nicht geöffnet werden konnte!"),
+                U("Datei konnte nicht gespeichert werden da die Datei nicht geöffnet werden konnte!") +
+                    reason_line(why),
                 U("Fehler"), wxOK | wxICON_ERROR, this);
             return;
         }
-        setstatus(wxString::Format(U("Datei gespeichert unter \"%s\""), frombytes(path)));
+        setstatus(wxString::Format(U("Datei gespeichert unter \"%s\""), path_text(path)));
         changed = 0;
         const bool was_record = filetyp != FileOpen;
         setfilename(path.c_str(), NULL);
         filetyp = FileOpen;
-        SetTitle(wxT("Zov Floppy - ") + frombytes(dateiname, std::strlen(dateiname)));
+        SetTitle(wxT("Zov Floppy - ") + path_text(dateiname));
         if (was_record && last_treeview.IsOk()) {
             // The document is a disk file now, no longer the record of the bold tree item.
             filetree->SetItemBold(last_treeview, false);
@@ -185,7 +221,7 @@ void Project2Frm::new_file(int typ) {
                   : 3;
     const wxString path = template_path(typ);
     const unsigned long before = g_files_opened;
-    file_open(tobytes(path).c_str());
+    file_open(path_bytes(path).c_str());
     if (g_files_opened == before) return;
     // The document has no disk name yet: the first save asks for one.
     filename[0] = 0;
@@ -197,15 +233,14 @@ BOOL Project2Frm::_open_zov_file() {
     wxFileDialog dlg(this, U("Datei öffnen"), wxEmptyString, wxEmptyString, U(zov::Zov_FILE_TYPES),
                      wxFD_OPEN);
     if (dlg.ShowModal() != wxID_OK) return 0;
-    wxString path = dlg.GetDirectory() + wxT("/") + dlg.GetFilename();
-    file_open(tobytes(path).c_str());
+    file_open(path_bytes(chosen_path(dlg)).c_str());
     return 1;
 }
 
 void Project2Frm::_opened_file() {
     ZXTRACE();
     enable_document_items(this, true);
-    SetTitle(wxT("Zov Floppy - ") + frombytes(dateiname, std::strlen(dateiname)));
+    SetTitle(wxT("Zov Floppy - ") + path_text(dateiname));
     setstatus(U("Datei geöffnet..."));
     if (highlighter) highlighter->updateall();
     changed = 0;
@@ -215,6 +250,7 @@ void Project2Frm::_opened_file() {
 
 void Project2Frm::_file_save_as() {
     ZXTRACE();
+    if (!text_fits_latin1()) return;
     wxString wildcard;
     if (typ == 1)
         wildcard = U(zov::filetype_prg);
@@ -229,14 +265,13 @@ void Project2Frm::_file_save_as() {
     wxString startdir;
     if (filetyp == FileOpen && std::strchr(filename, '/')) {
         std::string p = filename;
-        startdir = frombytes(p.substr(0, p.rfind('/')));
+        startdir = path_text(p.substr(0, p.rfind('/')));
         if (startdir.empty()) startdir = wxT("/");
     }
-    wxFileDialog dlg(this, U("Datei speichern"), startdir, frombytes(dateiname, std::strlen(dateiname)),
-                     wildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    wxFileDialog dlg(this, U("Datei speichern"), startdir, path_text(dateiname), wildcard,
+                     wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dlg.ShowModal() != wxID_OK) return;
-    wxString path = dlg.GetDirectory() + wxT("/") + dlg.GetFilename();
-    _file_save(tobytes(path).c_str());
+    _file_save(path_bytes(chosen_path(dlg)).c_str());
 }
 
 BOOL Project2Frm::close_file() {

@@ -205,12 +205,11 @@ wxString Project2Frm::template_path(int typ) {
     const wxString key = typ == 2 ? wxT("NewProgramm") : wxT("NewUProgramm");
     const wxString def = typ == 2 ? wxT("new.prog") : wxT("new.uprog");
     wxString path = settings->Read(key, def);
-    // Without a template of the user's own and none in the working directory, the program's
-    // installed template serves, so a new program can be made wherever the program is started.
-    if (!settings->HasEntry(key) && !wxFileExists(def)) {
-        wxString installed = zov_find_data(def);
-        if (!installed.empty()) path = installed;
-    }
+    // A template name that names no file (also the default name that OK in the settings
+    // dialog stores) falls back to the program's installed template, so a new program can be
+    // made wherever the program is started.
+    const wxString used = zov_template_file(path, def);
+    if (!used.empty()) path = used;
     return path;
 }
 

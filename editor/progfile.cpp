@@ -42,10 +42,13 @@ std::vector<unsigned char> build(const char* bin, int lenbin, char typ, const st
 
 int text_offset(char typ) { return typ == 1 ? 53 : 52; }
 
-void setfileende(char* bin, int* len) {
+void setfileende(char* bin, int* len) { setfileende(bin, len, 0); }
+
+void setfileende(char* bin, int* len, char typ) {
     if (!bin || !len) return;
     const int n = *len;
-    for (int i = 0; i + 1 < n; ++i) {
+    const int from = (typ == 1 || typ == 2) && n >= text_offset(typ) ? text_offset(typ) : 0;
+    for (int i = from; i + 1 < n; ++i) {
         if (bin[i] != ':') continue;
         const unsigned char next = static_cast<unsigned char>(bin[i + 1]);
         if (next != 0x1A && next != 0x03 && next != 0x01) continue;

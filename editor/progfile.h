@@ -15,6 +15,11 @@ int text_offset(char typ);  // 53 for typ 1, 52 otherwise
 // ':' becomes a line feed, the next byte a zero byte and *len ends after the line feed.
 // Without a marker nothing changes.
 void setfileende(char* bin, int* len);
+// The same for a document of type `typ` (1 program, 2 subprogram): when the bytes hold a
+// complete header (at least text_offset(typ) bytes), the search starts at the text, so the
+// header is carried over as it was read whatever it holds. Shorter bytes are searched from the
+// start, as above. typ 0 (not known) searches from the start.
+void setfileende(char* bin, int* len, char typ);
 
 enum class NameType { Program, Subprogram, Unknown };
 NameType type_from_name(const std::string& path);  // "uprog" -> Sub, "prog" -> Program, else Unknown

@@ -1,6 +1,7 @@
 // The project properties dialog.
 #include "project/Prjsettings.h"
 #include "app/latin1.h"
+#include "app/paths.h"
 
 #include <wx/artprov.h>
 
@@ -74,7 +75,7 @@ char* Prjproperties::getPrjname() {
 
 void Prjproperties::setFiles(const char* files) { txt_files->ChangeValue(latin1(files)); }
 
-void Prjproperties::setPath(const char* path) { txt_path->ChangeValue(latin1(path)); }
+void Prjproperties::setPath(const char* path) { txt_path->ChangeValue(path_text(path)); }
 
 void Prjproperties::bt_okClick(wxCommandEvent&) { EndModal(wxID_OK); }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/paths.h"
 #include "editor/progfile.h"
 #include "project/projekt.h"
 
@@ -81,7 +82,10 @@ void Project2Frm::Mnuhinzufgen1055Click(wxCommandEvent&) {
     if (filetyp == FileClosed) {
         if (!_open_zov_file() || filetyp == FileClosed) return;
     }
-    std::vector<char> name(dateiname, dateiname + std::strlen(dateiname) + 1);
+    if (!text_fits_latin1()) return;
+    // A disk file's name is the file system's (UTF-8 here); the store's names are Latin-1.
+    const std::string base = filetyp == FileOpen ? tobytes(path_text(dateiname)) : std::string(dateiname);
+    std::vector<char> name(base.c_str(), base.c_str() + base.size() + 1);
     strtoupper(name.data());
     if (!controlname(name.data())) {
         name.assign({'N', 'E', 'U', '\0'});

@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "app/paths.h"
 #include "project/Prjsettings.h"
 #include "project/projekt.h"
 
@@ -26,7 +27,7 @@ bool choose_project_file(wxWindow* parent, bool save, std::string& path) {
                      wxEmptyString, U("Projekte (*.prj)|*.prj"),
                      save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : wxFD_OPEN);
     if (dlg.ShowModal() != wxID_OK) return false;
-    path = Project2Frm::tobytes(Project2Frm::joinpath(dlg.GetDirectory(), dlg.GetFilename()));
+    path = path_bytes(chosen_path(dlg));
     return true;
 }
 
@@ -43,7 +44,7 @@ void Project2Frm::load_floppy_prj() {
         ZXMARK();
         flpprj = new Projekt_files(treeicon_folder_open, treeicon_folder_closed, treeicon_file);
         ZXMARK();
-        std::string path = tobytes(settingsfile(wxT("floppy.prj")));
+        std::string path = path_bytes(settingsfile(wxT("floppy.prj")));
         if (!flpprj->open(path.c_str())) return;
         ZXMARK();
     }
@@ -53,7 +54,7 @@ void Project2Frm::load_floppy_prj() {
 
 void Project2Frm::open_hd_store() {
     ZXTRACE();
-    std::string path = tobytes(settingsfile(wxT("hd.prj")));
+    std::string path = path_bytes(settingsfile(wxT("hd.prj")));
     delete hdprj;
     hdprj = new Projekt_files(treeicon_folder_open, treeicon_folder_closed, treeicon_file);
     hdprj->setlazy(true);  // the table at start, each program when it is needed
@@ -73,14 +74,14 @@ void Project2Frm::open_hd_store() {
                 wxMessageBox(wxString::Format(U("Die Datei \"%s\" konnte nicht gelesen werden.\n"
                                                 "Sie wurde unverändert nach \"%s\" verschoben.\n"
                                                 "Es wurde ein leerer HD-Speicher angelegt."),
-                                              frombytes(path), frombytes(aside)),
+                                              path_text(path), path_text(aside)),
                              U("HD-Speicher"), wxOK | wxICON_WARNING);
             } else {
                 wxMessageBox(
                     wxString::Format(U("Die Datei \"%s\" konnte nicht gelesen und nicht beiseite gelegt "
                                        "werden.\nDer HD-Speicher bleibt leer und wird nicht gespeichert, "
                                        "damit die Datei erhalten bleibt."),
-                                     frombytes(path)),
+                                     path_text(path)),
                     U("HD-Speicher"), wxOK | wxICON_WARNING);
                 keep_name = false;
             }
@@ -110,7 +111,7 @@ void Project2Frm::new_prj() {
 // "Lasproject" holds the absolute path of the open project, so the next start finds it
 // whatever the working directory is then.
 static wxString absolute_path(const std::string& path) {
-    wxFileName fn(Project2Frm::frombytes(path));
+    wxFileName fn(path_text(path));
     fn.MakeAbsolute();
     return fn.GetFullPath();
 }

@@ -150,9 +150,10 @@ void Project2Frm::load_from_prj(Projekt_files* projektcls, wxTreeItemId akitem) 
     if (size) std::memcpy(bintemp, data, size);
     std::memset(bintemp + size, 0, 10);
     lenbintemp = size;
-    setfileende(bintemp, &lenbintemp);
-
     typ = t;
+    // The header is carried over as it was read: the end marker is searched in the text.
+    setfileende(bintemp, &lenbintemp, typ);
+
     txt_edit->ChangeValue(frombytes(zov::text_of(bintemp, lenbintemp, typ)));
 
     char fname[512];

@@ -10,6 +10,7 @@
 #include <numeric>
 
 #include "app/strutil.h"
+#include "app/paths.h"
 #include "project/container.h"
 
 using zov::copy_bounded;
@@ -177,7 +178,10 @@ BOOL Projekt_files::save_as(const char* name) {
     sync();
     if (!saved) {
         last_error_ = err;
-        error_box("Projekt konnte nicht gespeichert werden, da die Datei nicht geöffnet werden konnte.");
+        wxMessageBox(
+            u8("Projekt konnte nicht gespeichert werden, da die Datei nicht geöffnet werden konnte.") +
+                reason_line(err),
+            u8("Fehler"), wxOK | wxICON_ERROR);
         return FALSE;
     }
     last_error_.clear();

@@ -195,3 +195,36 @@ TEST(ProgFile, FilterTexts) {
 }
 
 }  // namespace
+
+// A marker-like pair inside a complete header is header data: with the document's type known,
+// the search starts at the text and the header comes back byte for byte when saved. Bytes shorter
+// than a header are searched from the start, as without a type.
+TEST(ProgFile, MarkerInsideTheHeaderKeepsTheHeader) {
+    struct Case {
+        char typ;
+        int at;
+        unsigned char second;
+    };
+    const Case cases[] = {{1, 30, 0x01}, {1, 10, 0x1A}, {1, 51, 0x03}, {2, 0, 0x1A}, {2, 50, 0x01}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at);
+        std::string h = header(c.typ);
+        h[static_cast<size_t>(c.at)] = ':';
+        h[static_cast<size_t>(c.at) + 1] = static_cast<char>(c.second);
+        Bytes f = zov::build_program_file(h.data(), static_cast<int>(h.size()), c.typ, "N10 G0\n");
+        std::vector<char> bin(f.begin(), f.end());
+        bin.resize(f.size() + 10, '\0');
+        int len = static_cast<int>(f.size());
+        zov::setfileende(bin.data(), &len, c.typ);
+        EXPECT_EQ(h, std::string(bin.data(), h.size()));
+        const std::string text = zov::text_of(bin.data(), len, c.typ);
+        EXPECT_EQ("N10 G0\n", text);
+        EXPECT_EQ(f, zov::build_program_file(bin.data(), len, c.typ, text));
+    }
+    // Shorter than a header: the marker found at the start ends it, as before.
+    std::vector<char> shortbin = {'%', 'A', ':', 0x1A, 'B', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    int len = 5;
+    zov::setfileende(shortbin.data(), &len, 1);
+    EXPECT_EQ(3, len);
+    EXPECT_EQ('\n', shortbin[2]);
+}

@@ -6,8 +6,8 @@
 #  3. write the project onto the disk,
 #  4. read the disk back and copy a program from the floppy store to the HD store (context menu
 #     key in the tree),
-#  5. open that program from the HD store, change it, save it into the store, end the program
-#     and start it again,
+#  5. open that program from the HD store, change it (an umlaut and a "€", which saving refuses),
+#     save it into the store, end the program and start it again,
 #  6. check the files left behind: HD store, disk image (read with zovdisk), project file,
 #     configuration and the trace log.
 # A screenshot of every step goes to the output folder ($E2E_OUT, default <build>/e2e_day).
@@ -305,11 +305,17 @@ wait_window '^Zov Floppy - BOHRUNG$' >/dev/null || fail "BOHRUNG did not open fr
 sleep 0.3
 focus "$main"
 key ctrl+End
-type_text "M30"
+# An umlaut and a character without a single byte ("€", AltGr+E): saving is refused, the "€" is
+# selected; Delete takes it out and the program saves with the umlaut as its one byte.
+type_text "M30 ä€"
+key ctrl+s
+answer '^Fehler$' euro_abgelehnt Return
+focus "$main"
+key Delete
 key Return
 key ctrl+s
 mkdir -p "$work/hd_out"
-wait_for "'$zovdisk' prj get '$work/hd.prj' BOHRUNG -o '$work/hd_out' -f && grep -q M30 '$work/hd_out/BOHRUNG.prog'" 10 ||
+wait_for "'$zovdisk' prj get '$work/hd.prj' BOHRUNG -o '$work/hd_out' -f && grep -q 'M30 ' '$work/hd_out/BOHRUNG.prog'" 10 ||
   fail "the changed program did not reach the HD store"
 shot geaendert_gespeichert
 end_program
@@ -332,10 +338,12 @@ mkdir -p "$work/hd_out"
 "$zovdisk" prj get "$work/hd.prj" BOHRUNG -o "$work/hd_out" >/dev/null 2>&1 || fail "BOHRUNG not in hd.prj"
 hdfile="$work/hd_out/BOHRUNG.prog"
 # (the template's text is one empty line, which stays below the typed lines)
-text=$(tail -c +54 "$hdfile" | tr -d '\000' | sed 's/:\x1a.*//')
-want=$(printf 'G90 G0 X10 Y20\nG1 Z-5 F100\nG0 Z50\n\nM30\n')
+text=$(tail -c +54 "$hdfile" | tr -d '\000' | LC_ALL=C sed 's/:\x1a.*//')
+want=$(printf 'G90 G0 X10 Y20\nG1 Z-5 F100\nG0 Z50\n\nM30 \344\n')
 [ "$text" = "$want" ] || fail "HD text differs: $(printf %q "$text")"
 cmp -s -n 53 "$hdfile" "$src/data/new.prog" || fail "HD record lost the program header"
+# No byte of the program was re-encoded: the umlaut is the one byte 0xE4, no UTF-8 anywhere.
+[ "$(LC_ALL=C grep -c $'\xc3\|\xe2\x82' "$hdfile")" -eq 0 ] || fail "UTF-8 bytes in the saved program"
 [ $(( $(stat -c %s "$hdfile") % 128 )) -eq 0 ] || fail "HD record not whole records"
 # Nothing else went into the HD store.
 prj_ls "$work/hd.prj" | grep -q '^1 Dateien\|^1 Datei' || fail "hd.prj: $(prj_ls "$work/hd.prj")"

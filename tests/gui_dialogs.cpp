@@ -3,6 +3,9 @@
 #include "tests/support/gui_fixture.h"
 #include "app/latin1.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 
@@ -106,9 +109,22 @@ TEST_F(SettingsTest, ControlsIdsLabelsAndFonts) {
         EXPECT_EQ(c.id, c.w->GetId());
         EXPECT_EQ(&dlg, c.w->GetParent());
         if (c.label) EXPECT_EQ(U(c.label), c.w->GetLabel());
-        EXPECT_EQ(wxPoint(c.x, c.y), c.w->GetPosition());
+        if (c.label && std::string(c.label) == "...") {
+            // The "..." buttons have at least the room their text needs: they keep their right
+            // edge and their vertical centre, and their field ends before them.
+            const wxRect r = c.w->GetRect();
+            EXPECT_GE(r.width, std::max(23, c.w->GetBestSize().x));
+            EXPECT_EQ(c.x + 23, r.x + r.width);
+            EXPECT_LE(std::abs((c.y + 12) - (r.y + r.height / 2)), 1);
+        } else {
+            EXPECT_EQ(wxPoint(c.x, c.y), c.w->GetPosition());
+        }
         EXPECT_EQ(c.arial, isarial8(c.w));
     }
+    for (std::pair<wxTextCtrl*, wxButton*> p :
+         {std::make_pair(dlg.txt_prog, dlg.bt_prog), std::make_pair(dlg.txt_uprog, dlg.bt_uprog),
+          std::make_pair(dlg.txt_log, dlg.bt_log)})
+        EXPECT_LT(p.first->GetRect().GetRight(), p.second->GetRect().GetLeft());
 }
 
 TEST_F(SettingsTest, OkWithoutChangesWritesAllFiveWithTheDialogsDefaults) {
@@ -228,17 +244,20 @@ TEST_F(SettingsTest, LogSettingLeavesTheRunningLogAlone) {
     EXPECT_GT(slurp(log).size(), before);
 }
 
-TEST_F(SettingsTest, EmptyTemplateIsStoredAndTheNextNewDocumentReportsIt) {
+// An empty template name names no file: it is stored as it is, and a new program comes from the
+// installed template (as the dialog says while the field is empty).
+TEST_F(SettingsTest, EmptyTemplateIsStoredAndTheInstalledTemplateServes) {
     makeframe();
     settingsdialog([](AppSettings* d) {
         d->txt_prog->SetValue("");
+        EXPECT_NE(wxNOT_FOUND, d->txt_prog_used->GetLabel().Find(U("installierte Vorlage")));
         return wxID_OK;
     });
     EXPECT_TRUE(hasconfig("NewProgramm"));
     EXPECT_EQ("", readconfig("NewProgramm", "?"));
-    wxTEST_DIALOG(send(frm, ID_MNU_PROGRAMM_1084),
-                  wxExpectModal<wxMessageDialog>(wxOK).Describe("Datei konnte nicht geöffnet werden!"));
-    EXPECT_EQ(FileClosed, frm->filetyp);
+    send(frm, ID_MNU_PROGRAMM_1084);
+    EXPECT_EQ(FileOpen, frm->filetyp);
+    EXPECT_EQ(U("Zov Floppy - new.prog"), frm->GetTitle());
 }
 
 // wxGTK's directory dialog reports a folder only after a real choice, so the test answers

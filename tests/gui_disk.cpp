@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -1016,8 +1017,24 @@ TEST_F(DiskTest, DriveDialogLayoutAndOpenStates) {
     for (const Ctl& c : ctls) {
         EXPECT_EQ(c.id, c.w->GetId());
         if (c.label) EXPECT_EQ(U(c.label), c.w->GetLabel());
+        // Each control has at least its listed size and at least the room its text needs; the
+        // "..." button grows to the left and about its centre, the path field ends before it.
+        const wxRect r = c.w->GetRect();
+        EXPECT_GE(r.width, c.wd) << c.id;
+        EXPECT_GE(r.height, c.h) << c.id;
+        if (c.w != d->txt_path && c.w != d->bt_ok && c.w != d->bt_cancel) {
+            EXPECT_GE(r.width, c.w->GetBestSize().x) << c.id;
+        }
+        if (c.w == d->bt_ch_path) {
+            EXPECT_EQ(c.x + c.wd, r.x + r.width) << c.id;
+            EXPECT_LE(std::abs((c.y + c.h / 2) - (r.y + r.height / 2)), 1) << c.id;
+            EXPECT_LT(d->txt_path->GetRect().GetRight(), r.x) << c.id;
+            continue;
+        }
         EXPECT_EQ(wxPoint(c.x, c.y), c.w->GetPosition()) << c.id;
-        EXPECT_EQ(wxSize(c.wd, c.h), c.w->GetSize()) << c.id;
+        if (c.w != d->ch_1_44mb && c.w != d->cb_virtuell) {
+            EXPECT_EQ(wxSize(c.wd, c.h), r.GetSize()) << c.id;
+        }
         EXPECT_EQ(8, c.w->GetFont().GetPointSize()) << c.id;
         EXPECT_EQ("Arial", c.w->GetFont().GetFaceName()) << c.id;
     }

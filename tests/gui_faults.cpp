@@ -39,10 +39,11 @@ void writestore(const std::string& path, const std::vector<std::pair<std::string
     ASSERT_TRUE(zov::save_container(path, c));
 }
 
-// Answers one error box after checking its text and caption.
+// Answers one error box after checking its text and caption: the first line says what failed,
+// the second line the reason.
 class ErrorBox : public wxExpectModalBase<wxMessageDialog, ErrorBox> {
   public:
-    explicit ErrorBox(const char* text) : text_(text) {}
+    ErrorBox(const char* text, const char* reason) : text_(std::string(text) + "\n" + reason) {}
 
   protected:
     int OnInvoked(wxMessageDialog* dlg) const override {
@@ -71,6 +72,9 @@ const char* kStoreNotSaved =
     "Projekt konnte nicht gespeichert werden, da die Datei nicht geöffnet werden konnte.";
 const char* kFileNotSaved =
     "Datei konnte nicht gespeichert werden da die Datei nicht geöffnet werden konnte!";
+// The reasons on the second line.
+const char* kFull = "Kein Platz mehr auf dem Datenträger";
+const char* kReadOnly = "Datenträger ist schreibgeschützt";
 
 // The stores and documents live in a small tmpfs mounted at <dir>/ablage (the "Path" setting).
 class FaultTest : public GuiTest {
@@ -144,6 +148,7 @@ TEST_F(FaultTest, StoresKeepTheirFilesWhenTheDirectoryIsFullOrReadOnly) {
     const std::vector<std::string> before = names_in(store);
     for (int round = 0; round < 2; ++round) {
         const char* when = round == 0 ? "full" : "read-only";
+        const char* reason = round == 0 ? kFull : kReadOnly;
         SCOPED_TRACE(when);
         // The copy through the tree's context menu saves the HD store at once.
         wxTreeItemId item;
@@ -157,15 +162,15 @@ TEST_F(FaultTest, StoresKeepTheirFilesWhenTheDirectoryIsFullOrReadOnly) {
         if (round == 1) frm->hdprj->delfile("P1");  // copied in memory in the first round
         frm->popupmenuid = 1;
         frm->popupmenuitem = treeitem_to_id(item);
-        wxTEST_DIALOG(send(frm, 1081), ErrorBox(kStoreNotSaved));
+        wxTEST_DIALOG(send(frm, 1081), ErrorBox(kStoreNotSaved, reason));
         frm->popupmenuid = 0;
         frm->popupmenuitem = 0;
         EXPECT_FALSE(frm->hdprj->last_error().empty());
 
         BOOL ok = TRUE;
-        wxTEST_DIALOG(ok = frm->flpprj->save_as(NULL), ErrorBox(kStoreNotSaved));
+        wxTEST_DIALOG(ok = frm->flpprj->save_as(NULL), ErrorBox(kStoreNotSaved, reason));
         EXPECT_FALSE(ok);
-        wxTEST_DIALOG(ok = project.save_as(NULL), ErrorBox(kStoreNotSaved));
+        wxTEST_DIALOG(ok = project.save_as(NULL), ErrorBox(kStoreNotSaved, reason));
         EXPECT_FALSE(ok);
         EXPECT_TRUE(project.getChange());  // still unsaved
         unchanged(when);
@@ -190,11 +195,12 @@ TEST_F(FaultTest, ProgramFileKeepsItsBytesAndTheDocumentStaysChanged) {
     fill_up();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "full" : "read-only");
+        const char* reason = round == 0 ? kFull : kReadOnly;
         frm->txt_edit->SetInsertionPointEnd();
         frm->txt_edit->WriteText(wxString(std::string(2000, 'X')) + "\n");
         pump();
         ASSERT_NE(0, frm->changed);
-        wxTEST_DIALOG(send(frm, 1015), ErrorBox(kFileNotSaved));
+        wxTEST_DIALOG(send(frm, 1015), ErrorBox(kFileNotSaved, reason));
         EXPECT_EQ(old, slurp(path));
         EXPECT_NE(0, frm->changed);  // the edit is not lost: the document is still unsaved
         if (round == 0 && !readonly()) GTEST_SKIP() << "remounting read-only is not permitted here";

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/paths.h"
 #include "app/startup.h"
 
 namespace {
@@ -41,9 +42,36 @@ void assert_handler(const wxString& file, int line, const wxString& func, const 
 
 std::string g_root;
 
+// The path a TypedPath answer typed, until the program reads it through `chosen_path`.
+wxString g_typed;
+bool g_has_typed = false;
+
+// What the program's file-dialog seam returns under test: the path a TypedPath answer typed,
+// else the path a wxExpectModal<wxFileDialog> answer set (the dialog's own record of SetPath;
+// the toolkit's GetPath() is empty for a dialog that was never shown).
+wxString fed_path(const wxFileDialog& dlg) {
+    if (g_has_typed) {
+        g_has_typed = false;
+        return g_typed;
+    }
+    return dlg.wxFileDialogBase::GetPath();
+}
+
 }  // namespace
 
 namespace guitest {
+
+TypedPath::TypedPath(const std::string& typed, const std::string& browsed, int id)
+    : wxExpectModal<wxFileDialog>(wxString::FromUTF8(typed.c_str()), id), typed_(typed), browsed_(browsed) {}
+
+int TypedPath::OnInvoked(wxFileDialog* dlg) const {
+    const wxString typed = wxString::FromUTF8(typed_.c_str());
+    dlg->SetDirectory(wxString::FromUTF8(browsed_.c_str()));
+    dlg->SetFilename(typed.AfterLast('/'));
+    g_typed = typed;
+    g_has_typed = m_id == wxID_OK;
+    return m_id;
+}
 
 void pump(int rounds) {
     for (int i = 0; i < rounds; ++i) {
@@ -77,6 +105,7 @@ bool exists(const std::string& path) {
 }
 
 void GuiTest::SetUp() {
+    g_has_typed = false;
     static int counter = 0;
     dir = g_root + "/t" + std::to_string(++counter);
     ::mkdir(dir.c_str(), 0700);
@@ -177,6 +206,7 @@ int main(int argc, char** argv) {
     if (!wxEntryStart(wxargc, argv)) return 2;
     wxTheApp->CallOnInit();
     zov_prepare_process();
+    feed_chosen_path(fed_path);
     wxSetAssertHandler(assert_handler);
     UnexpectedDialogHook hook;
     hook.Register();

@@ -21,6 +21,22 @@ std::string slurp(const std::string& path);
 void spit(const std::string& path, const std::string& data);
 bool exists(const std::string& path);
 
+// A file dialog answered as by a user who browsed the folder `browsed` and typed the path `typed`
+// (which may lie in another folder) into the location bar: the dialog's directory is the browsed
+// folder and its file name the typed name, as the toolkit reports them, while the chosen file is
+// the typed path. The program's `chosen_path` seam returns it, on the line the user's choice
+// takes. Paths are UTF-8. Plain wxExpectModal<wxFileDialog>(path) answers are fed the same way.
+class TypedPath : public wxExpectModal<wxFileDialog> {
+  public:
+    TypedPath(const std::string& typed, const std::string& browsed, int id = wxID_OK);
+
+  protected:
+    int OnInvoked(wxFileDialog* dlg) const override;
+
+  private:
+    std::string typed_, browsed_;
+};
+
 class GuiTest : public ::testing::Test {
   protected:
     void SetUp() override;
