@@ -63,6 +63,8 @@ wxString zov_template_file(const wxString& configured, const wxString& def) {
         f.MakeAbsolute();
         return f.GetFullPath();
     }
+    // A full path names the user's own file: when it is missing, that is said, not covered up.
+    if (wxFileName(configured).IsAbsolute()) return wxString();
     return zov_find_data(def);
 }
 

@@ -16,6 +16,7 @@ wxString zov_find_data(const wxString& name);
 
 // The template file that "Programm"/"Unterprogramm" really use for the configured name
 // ("NewProgramm"/"NewUProgramm", default `def` = "new.prog"/"new.uprog"): the configured file
-// when it exists (a relative name counts from the working directory), else the installed
-// template `def`. Empty when neither exists.
+// when it exists (a relative name counts from the working directory); for a name (or an empty
+// value) that names no file there, the installed template `def`. Empty when none is found, also
+// for a full path that does not exist.
 wxString zov_template_file(const wxString& configured, const wxString& def);

@@ -640,11 +640,12 @@ TEST_F(ProjectTest, AFailedSaveKeepsTheProjectOpen) {
     send(frm, 1043);
     popup(file(frm->hd, "H1"), 2, 1082);
     std::string path = dir + "/fehlt/x.prj";
-    wxTEST_DIALOG(
-        send(frm, 1050),
-        Box("Sollen die Änderungen im Projekt gespeichert werden?", "Änderungen speichern", wxYES),
-        wxExpectModal<wxFileDialog>(U(path.c_str())),
-        Box("Projekt konnte nicht gespeichert werden, da die Datei nicht geöffnet werden konnte.", "Fehler"));
+    wxTEST_DIALOG(send(frm, 1050),
+                  Box("Sollen die Änderungen im Projekt gespeichert werden?", "Änderungen speichern", wxYES),
+                  wxExpectModal<wxFileDialog>(U(path.c_str())),
+                  Box("Projekt konnte nicht gespeichert werden, da die Datei nicht geöffnet werden konnte.\n"
+                      "Datei oder Verzeichnis nicht gefunden",
+                      "Fehler"));
     ASSERT_TRUE(frm->prj);
     EXPECT_EQ(1, frm->prj->getChange());
     EXPECT_FALSE(enabled(1047));

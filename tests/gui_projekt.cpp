@@ -85,7 +85,8 @@ TEST_F(ProjektTest, SaveWritesExactBytesAndKeepsChangedOnFailure) {
     const std::string bad = path("no/such/dir.prj");
     wxTEST_DIALOG(
         EXPECT_FALSE(p.save_as(bad.c_str())),
-        ExpectBox("Projekt konnte nicht gespeichert werden, da die Datei nicht geöffnet werden konnte.",
+        ExpectBox("Projekt konnte nicht gespeichert werden, da die Datei nicht geöffnet werden konnte.\n"
+                  "Datei oder Verzeichnis nicht gefunden",
                   "Fehler"));
     EXPECT_TRUE(p.getChange());
     EXPECT_FALSE(p.last_error().empty());
