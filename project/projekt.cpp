@@ -179,9 +179,9 @@ BOOL Projekt_files::save_as(const char* name) {
     if (!saved) {
         last_error_ = err;
         wxMessageBox(
-            u8("Projekt konnte nicht gespeichert werden, da die Datei nicht geöffnet werden konnte.") +
+            U("Projekt konnte nicht gespeichert werden, da die Datei nicht geöffnet werden konnte.") +
                 reason_line(err),
-            u8("Fehler"), wxOK | wxICON_ERROR);
+            U("Fehler"), wxOK | wxICON_ERROR);
         return FALSE;
     }
     last_error_.clear();
