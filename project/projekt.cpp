@@ -387,7 +387,9 @@ Projekt_files::TxOutcome Projekt_files::run_transaction(const std::function<bool
     // What is on disk decides what the table shows.
     store_.refresh(filename);
     sync();
-    error_box("Projekt konnte nicht gespeichert werden, da die Datei nicht geöffnet werden konnte.");
+    wxMessageBox(U("Projekt konnte nicht gespeichert werden, da die Datei nicht geöffnet werden konnte.") +
+                     reason_line(err),
+                 U("Fehler"), wxOK | wxICON_ERROR);
     return TxOutcome::Failed;
 }
 
