@@ -382,6 +382,7 @@ class Project2Frm : public wxFrame {
     bool drive_is_slot(std::string* folder = nullptr, int* slot = nullptr);
     // The drive as a short name for safety copies ("a", "b", "slot3", the image's name).
     std::string drive_label();
+    std::string safety_dir();
     // Before a writing command changes the disk at `path`: opens the session (an emulator slot
     // missing its image gets one of `create_typ`) and keeps a safety copy. false after a message.
     bool begin_disk_write(zov::DiskSession& s, const char* path, int create_typ, wxString& note);

@@ -54,15 +54,15 @@ std::vector<Command>& table() {
     return t;
 }
 
-struct OptionSpec {
+struct OptionDef {
     std::string key;  // "l", "o", "size"
     bool is_long;     // written "--key" (else "-k")
     bool has_value;
 };
 
-std::vector<OptionSpec> options_of(const char* spec) {
-    std::vector<OptionSpec> out;
-    std::string s = spec ? spec : "";
+std::vector<OptionDef> options_of(const char* list) {
+    std::vector<OptionDef> out;
+    std::string s = list ? list : "";
     size_t i = 0;
     while (i < s.size()) {
         size_t end = s.find(' ', i);
@@ -70,7 +70,7 @@ std::vector<OptionSpec> options_of(const char* spec) {
         std::string tok = s.substr(i, end - i);
         i = end + 1;
         if (tok.size() < 2 || tok[0] != '-') continue;
-        OptionSpec o;
+        OptionDef o;
         o.is_long = tok.compare(0, 2, "--") == 0;
         o.has_value = tok.back() == '=';
         if (o.has_value) tok.pop_back();
@@ -82,13 +82,13 @@ std::vector<OptionSpec> options_of(const char* spec) {
 
 // Every option some command takes: an option of another command "does not fit", any other
 // is unknown.
-void collect_options(const Command& c, std::vector<OptionSpec>& all) {
-    for (const OptionSpec& o : options_of(c.options)) all.push_back(o);
+void collect_options(const Command& c, std::vector<OptionDef>& all) {
+    for (const OptionDef& o : options_of(c.options)) all.push_back(o);
     for (const Command& s : c.subs) collect_options(s, all);
 }
 
-const OptionSpec* find_option(const std::vector<OptionSpec>& v, const std::string& key, bool is_long) {
-    for (const OptionSpec& o : v)
+const OptionDef* find_option(const std::vector<OptionDef>& v, const std::string& key, bool is_long) {
+    for (const OptionDef& o : v)
         if (o.key == key && o.is_long == is_long) return &o;
     return nullptr;
 }
@@ -124,8 +124,8 @@ const Command* find_command(const std::string& name) {
 }
 
 bool parse_args(int argc, char** argv, int first, const Command& c, Args& a, std::string& err) {
-    const std::vector<OptionSpec> allowed = options_of(c.options);
-    std::vector<OptionSpec> known;
+    const std::vector<OptionDef> allowed = options_of(c.options);
+    std::vector<OptionDef> known;
     for (const Command& k : table()) collect_options(k, known);
     bool options = true;
     for (int i = first; i < argc; ++i) {
@@ -157,8 +157,8 @@ bool parse_args(int argc, char** argv, int first, const Command& c, Args& a, std
                     has_value = true;
                 }
             }
-            const OptionSpec* spec = find_option(known, key, is_long);
-            if (!spec || (has_value && !spec->has_value)) {
+            const OptionDef* def = find_option(known, key, is_long);
+            if (!def || (has_value && !def->has_value)) {
                 err = "Unbekannte Option " + s;
                 return false;
             }
@@ -166,7 +166,7 @@ bool parse_args(int argc, char** argv, int first, const Command& c, Args& a, std
                 err = "Option " + s + " passt nicht zu diesem Befehl";
                 return false;
             }
-            if (!spec->has_value) {
+            if (!def->has_value) {
                 a.flags.insert(key);
                 continue;
             }

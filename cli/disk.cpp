@@ -29,7 +29,7 @@ std::string disk_path(const std::string& arg) {
     std::string dir;
     int slot = 0;
     struct stat st;
-    if (stat(arg.c_str(), &st) != 0 && parse_slot_spec(arg, dir, slot)) return slot_image_path(dir, slot);
+    if (stat(arg.c_str(), &st) != 0 && parse_slot_arg(arg, dir, slot)) return slot_image_path(dir, slot);
     return arg;
 }
 
@@ -44,7 +44,7 @@ bool Disk::open(const std::string& a, bool for_write) {
     std::string slot_dir, err;
     int slot = 0;
     // A slot of an emulator stick that holds no image yet gets a formatted 1.44MB one when written.
-    if (stat(path.c_str(), &st) != 0 && errno == ENOENT && parse_slot_spec(a, slot_dir, slot) && for_write &&
+    if (stat(path.c_str(), &st) != 0 && errno == ENOENT && parse_slot_arg(a, slot_dir, slot) && for_write &&
         !ensure_slot_image(slot_dir, slot, 2, &err)) {
         msg(arg, err);
         return false;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "app/fileio.h"
+#include "app/strutil.h"
 #include "disk/imaging.h"
 #include "disk/layout.h"
 #include "disk/reader.h"
@@ -19,21 +20,18 @@ std::string slot_file_name(int slot) {
     return buf;
 }
 
-std::string slot_image_path(const std::string& dir, int slot) {
-    if (dir.empty() || dir.back() == '/') return dir + slot_file_name(slot);
-    return dir + "/" + slot_file_name(slot);
-}
+std::string slot_image_path(const std::string& dir, int slot) { return join_path(dir, slot_file_name(slot)); }
 
-bool parse_slot_spec(const std::string& spec, std::string& dir, int& slot) {
-    const size_t at = spec.rfind('@');
-    if (at == std::string::npos || at == 0 || at + 1 >= spec.size() || spec.size() - at - 1 > 3) return false;
+bool parse_slot_arg(const std::string& arg, std::string& dir, int& slot) {
+    const size_t at = arg.rfind('@');
+    if (at == std::string::npos || at == 0 || at + 1 >= arg.size() || arg.size() - at - 1 > 3) return false;
     int n = 0;
-    for (size_t i = at + 1; i < spec.size(); ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(spec[i]))) return false;
-        n = n * 10 + (spec[i] - '0');
+    for (size_t i = at + 1; i < arg.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(arg[i]))) return false;
+        n = n * 10 + (arg[i] - '0');
     }
     if (n > MAX_SLOT) return false;
-    dir = spec.substr(0, at);
+    dir = arg.substr(0, at);
     slot = n;
     return true;
 }
@@ -66,7 +64,9 @@ void read_slot(const std::string& path, SlotInfo& info) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
     info.size = static_cast<long long>(st.st_size);
-    if (!is_standard_image_size(info.size) || !read_file(path, bytes) || bytes.size() != static_cast<size_t>(st.st_size)) return;
+    if (!is_standard_image_size(info.size) || !read_file(path, bytes) ||
+        bytes.size() != static_cast<size_t>(st.st_size))
+        return;
     info.readable = true;
     MemoryDevice mem;
     mem.bytes = std::move(bytes);
@@ -98,8 +98,7 @@ std::vector<SlotInfo> list_slots(const std::string& dir) {
         if (a.slot != b.slot) return a.slot < b.slot;
         return a.file < b.file;
     });
-    const std::string base = dir.empty() || dir.back() == '/' ? dir : dir + "/";
-    for (SlotInfo& s : out) read_slot(base + s.file, s);
+    for (SlotInfo& s : out) read_slot(join_path(dir, s.file), s);
     return out;
 }
 
@@ -126,12 +125,6 @@ bool dir_exists(const std::string& dir, std::string* err) {
     return false;
 }
 
-std::string dir_part(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 bool ensure_slot_image(const std::string& dir, int slot, int floppy_typ, std::string* err) {
@@ -153,7 +146,7 @@ bool SlotImage::load(const std::string& path, int create_typ, std::string* err) 
             if (err) *err = "Das Image ist nicht vorhanden: " + path;
             return false;
         }
-        if (!dir_exists(dir_part(path), err)) return false;
+        if (!dir_exists(dir_name(path), err)) return false;
         created_ = true;
         return formatted_image(create_typ, mem_, err);
     }

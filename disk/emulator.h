@@ -24,9 +24,9 @@ std::string slot_file_name(int slot);
 // DIR/DSKA000N.IMG
 std::string slot_image_path(const std::string& dir, int slot);
 
-// Splits "DIR@N" into the folder and the slot; false when `spec` has no "@N" ending (N 0..999)
+// Splits "DIR@N" into the folder and the slot; false when `arg` has no "@N" ending (N 0..999)
 // or DIR is empty.
-bool parse_slot_spec(const std::string& spec, std::string& dir, int& slot);
+bool parse_slot_arg(const std::string& arg, std::string& dir, int& slot);
 
 struct SlotProgram {
     std::string name;

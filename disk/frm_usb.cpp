@@ -1,6 +1,8 @@
 // USB floppy drives, emulator slots, safety copies and verify after write in the main window.
 #include "app/Project2Frm.h"
 #include "app/latin1.h"
+#include "app/paths.h"
+#include "app/strutil.h"
 
 #include <sys/stat.h>
 
@@ -12,13 +14,16 @@
 #include "disk/safety.h"
 #include "disk/safety_dlg.h"
 
-namespace {
-wxString fn(const std::string& s) { return wxString(s.c_str(), *wxConvFileName); }
-}  // namespace
+namespace {}  // namespace
+
+// The folder of the safety copies: the "Sicherungen" key, else the default under the user's data.
+std::string Project2Frm::safety_dir() {
+    return path_bytes(settings->Read(wxT("Sicherungen"), path_text(zov::default_safety_dir())));
+}
 
 bool Project2Frm::drive_is_slot(std::string* folder, int* slot) {
     if (!drive_override.empty() || settings->Read(wxT("drive"), wxT("a")) != wxT("u")) return false;
-    if (folder) *folder = std::string(settings->Read(wxT("usbfolder"), wxEmptyString).fn_str());
+    if (folder) *folder = path_bytes(settings->Read(wxT("usbfolder"), wxEmptyString));
     if (slot) *slot = static_cast<int>(settings->ReadLong(wxT("usbslot"), 0));
     return true;
 }
@@ -29,25 +34,22 @@ std::string Project2Frm::drive_label() {
     std::string folder;
     int slot = 0;
     if (drive_is_slot(&folder, &slot)) return "slot" + std::to_string(slot);
-    std::string path =
-        std::string(settings->Read(drive == wxT("d") ? wxT("usbdrive") : wxT("virtuellpath")).fn_str());
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return zov::base_name(
+        path_bytes(settings->Read(drive == wxT("d") ? wxT("usbdrive") : wxT("virtuellpath"))));
 }
 
 bool Project2Frm::begin_disk_write(zov::DiskSession& s, const char* path, int create_typ, wxString& note) {
     ZXTRACE();
     std::string err;
     if (!s.open(path, drive_is_slot(), create_typ, &err)) {
-        wxMessageBox(fn(err), U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
+        wxMessageBox(path_text(err), U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
         return false;
     }
-    const std::string dir =
-        std::string(settings->Read(wxT("Sicherungen"), fn(zov::default_safety_dir())).fn_str());
+    const std::string dir = safety_dir();
     setstatus(U("Sicherung der Diskette... Bitte warten"));
     wxBusyCursor busy;
     const zov::SafetyResult r = s.safety_copy(dir, drive_label(), std::time(nullptr));
-    note = fn(zov::describe(r));
+    note = path_text(zov::describe(r));
     if (r.status == zov::SafetyStatus::Failed) {
         // Without its copy, the disk is not overwritten.
         wxMessageBox(note + U("\nDie Diskette wurde nicht verändert."), U("Sicherung"),
@@ -61,8 +63,9 @@ bool Project2Frm::end_disk_write(zov::DiskSession& s, int floppy_typ, const wxSt
     ZXTRACE();
     std::string err;
     if (!s.finish(&err)) {
-        wxMessageBox(wxString::Format(U("%s: Das Image kann nicht geschrieben werden (%s)."), what, fn(err)),
-                     U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
+        wxMessageBox(
+            wxString::Format(U("%s: Das Image kann nicht geschrieben werden (%s)."), what, path_text(err)),
+            U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
         return false;
     }
     if (settings->ReadLong(wxT("Verify"), 1) == 0) return true;
@@ -72,7 +75,7 @@ bool Project2Frm::end_disk_write(zov::DiskSession& s, int floppy_typ, const wxSt
     if (v.ok()) return true;
     wxString list;
     for (size_t i = 0; i < v.problems.size() && i < 30; ++i)
-        list += fn(zov::describe(v.problems[i])) + wxT("\n");
+        list += path_text(zov::describe(v.problems[i])) + wxT("\n");
     if (v.problems.size() > 30)
         list += wxString::Format(U("... und %i weitere\n"), static_cast<int>(v.problems.size() - 30));
     wxMessageBox(wxString::Format(U("%s: Beim Prüfen nach dem Schreiben weichen %i von %i Sektoren ab:\n\n"),
@@ -84,8 +87,7 @@ bool Project2Frm::end_disk_write(zov::DiskSession& s, int floppy_typ, const wxSt
 
 void Project2Frm::Mnusicherungen1401Click(wxCommandEvent&) {
     ZXTRACE();
-    const std::string dir =
-        std::string(settings->Read(wxT("Sicherungen"), fn(zov::default_safety_dir())).fn_str());
+    const std::string dir = safety_dir();
     safety_dlg dlg(this, dir);
     if (dlg.ShowModal() != wxID_OK || dlg.chosen.empty()) return;
     // The copy is read like a disk image into the floppy store; the drive choice stays as it is.

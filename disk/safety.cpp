@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "app/fileio.h"
+#include "app/strutil.h"
 #include "disk/imaging.h"
 #include "disk/layout.h"
 #include "disk/reader.h"
@@ -114,7 +115,7 @@ SafetyResult make_safety_copy(SectorDevice& src, const std::string& dir, const s
     std::tm tmv{};
     localtime_r(&now, &tmv);
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S_", &tmv);
-    const std::string stem = dir + "/" + stamp + label_part(drive_label);
+    const std::string stem = join_path(dir, stamp + label_part(drive_label));
     std::string path = stem + ".img";
     struct stat st;
     for (int n = 2; stat(path.c_str(), &st) == 0; ++n) path = stem + "-" + std::to_string(n) + ".img";
@@ -126,14 +127,14 @@ SafetyResult make_safety_copy(SectorDevice& src, const std::string& dir, const s
     res.path = path;
     std::vector<std::string> names = copy_names(dir);
     for (size_t i = 0; keep > 0 && names.size() - i > static_cast<size_t>(keep); ++i)
-        ::unlink((dir + "/" + names[i]).c_str());
+        ::unlink(join_path(dir, names[i]).c_str());
     return res;
 }
 
 std::vector<std::string> list_safety_copies(const std::string& dir) {
     std::vector<std::string> names = copy_names(dir);
     std::vector<std::string> out;
-    for (auto it = names.rbegin(); it != names.rend(); ++it) out.push_back(dir + "/" + *it);
+    for (auto it = names.rbegin(); it != names.rend(); ++it) out.push_back(join_path(dir, *it));
     return out;
 }
 

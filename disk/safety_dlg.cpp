@@ -5,12 +5,12 @@
 
 #include <sys/stat.h>
 
+#include "app/paths.h"
+#include "app/strutil.h"
 #include "app/zxLog.h"
 #include "disk/safety.h"
 
-namespace {
-wxString fn(const std::string& s) { return wxString(s.c_str(), *wxConvFileName); }
-}  // namespace
+namespace {}  // namespace
 
 BEGIN_EVENT_TABLE(safety_dlg, wxDialog)
 EVT_BUTTON(wxID_OPEN, safety_dlg::bt_openClick)
@@ -24,11 +24,10 @@ safety_dlg::safety_dlg(wxWindow* parent, const std::string& folder)
     SetIcon(wxArtProvider::GetIcon(wxART_FLOPPY, wxART_FRAME_ICON));
     copies = zov::list_safety_copies(folder);
     wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(new wxStaticText(this, wxID_ANY, U("Ordner: ") + fn(folder)), 0, wxALL, 6);
+    top->Add(new wxStaticText(this, wxID_ANY, U("Ordner: ") + path_text(folder)), 0, wxALL, 6);
     lb_copies = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(520, 260));
     for (const std::string& c : copies) {
-        const size_t slash = c.rfind('/');
-        lb_copies->Append(fn(slash == std::string::npos ? c : c.substr(slash + 1)));
+        lb_copies->Append(path_text(zov::base_name(c)));
     }
     if (copies.empty()) lb_copies->Append(U("(keine Sicherungen vorhanden)"));
     top->Add(lb_copies, 1, wxEXPAND | wxLEFT | wxRIGHT, 6);

@@ -5,6 +5,7 @@
 #include <wx/artprov.h>
 #include <wx/dirdlg.h>
 
+#include "app/paths.h"
 #include "app/zxLog.h"
 #include "disk/emulator.h"
 
@@ -22,9 +23,6 @@ enum {
     ID_SP_SLOT,
     ID_LC_SLOTS,
 };
-
-wxString fn(const std::string& s) { return wxString(s.c_str(), *wxConvFileName); }
-std::string fn(const wxString& s) { return std::string(s.fn_str()); }
 
 wxString size_text(long long bytes) {
     if (bytes == 1474560) return wxT("1.44MB");
@@ -92,7 +90,7 @@ usb_ch::usb_ch(wxConfigBase* settings_, wxWindow* parent)
     const wxString drive = settings->Read(wxT("drive"), wxT("a"));
     const wxString usbdrive = settings->Read(wxT("usbdrive"), wxEmptyString);
     for (size_t i = 0; i < drives.size(); ++i)
-        if (fn(drives[i].path) == usbdrive) lb_drives->SetSelection(static_cast<int>(i));
+        if (path_text(drives[i].path) == usbdrive) lb_drives->SetSelection(static_cast<int>(i));
     txt_folder->ChangeValue(settings->Read(wxT("usbfolder"), wxEmptyString));
     sp_slot->SetValue(static_cast<int>(settings->ReadLong(wxT("usbslot"), 0)));
     if (drive == wxT("d") && !drives.empty())
@@ -111,7 +109,8 @@ void usb_ch::fill_drives() {
     drives = zov::scan_floppy_drives(sys_root, dev_root);
     lb_drives->Clear();
     for (const zov::RemovableDrive& d : drives)
-        lb_drives->Append(fn(d.label()) + wxT(" - ") + size_text(d.bytes) + wxT(" - ") + fn(d.path));
+        lb_drives->Append(path_text(d.label()) + wxT(" - ") + size_text(d.bytes) + wxT(" - ") +
+                          path_text(d.path));
     if (drives.empty()) lb_drives->Append(U("(kein USB-Diskettenlaufwerk gefunden)"));
 }
 
@@ -120,11 +119,11 @@ void usb_ch::fill_slots() {
     row_slot.clear();
     const wxString folder = txt_folder->GetValue();
     if (folder.empty()) return;
-    for (const zov::SlotInfo& s : zov::list_slots(fn(folder))) {
+    for (const zov::SlotInfo& s : zov::list_slots(path_bytes(folder))) {
         auto add = [&](const wxString& name, const wxString& typ, const wxString& bytes) {
             const long row = lc_slots->InsertItem(
                 lc_slots->GetItemCount(), s.slot >= 0 ? wxString::Format(wxT("%d"), s.slot) : wxString());
-            lc_slots->SetItem(row, 1, fn(s.file));
+            lc_slots->SetItem(row, 1, path_text(s.file));
             lc_slots->SetItem(row, 2, name);
             lc_slots->SetItem(row, 3, typ);
             lc_slots->SetItem(row, 4, bytes);
@@ -190,7 +189,7 @@ void usb_ch::bt_okClick(wxCommandEvent&) {
             return;
         }
         settings->Write(wxT("drive"), wxT("d"));
-        settings->Write(wxT("usbdrive"), fn(drives[sel].path));
+        settings->Write(wxT("usbdrive"), path_text(drives[sel].path));
     }
     settings->Flush();
     // Ends the modal loop; a test that answers ShowModal itself reads the return code instead.

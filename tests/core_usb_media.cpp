@@ -166,9 +166,9 @@ TEST(SafetyCopies, CopyEqualsDiskRingKeepsFiftyEmptyDiskLeavesNone) {
     EXPECT_TRUE(list_safety_copies(other.file("s")).empty());
 }
 
-TEST(EmulatorSlots, SlotSpecs) {
+TEST(EmulatorSlots, SlotArguments) {
     struct Case {
-        const char* spec;
+        const char* arg;
         bool ok;
         const char* dir;
         int slot;
@@ -184,10 +184,10 @@ TEST(EmulatorSlots, SlotSpecs) {
     for (const Case& c : cases) {
         std::string dir;
         int slot = -1;
-        EXPECT_EQ(parse_slot_spec(c.spec, dir, slot), c.ok) << c.spec;
+        EXPECT_EQ(parse_slot_arg(c.arg, dir, slot), c.ok) << c.arg;
         if (c.ok) {
-            EXPECT_EQ(dir, c.dir) << c.spec;
-            EXPECT_EQ(slot, c.slot) << c.spec;
+            EXPECT_EQ(dir, c.dir) << c.arg;
+            EXPECT_EQ(slot, c.slot) << c.arg;
         }
     }
     EXPECT_EQ(slot_image_path("/media/stick", 3), "/media/stick/DSKA0003.IMG");
