@@ -128,11 +128,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < r.entries.size(); ++i) {
         const files& e = r.entries[i];
         check(e.typ == 1 || e.typ == 2);
-        int slots = 0;
-        while (slots < 8 && e.adressen[slots] != 0) ++slots;
+        // Each slot holds up to 2048 bytes of the recorded length; a unit that is not in the
+        // address map has no place on the disk and contributes nothing.
         const size_t want = static_cast<size_t>(e.groesse) * 128;
-        const size_t room = static_cast<size_t>(slots) * 2048;
-        expect += want < room ? want : room;
+        for (int s = 0; s < 8 && e.adressen[s] != 0; ++s) {
+            const size_t off = static_cast<size_t>(s) * 2048;
+            int32_t a[4];
+            if (want > off && zov::unit_addresses(e.adressen[s], typ, a))
+                expect += want - off < 2048 ? want - off : 2048;
+        }
         if (i + 1 == r.entries.size() || std::strcmp(e.name, r.entries[i + 1].name) != 0) {
             check(file < r.disk_files.size());
             check(r.disk_files[file].data.size() == expect);
