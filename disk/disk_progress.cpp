@@ -15,6 +15,8 @@ DiskProgress::DiskProgress(Project2Frm* frm, const wxString& title, const wxStri
     : frm_(frm), throttle_(interval), message_(message), shown_message_(message) {
     dlg_.reset(new wxProgressDialog(title, message, 2, frm, kStyle));
     disabler_.reset(new wxWindowDisabler(dlg_.get()));
+    // The dialog and the disabled window are painted before the run begins.
+    if (wxTheApp) wxTheApp->Yield(true);
 }
 
 DiskProgress::~DiskProgress() {
@@ -27,16 +29,13 @@ zov::Progress DiskProgress::callback() {
 }
 
 bool DiskProgress::report(int done, int total) {
-    done_ = done;
-    total_ = total;
     if (cancelled_) return false;
-    if (throttle_.due(done, total)) show(done, total);
+    if (throttle_.due()) show(done, total);
     return !cancelled_;
 }
 
-void DiskProgress::show_now() { show(done_, total_); }
-
 void DiskProgress::show(int done, int total) {
+    const auto begin = zov::ProgressThrottle::Clock::now();
     if (before_show_) before_show_();
     // One above every value shown, so that the dialog never reaches its maximum.
     const int range = (total > 0 ? total : 1) + 1;
@@ -53,4 +52,5 @@ void DiskProgress::show(int done, int total) {
     // The main window repaints what the run changed, and the event loop runs once.
     frm_->Update();
     if (wxTheApp) wxTheApp->Yield(true);
+    throttle_.shown(begin, zov::ProgressThrottle::Clock::now());
 }

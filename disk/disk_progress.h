@@ -7,9 +7,10 @@
 // - The dialog never reaches its maximum: there a progress dialog hides itself and enables its
 //   parent while the run still goes on. A run whose total grows (a read learns its data sectors
 //   from the index) widens the range.
-// - Reports are shown at most about 30 times a second, however many sectors the run has;
-//   between them a report costs a clock read. Before each shown report the `before_show` hook
-//   runs (a run that appends lines to the editor hands them over there, in one piece).
+// - Reports are shown at most about 30 times a second, however many sectors the run has, and
+//   showing takes at most a fifth of the run's time (zov::ProgressThrottle); between them a
+//   report costs a clock read. Before each shown report the `before_show` hook runs (a run that
+//   appends lines to the editor hands them over there, in one piece).
 // - Cancel in the dialog makes the next report return false; the run stops at its next safe
 //   point. `cancelled()` tells afterwards whether the user asked for it.
 #include <wx/progdlg.h>
@@ -36,8 +37,6 @@ class DiskProgress {
     // The text under the title from the next shown report on (kept until changed).
     void set_message(const wxString& message) { message_ = message; }
     void before_show(std::function<void()> hook) { before_show_ = std::move(hook); }
-    // Shows the current state now, whatever the throttle says (before a message box, at the end).
-    void show_now();
     bool cancelled() const { return cancelled_; }
     wxProgressDialog* dialog() { return dlg_.get(); }
 
@@ -54,6 +53,5 @@ class DiskProgress {
     std::function<void()> before_show_;
     wxString message_;
     wxString shown_message_;
-    int done_ = 0, total_ = 1;
     bool cancelled_ = false;
 };

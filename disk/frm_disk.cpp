@@ -168,14 +168,24 @@ namespace {
 
 // Turns the reader's live reports into the window's messages, status texts and progress. Of each
 // kind of problem the first is shown at once; all of them are listed once when the read ends.
+// The file being read is named in the status bar and the progress window whenever the progress
+// is shown and before any question or message (a status text costs a repaint of its own).
 class ReadUi : public zov::ReadObserver {
   public:
-    ReadUi(Project2Frm* frm, DiskProgress* progress) : frm_(frm), progress_(progress) {}
+    ReadUi(Project2Frm* frm, DiskProgress* progress) : frm_(frm), progress_(progress) {
+        progress_->before_show([this] { show_file(); });
+    }
 
     void file_started(const std::string& name, int) override {
-        const wxString n = Project2Frm::frombytes(name);
+        if (name != current_) shown_ = false;
+        current_ = name;
+    }
+    void show_file() {
+        if (shown_ || current_.empty()) return;
+        const wxString n = Project2Frm::frombytes(current_);
         frm_->setstatus(wxString::Format(U("Lese %s... Bitte warten"), n));
         progress_->set_message(wxString::Format(U("Lese %s..."), n));
+        shown_ = true;
     }
     // Each file passes through the assembly buffer into the floppy store as soon as it is
     // complete; the buffer keeps the last file's bytes until the next read.
@@ -184,22 +194,29 @@ class ReadUi : public zov::ReadObserver {
         frm_->prjtemp = NULL;
         frm_->prjtemplen = 0;
         frm_->addbin(reinterpret_cast<const char*>(f.data.data()), static_cast<int>(f.data.size()));
+        int len = 0;
+        char t = 0;
+        if (frm_->flpprj->getfile(f.name.c_str(), &len, &t)) show_file();  // the store will ask
         frm_->flpprj->addfile(f.name.c_str(), frm_->prjtemp ? frm_->prjtemp : "", frm_->prjtemplen, f.typ, 0);
     }
     void problem(const zov::ReadProblem& p) override {
         switch (p.kind) {
             case zov::ReadProblemKind::UnknownUnit:
-                if (unknown_units_++ == 0)
+                if (unknown_units_++ == 0) {
+                    show_file();
                     wxMessageBox(wxString::Format(U("Datei \"%s\" kann nicht gelesen werden, da nicht alle "
                                                     "Adressen (Wert: %i) bekannt sind!"),
                                                   Project2Frm::frombytes(p.name), p.value),
                                  U("Fehler"), wxOK | wxICON_ERROR, NULL);
+                }
                 break;
             case zov::ReadProblemKind::BadSector:
-                if (bad_sectors_++ == 0)
+                if (bad_sectors_++ == 0) {
+                    show_file();
                     wxMessageBox(U("Lesefehler, defekter Sektor. Es konnte nicht alle Daten gelesen werden. "
                                    "Diskette sollte ersetzt werden."),
                                  U("Diskette Defekt"), wxOK | wxICON_ERROR, NULL);
+                }
                 break;
             case zov::ReadProblemKind::BadIndexSector:
                 break;  // reported by the caller once the read has ended
@@ -209,6 +226,8 @@ class ReadUi : public zov::ReadObserver {
   private:
     Project2Frm* frm_;
     DiskProgress* progress_;
+    std::string current_;
+    bool shown_ = true;
     int unknown_units_ = 0, bad_sectors_ = 0;
 };
 

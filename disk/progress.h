@@ -8,7 +8,10 @@
 //   safe point and says so in its result; none leaves a disk in a state it would not leave
 //   after a failure.
 // - Showing progress costs far more than a sector of an image file: ProgressThrottle lets a
-//   report through at most about 30 times a second, plus the first and the last one.
+//   report through at most about 30 times a second, and never more often than keeps the cost of
+//   showing below a fifth of the run's time (a slow display gets fewer reports, not a slower
+//   run). A run shorter than one interval shows none.
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -22,22 +25,24 @@ class ProgressThrottle {
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::milliseconds DEFAULT_INTERVAL{33};
 
-    explicit ProgressThrottle(std::chrono::milliseconds interval = DEFAULT_INTERVAL) : interval_(interval) {}
+    explicit ProgressThrottle(std::chrono::milliseconds interval = DEFAULT_INTERVAL,
+                              Clock::time_point start = Clock::now())
+        : interval_(interval), next_(start + interval) {}
 
-    // True when the report (done of total) is to be shown now: the first report, the last one
-    // (done >= total) and any report at least one interval after the last shown one.
-    bool due(int done, int total) { return due(done, total, Clock::now()); }
-    bool due(int done, int total, Clock::time_point now) {
-        if (shown_ && done < total && now - last_ < interval_) return false;
-        shown_ = true;
-        last_ = now;
-        return true;
+    // True when a report is to be shown now.
+    bool due() const { return due(Clock::now()); }
+    bool due(Clock::time_point now) const { return now >= next_; }
+    // A report was shown from `begin` to `end`: the next one is due one interval later, or four
+    // times the showing's cost later when that is more. An interval of 0 shows every report.
+    void shown(Clock::time_point begin, Clock::time_point end) {
+        next_ = interval_ == Clock::duration::zero()
+                    ? end
+                    : end + std::max<Clock::duration>(interval_, 4 * (end - begin));
     }
 
   private:
-    std::chrono::milliseconds interval_;
-    bool shown_ = false;
-    Clock::time_point last_{};
+    Clock::duration interval_;
+    Clock::time_point next_;
 };
 
 }  // namespace zov
