@@ -73,8 +73,6 @@ Project2Frm::Project2Frm(wxWindow* parent, wxWindowID id, const wxString& title,
 
     CreateGUIControls();
 
-    WxToolBar1->EnableTool(ID_TBT_SAVE, false);
-
     changed = 0;
     filetyp = FileClosed;
 
@@ -95,9 +93,14 @@ Project2Frm::Project2Frm(wxWindow* parent, wxWindowID id, const wxString& title,
         open_commandline(arg.c_str());
     }
 
-    // Every value as stored: -1 is a position like any other here, not "keep the current one".
-    SetSize(settings->ReadLong(wxT("X"), 0), settings->ReadLong(wxT("Y"), 0),
-            settings->ReadLong(wxT("Width"), 640), settings->ReadLong(wxT("Height"), 480),
+    // Every position as stored: -1 is a position like any other here, not "keep the current one".
+    // The size is at most the screen's: a window larger than any screen only costs time to lay
+    // out and cannot be seen whole anyway.
+    const wxSize screen = wxGetDisplaySize();
+    long width = settings->ReadLong(wxT("Width"), 640), height = settings->ReadLong(wxT("Height"), 480);
+    if (screen.GetWidth() > 0 && width > screen.GetWidth()) width = screen.GetWidth();
+    if (screen.GetHeight() > 0 && height > screen.GetHeight()) height = screen.GetHeight();
+    SetSize(settings->ReadLong(wxT("X"), 0), settings->ReadLong(wxT("Y"), 0), width, height,
             wxSIZE_ALLOW_MINUS_ONE);
     left_panel->SetMinSize(wxSize(100, 100));
     mainsplitter->SetSashPosition(settings->ReadLong(wxT("SashPos"), 100));

@@ -396,6 +396,13 @@ class Project2Frm : public wxFrame {
     // says which character on which line cannot be saved, puts the cursor there and is false;
     // nothing of the text or the document changes.
     bool text_fits_latin1();
+    // ---- enabled menu items and tool buttons ----
+    // True from a successful save_prj_as until the project is closed.
+    bool prj_named = false;
+    // Derives the state of every menu item and tool button that depends on state from whether a
+    // document is open (`filetyp`), whether a project is open (`prj`) and `prj_named`. Called
+    // after each change of any of them.
+    void update_enabled();
 
   private:
     DECLARE_EVENT_TABLE()

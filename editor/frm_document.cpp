@@ -27,17 +27,7 @@ namespace {
 // template was opened without a field of its own.
 unsigned long g_files_opened = 0;
 
-const int document_items[] = {ID_MNU_SPEICHERN_1015, ID_MNU_SPEICHERNUNTER_1016, ID_MNU_SCHLIESSEN_1019,
-                              ID_MNU_EIGENSCHAFTEN_1025};
-
 }  // namespace
-
-// The menu items and the save button that only make sense with an open document.
-static void enable_document_items(Project2Frm* f, bool on) {
-    for (int id : document_items)
-        if (f->WxMenuBar1) f->WxMenuBar1->Enable(id, on);
-    if (f->WxToolBar1) f->WxToolBar1->EnableTool(ID_TBT_SAVE, on);
-}
 
 void Project2Frm::file_open(const char* name) {
     ZXTRACE(name);
@@ -239,7 +229,7 @@ BOOL Project2Frm::_open_zov_file() {
 
 void Project2Frm::_opened_file() {
     ZXTRACE();
-    enable_document_items(this, true);
+    update_enabled();
     SetTitle(wxT("Zov Floppy - ") + path_text(dateiname));
     setstatus(U("Datei geöffnet..."));
     if (highlighter) highlighter->updateall();
@@ -296,7 +286,6 @@ BOOL Project2Frm::close_file() {
     txt_edit->ChangeValue(wxEmptyString);
     undo_reset();
     setstatus(U("Datei geschlossen..."));
-    enable_document_items(this, false);
     changed = 0;
     if (last_treeview.IsOk()) {
         filetree->SetItemBold(last_treeview, false);
@@ -304,6 +293,7 @@ BOOL Project2Frm::close_file() {
     }
     SetTitle(wxT("Zov Floppy"));
     filetyp = FileClosed;
+    update_enabled();
     return 1;
 }
 

@@ -17,10 +17,6 @@
 
 namespace {
 
-const int kProjectEntries[] = {ID_MNU_PRJ_SPEICHERNUNTER_1048, ID_MNU_PRJ_AUFDISKETTE_1049,
-                               ID_MNU_PRJ_SCHLIESSEN_1050, ID_MNU_PRJ_DATEI_1052,
-                               ID_MNU_PRJ_EIGENSCHAFTEN_1054};
-
 // The project file dialogs; false when cancelled.
 bool choose_project_file(wxWindow* parent, bool save, std::string& path) {
     wxFileDialog dlg(parent, save ? U("Projekt speichern") : U("Projekt öffnen"), wxEmptyString,
@@ -154,7 +150,8 @@ BOOL Project2Frm::save_prj_as() {
     std::string path;
     if (!choose_project_file(this, true, path)) return 0;
     if (!prj->save_as(path.c_str())) return 0;
-    WxMenuBar1->GetMenu(3)->Enable(ID_MNU_PRJ_SPEICHERN_1047, true);
+    prj_named = true;
+    update_enabled();
     settings->Write(wxT("Lasproject"), absolute_path(path));
     settings->Flush();
     return 1;
@@ -171,10 +168,6 @@ BOOL Project2Frm::closeprj() {
         }
         if (filetyp == FilePRJ && !close_file()) return 0;
     }
-    wxMenu* m = WxMenuBar1->GetMenu(3);
-    m->Enable(ID_MNU_PRJ_SPEICHERN_1047, false);
-    for (int id : kProjectEntries) m->Enable(id, false);
-    WxToolBar1->EnableTool(ID_WXTOOLBUTTON7, false);
     filetree->SetItemText(projekt, wxT("<kein Projekt>"));
     if (prj) {
         show_branch(NULL, projekt);
@@ -186,14 +179,15 @@ BOOL Project2Frm::closeprj() {
             settings->Flush();
         }
     }
+    prj_named = false;
+    update_enabled();
     return 1;
 }
 
 void Project2Frm::_opened_prj() {
     ZXTRACE();
-    wxMenu* m = WxMenuBar1->GetMenu(3);
-    for (int id : kProjectEntries) m->Enable(id, true);
-    WxToolBar1->EnableTool(ID_WXTOOLBUTTON7, true);
+    prj_named = false;
+    update_enabled();
 }
 
 void Project2Frm::prjsettings() {

@@ -162,6 +162,34 @@ TEST_F(AppTest, GeometryIsStoredOnCloseAndRestored) {
     EXPECT_TRUE(closeframe());
 }
 
+// A stored size larger than the screen (edited by hand, or from a bigger screen) is cut to the
+// screen's size, and that is what is stored again.
+TEST_F(AppTest, StoredSizeLargerThanTheScreenIsCutToIt) {
+    const wxSize screen = wxGetDisplaySize();
+    ASSERT_GT(screen.GetWidth(), 700);
+    setconfig("Width", 20000L);
+    setconfig("Height", 20000L);
+    setconfig("X", 0L);
+    setconfig("Y", 0L);
+    Project2Frm* f = makeframe();
+    int w, h;
+    f->GetSize(&w, &h);
+    EXPECT_EQ(screen.GetWidth(), w);
+    EXPECT_EQ(screen.GetHeight(), h);
+    EXPECT_TRUE(closeframe());
+    EXPECT_EQ(screen.GetWidth(), readconfig("Width", 0L));
+    EXPECT_EQ(screen.GetHeight(), readconfig("Height", 0L));
+
+    // Only the side that is too large is cut.
+    setconfig("Width", 20000L);
+    setconfig("Height", 300L);
+    f = makeframe();
+    f->GetSize(&w, &h);
+    EXPECT_EQ(screen.GetWidth(), w);
+    EXPECT_EQ(300, h);
+    EXPECT_TRUE(closeframe());
+}
+
 TEST_F(AppTest, BeendenBehavesLikeClosing) {
     Project2Frm* f = makeframe();
     f->SetSize(10, 20, 600, 450);
