@@ -182,6 +182,11 @@ void set_bytes(benchmark::State& state, long long bytes) {
 }
 
 // ---- disk image: read ----------------------------------------------------------------------
+// These rows time the core alone. What the user waits for in the window is timed by the window
+// benchmark: "Diskette einlesen" and "auf Diskette speichern" of a full 1.44 MB image (a project
+// that fills every data unit), from the menu command until the window is quiet again (progress
+// window, store, floppy.prj, tree and editor lines included), side by side with `zovdisk read`
+// and `zovdisk write` of the same image as whole processes; target: at most 3 times those.
 
 void BM_DiskRead(benchmark::State& state) {
     const std::string& img = full_image();

@@ -233,7 +233,7 @@ class ReadUi : public zov::ReadObserver {
 
 // At most this many problems are listed one by one in the closing message; the count and the
 // names of all damaged files are always given.
-const size_t kListedProblems = 25;
+const size_t kListedProblems = 10;
 
 // The closing message of a read that had problems: the count, every damaged file by name, and
 // the problems one per line (file, entry, unit or sector).
@@ -255,15 +255,16 @@ wxString read_problems_text(const std::vector<zov::ReadProblem>& problems) {
                                 : wxString::Format(U("Diese %i Dateien sind nicht vollständig oder nicht "
                                                      "richtig gelesen worden:\n"),
                                                    static_cast<int>(damaged.size()));
-    text += names + wxT("\n");
+    text += names + U("\n\nDaten unbekannter Adressen fehlen in den Dateien, defekte Sektoren sind mit "
+                      "Leerzeichen gefüllt.\n");
     for (size_t i = 0; i < problems.size() && i < kListedProblems; ++i) {
         const zov::ReadProblem& p = problems[i];
         text +=
             wxString::Format(U("\nDatei \"%s\", Eintrag %i: "), Project2Frm::frombytes(p.name), p.entry + 1);
         if (p.kind == zov::ReadProblemKind::UnknownUnit)
-            text += wxString::Format(U("Adresse (Wert: %i) unbekannt, diese Daten fehlen"), p.value);
+            text += wxString::Format(U("Adresse %i unbekannt"), p.value);
         else
-            text += wxString::Format(U("Sektor %i defekt, mit Leerzeichen gefüllt"), p.value);
+            text += wxString::Format(U("Sektor %i defekt"), p.value);
     }
     if (problems.size() > kListedProblems)
         text +=

@@ -323,8 +323,8 @@ TEST_F(DiskTest, UnknownDiskAnsweredNoOrYes) {
         ExpectMsgStart(U("Beim Einlesen der Diskette gab es ein Problem. Diese Datei ist nicht vollständig"),
                        &summary));
     pump();
-    EXPECT_TRUE(summary.Contains(U("\nNEW\n"))) << summary.utf8_string();
-    EXPECT_TRUE(summary.Contains(U("Datei \"NEW\", Eintrag 1: Adresse (Wert: 10) unbekannt")))
+    EXPECT_TRUE(summary.Contains(U(":\nNEW\n"))) << summary.utf8_string();
+    EXPECT_TRUE(summary.Contains(U("Datei \"NEW\", Eintrag 1: Adresse 10 unbekannt")))
         << summary.utf8_string();
     ASSERT_EQ(1, f->flpprj->getDatenanz());
     int len = -1;
@@ -466,9 +466,9 @@ TEST_F(DiskTest, HostileDiskGivesOneBoxPerKindAndOneList) {
                        &summary));
     pump();
     EXPECT_TRUE(summary.Contains(U("H000, H001, H002"))) << summary.utf8_string();
-    EXPECT_TRUE(summary.Contains(U("H191\n"))) << summary.utf8_string();
-    EXPECT_TRUE(summary.Contains(U("Datei \"H000\", Eintrag 1: Adresse (Wert: 705) unbekannt")));
-    EXPECT_TRUE(summary.Contains(U("... und 1511 weitere."))) << summary.utf8_string();
+    EXPECT_TRUE(summary.Contains(U("H190, H191\n"))) << summary.utf8_string();
+    EXPECT_TRUE(summary.Contains(U("Datei \"H000\", Eintrag 1: Adresse 705 unbekannt")));
+    EXPECT_TRUE(summary.Contains(U("... und 1526 weitere."))) << summary.utf8_string();
     ASSERT_EQ(192, f->flpprj->getDatenanz());
     int len = -1;
     char t = 0;
@@ -498,7 +498,8 @@ TEST_F(DiskTest, SmallImageThatSaysBigGivesOneBoxAndOneList) {
                        &summary));
     pump();
     EXPECT_TRUE(summary.Contains(U("Datei \"FAR\", Eintrag 1: Sektor "))) << summary.utf8_string();
-    EXPECT_TRUE(summary.Contains(U("defekt, mit Leerzeichen gefüllt"))) << summary.utf8_string();
+    EXPECT_TRUE(summary.Contains(U("defekte Sektoren sind mit Leerzeichen gefüllt")))
+        << summary.utf8_string();
     // The unreadable sectors keep their place: the file keeps its recorded length.
     int len = -1;
     char t = 0;
