@@ -316,12 +316,6 @@ std::string forced_outcome(const DiskProblem& p) {
     }
 }
 
-// Problems a rewrite cannot get past, not even when forced.
-bool never_forced(const DiskProblem& p) {
-    return p.kind == DiskProblemKind::SizeDisagrees || p.kind == DiskProblemKind::BootSectorUnreadable ||
-           p.kind == DiskProblemKind::NotZovDisk || p.kind == DiskProblemKind::IndexSectorUnreadable;
-}
-
 }  // namespace
 
 bool disk_may_be_rewritten(Disk& d, const ReadResult* r, const std::set<std::string>& dropped, bool force,
@@ -329,17 +323,17 @@ bool disk_may_be_rewritten(Disk& d, const ReadResult* r, const std::set<std::str
     const DiskCheck c = check_disk(d.dev(), d.image_size(), r);
     bool ok = true;
     for (const DiskProblem& p : c.problems) {
-        if (!never_forced(p) && dropped.count(p.name)) continue;
+        if (!blocks_rewrite(p) && dropped.count(p.name)) continue;
         const bool names_file = !p.name.empty() && p.kind != DiskProblemKind::DataSectorUnreadable;
         const std::string text = (names_file ? "Datei " + p.name + ": " : "") + disk_problem_text(p);
-        if (force && !never_forced(p)) {
+        if (force && !blocks_rewrite(p)) {
             msg(d.arg, text + "; mit --force: " +
                            (replaces_all ? "die Dateien der Diskette werden durch das Projekt ersetzt"
                                          : forced_outcome(p)));
             continue;
         }
         msg(d.arg, text + "; die Diskette wird nicht verändert" +
-                       (never_forced(p) ? "" : " (mit --force trotzdem)"));
+                       (blocks_rewrite(p) ? "" : " (mit --force trotzdem)"));
         ok = false;
     }
     return ok;

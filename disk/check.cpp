@@ -38,6 +38,16 @@ std::string size_name(long long bytes) {
 
 }  // namespace
 
+DiskCheck check_disk_layout(SectorDevice& dev, long long image_size) {
+    const ReadResult nothing_read;
+    return check_disk(dev, image_size, &nothing_read);
+}
+
+bool blocks_rewrite(const DiskProblem& p) {
+    return p.kind == DiskProblemKind::SizeDisagrees || p.kind == DiskProblemKind::BootSectorUnreadable ||
+           p.kind == DiskProblemKind::NotZovDisk || p.kind == DiskProblemKind::IndexSectorUnreadable;
+}
+
 bool image_size_agrees(int floppy_typ, long long image_size) {
     const Geometry* g = geometry(floppy_typ);
     return image_size < 0 || (g && image_size == g->image_size);

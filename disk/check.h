@@ -66,6 +66,15 @@ struct DiskCheck {
 struct ReadResult;
 DiskCheck check_disk(SectorDevice& dev, long long image_size = -1, const ReadResult* already_read = nullptr);
 
+// The boot sector, the image size and the index only, without reading the data sectors: for a
+// write that replaces every file of the disk, where the old files' sectors no longer matter.
+// `file_count` stays 0.
+DiskCheck check_disk_layout(SectorDevice& dev, long long image_size = -1);
+
+// Problems no rewrite may get past, not even when the user insists: the disk would be written in
+// the wrong layout or over an index that cannot be read.
+bool blocks_rewrite(const DiskProblem& p);
+
 // true when an image of `image_size` bytes (-1: a drive, unknown) has the size the boot sector's
 // floppy type names.
 bool image_size_agrees(int floppy_typ, long long image_size);

@@ -23,6 +23,7 @@
 #include "app/fileio.h"
 #include "app/paths.h"
 #include "disk/FloppyDisk.h"
+#include "disk/check.h"
 #include "disk/disk_session.h"
 #include "disk/emulator.h"
 #include "disk/removable.h"
@@ -272,6 +273,29 @@ wxString read_problems_text(const std::vector<zov::ReadProblem>& problems) {
     return text;
 }
 
+// One problem of a disk check as a line of a message box: the German text with the disk's own
+// name bytes (Latin-1) put in as such.
+wxString disk_problem_line(const zov::DiskProblem& p) {
+    zov::DiskProblem q = p;
+    q.name = "\x01";
+    q.other_name = "\x02";
+    wxString t = wxString::FromUTF8(zov::disk_problem_text(q).c_str());
+    t.Replace(wxT("\x01"), Project2Frm::frombytes(p.name));
+    t.Replace(wxT("\x02"), Project2Frm::frombytes(p.other_name));
+    return t;
+}
+
+// The problems of `c` as lines (at most kListedProblems, then how many more).
+wxString disk_problem_lines(const std::vector<zov::DiskProblem>& problems) {
+    wxString text;
+    for (size_t i = 0; i < problems.size() && i < kListedProblems; ++i)
+        text += wxT("\n") + disk_problem_line(problems[i]);
+    if (problems.size() > kListedProblems)
+        text +=
+            wxString::Format(U("\n... und %i weitere."), static_cast<int>(problems.size() - kListedProblems));
+    return text;
+}
+
 }  // namespace
 
 void Project2Frm::read_floppy_() {
@@ -491,6 +515,34 @@ void Project2Frm::prj2disk() {
     if (!may_write(path, drive_is_image(settings), this)) {
         setstatus(U("Diskette nicht geschrieben..."));
         return;
+    }
+
+    // The project replaces every file of the disk, but never in a layout other than the one the
+    // disk has: an image whose size disagrees with its boot sector, or an index that cannot be
+    // read, is not written. Other problems of the disk are named and written over only on request.
+    {
+        zov::PathDevice dev(path);
+        const bool image_file = drive_is_image(settings) || drive_is_slot();
+        const zov::DiskCheck c = zov::check_disk_layout(dev, image_file ? zov::file_size(path) : -1);
+        std::vector<zov::DiskProblem> blocking, others;
+        for (const zov::DiskProblem& p : c.problems)
+            (zov::blocks_rewrite(p) ? blocking : others).push_back(p);
+        if (!blocking.empty()) {
+            wxMessageBox(U("Die Diskette kann nicht beschrieben werden:") + disk_problem_lines(blocking) +
+                             U("\nEs wurde nichts geschrieben."),
+                         U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
+            setstatus(U("Diskette nicht geschrieben..."));
+            return;
+        }
+        if (!others.empty() &&
+            wxMessageBox(U("Auf der Diskette wurden Probleme gefunden:") + disk_problem_lines(others) +
+                             U("\n\nAlle Dateien der Diskette werden durch das Projekt ersetzt. Trotzdem "
+                               "schreiben?"),
+                         U("Diskette schreiben"), wxYES_NO | wxNO_DEFAULT | wxCENTRE | wxICON_WARNING,
+                         this) != wxYES) {
+            setstatus(U("Diskette nicht geschrieben..."));
+            return;
+        }
     }
 
     // A changed document the user keeps stops the run: its text must not be overwritten.

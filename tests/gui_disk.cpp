@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "disk/FloppyDisk.h"
+#include "disk/check.h"
 #include "disk/disk_progress.h"
 #include "disk/imaging.h"
 #include "disk/laufwerk_ch.h"
@@ -726,6 +727,66 @@ TEST_F(WriteTest, UnformattedDiskIsRefused) {
     wxTEST_DIALOG(send(f, ID_MNU_PRJ_AUFDISKETTE_1049),
                   ExpectMsg(U("Die Diskette ist nicht formatiert!"), wxMessageBoxCaptionStr));
     EXPECT_EQ(std::string(1474560, '\0'), slurp(img));
+}
+
+// A disk whose image size disagrees with its boot sector is never written, whatever the user
+// answers; a disk with other problems is written over only when the user says so.
+TEST_F(WriteTest, DamagedDiskIsRefusedOrWrittenOnRequest) {
+    struct Case {
+        const char* what;
+        bool small_says_big;  // else: two entries share a unit
+        int answer;           // to the question (blocked disks ask none)
+        bool written;
+    };
+    const Case cases[] = {
+        {"720 KB image whose boot sector says 1.44 MB", true, 0, false},
+        {"unit used twice, answered No", false, wxID_NO, false},
+        {"unit used twice, answered Yes", false, wxID_YES, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zov::MemoryDevice d = zovtest::formatted_disk(1);
+        if (c.small_says_big) {
+            d.sector(0)[21] = 0xF0;
+        } else {
+            zovtest::put_entry(d, 1, 0, 1, "EINS", 8, {20});
+            zovtest::put_entry(d, 1, 1, 1, "ZWEI", 8, {20});
+        }
+        zovtest::spit(img, d.bytes);
+        select_image(img, false);
+        Project2Frm* f = frame_with_project({entry("NEU", 1, prog(5, 4))});
+        f->txt_edit->ChangeValue("Text");
+        const std::vector<unsigned char> before = bytes_of(img);
+        wxString msg;
+        if (c.small_says_big) {
+            wxTEST_DIALOG(send(f, ID_MNU_PRJ_AUFDISKETTE_1049),
+                          ExpectMsgStart(U("Die Diskette kann nicht beschrieben werden:\n"), &msg));
+            EXPECT_TRUE(msg.Contains(U("als 1.44MB formatiert"))) << msg.utf8_string();
+            EXPECT_TRUE(msg.Contains(U("das Image hat aber 737280 Bytes"))) << msg.utf8_string();
+            EXPECT_TRUE(msg.EndsWith(U("Es wurde nichts geschrieben."))) << msg.utf8_string();
+        } else {
+            wxTEST_DIALOG(send(f, ID_MNU_PRJ_AUFDISKETTE_1049),
+                          ExpectMsgStart(U("Auf der Diskette wurden Probleme gefunden:\n"), &msg, c.answer));
+            EXPECT_TRUE(msg.Contains(U("(ZWEI): Einheit 20 wird doppelt benutzt"))) << msg.utf8_string();
+            EXPECT_TRUE(msg.EndsWith(U("Trotzdem schreiben?"))) << msg.utf8_string();
+        }
+        pump();
+        if (!c.written) {
+            EXPECT_EQ(before, bytes_of(img));
+            EXPECT_EQ("Text", f->txt_edit->GetValue());  // the document stays open
+            EXPECT_EQ(U("Diskette nicht geschrieben..."), f->WxStatusBar1->GetStatusText(1));
+        } else {
+            zov::MemoryDevice back;
+            back.bytes = bytes_of(img);
+            zov::ReadResult r = zov::read_disk(back, 1);
+            ASSERT_EQ(1u, r.disk_files.size());
+            EXPECT_EQ("NEU", r.disk_files[0].name);
+            EXPECT_TRUE(zov::check_disk(back, static_cast<long long>(back.bytes.size())).ok());
+        }
+        frm = nullptr;
+        f->Destroy();
+        pump();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
