@@ -1,5 +1,6 @@
 #include "app/paths.h"
 
+#include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/strconv.h>
 #include <wx/window.h>
@@ -8,6 +9,7 @@
 
 namespace {
 ChosenPathFeed g_feed;
+ChosenDirFeed g_dir_feed;
 }  // namespace
 
 std::string path_bytes(const wxString& path) {
@@ -34,6 +36,13 @@ wxString chosen_path(const wxFileDialog& dlg) {
 }
 
 void feed_chosen_path(ChosenPathFeed feed) { g_feed = std::move(feed); }
+
+wxString chosen_path(const wxDirDialog& dlg) {
+    if (g_dir_feed) return g_dir_feed(dlg);
+    return dlg.GetPath();
+}
+
+void feed_chosen_dir(ChosenDirFeed feed) { g_dir_feed = std::move(feed); }
 
 wxString reason_line(const std::string& reason) {
     if (reason.empty()) return wxString();

@@ -15,6 +15,7 @@
 #include <string>
 
 class wxFileDialog;
+class wxDirDialog;
 
 // The bytes of a path for open()/stat() and the core.
 std::string path_bytes(const wxString& path);
@@ -29,6 +30,12 @@ wxString chosen_path(const wxFileDialog& dlg);
 // GetPath(). An empty function restores the toolkit's answer.
 using ChosenPathFeed = std::function<wxString(const wxFileDialog& dlg)>;
 void feed_chosen_path(ChosenPathFeed feed);
+
+// The folder chosen in a folder dialog after ShowModal() returned wxID_OK, with a feed of its own
+// for the tests, as above.
+wxString chosen_path(const wxDirDialog& dlg);
+using ChosenDirFeed = std::function<wxString(const wxDirDialog& dlg)>;
+void feed_chosen_dir(ChosenDirFeed feed);
 
 // The second line of a message about a file that could not be written: "\n" and the system's
 // reason, first letter upper-case, e.g. "Kein Platz mehr auf dem Datenträger". `reason` is a

@@ -167,7 +167,7 @@ void usb_ch::slot_selected(wxListEvent& event) {
 void usb_ch::bt_folderClick(wxCommandEvent&) {
     ZXTRACE();
     wxDirDialog dlg(this, U("Ordner des USB-Sticks wählen"), txt_folder->GetValue());
-    if (dlg.ShowModal() == wxID_OK) txt_folder->SetValue(dlg.GetPath());
+    if (dlg.ShowModal() == wxID_OK) txt_folder->SetValue(chosen_path(dlg));
 }
 
 void usb_ch::bt_okClick(wxCommandEvent&) {

@@ -19,6 +19,7 @@ EVT_BUTTON(ID_BT_CANCEL, AppSettings::bt_cancelClick)
 EVT_BUTTON(ID_BT_PROG, AppSettings::bt_progClick)
 EVT_BUTTON(ID_BT_UPROG, AppSettings::bt_uprogClick)
 EVT_BUTTON(ID_BT_LOG, AppSettings::log_change)
+EVT_BUTTON(ID_BT_SAFETY, AppSettings::safety_change)
 END_EVENT_TABLE()
 
 AppSettings::AppSettings(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position,
@@ -65,11 +66,11 @@ void AppSettings::CreateGUIControls() {
     WxStaticText5 = text(ID_WXSTATICTEXT5, "dies ist ein Normales Progamm oder Unterprogramm.", 15, 119, 255,
                          18, "WxStaticText5");
 
-    bt_cancel = new wxButton(this, ID_BT_CANCEL, wxT("Abbrechen"), wxPoint(192, 370), wxSize(113, 25), 0,
+    bt_cancel = new wxButton(this, ID_BT_CANCEL, wxT("Abbrechen"), wxPoint(192, 462), wxSize(113, 25), 0,
                              wxDefaultValidator, wxT("bt_cancel"));
     bt_cancel->SetFont(font);
 
-    bt_ok = new wxButton(this, ID_BT_OK, wxT("OK"), wxPoint(8, 371), wxSize(113, 25), 0, wxDefaultValidator,
+    bt_ok = new wxButton(this, ID_BT_OK, wxT("OK"), wxPoint(8, 463), wxSize(113, 25), 0, wxDefaultValidator,
                          wxT("bt_ok"));
     bt_ok->SetFont(font);
 
@@ -105,6 +106,18 @@ void AppSettings::CreateGUIControls() {
     WxStaticBox1 = new wxStaticBox(this, ID_WXSTATICBOX1, wxT("Editor"), wxPoint(7, 8), wxSize(298, 75));
     WxStaticBox1->SetFont(font);
 
+    WxStaticBox4 = new wxStaticBox(this, ID_WXSTATICBOX4, wxT("Diskette"), wxPoint(8, 365), wxSize(297, 88));
+    WxStaticBox4->SetFont(font);
+    cb_verify = new wxCheckBox(this, ID_CB_VERIFY, U("Nach dem Schreiben prüfen"), wxPoint(15, 383),
+                               wxSize(151, 19), 0, wxDefaultValidator, wxT("cb_verify"));
+    cb_verify->SetFont(font);
+    WxStaticText10 = text(ID_WXSTATICTEXT10, "Ordner für Sicherungen:", 15, 405, 148, 18, "WxStaticText10");
+    txt_safety = new wxTextCtrl(this, ID_TXT_SAFETY, wxEmptyString, wxPoint(15, 423), wxSize(258, 22), 0,
+                                wxDefaultValidator, wxT("txt_safety"));
+    txt_safety->SetFont(font);
+    bt_safety = new wxButton(this, ID_BT_SAFETY, wxT("..."), wxPoint(277, 422), wxSize(23, 25), wxBU_EXACTFIT,
+                             wxDefaultValidator, wxT("bt_safety"));
+
     txt_prog_used = new wxStaticText(this, ID_TXT_PROG_USED, wxEmptyString, wxPoint(75, 135), wxSize(225, 16),
                                      wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_START, wxT("txt_prog_used"));
     txt_prog_used->SetFont(font);
@@ -116,10 +129,11 @@ void AppSettings::CreateGUIControls() {
     // edge and their fields end before them.
     grow_to_best(cb_syntax);
     grow_to_best(cb_log);
-    for (wxButton* b : {bt_prog, bt_uprog, bt_log}) grow_to_best(b, true);
+    grow_to_best(cb_verify);
+    for (wxButton* b : {bt_prog, bt_uprog, bt_log, bt_safety}) grow_to_best(b, true);
     for (std::pair<wxTextCtrl*, wxButton*> p :
          {std::make_pair(txt_prog, bt_prog), std::make_pair(txt_uprog, bt_uprog),
-          std::make_pair(txt_log, bt_log)}) {
+          std::make_pair(txt_log, bt_log), std::make_pair(txt_safety, bt_safety)}) {
         const int room = p.second->GetPosition().x - 4 - p.first->GetPosition().x;
         if (room < p.first->GetSize().x) p.first->SetSize(room, -1);
     }
@@ -129,7 +143,7 @@ void AppSettings::CreateGUIControls() {
 
     SetTitle(wxT("Einstellungen"));
     SetIcon(zov_floppy_icon());
-    SetSize(wxSize(320, 439));
+    SetSize(wxSize(320, 531));
     Center(wxBOTH);
 }
 
@@ -203,7 +217,11 @@ void AppSettings::bt_progClick(wxCommandEvent&) { choose_template(txt_prog, zov:
 
 void AppSettings::bt_uprogClick(wxCommandEvent&) { choose_template(txt_uprog, zov::filetype_uprg); }
 
-void AppSettings::log_change(wxCommandEvent&) {
-    wxDirDialog dlg(this, U("Ordner wählen"), txt_log->GetValue(), wxDD_DEFAULT_STYLE);
-    if (dlg.ShowModal() == wxID_OK) txt_log->SetValue(dlg.GetPath());
+void AppSettings::choose_folder(wxTextCtrl* field) {
+    wxDirDialog dlg(this, U("Ordner wählen"), field->GetValue(), wxDD_DEFAULT_STYLE);
+    if (dlg.ShowModal() == wxID_OK) field->SetValue(chosen_path(dlg));
 }
+
+void AppSettings::log_change(wxCommandEvent&) { choose_folder(txt_log); }
+
+void AppSettings::safety_change(wxCommandEvent&) { choose_folder(txt_safety); }

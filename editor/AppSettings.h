@@ -1,6 +1,6 @@
 #pragma once
-// The program settings: highlighting, trace log, the two template files and the directory of
-// the program's own files.
+// The program settings: highlighting, trace log, the two template files, the directory of the
+// program's own files, reading back what was written to a disk and the folder of safety copies.
 #include <wx/wx.h>
 #include <wx/dialog.h>
 
@@ -38,6 +38,12 @@ class AppSettings : public wxDialog {
     // Beside each template's label: the file that "Programm"/"Unterprogramm" really use.
     wxStaticText* txt_prog_used;
     wxStaticText* txt_uprog_used;
+    // Writing to disks: read back what was written, and the folder of the safety copies.
+    wxStaticBox* WxStaticBox4;
+    wxCheckBox* cb_verify;
+    wxStaticText* WxStaticText10;
+    wxTextCtrl* txt_safety;
+    wxButton* bt_safety;
 
     enum {
         ID_WXSTATICTEXT9 = 1035,
@@ -64,6 +70,11 @@ class AppSettings : public wxDialog {
         ID_WXSTATICBOX1 = 1003,
         ID_TXT_PROG_USED = 1036,
         ID_TXT_UPROG_USED = 1037,
+        ID_WXSTATICBOX4 = 1038,
+        ID_CB_VERIFY = 1039,
+        ID_WXSTATICTEXT10 = 1040,
+        ID_TXT_SAFETY = 1041,
+        ID_BT_SAFETY = 1042,
     };
 
     void setSyntax(BOOL on);
@@ -87,11 +98,14 @@ class AppSettings : public wxDialog {
     void bt_progClick(wxCommandEvent& event);
     void bt_uprogClick(wxCommandEvent& event);
     void log_change(wxCommandEvent& event);
+    void safety_change(wxCommandEvent& event);
 
   private:
     void CreateGUIControls();
     // File chooser for a template; on OK `field` gets the chosen file's path.
     void choose_template(wxTextCtrl* field, const char* wildcard);
+    // Folder chooser; on OK `field` gets the chosen folder.
+    void choose_folder(wxTextCtrl* field);
     // Shows the file really used for each template field's current text.
     void show_used_templates();
     DECLARE_EVENT_TABLE()

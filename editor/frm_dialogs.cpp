@@ -4,6 +4,9 @@
 #include "editor/AppSettings.h"
 #include "editor/highlight.h"
 
+#include "app/paths.h"
+#include "disk/safety.h"
+
 void Project2Frm::Mnueinstellungen1072Click(wxCommandEvent&) {
     ZXTRACE();
     AppSettings dlg(this, 1, wxT("Einstellungen"), wxDefaultPosition, wxDefaultSize,
@@ -14,6 +17,9 @@ void Project2Frm::Mnueinstellungen1072Click(wxCommandEvent&) {
     dlg.setProgpath(settings->Read(wxT("NewProgramm"), wxT("new.prog")));
     dlg.setUprogpath(settings->Read(wxT("NewUProgramm"), wxT("new.uprog")));
     dlg.setPath(settings->Read(wxT("Path"), wxEmptyString));
+    dlg.cb_verify->SetValue(settings->ReadLong(wxT("Verify"), 1) != 0);
+    const wxString safety_default = path_text(zov::default_safety_dir());
+    dlg.txt_safety->ChangeValue(settings->Read(wxT("Sicherungen"), safety_default));
     if (dlg.ShowModal() != wxID_OK) return;
 
     const BOOL syntax = dlg.getSyntax();
@@ -23,6 +29,14 @@ void Project2Frm::Mnueinstellungen1072Click(wxCommandEvent&) {
     settings->Write(wxT("NewProgramm"), dlg.getProgpath());
     settings->Write(wxT("NewUProgramm"), dlg.getUprogpath());
     settings->Write(wxT("Path"), dlg.getPath());
+    settings->Write(wxT("Verify"), dlg.cb_verify->GetValue() ? 1L : 0L);
+    // The default folder is not stored, so that it follows the user's data folder; an empty field
+    // goes back to it.
+    const wxString safety = dlg.txt_safety->GetValue();
+    if (safety.empty() || (safety == safety_default && !settings->HasEntry(wxT("Sicherungen"))))
+        settings->DeleteEntry(wxT("Sicherungen"), false);
+    else
+        settings->Write(wxT("Sicherungen"), safety);
     settings->Flush(true);
 }
 

@@ -19,6 +19,7 @@
 #include "editor/Filesettings.h"
 #include "editor/highlight.h"
 #include "editor/progfile.h"
+#include "disk/safety.h"
 
 using namespace guitest;
 
@@ -71,7 +72,7 @@ TEST_F(SettingsTest, ControlsIdsLabelsAndFonts) {
     makeframe();
     AppSettings dlg(frm);
     EXPECT_EQ("Einstellungen", dlg.GetTitle());
-    EXPECT_EQ(wxSize(320, 439), dlg.GetSize());
+    EXPECT_EQ(wxSize(320, 531), dlg.GetSize());
     struct Ctl {
         wxWindow* w;
         int id;
@@ -89,8 +90,13 @@ TEST_F(SettingsTest, ControlsIdsLabelsAndFonts) {
         {dlg.WxStaticBox3, 1028, "Allgemein", 8, 240, true},
         {dlg.WxStaticText6, 1027, "der Code besser gelesen werden kann.", 15, 60, true},
         {dlg.WxStaticText5, 1026, "dies ist ein Normales Progamm oder Unterprogramm.", 15, 119, true},
-        {dlg.bt_cancel, 1025, "Abbrechen", 192, 370, true},
-        {dlg.bt_ok, 1024, "OK", 8, 371, true},
+        {dlg.bt_cancel, 1025, "Abbrechen", 192, 462, true},
+        {dlg.bt_ok, 1024, "OK", 8, 463, true},
+        {dlg.WxStaticBox4, 1038, "Diskette", 8, 365, true},
+        {dlg.cb_verify, 1039, "Nach dem Schreiben prüfen", 15, 383, true},
+        {dlg.WxStaticText10, 1040, "Ordner für Sicherungen:", 15, 405, true},
+        {dlg.txt_safety, 1041, nullptr, 15, 423, true},
+        {dlg.bt_safety, 1042, "...", 277, 422, false},
         {dlg.txt_uprog, 1023, nullptr, 15, 198, true},
         {dlg.WxStaticText4, 1020, "Programm:", 15, 181, true},
         {dlg.bt_uprog, 1022, "...", 277, 197, false},
@@ -123,7 +129,7 @@ TEST_F(SettingsTest, ControlsIdsLabelsAndFonts) {
     }
     for (std::pair<wxTextCtrl*, wxButton*> p :
          {std::make_pair(dlg.txt_prog, dlg.bt_prog), std::make_pair(dlg.txt_uprog, dlg.bt_uprog),
-          std::make_pair(dlg.txt_log, dlg.bt_log)})
+          std::make_pair(dlg.txt_log, dlg.bt_log), std::make_pair(dlg.txt_safety, dlg.bt_safety)})
         EXPECT_LT(p.first->GetRect().GetRight(), p.second->GetRect().GetLeft());
 }
 
@@ -136,9 +142,13 @@ TEST_F(SettingsTest, OkWithoutChangesWritesAllFiveWithTheDialogsDefaults) {
         EXPECT_EQ("new.prog", d->txt_prog->GetValue());
         EXPECT_EQ("new.uprog", d->txt_uprog->GetValue());
         EXPECT_EQ("", d->txt_log->GetValue());
+        EXPECT_TRUE(d->cb_verify->GetValue());  // reading back is on by default
+        EXPECT_EQ(wxString::FromUTF8(zov::default_safety_dir().c_str()), d->txt_safety->GetValue());
         click(d, AppSettings::ID_BT_OK);
         return d->GetReturnCode();
     });
+    EXPECT_EQ(1, readconfig("Verify", -1L));
+    EXPECT_FALSE(hasconfig("Sicherungen"));  // the default folder follows the user's data folder
     // Flushed at once, while the program runs.
     EXPECT_EQ(0, readconfig("SyntaxHighlighter", -1L));
     EXPECT_EQ(0, readconfig("Log", -1L));
@@ -269,6 +279,32 @@ struct DirCancel : public wxExpectModalBase<wxDirDialog, DirCancel> {
         return wxID_CANCEL;
     }
 };
+
+// Unticking "Nach dem Schreiben prüfen" and choosing a folder for the safety copies reach the
+// keys the disk commands read; emptying the field goes back to the default folder.
+TEST_F(SettingsTest, DiskSettingsAreStoredAndUsed) {
+    makeframe();
+    const std::string kopien = dir + "/Sicherungsköpien";
+    ::mkdir(kopien.c_str(), 0700);
+    settingsdialog([&](AppSettings* d) {
+        d->cb_verify->SetValue(false);
+        wxTEST_DIALOG(click(d, AppSettings::ID_BT_SAFETY), ChosenDir(kopien));
+        EXPECT_EQ(wxString::FromUTF8(kopien.c_str()), d->txt_safety->GetValue());
+        click(d, AppSettings::ID_BT_OK);
+        return d->GetReturnCode();
+    });
+    EXPECT_EQ(0, readconfig("Verify", -1L));
+    EXPECT_EQ(kopien, frm->safety_dir());
+    settingsdialog([&](AppSettings* d) {
+        EXPECT_FALSE(d->cb_verify->GetValue());
+        EXPECT_EQ(wxString::FromUTF8(kopien.c_str()), d->txt_safety->GetValue());
+        d->txt_safety->SetValue("");
+        click(d, AppSettings::ID_BT_OK);
+        return d->GetReturnCode();
+    });
+    EXPECT_FALSE(hasconfig("Sicherungen"));
+    EXPECT_EQ(zov::default_safety_dir(), frm->safety_dir());
+}
 
 TEST_F(SettingsTest, ChoosersJoinDirectoryAndNameAndCancelKeepsTheField) {
     makeframe();

@@ -1,5 +1,6 @@
 #include "tests/support/gui_fixture.h"
 
+#include <wx/dirdlg.h>
 #include <wx/fileconf.h>
 #include <wx/modalhook.h>
 
@@ -49,6 +50,18 @@ bool g_has_typed = false;
 // What the program's file-dialog seam returns under test: the path a TypedPath answer typed,
 // else the path a wxExpectModal<wxFileDialog> answer set (the dialog's own record of SetPath;
 // the toolkit's GetPath() is empty for a dialog that was never shown).
+// The folder a ChosenDir answer picked, handed out once.
+wxString g_dir;
+bool g_has_dir = false;
+
+wxString fed_dir(const wxDirDialog& dlg) {
+    if (g_has_dir) {
+        g_has_dir = false;
+        return g_dir;
+    }
+    return dlg.GetPath();
+}
+
 wxString fed_path(const wxFileDialog& dlg) {
     if (g_has_typed) {
         g_has_typed = false;
@@ -63,6 +76,12 @@ namespace guitest {
 
 TypedPath::TypedPath(const std::string& typed, const std::string& browsed, int id)
     : wxExpectModal<wxFileDialog>(wxString::FromUTF8(typed.c_str()), id), typed_(typed), browsed_(browsed) {}
+
+int ChosenDir::OnInvoked(wxDirDialog*) const {
+    g_dir = wxString::FromUTF8(folder_.c_str());
+    g_has_dir = true;
+    return wxID_OK;
+}
 
 int TypedPath::OnInvoked(wxFileDialog* dlg) const {
     const wxString typed = wxString::FromUTF8(typed_.c_str());
@@ -207,6 +226,7 @@ int main(int argc, char** argv) {
     wxTheApp->CallOnInit();
     zov_prepare_process();
     feed_chosen_path(fed_path);
+    feed_chosen_dir(fed_dir);
     wxSetAssertHandler(assert_handler);
     UnexpectedDialogHook hook;
     hook.Register();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <wx/wx.h>
 #include <wx/testing.h>
+#include <wx/dirdlg.h>
 
 #include <string>
 #include <vector>
@@ -35,6 +36,19 @@ class TypedPath : public wxExpectModal<wxFileDialog> {
 
   private:
     std::string typed_, browsed_;
+};
+
+// A folder dialog answered with OK after the user picked `folder` (UTF-8); the program's
+// `chosen_path` seam returns it.
+class ChosenDir : public wxExpectModalBase<wxDirDialog, ChosenDir> {
+  public:
+    explicit ChosenDir(const std::string& folder) : folder_(folder) {}
+
+  protected:
+    int OnInvoked(wxDirDialog* dlg) const override;
+
+  private:
+    std::string folder_;
 };
 
 class GuiTest : public ::testing::Test {
