@@ -73,9 +73,9 @@ usb_ch::usb_ch(wxConfigBase* settings_, wxWindow* parent)
         new wxListCtrl(this, ID_LC_SLOTS, wxDefaultPosition, wxSize(560, 200), wxLC_REPORT | wxLC_SINGLE_SEL);
     lc_slots->AppendColumn(U("Slot"), wxLIST_FORMAT_RIGHT, 50);
     lc_slots->AppendColumn(U("Datei"), wxLIST_FORMAT_LEFT, 130);
-    lc_slots->AppendColumn(U("Name"), wxLIST_FORMAT_LEFT, 130);
-    lc_slots->AppendColumn(U("Typ"), wxLIST_FORMAT_LEFT, 120);
-    lc_slots->AppendColumn(U("Bytes"), wxLIST_FORMAT_RIGHT, 80);
+    lc_slots->AppendColumn(U("Name"), wxLIST_FORMAT_LEFT, 110);
+    lc_slots->AppendColumn(U("Typ"), wxLIST_FORMAT_LEFT, 150);
+    lc_slots->AppendColumn(U("Bytes"), wxLIST_FORMAT_RIGHT, 70);
     top->Add(lc_slots, 1, wxEXPAND | wxALL, 6);
 
     wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
