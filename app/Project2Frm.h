@@ -16,6 +16,7 @@
 
 #include "app/zovtypes.h"
 #include "app/zxLog.h"
+#include "app/fileio.h"
 #include "disk/layout.h"
 #include "editor/edithistory.h"
 #include "editor/edittext.h"
@@ -403,6 +404,11 @@ class Project2Frm : public wxFrame {
     // document is open (`filetyp`), whether a project is open (`prj`) and `prj_named`. Called
     // after each change of any of them.
     void update_enabled();
+
+    // ---- a program file changed by another program ----
+    // The document's disk file as it was when it was read or last saved: saving into it again
+    // asks first when another program changed it since.
+    zov::FileStamp doc_stamp;
 
   private:
     DECLARE_EVENT_TABLE()

@@ -11,6 +11,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "app/strutil.h"
+
 namespace zov {
 
 namespace {
@@ -20,13 +22,6 @@ void set_err(std::string* err, const std::string& what, int errnum) {
 }
 
 // Directory part of a path ("." when there is none).
-std::string dir_of(const std::string& path) {
-    std::string::size_type p = path.rfind('/');
-    if (p == std::string::npos) return ".";
-    if (p == 0) return "/";
-    return path.substr(0, p);
-}
-
 // Writes go to the file a symbolic link points to, so the link itself survives the rename.
 std::string resolve_target(const std::string& path) {
     struct stat st;
@@ -313,6 +308,39 @@ long long file_size(const std::string& path) {
     return size;
 }
 
+SaveIfResult replace_if_unchanged(const std::string& path, const FileStamp& expected,
+                                  const std::function<bool(FileLock&)>& write, std::string* err) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        FileLock lk;
+        const FileLock::Result r = lk.lock(path, err);
+        if (r == FileLock::Result::Failed) return SaveIfResult::Failed;
+        const FileStamp now = r == FileLock::Result::Locked ? lk.stamp() : FileStamp{};
+        if (now.exists && now != expected) return SaveIfResult::Changed;
+        if (write(lk)) return SaveIfResult::Saved;
+        if (r == FileLock::Result::Missing && file_stamp(path).exists) {
+            // Another program created the file between our look and our write.
+            if (expected.exists) continue;
+            return SaveIfResult::Changed;
+        }
+        return SaveIfResult::Failed;
+    }
+    if (err) *err = "Datei wird gerade von einem anderen Programm benutzt";
+    return SaveIfResult::Failed;
+}
+
+SaveIfResult write_file_if_unchanged(const std::string& path, const void* data, size_t len,
+                                     const FileStamp& expected, FileStamp* written, std::string* err) {
+    return replace_if_unchanged(
+        path, expected,
+        [&](FileLock& lk) {
+            AtomicFileWriter w;
+            if (!w.open(path, err) || !w.append(data, len, err) || !w.commit(err, &lk)) return false;
+            if (written) *written = w.stamp();
+            return true;
+        },
+        err);
+}
+
 bool write_file_atomic(const std::string& path, const void* data, size_t len, std::string* err) {
     AtomicFileWriter w;
     if (!w.open(path, err)) return false;
@@ -330,7 +358,7 @@ bool AtomicFileWriter::open(const std::string& path, std::string* err) {
         return false;
     }
     target_ = resolve_target(path);
-    const std::string dir = dir_of(target_);
+    const std::string dir = dir_name(target_);
     const mode_t mode = target_mode(target_);
     // An unnamed file first: a crash or a kill before the commit leaves nothing behind.
     int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
@@ -427,7 +455,7 @@ bool AtomicFileWriter::commit(std::string* err, FileLock* held, int* keep_fd) {
                 const std::string base =
                     target_.substr(target_.rfind('/') == std::string::npos ? 0 : target_.rfind('/') + 1);
                 for (int n = 0; n < 100; ++n) {
-                    from = temp_name(dir_of(target_), base);
+                    from = temp_name(dir_name(target_), base);
                     e = link_unnamed(fd_, from);
                     if (e != EEXIST) break;
                 }
@@ -476,7 +504,7 @@ bool AtomicFileWriter::commit(std::string* err, FileLock* held, int* keep_fd) {
                 // The data were flushed by fsync above; a late close error changes nothing on disk.
             }
         }
-        sync_dir(dir_of(target_));
+        sync_dir(dir_name(target_));
         return true;
     }
     abort();

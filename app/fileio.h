@@ -16,6 +16,7 @@
 // - A regular file that the user may not write is refused, also where the folder would allow a
 //   rename over it (a read-only file of another user).
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -130,5 +131,20 @@ class AtomicFileWriter {
     bool raced_ = false;
     FileStamp stamp_;
 };
+
+// Replacing a file that this program read or wrote before, under the rule that another program's
+// change is never overwritten unasked: `path` is locked, and when the file it names now is not
+// `expected` (changed or replaced since), nothing is written and the result is Changed; else
+// `write` writes it with the lock held (it must honour the lock: AtomicFileWriter::commit with
+// it). A missing file is created; one created by another program meanwhile counts as Changed
+// when `expected` says there was none. Changed leaves the decision to the caller, who asks and
+// then calls again with the file's stamp of now.
+enum class SaveIfResult { Saved, Changed, Failed };
+SaveIfResult replace_if_unchanged(const std::string& path, const FileStamp& expected,
+                                  const std::function<bool(FileLock&)>& write, std::string* err = nullptr);
+// The same for a whole file of bytes; `written` gets the new file's stamp.
+SaveIfResult write_file_if_unchanged(const std::string& path, const void* data, size_t len,
+                                     const FileStamp& expected, FileStamp* written = nullptr,
+                                     std::string* err = nullptr);
 
 }  // namespace zov

@@ -34,6 +34,8 @@ void Project2Frm::file_open(const char* name) {
     if (!name) return;
     const std::string path = name;  // `name` may point into `filename`, which close_file empties
 
+    // The stamp is taken before the bytes are read: a change during the read makes the next save ask.
+    zov::FileStamp stamp = zov::file_stamp(path);
     std::vector<unsigned char> bytes;
     if (!zov::read_file(path, bytes)) {
         wxMessageBox(U("Datei konnte nicht geöffnet werden!"), U("Fehler"), wxOK | wxICON_ERROR, this);
@@ -42,10 +44,14 @@ void Project2Frm::file_open(const char* name) {
     const bool saved_before = changed != 0;
     if (!close_file()) return;
     // Closing may have saved the document into this very file: then what is on disk now counts.
-    if (saved_before && !zov::read_file(path, bytes)) {
-        wxMessageBox(U("Datei konnte nicht geöffnet werden!"), U("Fehler"), wxOK | wxICON_ERROR, this);
-        return;
+    if (saved_before) {
+        stamp = zov::file_stamp(path);
+        if (!zov::read_file(path, bytes)) {
+            wxMessageBox(U("Datei konnte nicht geöffnet werden!"), U("Fehler"), wxOK | wxICON_ERROR, this);
+            return;
+        }
     }
+    doc_stamp = stamp;
 
     bintemp = new char[bytes.size() + 10];
     std::memset(bintemp, 0, bytes.size() + 10);
@@ -130,13 +136,38 @@ void Project2Frm::_file_save(const char* name) {
         std::vector<unsigned char> out =
             zov::build_program_file(bintemp, bintemp ? lenbintemp : 0, typ, text);
         std::string why;
-        if (!zov::write_file_atomic(path, out.data(), out.size(), &why)) {
+        zov::FileStamp written;
+        zov::SaveIfResult r = zov::SaveIfResult::Failed;
+        if (filetyp == FileOpen && path == filename) {
+            // The document's own file: another program's change since it was read or saved is
+            // overwritten only when the user says so.
+            zov::FileStamp agreed = doc_stamp;
+            for (int round = 0; round < 10; ++round) {
+                r = zov::write_file_if_unchanged(path, out.data(), out.size(), agreed, &written, &why);
+                if (r != zov::SaveIfResult::Changed) break;
+                if (wxMessageBox(
+                        wxString::Format(U("Die Datei \"%s\" wurde seit dem Öffnen oder letzten "
+                                           "Speichern von einem anderen Programm geändert.\nSoll sie "
+                                           "überschrieben werden?"),
+                                         path_text(path)),
+                        U("Datei geändert"), wxYES_NO | wxICON_QUESTION, this) != wxYES) {
+                    setstatus(U("Datei nicht gespeichert..."));
+                    return;
+                }
+                agreed = zov::file_stamp(path);
+            }
+        } else if (zov::write_file_atomic(path, out.data(), out.size(), &why)) {
+            r = zov::SaveIfResult::Saved;
+            written = zov::file_stamp(path);
+        }
+        if (r != zov::SaveIfResult::Saved) {
             wxMessageBox(
                 U("Datei konnte nicht gespeichert werden da die Datei nicht geöffnet werden konnte!") +
                     reason_line(why),
                 U("Fehler"), wxOK | wxICON_ERROR, this);
             return;
         }
+        doc_stamp = written;
         setstatus(wxString::Format(U("Datei gespeichert unter \"%s\""), path_text(path)));
         changed = 0;
         const bool was_record = filetyp != FileOpen;

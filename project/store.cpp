@@ -289,22 +289,8 @@ bool Store::write(const std::string& path, std::string* err, FileLock* held) {
 bool Store::save(const std::string& path, std::string* err, FileLock* held) { return write(path, err, held); }
 
 Store::SaveResult Store::save_if(const std::string& path, const FileStamp& expected, std::string* err) {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        FileLock lk;
-        const FileLock::Result r = lk.lock(path, err);
-        if (r == FileLock::Result::Failed) return SaveResult::Failed;
-        const FileStamp now = r == FileLock::Result::Locked ? lk.stamp() : FileStamp{};
-        if (now.exists && now != expected) return SaveResult::Changed;
-        if (write(path, err, &lk)) return SaveResult::Saved;
-        if (r == FileLock::Result::Missing && file_stamp(path).exists) {
-            // Another program created the file between our look and our write.
-            if (expected.exists) continue;
-            return SaveResult::Changed;
-        }
-        return SaveResult::Failed;
-    }
-    if (err) *err = "Datei wird gerade von einem anderen Programm benutzt";
-    return SaveResult::Failed;
+    return replace_if_unchanged(
+        path, expected, [&](FileLock& lk) { return write(path, err, &lk); }, err);
 }
 
 Store::TxResult Store::transact(const std::string& path, const std::function<bool(Store&)>& change,

@@ -68,7 +68,7 @@ class Store {
 
     // Writes the store to `path` under its lock. `held`: the caller's lock taken before it read.
     bool save(const std::string& path, std::string* err = nullptr, FileLock* held = nullptr);
-    enum class SaveResult { Saved, Changed, Failed };
+    using SaveResult = SaveIfResult;
     // Saves only when the file on disk is still `expected`; Changed: nothing was written.
     SaveResult save_if(const std::string& path, const FileStamp& expected, std::string* err = nullptr);
 

@@ -1124,6 +1124,45 @@ TEST_F(ProjectTest, SavingAProjectThatAnotherProgramChangedAsks) {
     send(frm, 1047);
     EXPECT_EQ(3u, readstore(path).size());
 }
+
+// A program file open in the window that `zovdisk renumber` rewrote meanwhile: "Speichern" asks;
+// "Nein" keeps both the file and the document's changes, "Ja" writes the document.
+TEST_F(ProjectTest, SavingAProgramFileThatAnotherProgramChangedAsks) {
+    standard_stores();
+    makeframe();
+    const std::string prog = dir + "/WELLE.prog";
+    std::string h(53, ' ');
+    h[0] = '%';
+    const std::vector<unsigned char> pf = zov::build_program_file(h.data(), 53, 1, "N10 G0\nN20 G1 X5\n");
+    spit(prog, std::string(pf.begin(), pf.end()));
+    frm->file_open(prog.c_str());
+    ASSERT_EQ(FileOpen, frm->filetyp);
+    frm->txt_edit->SetInsertionPointEnd();
+    frm->txt_edit->WriteText("N30 M30\n");
+    ASSERT_EQ(1, frm->changed);
+    ASSERT_EQ(0, zovdisk("renumber " + prog + " --start 100 --all"));
+    const std::string theirs = slurp(prog);
+    ASSERT_NE(std::string(pf.begin(), pf.end()), theirs);
+
+    const std::string q = "Die Datei \"" + prog +
+                          "\" wurde seit dem Öffnen oder letzten Speichern von einem anderen Programm "
+                          "geändert.\nSoll sie überschrieben werden?";
+    wxTEST_DIALOG(send(frm, ID_MNU_SPEICHERN_1015), Box(q.c_str(), "Datei geändert", wxNO, wxICON_QUESTION));
+    EXPECT_EQ(theirs, slurp(prog));
+    EXPECT_EQ(1, frm->changed);
+    EXPECT_TRUE(frm->txt_edit->GetValue().EndsWith("N30 M30\n"));
+    EXPECT_EQ(U("Datei nicht gespeichert..."), frm->WxStatusBar1->GetStatusText(1));
+
+    wxTEST_DIALOG(send(frm, ID_MNU_SPEICHERN_1015), Box(q.c_str(), "Datei geändert", wxYES));
+    EXPECT_EQ(0, frm->changed);
+    const std::string ours = slurp(prog);
+    EXPECT_NE(std::string::npos, ours.find("N10 G0\nN20 G1 X5\nN30 M30\n"));
+    // Saved again with no change by anyone else: no question (an unexpected box fails the test).
+    frm->txt_edit->WriteText("M2\n");
+    send(frm, ID_MNU_SPEICHERN_1015);
+    EXPECT_EQ(0, frm->changed);
+    EXPECT_NE(std::string::npos, slurp(prog).find("N30 M30\nM2\n"));
+}
 #endif
 
 // Names a disk allows ("  AB", eleven spaces, one starting with a zero byte) are kept through
