@@ -36,10 +36,113 @@ wxString U(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
 
 // ---- the drawing --------------------------------------------------------------------------------
 
+namespace {
+
+bool same_view(const ViewTransform& a, const ViewTransform& b) {
+    return a.scale == b.scale && a.ox == b.ox && a.oy == b.oy;
+}
+
+const wxFont& small_font() {
+    static const wxFont f(wxFontInfo(8).Family(wxFONTFAMILY_SWISS));
+    return f;
+}
+
+// Axes through the origin, named at their positive ends.
+void draw_axes(wxGraphicsContext& gc, const ViewTransform& tf, View view, int w, int h) {
+    const Point2 o = tf.to_screen({0, 0});
+    gc.SetFont(small_font(), kText);
+    gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(kAxis, 1)));
+    if (o.y >= 0 && o.y <= h) {
+        gc.StrokeLine(0, o.y, w, o.y);
+        gc.DrawText(view_axis(view, 0), w - 14, o.y - 14);
+    }
+    if (o.x >= 0 && o.x <= w) {
+        gc.StrokeLine(o.x, 0, o.x, h);
+        gc.DrawText(view_axis(view, 1), o.x + 4, 2);
+    }
+}
+
+void stroke_segment(wxGraphicsContext& gc, const Toolpath& tp, const Projection& pr, const ViewTransform& tf,
+                    int w, int h, size_t seg) {
+    ScreenRuns one;
+    segment_runs(tp, pr, tf, std::max(w, 1), std::max(h, 1), seg, one);
+    wxGraphicsPath p = gc.CreatePath();
+    for (const ScreenRuns::Run& r : one.runs) {
+        p.MoveToPoint(one.xy[2 * r.begin], one.xy[2 * r.begin + 1]);
+        for (size_t k = r.begin + 1; k < r.end; ++k) p.AddLineToPoint(one.xy[2 * k], one.xy[2 * k + 1]);
+    }
+    gc.StrokePath(p);
+}
+
+}  // namespace
+
+void PathPainter::start(const Toolpath& tp, const Projection& pr, const std::vector<size_t>& problems,
+                        const ViewTransform& tf, View view, int w, int h) {
+    tp_ = &tp;
+    pr_ = &pr;
+    problems_ = &problems;
+    tf_ = tf;
+    view_ = view;
+    w_ = w;
+    h_ = h;
+    screen_runs(tp, pr, tf, w, h, runs_, kMinStep);
+    stage_ = Base;
+    run_ = at_ = 0;
+}
+
+bool PathPainter::draw_some(wxGraphicsContext& gc, Clock::time_point deadline) {
+    gc.SetAntialiasMode(wxANTIALIAS_DEFAULT);
+    while (stage_ != Done) {
+        if (stage_ == Base) {
+            gc.SetPen(*wxTRANSPARENT_PEN);
+            gc.SetBrush(*wxWHITE_BRUSH);
+            gc.DrawRectangle(0, 0, w_, h_);
+            draw_axes(gc, tf_, view_, w_, h_);
+            stage_ = Rapid;
+            run_ = at_ = 0;
+        } else if (stage_ == Rapid || stage_ == Feed) {
+            // Rapid moves first, feed moves over them. The path goes in strokes of a few hundred
+            // points: one stroke of a long path that crosses itself many times costs the renderer
+            // far more than many short ones. Bevelled joins cost less than round ones and look
+            // the same at this width.
+            const bool rapid = stage_ == Rapid;
+            gc.SetPen(gc.CreatePen(rapid ? wxGraphicsPenInfo(kRapid, 1, wxPENSTYLE_SHORT_DASH)
+                                         : wxGraphicsPenInfo(kFeed, 1.5).Join(wxJOIN_BEVEL)));
+            for (; run_ < runs_.runs.size(); ++run_, at_ = 0) {
+                const ScreenRuns::Run& r = runs_.runs[run_];
+                if (r.rapid != rapid) continue;
+                while (r.begin + at_ + 1 < r.end) {
+                    const size_t b = r.begin + at_, e = std::min(r.end, b + kStrokePoints + 1);
+                    wxGraphicsPath p = gc.CreatePath();
+                    p.MoveToPoint(runs_.xy[2 * b], runs_.xy[2 * b + 1]);
+                    for (size_t k = b + 1; k < e; ++k) p.AddLineToPoint(runs_.xy[2 * k], runs_.xy[2 * k + 1]);
+                    gc.StrokePath(p);
+                    at_ += kStrokePoints;
+                    if (Clock::now() >= deadline) return false;
+                }
+            }
+            stage_ = rapid ? Feed : Problems;
+            run_ = at_ = 0;
+        } else {
+            gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(kProblem, 2)));
+            for (; run_ < problems_->size(); ++run_) {
+                stroke_segment(gc, *tp_, *pr_, tf_, w_, h_, (*problems_)[run_]);
+                if (Clock::now() >= deadline && run_ + 1 < problems_->size()) {
+                    ++run_;
+                    return false;
+                }
+            }
+            stage_ = Done;
+        }
+    }
+    return true;
+}
+
 ToolpathCanvas::ToolpathCanvas(wxWindow* parent, wxWindowID id)
     : wxWindow(parent, id, wxDefaultPosition, wxSize(300, 200), wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &ToolpathCanvas::on_paint, this);
+    Bind(wxEVT_IDLE, &ToolpathCanvas::on_idle, this);
     Bind(wxEVT_SIZE, &ToolpathCanvas::on_size, this);
     Bind(wxEVT_LEFT_DOWN, &ToolpathCanvas::on_left_down, this);
     Bind(wxEVT_LEFT_UP, &ToolpathCanvas::on_left_up, this);
@@ -50,12 +153,20 @@ ToolpathCanvas::ToolpathCanvas(wxWindow* parent, wxWindowID id)
 }
 
 void ToolpathCanvas::set_path(std::shared_ptr<const Toolpath> path, bool refit) {
+    // The picture being drawn reads the old path: it goes first.
+    content_changed(!refit);
     path_ = std::move(path);
     highlight_ = position_ = -1;
     reproject();
     // A view the user has zoomed or panned stays while the same document is edited.
     if (refit || !fitted_ || !moved_) fit();
     Refresh();
+}
+
+void ToolpathCanvas::content_changed(bool keep_old) {
+    abandon_picture();
+    ++content_;
+    if (!keep_old) shown_.ok = false;
 }
 
 void ToolpathCanvas::reproject() {
@@ -74,6 +185,7 @@ void ToolpathCanvas::reproject() {
 
 void ToolpathCanvas::set_view(View v) {
     if (v == view_) return;
+    content_changed(false);
     view_ = v;
     reproject();
     fit();
@@ -90,6 +202,12 @@ void ToolpathCanvas::fit() {
     fitted_ = true;
     moved_ = false;
     Refresh();
+}
+
+void ToolpathCanvas::fit_if_new(int w, int h) {
+    if (fitted_) return;
+    tf_.fit(proj_.limits, w, h, kMargin);
+    fitted_ = true;
 }
 
 void ToolpathCanvas::zoom_at(double sx, double sy, double factor) {
@@ -116,74 +234,93 @@ void ToolpathCanvas::set_empty_text(const wxString& text) {
     Refresh();
 }
 
-void ToolpathCanvas::stroke_segment(wxGraphicsContext& gc, size_t seg) {
-    const wxSize s = GetClientSize();
-    ScreenRuns one;
-    segment_runs(*path_, proj_, tf_, std::max(s.x, 1), std::max(s.y, 1), seg, one);
-    wxGraphicsPath p = gc.CreatePath();
-    for (const ScreenRuns::Run& r : one.runs) {
-        p.MoveToPoint(one.xy[2 * r.begin], one.xy[2 * r.begin + 1]);
-        for (size_t k = r.begin + 1; k < r.end; ++k) p.AddLineToPoint(one.xy[2 * k], one.xy[2 * k + 1]);
-    }
-    gc.StrokePath(p);
+bool ToolpathCanvas::sharp() const {
+    if (!path_ || !path_->has_start()) return true;
+    return !drawing_ && shown_.ok && shown_.content == content_ && same_view(shown_.tf, tf_) &&
+           shown_.size == GetClientSize();
 }
 
-void ToolpathCanvas::draw(wxGraphicsContext& gc, int w, int h) {
-    gc.SetAntialiasMode(wxANTIALIAS_DEFAULT);
+// ---- the path's picture, drawn in slices ----
+
+void ToolpathCanvas::start_picture() {
+    abandon_picture();
+    const wxSize s = GetClientSize();
+    if (!path_ || !path_->has_start() || s.x <= 0 || s.y <= 0) return;
+    if (!work_.bmp.IsOk() || work_.bmp.GetSize() != s) work_.bmp.Create(s.x, s.y, 24);
+    work_.gbmp = wxGraphicsBitmap();
+    work_.tf = tf_;
+    work_.size = s;
+    work_.content = content_;
+    work_.ok = false;
+    work_dc_ = std::make_unique<wxMemoryDC>(work_.bmp);
+    work_gc_.reset(wxGraphicsContext::Create(*work_dc_));
+    if (!work_gc_) {
+        work_dc_.reset();
+        return;
+    }
+    painter_.start(*path_, proj_, problem_segments_, tf_, view_, s.x, s.y);
+    last_runs_ = &painter_.runs();
+    drawing_ = true;
+    wxWakeUpIdle();
+}
+
+bool ToolpathCanvas::draw_slice(int ms, bool refresh) {
+    if (!drawing_) return false;
+    if (!painter_.draw_some(*work_gc_, PathPainter::Clock::now() + std::chrono::milliseconds(ms)))
+        return false;
+    work_gc_.reset();
+    work_dc_->SelectObject(wxNullBitmap);
+    work_dc_.reset();
+    drawing_ = false;
+    work_.gbmp = wxGraphicsRenderer::GetDefaultRenderer()->CreateBitmap(work_.bmp);
+    work_.ok = !work_.gbmp.IsNull();
+    std::swap(shown_, work_);
+    if (refresh) Refresh();
+    return true;
+}
+
+void ToolpathCanvas::abandon_picture() {
+    if (!drawing_) return;
+    work_gc_.reset();
+    work_dc_->SelectObject(wxNullBitmap);
+    work_dc_.reset();
+    drawing_ = false;
+}
+
+void ToolpathCanvas::on_idle(wxIdleEvent& e) {
+    e.Skip();
+    if (drawing_ && !draw_slice(kSliceMs)) e.RequestMore();
+}
+
+// The last finished picture moved and scaled from the view it was drawn for to the current one;
+// what it does not cover stays white until the picture of this view is done.
+void ToolpathCanvas::paint_picture(wxGraphicsContext& gc, int w, int h) {
+    if (shown_.ok && same_view(shown_.tf, tf_) && shown_.size == wxSize(w, h)) {
+        gc.DrawBitmap(shown_.gbmp, 0, 0, w, h);
+        return;
+    }
     gc.SetPen(*wxTRANSPARENT_PEN);
     gc.SetBrush(*wxWHITE_BRUSH);
     gc.DrawRectangle(0, 0, w, h);
-    const wxFont small(wxFontInfo(8).Family(wxFONTFAMILY_SWISS));
-    if (!path_ || !path_->has_start()) {
-        gc.SetFont(wxFont(wxFontInfo(10).Family(wxFONTFAMILY_SWISS)), kText);
-        double tw = 0, th = 0;
-        gc.GetTextExtent(empty_text_, &tw, &th);
-        gc.DrawText(empty_text_, (w - tw) / 2, (h - th) / 2);
+    if (!shown_.ok) {
+        draw_axes(gc, tf_, view_, w, h);
         return;
     }
-    if (!fitted_) {
-        tf_.fit(proj_.limits, w, h, kMargin);
-        fitted_ = true;
-    }
-    gc.SetFont(small, kText);
+    const double k = tf_.scale / shown_.tf.scale;
+    gc.SetInterpolationQuality(wxINTERPOLATION_FAST);
+    gc.DrawBitmap(shown_.gbmp, tf_.ox - shown_.tf.ox * k, tf_.oy - shown_.tf.oy * k, shown_.size.x * k,
+                  shown_.size.y * k);
+    gc.SetInterpolationQuality(wxINTERPOLATION_DEFAULT);
+}
 
-    // Axes through the origin, named at their positive ends.
-    const Point2 o = tf_.to_screen({0, 0});
-    gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(kAxis, 1)));
-    const wxString ax = view_axis(view_, 0), ay = view_axis(view_, 1);
-    if (o.y >= 0 && o.y <= h) {
-        gc.StrokeLine(0, o.y, w, o.y);
-        gc.DrawText(ax, w - 14, o.y - 14);
-    }
-    if (o.x >= 0 && o.x <= w) {
-        gc.StrokeLine(o.x, 0, o.x, h);
-        gc.DrawText(ay, o.x + 4, 2);
-    }
-
-    // The path in strokes of a few hundred points: one stroke of a long path that crosses itself
-    // many times costs the renderer far more than many short ones.
-    screen_runs(*path_, proj_, tf_, w, h, runs_, kMinStep);
-    const wxGraphicsPen pens[2] = {gc.CreatePen(wxGraphicsPenInfo(kFeed, 1.5)),
-                                   gc.CreatePen(wxGraphicsPenInfo(kRapid, 1, wxPENSTYLE_SHORT_DASH))};
-    for (int kind = 1; kind >= 0; --kind) {
-        gc.SetPen(pens[kind == 1 ? 1 : 0]);
-        for (const ScreenRuns::Run& r : runs_.runs) {
-            if (r.rapid != (kind == 1)) continue;
-            for (size_t b = r.begin; b + 1 < r.end; b += kStrokePoints) {
-                const size_t e = std::min(r.end, b + kStrokePoints + 1);
-                wxGraphicsPath p = gc.CreatePath();
-                p.MoveToPoint(runs_.xy[2 * b], runs_.xy[2 * b + 1]);
-                for (size_t k = b + 1; k < e; ++k) p.AddLineToPoint(runs_.xy[2 * k], runs_.xy[2 * k + 1]);
-                gc.StrokePath(p);
-            }
-        }
-    }
-
-    gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(kProblem, 2)));
-    for (size_t seg : problem_segments_) stroke_segment(gc, seg);
+// What changes without the path being drawn again: the highlighted segment, the start point and
+// the tool's position, the legend, the axis arrows and the scale bar.
+void ToolpathCanvas::draw_overlay(wxGraphicsContext& gc, int w, int h) {
+    gc.SetAntialiasMode(wxANTIALIAS_DEFAULT);
+    gc.SetFont(small_font(), kText);
     if (highlight_ >= 0 && static_cast<size_t>(highlight_) < path_->segments.size()) {
         gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(kHighlight, 3.5).Cap(wxCAP_ROUND)));
-        stroke_segment(gc, static_cast<size_t>(highlight_));
+        stroke_segment(gc, *path_, proj_, tf_, w, h, static_cast<size_t>(highlight_));
     }
 
     // Start point, and where the tool stands at the editor's line.
@@ -212,6 +349,7 @@ void ToolpathCanvas::draw(wxGraphicsContext& gc, int w, int h) {
     gc.DrawEllipse(15, 37, 8, 8);
     gc.DrawText(wxT("Start"), 34, 34);
 
+    const wxString ax = view_axis(view_, 0), ay = view_axis(view_, 1);
     gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(kText, 1)));
     const double bx = 12, by = h - 12;
     gc.StrokeLine(bx, by, bx + 30, by);
@@ -235,12 +373,42 @@ void ToolpathCanvas::draw(wxGraphicsContext& gc, int w, int h) {
     gc.DrawText(label, x0 + (px - tw) / 2, y - th - 3);
 }
 
+void ToolpathCanvas::draw(wxGraphicsContext& gc, int w, int h) {
+    if (!path_ || !path_->has_start()) {
+        gc.SetPen(*wxTRANSPARENT_PEN);
+        gc.SetBrush(*wxWHITE_BRUSH);
+        gc.DrawRectangle(0, 0, w, h);
+        gc.SetFont(wxFont(wxFontInfo(10).Family(wxFONTFAMILY_SWISS)), kText);
+        double tw = 0, th = 0;
+        gc.GetTextExtent(empty_text_, &tw, &th);
+        gc.DrawText(empty_text_, (w - tw) / 2, (h - th) / 2);
+        return;
+    }
+    fit_if_new(w, h);
+    sync_painter_.start(*path_, proj_, problem_segments_, tf_, view_, w, h);
+    sync_painter_.draw_some(gc);
+    last_runs_ = &sync_painter_.runs();
+    draw_overlay(gc, w, h);
+}
+
 void ToolpathCanvas::on_paint(wxPaintEvent&) {
     wxAutoBufferedPaintDC dc(this);
     std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
     if (!gc) return;
     const wxSize s = GetClientSize();
-    draw(*gc, s.x, s.y);
+    if (!path_ || !path_->has_start()) {
+        draw(*gc, s.x, s.y);
+        return;
+    }
+    fit_if_new(s.x, s.y);
+    if (!drawing_ && !sharp()) {
+        start_picture();
+        // Nothing to stand in (another program or plane): the first slice at once, so that a
+        // small program is whole in this very paint.
+        if (!shown_.ok) draw_slice(kSliceMs, false);
+    }
+    paint_picture(*gc, s.x, s.y);
+    draw_overlay(*gc, s.x, s.y);
 }
 
 void ToolpathCanvas::on_size(wxSizeEvent& e) {

@@ -11,19 +11,53 @@
 //   its segment (or marks where the tool stands after that line). Blocks the machine would
 //   refuse are drawn in red and named above the drawing.
 // - The status line shows the limits and the lengths of feed and rapid moves.
-// - Drawing: the path is projected once per view; a repaint transforms, culls what is off the
-//   window and thins out points closer than half a pixel, so large programs pan and zoom
-//   smoothly. Antialiased through wxGraphicsContext.
+// - Drawing: the path is projected once per view; drawing it transforms, culls what is off the
+//   window and thins out points closer than a pixel and a half. Antialiased through
+//   wxGraphicsContext.
+// - Panning and zooming never wait for the path to be drawn: the path is kept as a picture of the
+//   view it was drawn for, and a repaint shows that picture moved and scaled to the current view,
+//   with the highlight, the marks, the legend and the scale drawn sharp on top. The picture of the
+//   current view is drawn anew in slices of a few milliseconds while the program is idle, so
+//   input is answered between slices; when it is done it replaces the old one. A picture being
+//   drawn is never thrown away for a pan or zoom (it still serves as the next stand-in); only a
+//   new path, another plane or another size starts over.
 #include <wx/wx.h>
+#include <wx/dcmemory.h>
 #include <wx/graphics.h>
 #include <wx/timer.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
 #include "editor/toolpath.h"
 
 class Project2Frm;
+
+// Draws what only changes with the view (background, axes, the path, the blocks the machine would
+// refuse) a part at a time: it stops at a deadline and goes on from there on the next call, with
+// the same strokes in the same order as one uninterrupted drawing.
+class PathPainter {
+  public:
+    using Clock = std::chrono::steady_clock;
+    // The inputs must stay unchanged until the drawing is done or abandoned.
+    void start(const zov::Toolpath& tp, const zov::Projection& pr, const std::vector<size_t>& problems,
+               const zov::ViewTransform& tf, zov::View view, int w, int h);
+    // Draws on until everything is drawn (true) or `deadline` has passed (false).
+    bool draw_some(wxGraphicsContext& gc, Clock::time_point deadline = Clock::time_point::max());
+    const zov::ScreenRuns& runs() const { return runs_; }
+
+  private:
+    const zov::Toolpath* tp_ = nullptr;
+    const zov::Projection* pr_ = nullptr;
+    const std::vector<size_t>* problems_ = nullptr;
+    zov::ViewTransform tf_;
+    zov::View view_ = zov::View::XY;
+    int w_ = 0, h_ = 0;
+    zov::ScreenRuns runs_;
+    enum Stage { Base, Rapid, Feed, Problems, Done } stage_ = Done;
+    size_t run_ = 0, at_ = 0;  // the next stroke: run and its first point
+};
 
 class ToolpathCanvas : public wxWindow {
   public:
@@ -51,14 +85,17 @@ class ToolpathCanvas : public wxWindow {
 
     const zov::ViewTransform& transform() const { return tf_; }
     const zov::Projection& projection() const { return proj_; }
-    const zov::ScreenRuns& last_runs() const { return runs_; }
+    const zov::ScreenRuns& last_runs() const { return *last_runs_; }
+    // The picture shown is that of the current path, view and size (nothing is left to draw).
+    bool sharp() const;
+    // Milliseconds of drawing per slice while the program is idle.
+    static constexpr int kSliceMs = 8;
 
   private:
     std::shared_ptr<const zov::Toolpath> path_;
     zov::View view_ = zov::View::XY;
     zov::Projection proj_;
     zov::ViewTransform tf_;
-    zov::ScreenRuns runs_;
     std::vector<size_t> problem_segments_;
     std::vector<zov::Point2> scratch_;
     long highlight_ = -1, position_ = -1;
@@ -69,8 +106,35 @@ class ToolpathCanvas : public wxWindow {
     bool down_ = false, dragging_ = false;
     wxPoint down_at_, last_at_;
 
+    // The path's picture: `shown_` the last one finished, `work_` the one being drawn.
+    struct Picture {
+        wxBitmap bmp;
+        wxGraphicsBitmap gbmp;
+        zov::ViewTransform tf;
+        wxSize size;
+        unsigned content = 0;
+        bool ok = false;
+    };
+    Picture shown_, work_;
+    std::unique_ptr<wxMemoryDC> work_dc_;
+    std::unique_ptr<wxGraphicsContext> work_gc_;
+    PathPainter painter_, sync_painter_;
+    const zov::ScreenRuns* last_runs_ = &painter_.runs();
+    bool drawing_ = false;
+    // Counts changes of what the picture shows other than by moving the view: path, plane.
+    unsigned content_ = 1;
+
     void reproject();
-    void stroke_segment(wxGraphicsContext& gc, size_t seg);
+    // What the picture shows changed; `keep_old` leaves the old picture as a stand-in until the
+    // new one is done (an edit), otherwise nothing is shown of it (another program, plane).
+    void content_changed(bool keep_old);
+    void fit_if_new(int w, int h);
+    void start_picture();
+    bool draw_slice(int ms, bool refresh = true);  // true when the picture is finished
+    void abandon_picture();
+    void paint_picture(wxGraphicsContext& gc, int w, int h);
+    void draw_overlay(wxGraphicsContext& gc, int w, int h);
+    void on_idle(wxIdleEvent&);
     void on_paint(wxPaintEvent&);
     void on_size(wxSizeEvent&);
     void on_left_down(wxMouseEvent&);
