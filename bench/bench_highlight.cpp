@@ -6,13 +6,15 @@
 
 #include <string>
 
+#include "bench/bench_wx.h"
 #include "editor/highlight.h"
 #include "editor/syntax.h"
 
-namespace {
+using benchwx::as_wx;
+using benchwx::g_txt;
+using benchwx::settle;
 
-wxFrame* g_frame = nullptr;
-wxTextCtrl* g_txt = nullptr;
+namespace {
 
 // Program text of about `bytes` bytes: block numbers, words and comments.
 std::string program_text(size_t bytes) {
@@ -25,13 +27,6 @@ std::string program_text(size_t bytes) {
         text += "\n";
     }
     return text;
-}
-
-wxString as_wx(const std::string& bytes) { return wxString(bytes.data(), wxConvISO8859_1, bytes.size()); }
-
-void settle() {
-    while (wxTheApp->Pending()) wxTheApp->Dispatch();
-    wxTheApp->Yield(true);
 }
 
 void set_counters(benchmark::State& state, const std::string& text) {
@@ -122,30 +117,8 @@ BENCHMARK(BM_HighlightFirstPassAndLayout)->Arg(k100KB)->Arg(k1MB)->Unit(benchmar
 BENCHMARK(BM_SetValue)->Arg(k100KB)->Arg(k10kLines)->Arg(k1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetStylePerRange)->Arg(10 * 1024)->Arg(k100KB)->Iterations(2)->Unit(benchmark::kMillisecond);
 
-class BenchApp : public wxApp {
-  public:
-    bool OnInit() override { return true; }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    wxApp::SetInstance(new BenchApp());
-    int wxargc = 1;
-    if (!wxEntryStart(wxargc, argv)) return 2;
-    wxTheApp->CallOnInit();
-    g_frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(800, 600));
-    g_txt = new wxTextCtrl(g_frame, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                           wxTE_MULTILINE | wxTE_RICH | wxTE_PROCESS_ENTER | wxTE_NOHIDESEL | wxTE_DONTWRAP);
-    g_txt->SetFont(
-        wxFont(10, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Courier New"));
-    g_frame->Show();
-    settle();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_frame->Destroy();
-    settle();
-    wxEntryCleanup();
-    return 0;
+    return benchwx::run_benchmarks(argc, argv, wxSize(800, 600), wxRect(wxDefaultPosition, wxDefaultSize));
 }

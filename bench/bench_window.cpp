@@ -39,70 +39,33 @@
 #include <vector>
 
 #include "app/Project2Frm.h"
+#include "bench/bench_wx.h"
 #include "disk/FloppyDisk.h"
 #include "editor/highlight.h"
 #include "editor/progfile.h"
 #include "editor/textsearch.h"
 
+using benchwx::now;
+using benchwx::write_program;
+using benchwx::xkey;
+
 namespace {
 
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// Runs the event loop until nothing happened for `quiet` seconds; returns the time at which the
-// last piece of work ended.
-double settle(double quiet = 0.06) {
-    double last = now();
-    const double give_up = last + 120;
-    for (;;) {
-        if (wxTheApp) wxTheApp->ProcessPendingEvents();
-        const bool did = g_main_context_iteration(nullptr, FALSE);
-        const double t = now();
-        if (did)
-            last = t;
-        else if (t - last > quiet || t > give_up)
-            return last;
-        else
-            g_usleep(300);
-    }
-}
+double settle(double quiet = 0.06) { return benchwx::settle_quiet(quiet); }
 
 Display* xdisplay() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
-
-void xkey(KeySym sym, bool ctrl = false) {
-    Display* d = xdisplay();
-    const KeyCode c = XKeysymToKeycode(d, sym);
-    const KeyCode ctl = XKeysymToKeycode(d, XK_Control_L);
-    if (ctrl) XTestFakeKeyEvent(d, ctl, True, CurrentTime);
-    XTestFakeKeyEvent(d, c, True, CurrentTime);
-    XTestFakeKeyEvent(d, c, False, CurrentTime);
-    if (ctrl) XTestFakeKeyEvent(d, ctl, False, CurrentTime);
-    XFlush(d);
-}
-
-// Counts the key releases the program has seen, so a measurement waits for its key to arrive
-// however slow the X server is, before it waits for the window to become quiet.
-struct KeyCounter : public wxEventFilter {
-    long released = 0;
-    int FilterEvent(wxEvent& e) override {
-        if (e.GetEventType() == wxEVT_KEY_UP) ++released;
-        return Event_Skip;
-    }
-};
-KeyCounter g_keys;
 
 // Seconds from sending the key until the window is quiet again after handling it.
 double timed_key(KeySym sym, bool ctrl = false) {
     settle();
-    const long seen = g_keys.released;
+    const long seen = benchwx::g_input.key_released;
     const double t0 = now();
     xkey(sym, ctrl);
-    while (g_keys.released < seen + (ctrl ? 2 : 1) && now() - t0 < 10) {
+    while (benchwx::g_input.key_released < seen + (ctrl ? 2 : 1) && now() - t0 < 10) {
         if (wxTheApp) wxTheApp->ProcessPendingEvents();
         if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(200);
     }
-    if (g_keys.released < seen + (ctrl ? 2 : 1)) {
+    if (benchwx::g_input.key_released < seen + (ctrl ? 2 : 1)) {
         std::fprintf(stderr, "bench: a key did not arrive\n");
         std::exit(1);
     }
@@ -156,15 +119,6 @@ std::string program_text(int lines) {
     return t;
 }
 
-std::string write_program(const std::string& dir, const std::string& name, const std::string& text) {
-    const std::string hdr(53, ' ');
-    const std::vector<unsigned char> bytes = zov::build_program_file(hdr.data(), 53, 1, text);
-    const std::string path = dir + "/" + name;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path;
-}
-
 // Wall time of a process to its end.
 double timed_process(const std::vector<std::string>& argv) {
     const double t0 = now();
@@ -207,11 +161,6 @@ void command(Project2Frm* f, int id) {
     ev.SetEventObject(f);
     f->GetEventHandler()->ProcessEvent(ev);
 }
-
-class BenchApp : public wxApp {
-  public:
-    bool OnInit() override { return true; }
-};
 
 struct Results {
     std::map<std::string, std::vector<double>> samples;
@@ -491,23 +440,17 @@ int main(int argc, char** argv) {
     ::setenv("XDG_CONFIG_HOME", (dir + "/.config").c_str(), 1);
     if (::chdir(dir.c_str()) != 0) return 1;
 
-    wxApp::SetInstance(new BenchApp());
-    int wxargc = 1;
-    if (!wxEntryStart(wxargc, argv)) return 2;
-    wxTheApp->CallOnInit();
-    wxEvtHandler::AddFilter(&g_keys);
-    write_config(dir, dir + "/disk.img");
-    // Nothing periodic: no cursor blink, no animations.
-    g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", FALSE, "gtk-enable-animations", FALSE,
-                 nullptr);
-    {
+    const int rc = benchwx::with_wx(argc, argv, [&] {
+        write_config(dir, dir + "/disk.img");
+        // Nothing periodic: no cursor blink, no animations.
+        g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", FALSE, "gtk-enable-animations", FALSE,
+                     nullptr);
         wxGUIEventLoop loop;
         wxEventLoopActivator active(&loop);
         Results r;
         Bench(dir, zovdisk, quick).run(r, out);
-    }
-    wxEvtHandler::RemoveFilter(&g_keys);
-    wxEntryCleanup();
+    });
+    if (rc != 0) return rc;
     std::string rm = "rm -rf '" + dir + "'";
     if (std::system(rm.c_str()) != 0) return 1;
     return 0;

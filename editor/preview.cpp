@@ -396,6 +396,7 @@ void ToolpathCanvas::on_paint(wxPaintEvent&) {
     std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
     if (!gc) return;
     const wxSize s = GetClientSize();
+    painted_sharp_ = false;
     if (!path_ || !path_->has_start()) {
         draw(*gc, s.x, s.y);
         return;
@@ -409,6 +410,7 @@ void ToolpathCanvas::on_paint(wxPaintEvent&) {
     }
     paint_picture(*gc, s.x, s.y);
     draw_overlay(*gc, s.x, s.y);
+    painted_sharp_ = sharp();
 }
 
 void ToolpathCanvas::on_size(wxSizeEvent& e) {

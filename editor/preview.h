@@ -88,8 +88,10 @@ class ToolpathCanvas : public wxWindow {
     const zov::ScreenRuns& last_runs() const { return *last_runs_; }
     // The picture shown is that of the current path, view and size (nothing is left to draw).
     bool sharp() const;
+    // ... and the last repaint showed it.
+    bool painted_sharp() const { return painted_sharp_ && sharp(); }
     // Milliseconds of drawing per slice while the program is idle.
-    static constexpr int kSliceMs = 8;
+    static constexpr int kSliceMs = 3;
 
   private:
     std::shared_ptr<const zov::Toolpath> path_;
@@ -120,7 +122,7 @@ class ToolpathCanvas : public wxWindow {
     std::unique_ptr<wxGraphicsContext> work_gc_;
     PathPainter painter_, sync_painter_;
     const zov::ScreenRuns* last_runs_ = &painter_.runs();
-    bool drawing_ = false;
+    bool drawing_ = false, painted_sharp_ = false;
     // Counts changes of what the picture shows other than by moving the view: path, plane.
     unsigned content_ = 1;
 

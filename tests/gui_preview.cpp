@@ -1,9 +1,11 @@
 // The toolpath preview in the real main window: opened by F5, the menu and the tool button;
 // clicks, drags and the wheel on the drawing; the editor's cursor and edits.
+#include <wx/dcmemory.h>
 #include <wx/uiaction.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include <gtk/gtk.h>
@@ -79,7 +81,73 @@ class PreviewTest : public GuiTest {
         sim.MouseClick();
         pump();
     }
+    // What the canvas shows on the screen, read back from the X server.
+    wxImage on_screen(ToolpathCanvas* c) {
+        const wxSize s = c->GetClientSize();
+        GdkPixbuf* pb = gdk_pixbuf_get_from_window(c->GTKGetDrawingWindow(), 0, 0, s.x, s.y);
+        if (!pb) return wxImage();
+        wxImage img(s.x, s.y);
+        const int stride = gdk_pixbuf_get_rowstride(pb), n = gdk_pixbuf_get_n_channels(pb);
+        const guchar* px = gdk_pixbuf_get_pixels(pb);
+        for (int y = 0; y < s.y; ++y)
+            for (int x = 0; x < s.x; ++x) {
+                const guchar* p = px + y * stride + x * n;
+                img.SetRGB(x, y, p[0], p[1], p[2]);
+            }
+        g_object_unref(pb);
+        return img;
+    }
+    // The same view drawn whole, at once, off the screen.
+    wxImage drawn_whole(ToolpathCanvas* c) {
+        const wxSize s = c->GetClientSize();
+        wxBitmap bmp(s.x, s.y, 24);
+        {
+            wxMemoryDC dc(bmp);
+            std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+            c->draw(*gc, s.x, s.y);
+        }
+        return bmp.ConvertToImage();
+    }
+    // Share of the pixels that differ clearly.
+    static double pixels_differing(const wxImage& a, const wxImage& b) {
+        if (!a.IsOk() || a.GetSize() != b.GetSize()) return 1;
+        long n = 0;
+        const unsigned char *p = a.GetData(), *q = b.GetData();
+        const long count = static_cast<long>(a.GetWidth()) * a.GetHeight();
+        for (long i = 0; i < 3 * count; i += 3)
+            n += std::abs(p[i] - q[i]) > 60 || std::abs(p[i + 1] - q[i + 1]) > 60 ||
+                 std::abs(p[i + 2] - q[i + 2]) > 60;
+        return static_cast<double>(n) / count;
+    }
+    // Share of 8 x 8 cells where one image has ink (anything clearly not white) and the other none:
+    // a blurred picture agrees, one moved to the wrong place does not.
+    static double cells_differing(const wxImage& a, const wxImage& b) {
+        if (!a.IsOk() || a.GetSize() != b.GetSize()) return 1;
+        auto ink = [](const wxImage& m, int cx, int cy) {
+            for (int y = cy; y < std::min(cy + 8, m.GetHeight()); ++y)
+                for (int x = cx; x < std::min(cx + 8, m.GetWidth()); ++x)
+                    if (m.GetRed(x, y) + m.GetGreen(x, y) + m.GetBlue(x, y) < 3 * 200) return true;
+            return false;
+        };
+        long cells = 0, differ = 0;
+        for (int y = 0; y < a.GetHeight(); y += 8)
+            for (int x = 0; x < a.GetWidth(); x += 8, ++cells) differ += ink(a, x, y) != ink(b, x, y);
+        return static_cast<double>(differ) / cells;
+    }
 };
+
+// A spiral of 10,000 short moves: large enough to be drawn in many slices, and without the
+// repeating pattern that would let a picture shifted by a period look right.
+std::string spiral_program() {
+    std::string t = "N10 G90 G0 X5 Y0 Z2\nN20 G1 Z-1 F300\n";
+    char line[64];
+    for (int i = 1; i <= 10000; ++i) {
+        const double a = i * 0.05, r = 5 + 0.012 * i;
+        std::snprintf(line, sizeof line, "G1 X%.3f Y%.3f\n", r * std::cos(a), r * std::sin(a) * 0.7);
+        t += line;
+    }
+    return t + "G0 Z50\nM30\n";
+}
 
 TEST_F(PreviewTest, OpensWithF5MenuAndToolButtonAndShowsLimits) {
     makeframe();
@@ -252,6 +320,77 @@ TEST_F(PreviewTest, FollowsEditsAfterAPauseInTyping) {
     ASSERT_TRUE(wait_for([&] { return p->path().segments.size() == 1; }));
     EXPECT_EQ(wxT("Vorschau - KLEIN.prog"), p->GetTitle());
     EXPECT_GT(p->canvas->transform().scale, view.scale * 10);
+    EXPECT_TRUE(closeframe());
+}
+
+TEST_F(PreviewTest, PanAndZoomAnswerAtOnceAndTheSharpPictureFollows) {
+    makeframe();
+    open_program("SPIRALE.prog", spiral_program());
+    ASSERT_TRUE(press(GDK_KEY_F5));
+    ToolpathPreview* p = frm->preview;
+    ASSERT_TRUE(p);
+    ToolpathCanvas* c = p->canvas;
+    ASSERT_TRUE(wait_for([&] { return c->GetClientSize().y > 100 && c->painted_sharp(); }, 10000));
+    // The picture drawn in slices is what one uninterrupted drawing gives.
+    EXPECT_LT(pixels_differing(on_screen(c), drawn_whole(c)), 0.002);
+
+    // A wheel notch away from the middle: the repaint that answers it comes before the new picture
+    // is drawn, and shows the old one scaled about the mouse.
+    const zov::ViewTransform fitted = c->transform();
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.SetEventObject(c);
+    wheel.m_x = c->GetClientSize().x / 3;
+    wheel.m_y = c->GetClientSize().y / 3;
+    wheel.m_wheelRotation = 120;
+    wheel.m_wheelDelta = 120;
+    wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+    c->GetEventHandler()->ProcessEvent(wheel);
+    c->Update();
+    EXPECT_FALSE(c->sharp());
+    EXPECT_NEAR(fitted.scale * 1.25, c->transform().scale, 1e-9);
+    const wxImage standin = on_screen(c);
+    // The new picture is drawn a slice per turn of the idle loop, so input is taken between
+    // slices: one turn does not finish it and asks for another.
+    wxIdleEvent idle;
+    c->ProcessWindowEvent(idle);
+    EXPECT_TRUE(idle.MoreRequested());
+    EXPECT_FALSE(c->sharp());
+    // Input while the picture is being drawn is taken at once: a second notch.
+    c->GetEventHandler()->ProcessEvent(wheel);
+    EXPECT_NEAR(fitted.scale * 1.25 * 1.25, c->transform().scale, 1e-9);
+    ASSERT_TRUE(wait_for([&] { return c->painted_sharp(); }, 10000));
+    EXPECT_LT(pixels_differing(on_screen(c), drawn_whole(c)), 0.002);
+    // The stand-in was the first notch's view: drawn whole there, it shows the same shapes.
+    wxMouseEvent back(wheel);
+    back.m_wheelRotation = -120;
+    c->GetEventHandler()->ProcessEvent(back);
+    ASSERT_TRUE(wait_for([&] { return c->painted_sharp(); }, 10000));
+    const double scaled_off = cells_differing(standin, drawn_whole(c));
+    EXPECT_LT(scaled_off, 0.03);
+
+    // Dragging: each move is answered by moving the picture; after the drag the sharp one.
+    const wxImage before = on_screen(c);
+    const wxPoint from = c->ClientToScreen(wxPoint(c->GetClientSize().x / 2, c->GetClientSize().y / 2));
+    wxUIActionSimulator sim;
+    sim.MouseMove(from);
+    pump();
+    sim.MouseDown();
+    pump();
+    sim.MouseMove(from + wxPoint(30, 20));
+    pump(1);
+    c->Update();
+    const wxImage moved = on_screen(c);
+    sim.MouseUp();
+    pump();
+    ASSERT_TRUE(wait_for([&] { return c->painted_sharp(); }, 10000));
+    EXPECT_LT(pixels_differing(on_screen(c), drawn_whole(c)), 0.002);
+    // While dragging, the picture stood 30, 20 pixels further: what was under the mouse moved with it.
+    const wxImage shifted = before.GetSubImage(wxRect(0, 0, before.GetWidth() - 30, before.GetHeight() - 20));
+    const wxImage moved_part =
+        moved.GetSubImage(wxRect(30, 20, moved.GetWidth() - 30, moved.GetHeight() - 20));
+    EXPECT_LT(cells_differing(shifted, moved_part), 0.03);
+    // Not what a picture that stayed would show.
+    EXPECT_GT(cells_differing(before, moved), 0.05) << scaled_off;
     EXPECT_TRUE(closeframe());
 }
 
