@@ -16,6 +16,7 @@ inline wxString latin1(const std::string& s) { return latin1(s.data(), s.size())
 inline wxString latin1(const char* s) { return s ? wxString(s, wxConvISO8859_1) : wxString(); }
 
 inline wxString U(const char* s) { return wxString::FromUTF8(s); }
+inline wxString U(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
 
 inline std::string to_bytes(const wxString& s) {
     std::string out;

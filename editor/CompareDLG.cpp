@@ -1,7 +1,7 @@
 #include "editor/CompareDLG.h"
+#include "app/latin1.h"
 
 namespace {
-wxString U(const char* s) { return wxString::FromUTF8(s); }
 
 // A program line as the list shows it: tabs as spaces, a CR as a visible sign.
 wxString shown(const std::string& line) {

@@ -1,11 +1,10 @@
 #include "editor/Satznummern.h"
+#include "app/latin1.h"
 
 #include <cerrno>
 #include <cstdlib>
 
 namespace {
-wxString U(const char* s) { return wxString::FromUTF8(s); }
-wxString U(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
 
 bool number(const wxString& s, long long& v) {
     const std::string t = s.Strip(wxString::both).ToStdString();

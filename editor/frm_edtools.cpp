@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/latin1.h"
 #include "app/Project2Frm.h"
 #include "app/fileio.h"
 #include "app/startup.h"
@@ -25,9 +26,6 @@
 #endif
 
 namespace {
-
-wxString U(const char* s) { return wxString::FromUTF8(s); }
-wxString U(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
 
 const char* const IMPORT_TYPES =
     "NC-Programme "

@@ -6,13 +6,11 @@
 
 #include <string>
 
+#include "app/latin1.h"
 #include "app/Project2Frm.h"
 #include "editor/regexsearch.h"
 
 namespace {
-
-wxString U(const char* s) { return wxString::FromUTF8(s); }
-wxString U(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
 
 // The toolkit's find dialog with one more check box; its events carry ZOV_FR_REGEX while the
 // box is ticked.

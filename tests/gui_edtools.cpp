@@ -1,6 +1,7 @@
 // Editor tools through the main window: the position fields, go to line, a search match in
 // view, renumbering as one undo step, importing plain texts and the compare window.
 #include "tests/support/gui_fixture.h"
+#include "app/latin1.h"
 
 #include <wx/choicdlg.h>
 #include <wx/fdrepdlg.h>
@@ -20,7 +21,6 @@ using namespace guitest;
 
 namespace {
 
-wxString U(const char* s) { return wxString::FromUTF8(s); }
 wxString L1(const std::string& b) { return wxString(b.data(), wxConvISO8859_1, b.size()); }
 
 // Answers a message box with `answer` and records its text.

@@ -3,6 +3,7 @@
 // typed character without a single byte, a marker inside a header, read-only images and folders,
 // OK in the settings dialog followed by Ctrl-N, and GTK's complaints while dialogs open.
 #include "tests/support/gui_fixture.h"
+#include "app/latin1.h"
 
 #include <wx/filedlg.h>
 
@@ -42,8 +43,6 @@ using namespace guitest;
 
 namespace {
 
-wxString U(const char* s) { return wxString::FromUTF8(s); }
-wxString U(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
 std::string S(const wxString& s) { return std::string(s.utf8_str()); }
 
 void mkdirs(const std::string& p) { ::mkdir(p.c_str(), 0700); }
