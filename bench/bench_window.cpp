@@ -220,6 +220,7 @@ class Bench {
         section("replace all", &Bench::replace_all);
         section("find next", &Bench::find_next);
         section("opening", &Bench::opening);
+        section("open and type", &Bench::open_and_type);
         section("disk runs", &Bench::disk);
 
         plain_->Destroy();
@@ -330,6 +331,23 @@ class Bench {
             r.add("replace_all_4x",
                   timed([&] { find_event(frm_, wxEVT_FIND_REPLACE_ALL, "M08", wxFR_DOWN, "M09"); }));
         }
+        // ---- upward replace all ----
+        // The same run upwards, from the end of the text: 1× and 4× the text.
+        for (int i = 0; i < runs; ++i) {
+            for (const std::string* doc : {&big_, &huge_}) {
+                open(*doc, true);
+                settle();
+                frm_->txt_edit->SetInsertionPointEnd();
+                find_event(frm_, wxEVT_FIND, "M08", 0);
+                r.add(doc == &big_ ? "replace_all_up_1mb" : "replace_all_up_4x",
+                      timed([&] { find_event(frm_, wxEVT_FIND_REPLACE_ALL, "M08", 0, "M09"); }));
+                if (frm_->txt_edit->GetValue().Find("M08") != wxNOT_FOUND) {
+                    std::fprintf(stderr, "bench: upward replace all left a match\n");
+                    std::exit(1);
+                }
+            }
+        }
+        // ---- end upward replace all ----
     }
 
     void find_next(Results& r) {
@@ -354,15 +372,58 @@ class Bench {
         const std::string text = program_text(40000);
         const wxString value = wxString(text.data(), wxConvISO8859_1, text.size());
         for (int i = 0; i < runs; ++i) {
+            // Each timed opening replaces a document opened the same way (highlighted or not), as
+            // when the user opens one program after another: the reference does not pay for
+            // taking down the highlighted text of the case before it.
             double first = 0;
+            timed([&] { open(big_, true); });
             r.add("open_on", timed_first([&] { open(big_, true); }, first));
             r.add("open_on_shown", first);
+            timed([&] { open(big_, false); });
             r.add("open_off", timed_first([&] { open(big_, false); }, first));
             r.add("open_off_shown", first);
             r.add("open_plain", timed([&] { plain_txt_->SetValue(value); }));
             plain_txt_->ChangeValue(wxEmptyString);
         }
     }
+
+    // ---- a key typed at once after opening ----
+    // The user opens the program and types at once: from the start of opening until the typed
+    // letter is painted. Work the window does while it waits for input (the view measuring
+    // lines it has not shown, highlighting out of view) does not delay the key.
+    double open_then_key(bool highlight) {
+        settle();
+        const long seen = g_keys.released;
+        const double t0 = now();
+        open(big_, highlight);
+        const long before = frm_->txt_edit->GetLastPosition();
+        xkey(XK_a);
+        while (g_keys.released < seen + 1 && now() - t0 < 60) {
+            if (wxTheApp) wxTheApp->ProcessPendingEvents();
+            if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(200);
+        }
+        const size_t mark = g_paints.size();
+        while (g_paints.size() == mark && now() - t0 < 60) {
+            if (wxTheApp) wxTheApp->ProcessPendingEvents();
+            if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(200);
+        }
+        const double t = (g_paints.size() > mark ? g_paints[mark] : now()) - t0;
+        settle();
+        check_typed(before);
+        return t;
+    }
+
+    void open_and_type(Results& r) {
+        const int runs = quick_ ? 2 : 5;
+        for (int i = 0; i < runs; ++i) {
+            // As above: each replaces a document opened the same way.
+            timed([&] { open(big_, true); });
+            r.add("open_key_on", open_then_key(true));
+            timed([&] { open(big_, false); });
+            r.add("open_key_off", open_then_key(false));
+        }
+    }
+    // ---- end a key typed at once after opening ----
 
     void disk(Results& r) {
         // A project that fills a 1.44 MB disk: 78 programs of about 17.5 KB.

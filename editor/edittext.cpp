@@ -12,7 +12,7 @@ std::string latin1_of(const char* s, size_t n) { return zov::utf8_to_latin1(s, n
 
 }  // namespace
 
-void* native_text_buffer(wxTextCtrl* txt) {
+void* native_text_view(wxTextCtrl* txt) {
 #ifdef __WXGTK__
     GtkWidget* w = txt ? txt->GetConnectWidget() : nullptr;
     if (!w || !GTK_IS_TEXT_VIEW(w)) {
@@ -21,7 +21,17 @@ void* native_text_buffer(wxTextCtrl* txt) {
         w = (outer && GTK_IS_BIN(outer)) ? gtk_bin_get_child(GTK_BIN(outer)) : nullptr;
         if (!w || !GTK_IS_TEXT_VIEW(w)) return nullptr;
     }
-    return gtk_text_view_get_buffer(GTK_TEXT_VIEW(w));
+    return w;
+#else
+    (void)txt;
+    return nullptr;
+#endif
+}
+
+void* native_text_buffer(wxTextCtrl* txt) {
+#ifdef __WXGTK__
+    void* view = native_text_view(txt);
+    return view ? gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)) : nullptr;
 #else
     (void)txt;
     return nullptr;

@@ -16,7 +16,9 @@
 #include "editor/edithistory.h"
 #include "editor/gaptext.h"
 
-// The native text buffer of a multi-line control (GtkTextBuffer on GTK), null elsewhere.
+// The native text view of a multi-line control (GtkTextView on GTK) and its text buffer
+// (GtkTextBuffer), null elsewhere.
+void* native_text_view(wxTextCtrl* txt);
 void* native_text_buffer(wxTextCtrl* txt);
 
 class EditorText {

@@ -99,19 +99,23 @@ std::string buffer_bytes(GtkTextBuffer* buf) {
     return slice_bytes(buf, &a, &b);
 }
 
-// Lines changed since the last pass carry this tag. It has no attributes of its own and the
-// lowest priority, so it changes nothing that is shown.
+// Lines changed since the last pass carry the dirty mark; lines a pass in the background has
+// still to style carry the pending mark. Marks have no attributes of their own and the lowest
+// priorities, so they change nothing that is shown.
 const char* const kDirtyTag = "zov-highlight-dirty";
+const char* const kPendingTag = "zov-highlight-pending";
 
-GtkTextTag* dirty_tag(GtkTextBuffer* buf) {
+GtkTextTag* marker_tag(GtkTextBuffer* buf, const char* name) {
     GtkTextTagTable* table = gtk_text_buffer_get_tag_table(buf);
-    GtkTextTag* tag = gtk_text_tag_table_lookup(table, kDirtyTag);
+    GtkTextTag* tag = gtk_text_tag_table_lookup(table, name);
     if (!tag) {
-        tag = gtk_text_buffer_create_tag(buf, kDirtyTag, static_cast<char*>(nullptr));
+        tag = gtk_text_buffer_create_tag(buf, name, static_cast<char*>(nullptr));
         gtk_text_tag_set_priority(tag, 0);
     }
     return tag;
 }
+
+GtkTextTag* dirty_tag(GtkTextBuffer* buf) { return marker_tag(buf, kDirtyTag); }
 
 // Marks the whole lines from the line of `a` to the line of `b`, line feed included.
 void mark_lines(GtkTextBuffer* buf, GtkTextIter a, GtkTextIter b) {
@@ -260,13 +264,77 @@ std::vector<Span> dirty_lines(GtkTextBuffer* buf, GtkTextTag* dirty) {
     return out;
 }
 
-void clear_dirty(GtkTextBuffer* buf) {
-    GtkTextTag* dirty = gtk_text_tag_table_lookup(gtk_text_buffer_get_tag_table(buf), kDirtyTag);
-    if (!dirty) return;
+void clear_marker(GtkTextBuffer* buf, const char* name) {
+    GtkTextTag* tag = gtk_text_tag_table_lookup(gtk_text_buffer_get_tag_table(buf), name);
+    if (!tag) return;
     GtkTextIter a, b;
     gtk_text_buffer_get_bounds(buf, &a, &b);
-    gtk_text_buffer_remove_tag(buf, dirty, &a, &b);
+    gtk_text_buffer_remove_tag(buf, tag, &a, &b);
 }
+
+void clear_dirty(GtkTextBuffer* buf) { clear_marker(buf, kDirtyTag); }
+
+// Whole lines: `from` back to the start of its line, `to` on to just behind its line's line feed
+// (or the end of the text), unless it already stands at the start of a line.
+void whole_lines(GtkTextBuffer* buf, long& from, long& to) {
+    GtkTextIter a, b;
+    gtk_text_buffer_get_iter_at_offset(buf, &a, static_cast<gint>(from));
+    gtk_text_buffer_get_iter_at_offset(buf, &b, static_cast<gint>(to));
+    gtk_text_iter_set_line_offset(&a, 0);
+    if (!gtk_text_iter_starts_line(&b)) {
+        if (!gtk_text_iter_ends_line(&b)) gtk_text_iter_forward_to_line_end(&b);
+        if (!gtk_text_iter_is_end(&b)) gtk_text_iter_forward_char(&b);
+    }
+    from = gtk_text_iter_get_offset(&a);
+    to = gtk_text_iter_get_offset(&b);
+}
+
+// Styles the pending lines within [from, to) as a pass does and takes their marks (the dirty
+// marks there too: the lines are styled from their text as it is now).
+void style_pending(const Tags& t, long from, long to) {
+    GtkTextTag* pending = gtk_text_tag_table_lookup(gtk_text_buffer_get_tag_table(t.buf), kPendingTag);
+    if (!pending || from >= to) return;
+    std::vector<Span> runs, lines;
+    tagged_spans(t, pending, from, to, runs);
+    for (Span r : runs) {
+        whole_lines(t.buf, r.start, r.end);
+        if (!lines.empty() && r.start <= lines.back().end)
+            lines.back().end = std::max(lines.back().end, r.end);
+        else
+            lines.push_back(r);
+    }
+    GtkTextTag* dirty = dirty_tag(t.buf);
+    for (const Span& l : lines) {
+        pass_lines(t, l.start, l.end);
+        GtkTextIter a, b;
+        gtk_text_buffer_get_iter_at_offset(t.buf, &a, static_cast<gint>(l.start));
+        gtk_text_buffer_get_iter_at_offset(t.buf, &b, static_cast<gint>(l.end));
+        gtk_text_buffer_remove_tag(t.buf, pending, &a, &b);
+        gtk_text_buffer_remove_tag(t.buf, dirty, &a, &b);
+    }
+}
+
+// The lines in the editor's view: from the line at its top edge, as many lines as the view is
+// high in lines of 8 pixels (more than any 10-point line shows), at least `least`.
+bool lines_in_view(GtkTextView* view, GtkTextBuffer* buf, long least, long& from, long& to) {
+    if (!view || gtk_text_view_get_buffer(view) != buf) return false;  // frozen: another buffer shows
+    GdkRectangle r;
+    gtk_text_view_get_visible_rect(view, &r);
+    GtkTextIter a;
+    gtk_text_view_get_line_at_y(view, &a, r.y, nullptr);
+    GtkTextIter b = a;
+    gtk_text_iter_forward_lines(&b, static_cast<gint>(std::max<long>(least, r.height / 8 + 2)));
+    from = gtk_text_iter_get_offset(&a);
+    to = gtk_text_iter_get_offset(&b);
+    whole_lines(buf, from, to);
+    return true;
+}
+
+// The background pass runs after the repaints and before the view measures the lines it has
+// not laid out yet, so each line is laid out once, already styled; input comes first.
+constexpr gint kBackgroundPriority = GDK_PRIORITY_REDRAW + 2;
+// Texts up to this many lines are styled in one go.
+constexpr gint kBackgroundMinLines = 2000;
 
 // Every change of the text marks its lines while highlighting is on (after the buffer made it,
 // so the places are those of the new text).
@@ -280,6 +348,10 @@ void on_inserted(GtkTextBuffer* buf, GtkTextIter* end, gchar* text, gint len, gp
 void on_deleted(GtkTextBuffer* buf, GtkTextIter* start, GtkTextIter*, gpointer self) {
     if (!static_cast<Highlight*>(self)->activated) return;
     mark_lines(buf, *start, *start);
+}
+
+gboolean background_idle(gpointer self) {
+    return static_cast<Highlight*>(self)->background_slice() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 
 #endif  // __WXGTK__
@@ -320,6 +392,7 @@ Highlight::Highlight(wxTextCtrl* t) : activated(FALSE), txt(t), highlighting(FAL
 
 Highlight::~Highlight() {
 #ifdef __WXGTK__
+    if (idle_) g_source_remove(idle_);
     if (!buffer_) return;
     GtkTextBuffer* buf = static_cast<GtkTextBuffer*>(buffer_);
     g_signal_handlers_disconnect_by_data(buf, this);
@@ -346,9 +419,9 @@ void Highlight::activate(BOOL activ) {
     txt->SetStyle(0, txt->GetLastPosition(), txt->GetDefaultStyle());
 #ifdef __WXGTK__
     // Keep the highlighting's attributes above what SetStyle just added, so
-    // switching off leaves what is shown in place.
+    // switching off leaves what is shown in place. A pass in the background ends here.
     Tags t;
-    editor_tags(static_cast<GtkTextBuffer*>(buffer_), t);
+    if (editor_tags(static_cast<GtkTextBuffer*>(buffer_), t)) clear_marker(t.buf, kPendingTag);
 #endif
 }
 
@@ -361,6 +434,7 @@ void Highlight::updateall() {
         const std::string text = buffer_bytes(t.buf);
         apply_tags(t, 0, static_cast<long>(text.size()), zov::final_ranges(text));
         clear_dirty(t.buf);
+        clear_marker(t.buf, kPendingTag);  // a pass in the background has nothing left to do
         highlighting = FALSE;
         return;
     }
@@ -368,6 +442,66 @@ void Highlight::updateall() {
     const std::string text = text_bytes(txt);
     apply_setstyle(txt, text, zov::final_ranges(text));
     highlighting = FALSE;
+}
+
+void Highlight::updateall_background() {
+    if (!activated || !txt) return;
+#ifdef __WXGTK__
+    Tags t;
+    if (editor_tags(static_cast<GtkTextBuffer*>(buffer_), t) &&
+        gtk_text_buffer_get_line_count(t.buf) > kBackgroundMinLines) {
+        highlighting = TRUE;
+        // Every line is still to be styled: one pending mark over the whole text instead of the
+        // dirty marks the new text brought, so that Enter meanwhile restyles only its own lines.
+        GtkTextIter a, b;
+        gtk_text_buffer_get_bounds(t.buf, &a, &b);
+        clear_dirty(t.buf);
+        gtk_text_buffer_apply_tag(t.buf, marker_tag(t.buf, kPendingTag), &a, &b);
+        long from = 0, to = 0;
+        if (lines_in_view(static_cast<GtkTextView*>(native_text_view(txt)), t.buf, 200, from, to))
+            style_pending(t, from, to);
+        highlighting = FALSE;
+        if (!idle_) idle_ = g_idle_add_full(kBackgroundPriority, background_idle, this, nullptr);
+        return;
+    }
+#endif
+    updateall();
+}
+
+bool Highlight::background_slice() {
+#ifdef __WXGTK__
+    Tags t;
+    GtkTextTag* pending = nullptr;
+    if (activated && txt && editor_tags(static_cast<GtkTextBuffer*>(buffer_), t))
+        pending = gtk_text_tag_table_lookup(gtk_text_buffer_get_tag_table(t.buf), kPendingTag);
+    bool more = pending != nullptr;
+    if (more) {
+        highlighting = TRUE;
+        // The lines in view first: the user may have scrolled or jumped ahead.
+        long from = 0, to = 0;
+        if (lines_in_view(static_cast<GtkTextView*>(native_text_view(txt)), t.buf, 0, from, to))
+            style_pending(t, from, to);
+        // Then in the order of the text, for a few milliseconds.
+        const gint64 until = g_get_monotonic_time() + 8000;
+        do {
+            GtkTextIter it;
+            gtk_text_buffer_get_start_iter(t.buf, &it);
+            if (!gtk_text_iter_has_tag(&it, pending) && !gtk_text_iter_forward_to_tag_toggle(&it, pending)) {
+                more = false;
+                break;
+            }
+            GtkTextIter end = it;
+            gtk_text_iter_forward_lines(&end, 400);
+            style_pending(t, gtk_text_iter_get_offset(&it), gtk_text_iter_get_offset(&end));
+        } while (g_get_monotonic_time() < until);
+        highlighting = FALSE;
+    }
+    if (!more) idle_ = 0;
+    return more;
+#else
+    idle_ = 0;
+    return false;
+#endif
 }
 
 void Highlight::updateln() {

@@ -2,6 +2,10 @@
 // Syntax highlighting of the program editor: block numbers bold, comments dark
 // green italic, every other word plain.
 // - updateall() is a pass over the whole text (a document opened, highlighting switched on).
+// - updateall_background() (a document opened, a whole new text) styles the lines in view at once
+//   and the rest in slices while the program waits for input: keys and repaints come first, the
+//   lines in view before those out of view. Once the slices are through, the attributes are those
+//   of updateall(); updateall() and switching off end them. Small texts are styled in one go.
 // - updateln() (Enter, undo, replace all) restyles only the lines changed since the last pass:
 //   while highlighting is on, every change of the text marks the lines it touched. A line's
 //   styles depend on that line's text alone, so this leaves exactly the attributes a pass over
@@ -27,6 +31,10 @@ class Highlight {
     void activate(BOOL activ);
     void updateall();  // one pass over the whole text when activated
     void updateln();   // the lines changed since the last pass
+    void updateall_background();
+    bool background_running() const { return idle_ != 0; }
+    // One slice of the background pass (the event loop calls it); false when it is through.
+    bool background_slice();
     // Styles the line that begins at text offset `start` (line number `newline`);
     // returns the offset of the next line or -1 after the last line.
     int parseline(int start, int newline);
@@ -38,4 +46,5 @@ class Highlight {
 
   private:
     void* buffer_ = nullptr;  // the editor's text buffer (GTK), held while this lives
+    unsigned int idle_ = 0;   // the event loop's source of the background pass, 0 when none
 };

@@ -1,5 +1,6 @@
 #include "editor/textsearch.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zov {
@@ -148,20 +149,54 @@ ReplaceRun replace_all_run(const char* text, size_t len, const std::string& s, c
         }
         return run;
     }
-    // Upwards a match may reach into the replacement just made: the run works on a copy.
-    std::string t(text, len);
-    if (first) {
-        t.replace(static_cast<size_t>(sel_from), s.size(), repl);
-        run.at.push_back(sel_from);
-        run.searchstart = sel_from;
-    }
+    // Upwards every replacement lies before the ones made so far, so the text below the last one
+    // (offsets [0, m)) is still the original and is searched there. Only a match that begins
+    // less than |s| before m reaches into text the run has changed: that text, from m to the
+    // end, is kept reversed (its first byte last), so a replacement in front of it costs the
+    // bytes it adds and the whole run stays linear.
+    const unsigned char* orig = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* pat = reinterpret_cast<const unsigned char*>(s.data());
+    long m = static_cast<long>(len);
+    std::string rev;
+    auto byte_at = [&](long p) -> unsigned char {
+        return p < m ? orig[p] : static_cast<unsigned char>(rev[rev.size() - 1 - static_cast<size_t>(p - m)]);
+    };
+    // s_search's backward rule over the text as the run has changed it.
+    auto search = [&](long start) -> long {
+        long last = m + static_cast<long>(rev.size()) - slen;
+        if (slen == 0 || last < 0) return -1;
+        if (start >= 0) {
+            if (start == 0) return -1;
+            if (start - 1 < last) last = start - 1;
+        }
+        for (long p = std::min(last, m - 1); p > m - slen && p >= 0; --p) {
+            long i = 0;
+            while (i < slen &&
+                   (case_sensitiv ? byte_at(p + i) == pat[i] : fold(byte_at(p + i)) == fold(pat[i])))
+                ++i;
+            if (i == slen) return p;
+        }
+        const long top = std::min(last, m - slen);
+        if (top < 0) return -1;
+        return s_search(text, len, s.data(), s.size(), top + 1, case_sensitiv, false);
+    };
+    auto replace = [&](long p) {
+        const long end = p + slen;
+        if (end <= m)
+            for (long i = m - 1; i >= end; --i) rev.push_back(static_cast<char>(orig[i]));
+        else
+            rev.resize(rev.size() - static_cast<size_t>(end - m));
+        for (long i = rlen - 1; i >= 0; --i) rev.push_back(repl[static_cast<size_t>(i)]);
+        m = p;
+        run.at.push_back(p);
+        run.searchstart = p;
+    };
+    if (first) replace(sel_from);
     for (;;) {
         run.starts.push_back(run.searchstart);
-        const long m = s_search(t, s, run.searchstart, case_sensitiv, false);
-        if (m < 0) break;
-        t.replace(static_cast<size_t>(m), s.size(), repl);
-        run.at.push_back(m);
-        run.searchstart = m;
+        const long p = search(run.searchstart);
+        if (p < 0) break;
+        replace(p);
     }
     return run;
 }

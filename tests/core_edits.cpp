@@ -163,12 +163,15 @@ TEST(ReplaceAllRun, SameAsReplacingOneMatchAfterAnother) {
         {"x a a", "a", "b", 0, 1, -1, false, true},  // selection is not the find string, matches after
     };
     std::mt19937 rng(3);
-    for (int i = 0; i < 300; ++i) {
-        std::string t;
+    // Short find strings over a small alphabet, so matches overlap, reach into the replacement
+    // just made (also into several earlier ones) and replacements make new matches.
+    for (int i = 0; i < 3000; ++i) {
+        std::string t, s, repl;
         const int n = rng() % 40;
         for (int k = 0; k < n; ++k) t += "abA \n"[rng() % 5];
-        const std::string s = std::string(1 + rng() % 2, "aA"[rng() % 2]);
-        const std::string repl = std::string(rng() % 3, "ab"[rng() % 2]);
+        const int slen = 1 + rng() % 3, rlen = rng() % 5;
+        for (int k = 0; k < slen; ++k) s += "aAb"[rng() % (i % 2 ? 2 : 3)];
+        for (int k = 0; k < rlen; ++k) repl += "abA"[rng() % 3];
         const long from = t.empty() ? 0 : static_cast<long>(rng() % t.size());
         const long to = std::min<long>(static_cast<long>(t.size()), from + static_cast<long>(s.size()));
         cases.push_back({t, s, repl, from, to, static_cast<long>(rng() % (t.size() + 2)) - 1, rng() % 2 == 0,

@@ -38,10 +38,10 @@ class HighlightTest : public guitest::GuiTest {
     // One letter per character of the text: B block number, P plain, C comment,
     // '.' no attributes from the highlighter, '?' anything else.
     std::string shown() { return shown(txt); }
-    static std::string shown(wxTextCtrl* txt) {
+    static std::string shown(wxTextCtrl* txt, long from = 0, long to = -1) {
         std::string out;
-        const long n = txt->GetLastPosition();
-        for (long p = 0; p < n; ++p) {
+        const long n = to < 0 ? txt->GetLastPosition() : to;
+        for (long p = from; p < n; ++p) {
             wxTextAttr a;
             if (!txt->GetStyle(p, a)) {
                 out += '!';
@@ -355,6 +355,70 @@ TEST_F(HighlightTest, TypingEnterAndUndoInTheWindowLeaveWhatAWholePassShows) {
     ASSERT_NE(wxNOT_FOUND, n99);
     EXPECT_EQ("BBBBBB.PPP.PP", now.substr(n99, 13)) << now.substr(n99 - 30, 60);
     EXPECT_EQ(now, whole_pass());
+    f->changed = 0;
+}
+
+TEST_F(HighlightTest, BigDocumentIsStyledInViewAtOnceAndTheRestWhileTheWindowWaits) {
+    // The user's path: a program of 3,000 lines opened in the main window with highlighting on.
+    setconfig("SyntaxHighlighter", 1L);
+    Project2Frm* f = makeframe();
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text +=
+            "N" + std::to_string(i * 10) + " G01 X" + std::to_string(i % 400) + (i % 3 ? "" : " ;c") + "\n";
+    const std::string hdr(53, ' ');
+    const std::vector<unsigned char> file = zov::build_program_file(hdr.data(), 53, 1, text);
+    guitest::spit(dir + "/G.prog", std::string(file.begin(), file.end()));
+    // What a whole pass shows, in an editor of its own.
+    settext(text);
+    Highlight all(txt);
+    all.activate(TRUE);
+    const long last_line = txt->XYToPosition(0, 2999), end = txt->GetLastPosition();
+    const long line40 = txt->XYToPosition(0, 40);
+
+    f->file_open((dir + "/G.prog").c_str());
+    ASSERT_EQ(FileOpen, f->filetyp);
+    // At once: the lines at the top, where the view stands, look as after a whole pass; the end
+    // of the text is still to come and comes while the window waits for input.
+    EXPECT_EQ(shown(txt, 0, line40), shown(f->txt_edit, 0, line40));
+    EXPECT_NE(shown(txt, last_line, end), shown(f->txt_edit, last_line, end));
+    EXPECT_TRUE(f->highlighter->background_running());
+    EXPECT_EQ(0, f->changed);
+
+    // Enter meanwhile restyles the lines it touched, not the whole text.
+    f->txt_edit->SetInsertionPoint(f->txt_edit->XYToPosition(3, 10));
+    f->txt_edit->WriteText(" ;x\nN5 ");
+    f->highlighter->updateln();
+    const long l10 = f->txt_edit->XYToPosition(0, 10), l12 = f->txt_edit->XYToPosition(0, 12);
+    const std::string edited = shown(f->txt_edit, l10, l12);  // "N10 ;x\nN5 0 G01 X10\n"
+    EXPECT_EQ("BBB", edited.substr(0, 3));
+    EXPECT_EQ("CC", edited.substr(4, 2));
+    EXPECT_EQ("BB", edited.substr(7, 2));
+    EXPECT_EQ("P", edited.substr(10, 1));
+    const long flast = f->txt_edit->XYToPosition(0, 3000);
+    EXPECT_NE(shown(txt, last_line, end), shown(f->txt_edit, flast, f->txt_edit->GetLastPosition()));
+    EXPECT_TRUE(f->highlighter->background_running());
+
+    for (int i = 0; i < 500 && f->highlighter->background_running(); ++i) guitest::pump(1);
+    ASSERT_FALSE(f->highlighter->background_running());
+    // Through: every line as a whole pass leaves it, the edited lines included.
+    const std::string done = shown(f->txt_edit);
+    f->highlighter->updateall();
+    EXPECT_EQ(done, shown(f->txt_edit));
+    EXPECT_EQ(shown(txt, last_line, end), shown(f->txt_edit, flast, f->txt_edit->GetLastPosition()));
+
+    // Switching off while the background pass runs ends it; what it had not reached stays plain
+    // text, and switching on styles everything at once.
+    f->changed = 0;
+    f->file_open((dir + "/G.prog").c_str());
+    ASSERT_TRUE(f->highlighter->background_running());
+    f->highlighter->activate(FALSE);
+    guitest::pump();
+    EXPECT_FALSE(f->highlighter->background_running());
+    EXPECT_EQ(std::string(end - last_line, '.'), shown(f->txt_edit, last_line, end));
+    f->highlighter->activate(TRUE);
+    EXPECT_FALSE(f->highlighter->background_running());
+    EXPECT_EQ(shown(txt, last_line, end), shown(f->txt_edit, last_line, end));
     f->changed = 0;
 }
 

@@ -232,6 +232,12 @@ TEST_F(SearchTest, ReplaceAllEndsAfterTheLastOriginalOccurrence) {
     EXPECT_EQ(nomore, findevent(wxEVT_FIND_REPLACE_ALL, "a", 0, "ba"));
     EXPECT_EQ("ba ba a", frm->txt_edit->GetValue());
 
+    // Upwards, each match reaching into the replacement just made.
+    settext("xaaaa");
+    frm->txt_edit->SetSelection(3, 5);
+    EXPECT_EQ(nomore, findevent(wxEVT_FIND_REPLACE_ALL, "aa", 0, "a"));
+    EXPECT_EQ("xa", frm->txt_edit->GetValue());
+
     // Nothing selected: nothing happens and nothing is reported.
     settext("aaa");
     frm->txt_edit->SetInsertionPoint(1);
