@@ -393,12 +393,12 @@ class Bench {
     // lines it has not shown, highlighting out of view) does not delay the key.
     double open_then_key(bool highlight) {
         settle();
-        const long seen = g_keys.released;
+        const long seen = benchwx::g_input.key_released;
         const double t0 = now();
         open(big_, highlight);
         const long before = frm_->txt_edit->GetLastPosition();
         xkey(XK_a);
-        while (g_keys.released < seen + 1 && now() - t0 < 60) {
+        while (benchwx::g_input.key_released < seen + 1 && now() - t0 < 60) {
             if (wxTheApp) wxTheApp->ProcessPendingEvents();
             if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(200);
         }
