@@ -5,7 +5,10 @@
 // - finding every occurrence of a word with find-next vs. one plain byte search pass;
 // - memory held by the open HD store vs. its file size;
 // - copying a program into the HD store (one locked transaction, with and without re-reading
-//   a file that another program changed) vs. one write of the file.
+//   a file that another program changed) vs. copying the file;
+// - comparing two 1 MB programs and renumbering 40,000 lines, in the core and as `zovdisk diff` /
+//   `zovdisk renumber`, vs. diff(1), cmp, cat and dd of the same files;
+// - `zovdisk prj put` and `zovdisk prj ls` on the 10,000-program store vs. dd and cat of it.
 //
 // Each case has its reference as a benchmark of the same name with the suffix "_Ref";
 // scripts/bench pairs them into one table.
@@ -17,12 +20,16 @@
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -35,7 +42,9 @@
 #include "disk/reader.h"
 #include "disk/sector_device.h"
 #include "disk/writer.h"
+#include "editor/compare.h"
 #include "editor/progfile.h"
+#include "editor/renumber.h"
 #include "editor/textsearch.h"
 #include "project/container.h"
 #ifdef ZOV_BENCH_STORE_CLASS
@@ -493,6 +502,270 @@ BENCHMARK(BM_ContainerSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FindAll)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindAll_Ref)->Unit(benchmark::kMillisecond);
 
+// ---- editor tools and the command line: diff, renumber, copy to the HD store, listing -------
+// The core work and the whole `zovdisk` process, each against what the user would compare it
+// with: diff(1), cmp and cat of the same files, copying the file with dd (read, write, flush).
+// Processes are started with posix_spawn (not fork), so this process's size costs nothing;
+// their standard output goes to /dev/null.
+
+// The zovdisk of this build: $ZOV_BENCH_ZOVDISK, else the one beside the bench folder.
+const std::string& zovdisk_path() {
+    static std::string path;
+    if (!path.empty()) return path;
+    if (const char* p = std::getenv("ZOV_BENCH_ZOVDISK"); p && *p) return path = p;
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string exe = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+    exe = exe.substr(0, exe.rfind('/'));
+    return path = exe.substr(0, exe.rfind('/')) + "/zovdisk";
+}
+
+// Runs `argv` (found on PATH) to its end; true when it ended with exit status `ok`.
+bool run_process(const std::vector<std::string>& argv, int ok = 0) {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> a;
+    for (const std::string& x : argv) a.push_back(const_cast<char*>(x.c_str()));
+    a.push_back(nullptr);
+    pid_t pid = 0;
+    const int e = posix_spawnp(&pid, a[0], &fa, nullptr, a.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (e != 0) return false;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    return WIFEXITED(status) && WEXITSTATUS(status) == ok;
+}
+
+// One timed process per iteration; `before` runs untimed ahead of each (putting a file back).
+void time_process(benchmark::State& state, const std::function<std::vector<std::string>()>& argv, int ok = 0,
+                  const std::function<void()>& before = nullptr) {
+    if (::access(zovdisk_path().c_str(), X_OK) != 0) {
+        state.SkipWithError(("no zovdisk at " + zovdisk_path()).c_str());
+        return;
+    }
+    for (auto _ : state) {
+        if (before) {
+            state.PauseTiming();
+            before();
+            state.ResumeTiming();
+        }
+        const std::vector<std::string> a = argv();
+        if (!run_process(a, ok)) {
+            state.SkipWithError((a[0] + " " + a[1] + " failed").c_str());
+            break;
+        }
+    }
+}
+
+std::string write_prog(const char* name, const std::string& text) {
+    const std::string header(53, ' ');
+    const std::string path = scratch(name);
+    if (!write_plain(path, zov::build_program_file(header.data(), static_cast<int>(header.size()), 1, text)))
+        std::fprintf(stderr, "bench: cannot write %s\n", path.c_str());
+    return path;
+}
+
+// The text up to and including its `lines`-th line feed.
+std::string first_lines(const std::string& t, int lines) {
+    size_t at = 0;
+    for (int i = 0; i < lines && at != std::string::npos; ++i) at = t.find('\n', at) + 1;
+    return t.substr(0, at);
+}
+
+// Two 1 MB programs; the second has 1,000 lines changed, spread evenly over the text.
+struct DiffPair {
+    std::string a, b, path_a, path_b;
+};
+const DiffPair& diff_pair() {
+    static DiffPair d;
+    if (!d.path_a.empty()) return d;
+    d.a = program_text(1024 * 1024, 11);
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < d.a.size();) {
+        size_t nl = d.a.find('\n', at);
+        nl = nl == std::string::npos ? d.a.size() : nl + 1;
+        lines.push_back(d.a.substr(at, nl - at));
+        at = nl;
+    }
+    const size_t step = lines.size() / 1000;
+    for (size_t i = 0; i < 1000; ++i) {
+        std::string& l = lines[i * step + step / 2];
+        l.insert(l.size() - 1, i % 2 ? " M08" : " S1200");
+    }
+    for (const std::string& l : lines) d.b += l;
+    d.path_a = write_prog("diff_a.prog", d.a);
+    d.path_b = write_prog("diff_b.prog", d.b);
+    return d;
+}
+
+void BM_Diff(benchmark::State& state) {
+    const DiffPair& d = diff_pair();
+    size_t out = 0;
+    long changed = 0;
+    for (auto _ : state) {
+        const zov::TextComparison c = zov::compare_texts(d.a, d.b);
+        const std::string u = zov::unified_diff(c, d.path_a, d.path_b);
+        out = u.size();
+        changed = c.changed + c.removed + c.added;
+    }
+    if (changed < 1000) state.SkipWithError("the comparison missed changed lines");
+    state.counters["rows_differing"] = static_cast<double>(changed);
+    state.counters["diff_bytes"] = static_cast<double>(out);
+}
+
+// For scale: reading both files.
+void BM_Diff_Ref(benchmark::State& state) {
+    const DiffPair& d = diff_pair();
+    std::vector<unsigned char> a, b;
+    for (auto _ : state)
+        if (!zov::read_file(d.path_a, a) || !zov::read_file(d.path_b, b)) state.SkipWithError("read failed");
+}
+
+void BM_ZovdiskDiff(benchmark::State& state) {
+    const DiffPair& d = diff_pair();
+    time_process(
+        state,
+        [&] {
+            return std::vector<std::string>{zovdisk_path(), "diff", d.path_a, d.path_b};
+        },
+        1);
+}
+void BM_GnuDiff(benchmark::State& state) {
+    const DiffPair& d = diff_pair();
+    time_process(
+        state,
+        [&] {
+            return std::vector<std::string>{"diff", "-a", "-u", d.path_a, d.path_b};
+        },
+        1);
+}
+void BM_Cmp(benchmark::State& state) {
+    const DiffPair& d = diff_pair();
+    time_process(
+        state,
+        [&] {
+            return std::vector<std::string>{"cmp", "-s", d.path_a, d.path_b};
+        },
+        1);
+}
+void BM_CatBoth(benchmark::State& state) {
+    const DiffPair& d = diff_pair();
+    time_process(state, [&] { return std::vector<std::string>{"cat", d.path_a, d.path_b}; });
+}
+
+// A program of 40,000 lines numbered N0, N10, ...: renumbering from 10 changes every line.
+struct RenumberFile {
+    std::string text, path, original;
+    std::vector<unsigned char> bytes;
+};
+const RenumberFile& renumber_file() {
+    static RenumberFile r;
+    if (!r.path.empty()) return r;
+    r.text = first_lines(program_text(40000 * 40, 5), 40000);
+    r.original = write_prog("renumber_orig.prog", r.text);
+    zov::read_file(r.original, r.bytes);
+    r.path = scratch("renumber.prog");
+    return r;
+}
+
+void BM_Renumber(benchmark::State& state) {
+    const RenumberFile& f = renumber_file();
+    int changed = 0;
+    for (auto _ : state) {
+        const zov::RenumberResult r = zov::renumber(f.text, zov::RenumberOptions{});
+        changed = r.changed;
+        benchmark::DoNotOptimize(r.text.data());
+    }
+    if (changed != 40000) state.SkipWithError("not every line was renumbered");
+}
+
+// Reference: reading the program file and writing it back (temp, flush, rename).
+void BM_Renumber_Ref(benchmark::State& state) {
+    const RenumberFile& f = renumber_file();
+    std::vector<unsigned char> b;
+    for (auto _ : state)
+        if (!zov::read_file(f.original, b) || !zov::write_file_atomic(f.path, b.data(), b.size()))
+            state.SkipWithError("read or write failed");
+}
+
+void BM_ZovdiskRenumber(benchmark::State& state) {
+    const RenumberFile& f = renumber_file();
+    time_process(
+        state,
+        [&] {
+            return std::vector<std::string>{zovdisk_path(), "renumber", f.path};
+        },
+        0, [&] { write_plain(f.path, f.bytes); });
+}
+
+// Reference of a process that reads a file and writes it flushed: dd with conv=fsync.
+void dd_copy(benchmark::State& state, const std::string& from, const std::string& to) {
+    time_process(state, [&] {
+        return std::vector<std::string>{"dd", "if=" + from, "of=" + to, "bs=1M", "conv=fsync", "status=none"};
+    });
+}
+void BM_DdProgram(benchmark::State& state) { dd_copy(state, renumber_file().original, scratch("dd.prog")); }
+
+// Copying one program into the 10,000-program store: the transaction's reference is a copy of
+// the file as any safe save makes it (read it, write it to a temp file, flush, rename).
+void BM_HdCopy_Ref(benchmark::State& state) {
+    const std::string& path = hd_file();
+    const std::string target = scratch("hd_copy.prj");
+    std::vector<unsigned char> b;
+    for (auto _ : state)
+        if (!zov::read_file(path, b) || !zov::write_file_atomic(target, b.data(), b.size()))
+            state.SkipWithError("read or write failed");
+    set_bytes(state, zov::file_size(path));
+}
+
+const std::string& put_store() {
+    static std::string path;
+    if (!path.empty()) return path;
+    std::vector<unsigned char> bytes;
+    zov::read_file(hd_file(), bytes);
+    path = scratch("hd_put.prj");
+    zov::write_file_atomic(path, bytes.data(), bytes.size());
+    return path;
+}
+
+void BM_ZovdiskPrjPut(benchmark::State& state) {
+    const std::string& store = put_store();
+    const std::string progs[2] = {write_prog("NEU1.prog", program_text(4000, 7)),
+                                  write_prog("NEU2.prog", program_text(4000, 8))};
+    int n = 0;
+    time_process(state, [&] {
+        return std::vector<std::string>{zovdisk_path(), "prj", "put", store, progs[n++ % 2]};
+    });
+}
+void BM_DdStore(benchmark::State& state) { dd_copy(state, put_store(), scratch("dd.prj")); }
+
+// Listing the store against reading it once with cat.
+void BM_ZovdiskPrjLs(benchmark::State& state) {
+    const std::string& path = hd_file();
+    time_process(state, [&] { return std::vector<std::string>{zovdisk_path(), "prj", "ls", path}; });
+}
+void BM_CatStore(benchmark::State& state) {
+    const std::string& path = hd_file();
+    time_process(state, [&] { return std::vector<std::string>{"cat", path}; });
+}
+
+BENCHMARK(BM_Diff)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Diff_Ref)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZovdiskDiff)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GnuDiff)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Cmp)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CatBoth)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Renumber)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Renumber_Ref)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZovdiskRenumber)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DdProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HdCopy_Ref)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZovdiskPrjPut)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DdStore)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZovdiskPrjLs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CatStore)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -523,7 +796,9 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     if (!made.empty()) {
         for (const char* f :
-             {"full.img", "write.img", "hd.prj", "hd_saved.prj", "hd_codec.prj", "hd_plain.prj", "hd_tx.prj"})
+             {"full.img", "write.img", "hd.prj", "hd_saved.prj", "hd_codec.prj", "hd_plain.prj", "hd_tx.prj",
+              "diff_a.prog", "diff_b.prog", "renumber_orig.prog", "renumber.prog", "dd.prog", "hd_copy.prj",
+              "hd_put.prj", "dd.prj", "NEU1.prog", "NEU2.prog"})
             ::unlink((made + "/" + f).c_str());
         ::rmdir(made.c_str());
     }
