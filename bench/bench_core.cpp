@@ -680,13 +680,28 @@ void BM_Renumber(benchmark::State& state) {
     if (changed != 40000) state.SkipWithError("not every line was renumbered");
 }
 
+// Reading a file whole into `buf` (kept from call to call, so no new pages) and writing it to
+// `to` the safe way (temp, flush, rename): what saving the same bytes costs at least.
+bool copy_file_safely(const std::string& from, const std::string& to, std::vector<unsigned char>& buf) {
+    const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) st.st_size = -1;
+    if (buf.size() < static_cast<size_t>(st.st_size)) buf.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    for (ssize_t n = 1; n > 0 && got < static_cast<size_t>(st.st_size);
+         got += static_cast<size_t>(n > 0 ? n : 0))
+        n = ::read(fd, buf.data() + got, static_cast<size_t>(st.st_size) - got);
+    ::close(fd);
+    return got == static_cast<size_t>(st.st_size) && zov::write_file_atomic(to, buf.data(), got);
+}
+
 // Reference: reading the program file and writing it back (temp, flush, rename).
 void BM_Renumber_Ref(benchmark::State& state) {
     const RenumberFile& f = renumber_file();
-    std::vector<unsigned char> b;
+    std::vector<unsigned char> b(f.bytes.size(), 0);
     for (auto _ : state)
-        if (!zov::read_file(f.original, b) || !zov::write_file_atomic(f.path, b.data(), b.size()))
-            state.SkipWithError("read or write failed");
+        if (!copy_file_safely(f.original, f.path, b)) state.SkipWithError("read or write failed");
 }
 
 void BM_ZovdiskRenumber(benchmark::State& state) {
@@ -712,10 +727,9 @@ void BM_DdProgram(benchmark::State& state) { dd_copy(state, renumber_file().orig
 void BM_HdCopy_Ref(benchmark::State& state) {
     const std::string& path = hd_file();
     const std::string target = scratch("hd_copy.prj");
-    std::vector<unsigned char> b;
+    std::vector<unsigned char> b(static_cast<size_t>(zov::file_size(path)), 0);  // pages touched once, here
     for (auto _ : state)
-        if (!zov::read_file(path, b) || !zov::write_file_atomic(target, b.data(), b.size()))
-            state.SkipWithError("read or write failed");
+        if (!copy_file_safely(path, target, b)) state.SkipWithError("read or write failed");
     set_bytes(state, zov::file_size(path));
 }
 

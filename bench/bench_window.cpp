@@ -17,6 +17,9 @@
 #include <wx/fileconf.h>
 #include <wx/testing.h>
 
+// Before the X11 headers, whose macro None would clash with the store's error names.
+#include "project/projekt.h"
+
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <X11/Xlib.h>
@@ -40,6 +43,8 @@
 
 #include "app/Project2Frm.h"
 #include "bench/bench_wx.h"
+#include "editor/CompareDLG.h"
+#include "editor/Satznummern.h"
 #include "disk/FloppyDisk.h"
 #include "editor/highlight.h"
 #include "editor/progfile.h"
@@ -162,6 +167,55 @@ void command(Project2Frm* f, int id) {
     f->GetEventHandler()->ProcessEvent(ev);
 }
 
+// ---- editor tools: answers for the compare and renumber dialogs ----
+// The time at which a dialog was shown and its window quiet, and how long the wait for that
+// quiet took (it is not the user's wait).
+double g_dialog_shown = 0, g_dialog_idle = 0;
+
+void show_and_note(wxDialog* dlg) {
+    dlg->Show();
+    g_dialog_shown = settle();
+    g_dialog_idle = now() - g_dialog_shown;
+    dlg->Hide();
+}
+
+// Chooses the entry `what` of the compare choice.
+struct PickEntry : public wxExpectModalBase<wxSingleChoiceDialog, PickEntry> {
+    explicit PickEntry(const wxString& what) : what(what) {}
+    int OnInvoked(wxSingleChoiceDialog* dlg) const override {
+        wxListBox* lb = nullptr;
+        for (wxWindow* w : dlg->GetChildren())
+            if ((lb = dynamic_cast<wxListBox*>(w))) break;
+        if (!lb || !lb->SetStringSelection(what)) {
+            std::fprintf(stderr, "bench: the compare choice does not offer the program\n");
+            std::exit(1);
+        }
+        dlg->SetSelection(lb->GetSelection());
+        return wxID_OK;
+    }
+    wxString what;
+};
+
+// Shows the compare window until it is quiet, then closes it.
+struct ShowCompare : public wxExpectModalBase<CompareDLG, ShowCompare> {
+    int OnInvoked(CompareDLG* dlg) const override {
+        if (dlg->comparison.equal()) {
+            std::fprintf(stderr, "bench: the compare window found no difference\n");
+            std::exit(1);
+        }
+        show_and_note(dlg);
+        return wxID_CANCEL;
+    }
+};
+
+// Shows the renumber dialog with its preview until it is quiet, then presses OK.
+struct RenumberOk : public wxExpectModalBase<Satznummern, RenumberOk> {
+    int OnInvoked(Satznummern* dlg) const override {
+        show_and_note(dlg);
+        return dlg->bt_ok->IsEnabled() ? wxID_OK : wxID_CANCEL;
+    }
+};
+
 struct Results {
     std::map<std::string, std::vector<double>> samples;
     void add(const std::string& name, double v) { samples[name].push_back(v); }
@@ -222,6 +276,7 @@ class Bench {
         section("opening", &Bench::opening);
         section("open and type", &Bench::open_and_type);
         section("disk runs", &Bench::disk);
+        section("editor tools", &Bench::tools);
 
         plain_->Destroy();
         frm_->changed = 0;
@@ -456,6 +511,42 @@ class Bench {
                       std::vector<char> buf(1474560);
                       in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
                   }));
+    }
+
+    // ---- editor tools: "Vergleichen mit..." and "Satznummern..." on the 40,000-line program ----
+    // Each from the menu command until its window is shown and quiet (the compare window against
+    // the same program with 1,000 lines changed, from the HD store), and renumbering until the
+    // editor shows the renumbered text; the reference is opening the program, interleaved.
+    void tools(Results& r) {
+        std::string changed = program_text(40000);
+        for (size_t at = 0, line = 0; at < changed.size(); ++line) {
+            const size_t nl = changed.find('\n', at);
+            if (line % 40 == 20) changed.insert(nl, " S1200");
+            at = changed.find('\n', at) + 1;
+        }
+        const std::string hdr(53, ' ');
+        const std::vector<unsigned char> rec = zov::build_store_record(hdr.data(), 53, 1, changed);
+        frm_->hdprj->addfile("VERGLEICH", reinterpret_cast<const char*>(rec.data()),
+                             static_cast<int>(rec.size()), 1, 0);
+        const int runs = quick_ ? 2 : 5;
+        for (int i = 0; i < runs; ++i) {
+            r.add("open_for_tools", timed([&] { open(big_, true); }));
+            settle();
+            double t0 = now();
+            wxTEST_DIALOG(command(frm_, Project2Frm::ID_MNU_VERGLEICHEN_1304),
+                          PickEntry(wxT("HD: VERGLEICH")), ShowCompare());
+            r.add("compare_shown", g_dialog_shown - t0);
+            settle();
+            t0 = now();
+            wxTEST_DIALOG(command(frm_, Project2Frm::ID_MNU_SATZNUMMERN_1303), RenumberOk());
+            r.add("renumber_dialog_shown", g_dialog_shown - t0);
+            const double end = settle();
+            r.add("renumber_applied", end - t0 - g_dialog_idle);
+            if (frm_->txt_edit->GetValue().StartsWith(wxT("N0 "))) {
+                std::fprintf(stderr, "bench: renumbering did not change the text\n");
+                std::exit(1);
+            }
+        }
     }
 
     std::string dir_, zovdisk_;

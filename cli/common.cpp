@@ -21,6 +21,8 @@ namespace zovcli {
 bool verify_writes = true;
 
 std::string printable(const std::string& s) {
+    // Most names are plain ASCII: nothing to escape.
+    if (std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) return s;
     std::string out;
     const size_t n = s.size();
     for (size_t i = 0; i < n;) {

@@ -1,5 +1,6 @@
 #include "editor/renumber.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -27,10 +28,16 @@ long long value_of(const std::string& t, size_t from, size_t to) {
     return v;
 }
 
+// The number with leading zeros up to `width` digits (numbers here are never negative); to_chars
+// rather than snprintf: this runs once per line of programs of tens of thousands of lines.
 std::string format_number(long long v, size_t width) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%0*lld", static_cast<int>(width), v);
-    return buf;
+    const size_t n = static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
+    std::string out;
+    out.reserve(n < width ? width : n);
+    if (n < width) out.assign(width - n, '0');
+    out.append(buf, n);
+    return out;
 }
 
 // A number that a jump names: the digits at [from, to) of the text.

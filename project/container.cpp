@@ -200,12 +200,14 @@ struct FdSource {
 // Magic and name fields need at most 512 bytes each, then N and D: this prefix holds all of it.
 constexpr size_t kHeaderPrefix = 2 * kField + 8;
 
-// Decodes the header and directory from `src` of `len` bytes into `out` (names, types, the
-// offset and size of each file's bytes); everything is checked against `len` before anything
-// is allocated for a file. `io_failed` is set when the source could not be read.
-template <class Source>
-ContainerError decode_table(const Source& src, size_t len, ContainerTable& out, bool& io_failed) {
-    out.entries.clear();
+// Decodes the header and directory from `src` of `len` bytes: the project name into
+// `projektname`, then `visit(entry, count)` for each entry in order (name, type, the offset and
+// size of its bytes; `count` entries in all). The whole directory is checked against `len` first, so nothing is visited of a damaged
+// file and nothing is allocated for a file before its size is known to fit. `io_failed` is set
+// when the source could not be read.
+template <class Source, class Visit>
+ContainerError decode_table(const Source& src, size_t len, std::string& projektname, const Visit& visit,
+                            bool& io_failed) {
     io_failed = false;
     std::vector<unsigned char> head(len < kHeaderPrefix ? len : kHeaderPrefix);
     if (!src.read(0, head.data(), head.size())) {
@@ -223,7 +225,7 @@ ContainerError decode_table(const Source& src, size_t len, ContainerTable& out, 
 
     std::string name;
     if (!read_field(data, head.size(), p, name)) return ContainerError::BadMagic;
-    out.projektname = name;
+    projektname = name;
 
     if (len - p < 8) return ContainerError::Incomplete;
     const int32_t N = get32(data + p);
@@ -239,30 +241,48 @@ ContainerError decode_table(const Source& src, size_t len, ContainerTable& out, 
         return ContainerError::CannotOpen;
     }
     p += raw.size();
-    std::vector<ContainerTableEntry> entries(static_cast<size_t>(N));
+    const size_t count = static_cast<size_t>(N);
     unsigned long long sum = 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const unsigned char* e = raw.data() + 20 * i;
-        entries[i].name = decode_entry_name(e);
-        entries[i].typ = static_cast<char>(e[11]);
-        const int32_t pos = get32(e + 12), size = get32(e + 16);
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t size = get32(raw.data() + 20 * i + 16);
         // No program the program writes is that large: the store is damaged.
         if (size < 0 || static_cast<size_t>(size) > kMaxEntrySize) return ContainerError::Incomplete;
         sum += static_cast<unsigned long long>(size);
-        entries[i].size = static_cast<size_t>(size);
-        const long long start = static_cast<long long>(D) + pos;
-        entries[i].offset = start;
     }
     // The data area cannot hold more bytes than follow the directory.
     if (sum > len - p) return ContainerError::Incomplete;
-
-    for (const ContainerTableEntry& e : entries) {
-        if (e.offset < 0 || static_cast<unsigned long long>(e.offset) > len)
-            return ContainerError::BadPosition;
-        if (e.size > len - static_cast<size_t>(e.offset)) return ContainerError::Incomplete;
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char* e = raw.data() + 20 * i;
+        const long long start = static_cast<long long>(D) + get32(e + 12);
+        if (start < 0 || static_cast<unsigned long long>(start) > len) return ContainerError::BadPosition;
+        if (static_cast<size_t>(get32(e + 16)) > len - static_cast<size_t>(start))
+            return ContainerError::Incomplete;
     }
-    out.entries = std::move(entries);
+    ContainerTableEntry entry;
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char* e = raw.data() + 20 * i;
+        entry.name = decode_entry_name(e);
+        entry.typ = static_cast<char>(e[11]);
+        entry.offset = static_cast<long long>(D) + get32(e + 12);
+        entry.size = static_cast<size_t>(get32(e + 16));
+        visit(entry, count);
+    }
     return ContainerError::None;
+}
+
+template <class Source>
+ContainerError decode_table(const Source& src, size_t len, ContainerTable& out, bool& io_failed) {
+    out.entries.clear();
+    std::vector<ContainerTableEntry> entries;
+    const ContainerError e = decode_table(
+        src, len, out.projektname,
+        [&entries](const ContainerTableEntry& x, size_t count) {
+            if (entries.empty()) entries.reserve(count);
+            entries.push_back(x);
+        },
+        io_failed);
+    if (e == ContainerError::None) out.entries = std::move(entries);
+    return e;
 }
 
 // The whole container: the table, then each file's bytes straight into its own buffer.
@@ -300,6 +320,16 @@ ContainerError read_container_table(int fd, ContainerTable& out) {
     bool io_failed = false;
     return decode_table(FdSource{fd, static_cast<size_t>(st.st_size)}, static_cast<size_t>(st.st_size), out,
                         io_failed);
+}
+
+ContainerError visit_container_table(int fd, std::string& projektname,
+                                     const std::function<void(const ContainerTableEntry&)>& visit) {
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return ContainerError::CannotOpen;
+    bool io_failed = false;
+    return decode_table(
+        FdSource{fd, static_cast<size_t>(st.st_size)}, static_cast<size_t>(st.st_size), projektname,
+        [&visit](const ContainerTableEntry& x, size_t) { visit(x); }, io_failed);
 }
 
 bool read_at(int fd, long long offset, unsigned char* dst, size_t n) {

@@ -20,6 +20,7 @@
 // No file in a container is larger than kMaxEntrySize: the writer refuses it, and a directory
 // declaring one marks a damaged file (Incomplete), refused before anything is allocated.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,11 @@ struct ContainerTable {
 // Reads header and directory of the regular file open at `fd`, checked like decode_container;
 // the files' bytes are not read. Work and memory are linear in the directory's size.
 ContainerError read_container_table(int fd, ContainerTable& out);
+// The same without building the table: the project name into `projektname`, then `visit` for
+// each entry in order, once the whole directory has been checked (nothing of a damaged file is
+// visited). For a listing: no memory grows with the number of entries but the directory's bytes.
+ContainerError visit_container_table(int fd, std::string& projektname,
+                                     const std::function<void(const ContainerTableEntry&)>& visit);
 // `n` bytes at `offset` of the file at `fd`; false when the file is shorter or cannot be read.
 bool read_at(int fd, long long offset, unsigned char* dst, size_t n);
 

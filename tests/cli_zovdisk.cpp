@@ -453,6 +453,48 @@ TEST_F(Cli, PrjPutAndRmKeepTheStoreWhole) {
     EXPECT_EQ(slurp(p("broken.prj")), (std::vector<unsigned char>{'v', 'k'}));
 }
 
+// The listing is made from the table alone; it is what printf made of each entry before, and a
+// store that cannot be read lists nothing.
+TEST_F(Cli, PrjLsListsTheTableAndNothingOfADamagedStore) {
+    Container c;
+    c.projektname = "HD";
+    c.entries = {ContainerEntry{"WELLE", 1, program("N10\n")},
+                 ContainerEntry{"U\x1b", 2, program("N20\n", 2)}};
+    ASSERT_TRUE(save_container(p("hd.prj"), c));
+    Container none;
+    none.projektname = "leer";
+    ASSERT_TRUE(save_container(p("leer.prj"), none));
+    std::vector<unsigned char> cut = slurp(p("hd.prj"));
+    cut.resize(cut.size() - 1);
+    file("kaputt.prj", cut);
+
+    const std::string heading = "Typ            Name          Bytes\n";
+    auto line = [](const char* typ, const char* name, size_t n) {
+        char b[64];
+        std::snprintf(b, sizeof b, "%-14s %-11s %7zu\n", typ, name, n);
+        return std::string(b);
+    };
+    const size_t a = c.entries[0].data.size(), u = c.entries[1].data.size();
+    const struct {
+        const char* prj;
+        int rc;
+        std::string out;
+    } cases[] = {
+        {"hd.prj", 0,
+         "Projekt: HD\n" + heading + line("Programm", "WELLE", a) + line("Unterprogramm", "U\\x1B", u) +
+             "2 Dateien, " + std::to_string(a + u) + " Bytes\n"},
+        {"leer.prj", 0, "Projekt: leer\n" + heading + "0 Dateien, 0 Bytes\n"},
+        {"kaputt.prj", 1, ""},
+    };
+    for (const auto& k : cases) {
+        const Outcome r = run({"prj", "ls", p(k.prj)});
+        EXPECT_EQ(r.rc, k.rc) << k.prj;
+        EXPECT_EQ(r.out, k.out) << k.prj;
+        if (k.rc) EXPECT_TRUE(has(r.err, "kaputt.prj")) << r.err;
+    }
+    if (access("/dev/full", W_OK) == 0) EXPECT_EQ(run({"prj", "ls", p("hd.prj")}, "/dev/full").rc, 1);
+}
+
 // ---- check and damaged disks ------------------------------------------------------------------
 
 TEST_F(Cli, CheckNamesEachProblem) {
