@@ -337,7 +337,15 @@ void ToolpathCanvas::draw_overlay(wxGraphicsContext& gc, int w, int h) {
         gc.StrokeLine(p.x, p.y - 9, p.x, p.y + 9);
     }
 
-    // Legend (top left), axis arrows (bottom left), scale bar (bottom right).
+    // Legend (top left), axis arrows (bottom left), scale bar (bottom right), each on a pale
+    // ground so that it stays legible over a dense path.
+    const wxBrush ground(wxColour(255, 255, 255, 210));
+    double lw = 0, lh = 0;
+    gc.GetTextExtent(wxT("Vorschub"), &lw, &lh);
+    gc.SetPen(*wxTRANSPARENT_PEN);
+    gc.SetBrush(ground);
+    gc.DrawRectangle(2, 2, 38 + lw, 48);
+    gc.DrawRectangle(4, h - 58, 50, 54);
     gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(kFeed, 1.5)));
     gc.StrokeLine(8, 12, 30, 12);
     gc.DrawText(wxT("Vorschub"), 34, 5);
@@ -367,6 +375,10 @@ void ToolpathCanvas::draw_overlay(wxGraphicsContext& gc, int w, int h) {
     double tw = 0, th = 0;
     gc.GetTextExtent(label, &tw, &th);
     const double x1 = w - 12, x0 = x1 - px, y = h - 12;
+    gc.SetPen(*wxTRANSPARENT_PEN);
+    gc.SetBrush(ground);
+    gc.DrawRectangle(std::min(x0, x0 + (px - tw) / 2) - 4, y - th - 6, std::max(px, tw) + 8, th + 14);
+    gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(kText, 1)));
     gc.StrokeLine(x0, y, x1, y);
     gc.StrokeLine(x0, y - 4, x0, y + 2);
     gc.StrokeLine(x1, y - 4, x1, y + 2);
