@@ -246,7 +246,10 @@ void ToolpathCanvas::start_picture() {
     abandon_picture();
     const wxSize s = GetClientSize();
     if (!path_ || !path_->has_start() || s.x <= 0 || s.y <= 0) return;
-    if (!work_.bmp.IsOk() || work_.bmp.GetSize() != s) work_.bmp.Create(s.x, s.y, 24);
+    // As many pixels as the screen has there, so that the picture is as sharp as direct drawing.
+    const double px = GetContentScaleFactor();
+    if (!work_.bmp.IsOk() || work_.bmp.GetLogicalSize() != s || work_.bmp.GetScaleFactor() != px)
+        work_.bmp.CreateWithDIPSize(s, px, 24);
     work_.gbmp = wxGraphicsBitmap();
     work_.tf = tf_;
     work_.size = s;
