@@ -477,6 +477,8 @@ class Bench {
             timed([&] { open(big_, false); });
             r.add("open_key_off", open_then_key(false));
         }
+        // The typed letters are no change to keep: later cases must not be asked to save them.
+        frm_->changed = 0;
     }
     // ---- end a key typed at once after opening ----
 
