@@ -301,14 +301,16 @@ void BM_StoreSave(benchmark::State& state) {
     set_bytes(state, zov::file_size(path));
 }
 
-// Heap bytes the open store holds (live after open) and the most it held while opening.
-void BM_StoreMemory(benchmark::State& state) {
+// Heap bytes the open store holds (live after open) and the most it held while opening; `lazy`:
+// as the window opens the HD store, its table only.
+void store_memory(benchmark::State& state, bool lazy) {
     const std::string& path = hd_file();
     long long live = 0, peak = 0;
     for (auto _ : state) {
         const long long before = g_live.load();
         g_peak.store(before);
         auto* p = new Projekt_files(0, 1, 2);
+        p->setlazy(lazy);
         p->open(path.c_str());
         live = g_live.load() - before;
         peak = g_peak.load() - before;
@@ -318,6 +320,8 @@ void BM_StoreMemory(benchmark::State& state) {
     state.counters["peak_bytes"] = static_cast<double>(peak);
     state.counters["file_bytes"] = static_cast<double>(zov::file_size(path));
 }
+
+void BM_StoreMemory(benchmark::State& state) { store_memory(state, false); }
 
 // The HD store as the window opens it: its table only; programs are read when opened.
 void BM_StoreOpenLazy(benchmark::State& state) {
@@ -331,23 +335,7 @@ void BM_StoreOpenLazy(benchmark::State& state) {
     set_bytes(state, zov::file_size(path));
 }
 
-void BM_StoreMemoryLazy(benchmark::State& state) {
-    const std::string& path = hd_file();
-    long long live = 0, peak = 0;
-    for (auto _ : state) {
-        const long long before = g_live.load();
-        g_peak.store(before);
-        auto* p = new Projekt_files(0, 1, 2);
-        p->setlazy(true);
-        p->open(path.c_str());
-        live = g_live.load() - before;
-        peak = g_peak.load() - before;
-        delete p;
-    }
-    state.counters["live_bytes"] = static_cast<double>(live);
-    state.counters["peak_bytes"] = static_cast<double>(peak);
-    state.counters["file_bytes"] = static_cast<double>(zov::file_size(path));
-}
+void BM_StoreMemoryLazy(benchmark::State& state) { store_memory(state, true); }
 #endif
 
 // Copying one program into the 10,000-program HD store as the window does it: one transaction

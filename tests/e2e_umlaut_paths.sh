@@ -24,45 +24,7 @@ fail() {
   import -window root "$out/FEHLER.png" 2>/dev/null
   exit 1
 }
-wait_for() {
-  local what="$1" limit="${2:-20}" i
-  for i in $(seq 1 $((limit * 10))); do
-    eval "$what" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
-window() { xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -n1; }
-focus() {
-  local i
-  for i in $(seq 1 20); do
-    xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1" 2>/dev/null
-    sleep 0.25
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
-  done
-  fail "window $1 does not keep the focus"
-}
-key() { xdotool key --clearmodifiers "$@"; sleep 0.15; }
-start_program() {
-  "$prog" "$@" >>"$work/out.txt" 2>&1 &
-  pid=$!
-  main=""
-  for _ in $(seq 1 600); do
-    main=$(window '^Zov Floppy')
-    [ -n "$main" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "the program ended at start: $(tail -n5 "$work/out.txt")"
-    sleep 0.1
-  done
-  [ -n "$main" ] || fail "no main window appeared"
-  sleep 0.8
-}
-end_program() {
-  focus "$main"
-  key alt+F4
-  wait_for "! kill -0 $pid" 20 || fail "the program did not end on Alt-F4"
-  wait "$pid"
-  pid=""
-}
+. "$src/tests/e2e_lib.sh"
 # A program file: 53-byte header, text, end marker, space fill to 128.
 progfile() {
   { printf '%%'; printf '%52s' ''; printf '%s' "$1"; printf ':\032'; } >"$2"
