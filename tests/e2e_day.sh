@@ -53,7 +53,7 @@ fail() {
 }
 [ -x "$zovdisk" ] || fail "no zovdisk in $build"
 
-. "$src/tests/e2e_lib.sh"
+. "$src/tests/support/e2e_lib.sh"
 wait_window() {
   local id=""
   for _ in $(seq 1 200); do

@@ -24,7 +24,7 @@ fail() {
   import -window root "$out/FEHLER.png" 2>/dev/null
   exit 1
 }
-. "$src/tests/e2e_lib.sh"
+. "$src/tests/support/e2e_lib.sh"
 # A program file: 53-byte header, text, end marker, space fill to 128.
 progfile() {
   { printf '%%'; printf '%52s' ''; printf '%s' "$1"; printf ':\032'; } >"$2"
