@@ -378,7 +378,8 @@ void Project2Frm::CreateGUIControls() {
                        wxDefaultValidator, wxT("txt_edit"));
     txt_edit->SetFocus();
     txt_edit->SetInsertionPointEnd();
-    txt_edit->SetFont(wxFont(10, wxSWISS, wxNORMAL, wxNORMAL, false, wxT("Courier New")));
+    // The editor's font is the highlighter's plain set: plain words are shown in it untagged.
+    txt_edit->SetFont(Highlight::style_attr(zov::StyleKind::Plain).GetFont());
     undo_attach();
 
     WxStatusBar1 = new wxStatusBar(this, 0, 0);

@@ -34,10 +34,12 @@ std::string text_bytes(const wxTextCtrl* txt) {
 
 #ifdef __WXGTK__
 
-// The three attribute sets as text tags of the editor's buffer, made once per
-// buffer and found again by name. Applying prepared tags costs time for the
-// range only, where wxTextCtrl::SetStyle costs time for the whole text per call.
-const char* const kTagNames[3] = {"zov-highlight-plain", "zov-highlight-block", "zov-highlight-comment"};
+// The block number and comment sets as text tags of the editor's buffer, made once per buffer
+// and found again by name. Applying prepared tags costs time for the range only, where
+// wxTextCtrl::SetStyle costs time for the whole text per call. Plain words get no tag: the
+// plain set is the editor's own font (see plain_font), so a tag would show nothing new, and
+// every tagged stretch costs the view time to lay out, to draw and to take away again.
+const char* const kTagNames[3] = {nullptr, "zov-highlight-block", "zov-highlight-comment"};
 
 GtkTextTag* make_tag(GtkTextBuffer* buf, const char* name, const wxTextAttr& attr) {
     const wxFont font = attr.GetFont();
@@ -57,6 +59,7 @@ GtkTextTag* make_tag(GtkTextBuffer* buf, const char* name, const wxTextAttr& att
         "foreground-rgba", &rgba, static_cast<char*>(nullptr));
 }
 
+// tag[k] is the tag of StyleKind k; none for Plain.
 struct Tags {
     GtkTextBuffer* buf = nullptr;
     GtkTextTag* tag[3] = {nullptr, nullptr, nullptr};
@@ -70,16 +73,16 @@ bool editor_tags(GtkTextBuffer* buf, Tags& t) {
     if (!t.buf) return false;
     GtkTextTagTable* table = gtk_text_buffer_get_tag_table(t.buf);
     const zov::StyleKind kinds[3] = {zov::StyleKind::Plain, zov::StyleKind::Block, zov::StyleKind::Comment};
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 1; i < 3; ++i) {
         t.tag[i] = gtk_text_tag_table_lookup(table, kTagNames[i]);
         if (!t.tag[i]) t.tag[i] = make_tag(t.buf, kTagNames[i], Highlight::style_attr(kinds[i]));
         if (!t.tag[i]) return false;
     }
     const int size = gtk_text_tag_table_get_size(table);
     bool on_top = true;
-    for (GtkTextTag* tag : t.tag) on_top = on_top && gtk_text_tag_get_priority(tag) >= size - 3;
+    for (int i = 1; i < 3; ++i) on_top = on_top && gtk_text_tag_get_priority(t.tag[i]) >= size - 2;
     if (!on_top)
-        for (GtkTextTag* tag : t.tag) gtk_text_tag_set_priority(tag, size - 1);
+        for (int i = 1; i < 3; ++i) gtk_text_tag_set_priority(t.tag[i], size - 1);
     return true;
 }
 
@@ -173,7 +176,7 @@ struct TagOp {
 };
 
 // Gives every range of `ranges` (sorted, non-overlapping, inside [from, to))
-// its set and no other; characters outside the ranges (spaces and line feeds
+// its set and no other (a plain range: no tag at all); characters outside the ranges (spaces and line feeds
 // outside comments, a last word without a line end) keep what they show, as
 // they would under SetStyle. Only the characters whose tags differ are touched,
 // so a pass over a text that is already highlighted leaves the layout alone
@@ -185,7 +188,7 @@ void apply_tags(const Tags& t, long from, long to, const std::vector<zov::StyleR
     want.reserve(ranges.size());
     covered.reserve(ranges.size());
     for (const zov::StyleRange& r : ranges) covered.push_back({r.start, r.end});
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 1; k < 3; ++k) {
         have.clear();
         want.clear();
         tagged_spans(t, t.tag[k], from, to, have);

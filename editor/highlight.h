@@ -1,6 +1,7 @@
 #pragma once
 // Syntax highlighting of the program editor: block numbers bold, comments dark
-// green italic, every other word plain.
+// green italic, every other word plain. Plain words carry no attributes of their own on GTK:
+// they show the editor's font, which the main window sets to the plain set (style_attr).
 // - updateall() is a pass over the whole text (a document opened, highlighting switched on).
 // - updateall_background() (a document opened, a whole new text) styles the lines in view at once
 //   and the rest in slices while the program waits for input: keys and repaints come first, the

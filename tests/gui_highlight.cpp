@@ -35,8 +35,9 @@ class HighlightTest : public guitest::GuiTest {
     // Program text is Latin-1 bytes.
     void settext(const std::string& bytes) { txt->SetValue(latin1(bytes)); }
 
-    // One letter per character of the text: B block number, P plain, C comment,
-    // '.' no attributes from the highlighter, '?' anything else.
+    // One letter per character of the text: B block number, C comment, '.' no attributes from
+    // the highlighter (the editor's own font, which is what plain words show), P attributes
+    // of the plain set from a tag (plain words get none), '?' anything else.
     std::string shown() { return shown(txt); }
     static std::string shown(wxTextCtrl* txt, long from = 0, long to = -1) {
         std::string out;
@@ -83,13 +84,13 @@ TEST_F(HighlightTest, PassStylesTheRightCharacters) {
         std::string text, expect;
     };
     const Case cases[] = {
-        {"block number, plain words, comment", "N10 G01 X5 ;Kommentar\n", "BBB.PPP.PP.CCCCCCCCCC."},
-        {"N alone bold; N1A, NX, n10 plain", "N N1A NX n10 \n", "B.PPP.PP.PPP.."},
-        {"comment from the last ';' only", "; a ; b\n", "..P.CCC."},
-        {"comment at offset 0 covers the line's spaces", ";Kommentar N10\nG01 \n", "CCCCCCCCCCCCCC.PPP.."},
+        {"block number, plain words, comment", "N10 G01 X5 ;Kommentar\n", "BBB........CCCCCCCCCC."},
+        {"N alone bold; N1A, NX, n10 plain", "N N1A NX n10 \n", "B............."},
+        {"comment from the last ';' only", "; a ; b\n", "....CCC."},
+        {"comment at offset 0 covers the line's spaces", ";Kommentar N10\nG01 \n", "CCCCCCCCCCCCCC......"},
         {"last word without line end not styled", "N10 G01", "BBB...."},
-        {"tab inside a word", "N10\tG01 \n", "PPPPPPP.."},
-        {"Latin-1 letters keep the offsets", "\xc4X N1 ;\xfc\n", "PP.BB.CC."},
+        {"tab inside a word", "N10\tG01 \n", "........."},
+        {"Latin-1 letters keep the offsets", "\xc4X N1 ;\xfc\n", "...BB.CC."},
     };
     Highlight h(txt);
     h.activate(TRUE);
@@ -103,7 +104,7 @@ TEST_F(HighlightTest, PassStylesTheRightCharacters) {
         wxString::FromUTF8("\xe2\x82\xac"
                            "N1 N2 \n"));
     h.updateall();
-    EXPECT_EQ(shown(), "PPP.BB..");
+    EXPECT_EQ(shown(), "....BB..");
 }
 
 TEST_F(HighlightTest, MultiLineRangesLandOnTheirWords) {
@@ -112,7 +113,7 @@ TEST_F(HighlightTest, MultiLineRangesLandOnTheirWords) {
         const std::string block = "N" + std::to_string(i * 10);
         const std::string comment = ";c" + std::to_string(i);
         text += block + " G01 X" + std::to_string(i) + " " + comment + "\n";
-        expect += std::string(block.size(), 'B') + ".PPP." + std::string(1 + std::to_string(i).size(), 'P') +
+        expect += std::string(block.size(), 'B') + "....." + std::string(1 + std::to_string(i).size(), '.') +
                   "." + std::string(comment.size(), 'C') + ".";
     }
     settext(text);
@@ -142,7 +143,7 @@ TEST_F(HighlightTest, SwitchingOffAndOn) {
     EXPECT_EQ(shown(), "........");
 
     h.activate(TRUE);
-    EXPECT_EQ(shown(), "BBB.PP..");
+    EXPECT_EQ(shown(), "BBB.....");
     EXPECT_EQ(h.isHighlighting(), FALSE);
 }
 
@@ -151,21 +152,21 @@ TEST_F(HighlightTest, EditedTextIsRestyledByTheNextPass) {
     h.activate(TRUE);
     settext("N10 ;c d\nX1 \n");
     h.updateln();
-    EXPECT_EQ(shown(), "BBB.CCCC.PP..");
+    EXPECT_EQ(shown(), "BBB.CCCC.....");
     txt->Remove(4, 5);  // the ';' goes: no comment any more
     txt->Replace(0, 1, "X");
     h.updateln();
     // Every word gets its own set; the space that was inside the comment is no
     // word and keeps what it showed.
-    EXPECT_EQ(shown(), "PPP.PCP.PP..");
+    EXPECT_EQ(shown(), ".....C......");
     // A line put in front moves every later word; each keeps only its own set.
     txt->SetInsertionPoint(0);
     txt->WriteText(";a N5\nN7 ");
     h.updateln();
-    EXPECT_EQ(shown(), "CCCCC.BB.PPP.PCP.PP..");
+    EXPECT_EQ(shown(), "CCCCC.BB......C......");
     txt->Replace(0, 1, "X");  // the comment start goes, N5 becomes bold
     h.updateln();
-    EXPECT_EQ(shown(), "PPCBB.BB.PPP.PCP.PP..");
+    EXPECT_EQ(shown(), "..CBB.BB......C......");
 }
 
 TEST_F(HighlightTest, LastWordWithoutLineEndKeepsWhatItShows) {
@@ -173,13 +174,13 @@ TEST_F(HighlightTest, LastWordWithoutLineEndKeepsWhatItShows) {
     h.activate(TRUE);
     settext("G01 N10\n");
     h.updateall();
-    EXPECT_EQ(shown(), "PPP.BBB.");
+    EXPECT_EQ(shown(), "....BBB.");
     txt->Remove(7, 8);  // the last line feed goes: N10 is no longer restyled
     h.updateall();
-    EXPECT_EQ(shown(), "PPP.BBB");
+    EXPECT_EQ(shown(), "....BBB");
     txt->Replace(4, 5, "X");  // edited, but still not restyled by a pass
     h.updateall();
-    EXPECT_EQ(shown(), "PPP..BB");
+    EXPECT_EQ(shown(), ".....BB");
 }
 
 TEST_F(HighlightTest, PassLeavesDocumentAndEventsAlone) {
@@ -203,10 +204,10 @@ TEST_F(HighlightTest, ParselineStylesOneLine) {
     Highlight h(txt);
     settext("N1 \nX2 ;a\nN3");
     EXPECT_EQ(h.parseline(4, 1), 10);
-    EXPECT_EQ(shown(), "....PP.CC...");
+    EXPECT_EQ(shown(), ".......CC...");
     EXPECT_EQ(h.parseline(0, 0), 4);
     EXPECT_EQ(h.parseline(10, 2), -1);  // the last word has no line end
-    EXPECT_EQ(shown(), "BB..PP.CC...");
+    EXPECT_EQ(shown(), "BB.....CC...");
     EXPECT_EQ(h.keyword("N7"), 2);
     EXPECT_EQ(h.keyword(";"), 1);
     EXPECT_EQ(h.keyword("n7"), 0);
@@ -283,9 +284,9 @@ TEST_F(HighlightTest, ChangesWhileOffAreStyledWhenSwitchedOn) {
     h.updateln();
     EXPECT_EQ(before, shown());
     h.activate(TRUE);  // the whole text
-    EXPECT_EQ("BB.PP..BBB.CC.", shown());
+    EXPECT_EQ("BB.....BBB.CC.", shown());
     h.updateln();  // nothing changed since
-    EXPECT_EQ("BB.PP..BBB.CC.", shown());
+    EXPECT_EQ("BB.....BBB.CC.", shown());
 }
 
 TEST_F(HighlightTest, TypingEnterAndUndoInTheWindowLeaveWhatAWholePassShows) {
@@ -326,7 +327,7 @@ TEST_F(HighlightTest, TypingEnterAndUndoInTheWindowLeaveWhatAWholePassShows) {
     ASSERT_EQ(with(";x\nN7 \n"), f->txt_edit->GetValue()) << "the keys did not reach the editor";
     EXPECT_EQ(1, f->changed);
     EXPECT_EQ(shown(f->txt_edit), whole_pass());
-    EXPECT_NE(std::string::npos, shown(f->txt_edit).find("BB.PPP"));  // "N7" bold, "00" plain
+    EXPECT_NE(std::string::npos, shown(f->txt_edit).find("BB...."));  // "N7" bold, "00" plain
 
     // Ctrl+Z takes back one key at a time; the lines it touches are styled as a pass would.
     sim.Char('z', wxMOD_CONTROL);
@@ -353,7 +354,7 @@ TEST_F(HighlightTest, TypingEnterAndUndoInTheWindowLeaveWhatAWholePassShows) {
     const std::string now = shown(f->txt_edit);
     const long n99 = (long)f->txt_edit->GetValue().Find("N99999");
     ASSERT_NE(wxNOT_FOUND, n99);
-    EXPECT_EQ("BBBBBB.PPP.PP", now.substr(n99, 13)) << now.substr(n99 - 30, 60);
+    EXPECT_EQ("BBBBBB.......", now.substr(n99, 13)) << now.substr(n99 - 30, 60);
     EXPECT_EQ(now, whole_pass());
     f->changed = 0;
 }
@@ -394,7 +395,7 @@ TEST_F(HighlightTest, BigDocumentIsStyledInViewAtOnceAndTheRestWhileTheWindowWai
     EXPECT_EQ("BBB", edited.substr(0, 3));
     EXPECT_EQ("CC", edited.substr(4, 2));
     EXPECT_EQ("BB", edited.substr(7, 2));
-    EXPECT_EQ("P", edited.substr(10, 1));
+    EXPECT_EQ(".", edited.substr(10, 1));
     const long flast = f->txt_edit->XYToPosition(0, 3000);
     EXPECT_NE(shown(txt, last_line, end), shown(f->txt_edit, flast, f->txt_edit->GetLastPosition()));
     EXPECT_TRUE(f->highlighter->background_running());
