@@ -10,14 +10,14 @@ const long kStyle =
 }
 
 std::chrono::milliseconds DiskProgress::interval = zov::ProgressThrottle::DEFAULT_INTERVAL;
+std::chrono::milliseconds DiskProgress::delay = DiskProgress::DEFAULT_DELAY;
 
 DiskProgress::DiskProgress(Project2Frm* frm, const wxString& title, const wxString& message)
-    : frm_(frm), throttle_(interval), message_(message), shown_message_(message) {
-    dlg_.reset(new wxProgressDialog(title, message, 2, frm, kStyle));
-    disabler_.reset(new wxWindowDisabler(dlg_.get()));
-    // The dialog and the disabled window are painted before the run begins.
-    if (wxTheApp) wxTheApp->Yield(true);
-}
+    : frm_(frm),
+      throttle_(interval, zov::ProgressThrottle::Clock::now(), delay),
+      title_(title),
+      message_(message),
+      shown_message_(message) {}
 
 DiskProgress::~DiskProgress() {
     disabler_.reset();
@@ -39,6 +39,11 @@ void DiskProgress::show(int done, int total) {
     if (before_show_) before_show_();
     // One above every value shown, so that the dialog never reaches its maximum.
     const int range = (total > 0 ? total : 1) + 1;
+    if (!dlg_) {
+        dlg_.reset(new wxProgressDialog(title_, message_, range, frm_, kStyle));
+        shown_message_ = message_;
+        disabler_.reset(new wxWindowDisabler(dlg_.get()));
+    }
     if (dlg_->GetRange() != range) dlg_->SetRange(range);
     const int value = done < 0 ? 0 : (done >= range ? range - 1 : done);
     bool go;

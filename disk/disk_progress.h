@@ -2,7 +2,10 @@
 // The one progress window of the main window's disk runs (reading, writing a project,
 // formatting, making and writing images).
 //
-// - While the run lasts, the main window and every other top-level window take no commands;
+// - The dialog appears only once the run has lasted `delay` (a quarter of a second): a run on an
+//   image file is over before a window could be drawn, and a dialog that flashes up and goes
+//   costs more than the run. Until then the run does not return to the event loop.
+// - While the dialog is up, the main window and every other top-level window take no commands;
 //   they still repaint. The window is free again when the object is destroyed.
 // - The dialog never reaches its maximum: there a progress dialog hides itself and enables its
 //   parent while the run still goes on. A run whose total grows (a read learns its data sectors
@@ -38,10 +41,13 @@ class DiskProgress {
     void set_message(const wxString& message) { message_ = message; }
     void before_show(std::function<void()> hook) { before_show_ = std::move(hook); }
     bool cancelled() const { return cancelled_; }
-    wxProgressDialog* dialog() { return dlg_.get(); }
+    wxProgressDialog* dialog() { return dlg_.get(); }  // none before the first shown report
 
     // Shortest time between two shown reports (tests set 0 to see every report).
     static std::chrono::milliseconds interval;
+    // How long a run goes before its dialog appears (tests set 0 to see it at the first report).
+    static std::chrono::milliseconds delay;
+    static constexpr std::chrono::milliseconds DEFAULT_DELAY{250};
 
   private:
     void show(int done, int total);
@@ -51,6 +57,7 @@ class DiskProgress {
     std::unique_ptr<wxWindowDisabler> disabler_;
     zov::ProgressThrottle throttle_;
     std::function<void()> before_show_;
+    wxString title_;
     wxString message_;
     wxString shown_message_;
     bool cancelled_ = false;

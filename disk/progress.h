@@ -28,6 +28,9 @@ class ProgressThrottle {
     explicit ProgressThrottle(std::chrono::milliseconds interval = DEFAULT_INTERVAL,
                               Clock::time_point start = Clock::now())
         : interval_(interval), next_(start + interval) {}
+    // The first report is due `first` after the start (a run that ends sooner shows none).
+    ProgressThrottle(std::chrono::milliseconds interval, Clock::time_point start, Clock::duration first)
+        : interval_(interval), next_(start + first) {}
 
     // True when a report is to be shown now.
     bool due() const { return due(Clock::now()); }

@@ -38,6 +38,15 @@ TEST(ProgressThrottle, ShowsByTimeAndKeepsShowingCheap) {
     EXPECT_GE(shown, 25);
     EXPECT_LE(shown, 30);
 
+    // A first report held back for 250 ms: nothing before, then one interval between reports.
+    ProgressThrottle late(ms(33), t0, ms(250));
+    EXPECT_FALSE(late.due(t0 + ms(33)));
+    EXPECT_FALSE(late.due(t0 + ms(249)));
+    EXPECT_TRUE(late.due(t0 + ms(250)));
+    late.shown(t0 + ms(250), t0 + ms(251));
+    EXPECT_FALSE(late.due(t0 + ms(283)));
+    EXPECT_TRUE(late.due(t0 + ms(284)));
+
     // Interval 0 shows every report.
     ProgressThrottle every(ms(0), t0);
     EXPECT_TRUE(every.due(t0));

@@ -136,6 +136,7 @@ class DiskTest : public GuiTest {
     void TearDown() override {
         CFloppyDisk::CloseFloppyDisk();
         DiskProgress::interval = zov::ProgressThrottle::DEFAULT_INTERVAL;
+        DiskProgress::delay = DiskProgress::DEFAULT_DELAY;
         GuiTest::TearDown();
     }
     // Selects `path` as the drive (an image) before the frame is made.
@@ -253,7 +254,7 @@ TEST_F(DiskTest, ReadingFilesFillsStoreTreeAndFloppyPrj) {
     int seen_enabled = -1;
     wxTheApp->CallAfter([&] { seen_enabled = f->IsEnabled() ? 1 : 0; });
     send(f, ID_MNU_DISKETTEEINLESEN_1007);
-    EXPECT_EQ(0, seen_enabled);
+    EXPECT_NE(1, seen_enabled);  // the loop did not run during the read (-1) or found it disabled
     pump();
     EXPECT_TRUE(f->IsEnabled());
 
@@ -421,6 +422,7 @@ class CancelAt {
   public:
     explicit CancelAt(int value) : value_(value) {
         DiskProgress::interval = std::chrono::milliseconds(0);
+        DiskProgress::delay = std::chrono::milliseconds(0);
         timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
             for (wxWindow* w : wxTopLevelWindows) {
                 wxProgressDialog* p = dynamic_cast<wxProgressDialog*>(w);
@@ -436,6 +438,7 @@ class CancelAt {
     ~CancelAt() {
         timer_.Stop();
         DiskProgress::interval = zov::ProgressThrottle::DEFAULT_INTERVAL;
+        DiskProgress::delay = DiskProgress::DEFAULT_DELAY;
     }
     bool pressed = false;
 
@@ -566,7 +569,7 @@ TEST_F(WriteTest, EditorLinesOfOneFileOnBigDisk) {
     int seen_enabled = -1;
     wxTheApp->CallAfter([&] { seen_enabled = f->IsEnabled() ? 1 : 0; });
     send(f, ID_MNU_PRJ_AUFDISKETTE_1049);
-    EXPECT_EQ(0, seen_enabled);  // no other command while the disk is written
+    EXPECT_NE(1, seen_enabled);  // no other command while the disk is written
     pump();
 
     std::vector<std::string> expect = {"Debugausgabe------------------------------------",
@@ -968,6 +971,7 @@ class EnabledProbe : public wxEventFilter {
     ~EnabledProbe() override { wxEvtHandler::RemoveFilter(this); }
     int FilterEvent(wxEvent& e) override {
         if (e.GetEventType() == wxEVT_IDLE) {
+            ++idle;
             bool running = false;
             for (wxWindow* w : wxTopLevelWindows)
                 if (dynamic_cast<wxProgressDialog*>(w)) running = true;
@@ -978,7 +982,7 @@ class EnabledProbe : public wxEventFilter {
         }
         return Event_Skip;
     }
-    int rounds = 0, enabled = 0;
+    int rounds = 0, enabled = 0, idle = 0;
 
   private:
     Project2Frm* f_;
@@ -1012,11 +1016,25 @@ TEST_F(WriteTest, MainWindowTakesNoCommandsUntilTheRunEnds) {
          }},
         {"format", [&] { send(f, ID_MNU_FORMATIEREN_1005); }},
     };
+    // Once the progress dialog is up (at once here, as on a slow drive), the event loop runs
+    // and the main window is disabled.
+    DiskProgress::delay = std::chrono::milliseconds(0);
     for (const Run& r : runs) {
         EnabledProbe probe(f);
         r.go();
         EXPECT_GT(probe.rounds, 0) << r.what;
         EXPECT_EQ(0, probe.enabled) << r.what;
+        pump();
+        EXPECT_TRUE(f->IsEnabled()) << r.what;
+    }
+    // Before the dialog is due, the run does not return to the event loop at all: no command
+    // can come in, and no dialog flashes up for a run that is over before it could be drawn.
+    DiskProgress::delay = std::chrono::hours(1);
+    for (const Run& r : runs) {
+        EnabledProbe probe(f);
+        r.go();
+        EXPECT_EQ(0, probe.idle) << r.what;
+        EXPECT_EQ(0, probe.rounds) << r.what;
         pump();
         EXPECT_TRUE(f->IsEnabled()) << r.what;
     }
