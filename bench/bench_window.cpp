@@ -439,6 +439,13 @@ class Bench {
             r.add("open_off_shown", first);
             r.add("open_plain", timed([&] { plain_txt_->SetValue(value); }));
             plain_txt_->ChangeValue(wxEmptyString);
+            // Scrolling right after opening: lines that come into view are styled then.
+            for (bool on : {true, false}) {
+                open(big_, on);
+                settle();
+                for (int k = 0; k < 3; ++k) r.add(on ? "pagedown_on" : "pagedown_off", timed_key(XK_Next));
+                r.add(on ? "ctrlend_on" : "ctrlend_off", timed_key(XK_End, true));
+            }
         }
     }
 

@@ -263,7 +263,7 @@ void Project2Frm::_opened_file() {
     update_enabled();
     SetTitle(wxT("Zov Floppy - ") + path_text(dateiname));
     setstatus(U("Datei geöffnet..."));
-    if (highlighter) highlighter->updateall_background();
+    if (highlighter) highlighter->updateall_in_view();
     changed = 0;
     undo_reset();
     txt_edit->SetFocus();

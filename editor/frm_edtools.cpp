@@ -192,7 +192,7 @@ void Project2Frm::Mnusatznummern1303Click(wxCommandEvent&) {
     txt_edit->SetValue(frombytes(r.text));
     undo_end();
     if (filetyp != FileClosed && !changed) changed = 1;
-    if (highlighter) highlighter->updateall_background();
+    if (highlighter) highlighter->updateall_in_view();
     goto_line(y + 1);
     setstatus(wxString::Format(U("Satznummern: %d Zeilen geändert"), r.changed));
 }
@@ -307,7 +307,7 @@ void Project2Frm::import_files(const std::vector<wxString>& paths) {
         const std::string shown = suggested + (typ == 2 ? ".uprog" : ".prog");
         setfilename("", shown.c_str());
         SetTitle(wxT("Zov Floppy - ") + frombytes(shown));
-        if (highlighter) highlighter->updateall_background();
+        if (highlighter) highlighter->updateall_in_view();
         changed = 1;  // not saved anywhere yet: closing asks
         txt_edit->SetInsertionPoint(0);
         setstatus(wxString::Format(U("Importiert: \"%s\" (%d Zeilen)"), path, text.lines));

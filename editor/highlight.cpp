@@ -102,8 +102,8 @@ std::string buffer_bytes(GtkTextBuffer* buf) {
     return slice_bytes(buf, &a, &b);
 }
 
-// Lines changed since the last pass carry the dirty mark; lines a pass in the background has
-// still to style carry the pending mark. Marks have no attributes of their own and the lowest
+// Lines changed since the last pass carry the dirty mark; lines still to be styled when they come
+// into view carry the pending mark. Marks have no attributes of their own and the lowest
 // priorities, so they change nothing that is shown.
 const char* const kDirtyTag = "zov-highlight-dirty";
 const char* const kPendingTag = "zov-highlight-pending";
@@ -333,11 +333,12 @@ bool lines_in_view(GtkTextView* view, GtkTextBuffer* buf, long least, long& from
     return true;
 }
 
-// The background pass runs after the repaints and before the view measures the lines it has
-// not laid out yet, so each line is laid out once, already styled; input comes first.
-constexpr gint kBackgroundPriority = GDK_PRIORITY_REDRAW + 2;
+// The lines that came into view are styled after the view moved or changed its size and before
+// it lays out the lines on the screen (GTK_PRIORITY_RESIZE - 2) and draws them: they are drawn
+// once, already styled. Not in the signal itself, which may come in the middle of a layout.
+constexpr gint kViewPriority = G_PRIORITY_HIGH_IDLE + 5;
 // Texts up to this many lines are styled in one go.
-constexpr gint kBackgroundMinLines = 2000;
+constexpr gint kInViewMinLines = 2000;
 
 // Every change of the text marks its lines while highlighting is on (after the buffer made it,
 // so the places are those of the new text).
@@ -353,8 +354,10 @@ void on_deleted(GtkTextBuffer* buf, GtkTextIter* start, GtkTextIter*, gpointer s
     mark_lines(buf, *start, *start);
 }
 
-gboolean background_idle(gpointer self) {
-    return static_cast<Highlight*>(self)->background_slice() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+void on_view_moved(GtkAdjustment*, gpointer self) { static_cast<Highlight*>(self)->view_moved(); }
+
+GtkTextTag* pending_tag(GtkTextBuffer* buf) {
+    return buf ? gtk_text_tag_table_lookup(gtk_text_buffer_get_tag_table(buf), kPendingTag) : nullptr;
 }
 
 #endif  // __WXGTK__
@@ -390,12 +393,25 @@ Highlight::Highlight(wxTextCtrl* t) : activated(FALSE), txt(t), highlighting(FAL
     buffer_ = buf;
     g_signal_connect_after(buf, "insert-text", G_CALLBACK(on_inserted), this);
     g_signal_connect_after(buf, "delete-range", G_CALLBACK(on_deleted), this);
+    // The view's vertical scrolling: its place ("value-changed") and its size or the text's
+    // height ("changed") tell when other lines come into view.
+    GtkWidget* view = static_cast<GtkWidget*>(native_text_view(txt));
+    GtkAdjustment* adj = view ? gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(view)) : nullptr;
+    if (!adj) return;
+    g_object_ref(adj);
+    vadjustment_ = adj;
+    g_signal_connect(adj, "value-changed", G_CALLBACK(on_view_moved), this);
+    g_signal_connect(adj, "changed", G_CALLBACK(on_view_moved), this);
 #endif
 }
 
 Highlight::~Highlight() {
 #ifdef __WXGTK__
     if (idle_) g_source_remove(idle_);
+    if (vadjustment_) {
+        g_signal_handlers_disconnect_by_data(vadjustment_, this);
+        g_object_unref(vadjustment_);
+    }
     if (!buffer_) return;
     GtkTextBuffer* buf = static_cast<GtkTextBuffer*>(buffer_);
     g_signal_handlers_disconnect_by_data(buf, this);
@@ -422,7 +438,7 @@ void Highlight::activate(BOOL activ) {
     txt->SetStyle(0, txt->GetLastPosition(), txt->GetDefaultStyle());
 #ifdef __WXGTK__
     // Keep the highlighting's attributes above what SetStyle just added, so
-    // switching off leaves what is shown in place. A pass in the background ends here.
+    // switching off leaves what is shown in place. Lines not styled yet stay as they are.
     Tags t;
     if (editor_tags(static_cast<GtkTextBuffer*>(buffer_), t)) clear_marker(t.buf, kPendingTag);
 #endif
@@ -437,7 +453,7 @@ void Highlight::updateall() {
         const std::string text = buffer_bytes(t.buf);
         apply_tags(t, 0, static_cast<long>(text.size()), zov::final_ranges(text));
         clear_dirty(t.buf);
-        clear_marker(t.buf, kPendingTag);  // a pass in the background has nothing left to do
+        clear_marker(t.buf, kPendingTag);  // no line is left to style when it comes into view
         highlighting = FALSE;
         return;
     }
@@ -447,12 +463,12 @@ void Highlight::updateall() {
     highlighting = FALSE;
 }
 
-void Highlight::updateall_background() {
+void Highlight::updateall_in_view() {
     if (!activated || !txt) return;
 #ifdef __WXGTK__
     Tags t;
     if (editor_tags(static_cast<GtkTextBuffer*>(buffer_), t) &&
-        gtk_text_buffer_get_line_count(t.buf) > kBackgroundMinLines) {
+        gtk_text_buffer_get_line_count(t.buf) > kInViewMinLines) {
         highlighting = TRUE;
         // Every line is still to be styled: one pending mark over the whole text instead of the
         // dirty marks the new text brought, so that Enter meanwhile restyles only its own lines.
@@ -460,50 +476,54 @@ void Highlight::updateall_background() {
         gtk_text_buffer_get_bounds(t.buf, &a, &b);
         clear_dirty(t.buf);
         gtk_text_buffer_apply_tag(t.buf, marker_tag(t.buf, kPendingTag), &a, &b);
+        // The view may not have measured the new text yet: at least the first screenful.
         long from = 0, to = 0;
         if (lines_in_view(static_cast<GtkTextView*>(native_text_view(txt)), t.buf, 200, from, to))
             style_pending(t, from, to);
         highlighting = FALSE;
-        if (!idle_) idle_ = g_idle_add_full(kBackgroundPriority, background_idle, this, nullptr);
+        view_moved();  // and again once the view has placed the text
         return;
     }
 #endif
     updateall();
 }
 
-bool Highlight::background_slice() {
+bool Highlight::lines_pending() {
+#ifdef __WXGTK__
+    GtkTextBuffer* buf = static_cast<GtkTextBuffer*>(buffer_);
+    GtkTextTag* pending = pending_tag(buf);
+    if (!pending) return false;
+    GtkTextIter it;
+    gtk_text_buffer_get_start_iter(buf, &it);
+    return gtk_text_iter_has_tag(&it, pending) || gtk_text_iter_forward_to_tag_toggle(&it, pending);
+#else
+    return false;
+#endif
+}
+
+void Highlight::view_moved() {
+#ifdef __WXGTK__
+    if (!activated || idle_ || !pending_tag(static_cast<GtkTextBuffer*>(buffer_))) return;
+    idle_ = g_idle_add_full(kViewPriority, view_idle, this, nullptr);
+#endif
+}
+
+int Highlight::view_idle(void* self) {
+    Highlight* h = static_cast<Highlight*>(self);
+    h->idle_ = 0;
+    h->style_view();
+    return 0;  // G_SOURCE_REMOVE
+}
+
+void Highlight::style_view() {
 #ifdef __WXGTK__
     Tags t;
-    GtkTextTag* pending = nullptr;
-    if (activated && txt && editor_tags(static_cast<GtkTextBuffer*>(buffer_), t))
-        pending = gtk_text_tag_table_lookup(gtk_text_buffer_get_tag_table(t.buf), kPendingTag);
-    bool more = pending != nullptr;
-    if (more) {
-        highlighting = TRUE;
-        // The lines in view first: the user may have scrolled or jumped ahead.
-        long from = 0, to = 0;
-        if (lines_in_view(static_cast<GtkTextView*>(native_text_view(txt)), t.buf, 0, from, to))
-            style_pending(t, from, to);
-        // Then in the order of the text, for a few milliseconds.
-        const gint64 until = g_get_monotonic_time() + 8000;
-        do {
-            GtkTextIter it;
-            gtk_text_buffer_get_start_iter(t.buf, &it);
-            if (!gtk_text_iter_has_tag(&it, pending) && !gtk_text_iter_forward_to_tag_toggle(&it, pending)) {
-                more = false;
-                break;
-            }
-            GtkTextIter end = it;
-            gtk_text_iter_forward_lines(&end, 400);
-            style_pending(t, gtk_text_iter_get_offset(&it), gtk_text_iter_get_offset(&end));
-        } while (g_get_monotonic_time() < until);
-        highlighting = FALSE;
-    }
-    if (!more) idle_ = 0;
-    return more;
-#else
-    idle_ = 0;
-    return false;
+    if (!activated || !txt || !editor_tags(static_cast<GtkTextBuffer*>(buffer_), t)) return;
+    long from = 0, to = 0;
+    if (!lines_in_view(static_cast<GtkTextView*>(native_text_view(txt)), t.buf, 0, from, to)) return;
+    highlighting = TRUE;
+    style_pending(t, from, to);
+    highlighting = FALSE;
 #endif
 }
 

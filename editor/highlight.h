@@ -3,10 +3,10 @@
 // green italic, every other word plain. Plain words carry no attributes of their own on GTK:
 // they show the editor's font, which the main window sets to the plain set (style_attr).
 // - updateall() is a pass over the whole text (a document opened, highlighting switched on).
-// - updateall_background() (a document opened, a whole new text) styles the lines in view at once
-//   and the rest in slices while the program waits for input: keys and repaints come first, the
-//   lines in view before those out of view. Once the slices are through, the attributes are those
-//   of updateall(); updateall() and switching off end them. Small texts are styled in one go.
+// - updateall_in_view() (a document opened, a whole new text) styles the lines in view at once
+//   and every other line when it comes into view (scrolling, a jump, a larger window), before
+//   the view draws it: what is shown is always what updateall() shows, and lines never shown
+//   cost nothing. updateall() and switching off end it. Small texts are styled in one go.
 // - updateln() (Enter, undo, replace all) restyles only the lines changed since the last pass:
 //   while highlighting is on, every change of the text marks the lines it touched. A line's
 //   styles depend on that line's text alone, so this leaves exactly the attributes a pass over
@@ -32,10 +32,11 @@ class Highlight {
     void activate(BOOL activ);
     void updateall();  // one pass over the whole text when activated
     void updateln();   // the lines changed since the last pass
-    void updateall_background();
-    bool background_running() const { return idle_ != 0; }
-    // One slice of the background pass (the event loop calls it); false when it is through.
-    bool background_slice();
+    void updateall_in_view();
+    bool lines_pending();  // lines are still to be styled when they come into view
+    // The view scrolled or changed its size: its pending lines are styled before it draws them.
+    void view_moved();
+    void style_view();  // styles the pending lines in view now
     // Styles the line that begins at text offset `start` (line number `newline`);
     // returns the offset of the next line or -1 after the last line.
     int parseline(int start, int newline);
@@ -46,6 +47,8 @@ class Highlight {
     static wxTextAttr style_attr(zov::StyleKind kind);
 
   private:
-    void* buffer_ = nullptr;  // the editor's text buffer (GTK), held while this lives
-    unsigned int idle_ = 0;   // the event loop's source of the background pass, 0 when none
+    static int view_idle(void* self);
+    void* buffer_ = nullptr;       // the editor's text buffer (GTK), held while this lives
+    void* vadjustment_ = nullptr;  // the view's vertical scrolling (GTK), held while this lives
+    unsigned int idle_ = 0;        // the event loop's source of style_view, 0 when none
 };

@@ -6,6 +6,7 @@
 #include <wx/uiaction.h>
 
 #include "editor/highlight.h"
+#include "editor/edittext.h"
 #include "editor/progfile.h"
 #include "tests/support/gui_fixture.h"
 #include "app/latin1.h"
@@ -359,7 +360,28 @@ TEST_F(HighlightTest, TypingEnterAndUndoInTheWindowLeaveWhatAWholePassShows) {
     f->changed = 0;
 }
 
-TEST_F(HighlightTest, BigDocumentIsStyledInViewAtOnceAndTheRestWhileTheWindowWaits) {
+// Waits until the editor's view shows the text position `pos` and has come to rest: the view
+// scrolls in steps of its frame clock.
+void settle_view(wxTextCtrl* t, long pos) {
+    GtkTextView* view = GTK_TEXT_VIEW(native_text_view(t));
+    GtkAdjustment* adj = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(view));
+    double last = -1;
+    for (int still = 0, i = 0; still < 3 && i < 400; ++i) {
+        guitest::pump();
+        GdkRectangle shown_rect, at;
+        gtk_text_view_get_visible_rect(view, &shown_rect);
+        GtkTextIter it;
+        gtk_text_buffer_get_iter_at_offset(gtk_text_view_get_buffer(view), &it, static_cast<gint>(pos));
+        gtk_text_view_get_iter_location(view, &it, &at);
+        const bool in_view = at.y >= shown_rect.y && at.y + at.height <= shown_rect.y + shown_rect.height;
+        const double now = gtk_adjustment_get_value(adj);
+        still = in_view && now == last ? still + 1 : 0;
+        last = now;
+        wxMilliSleep(5);
+    }
+}
+
+TEST_F(HighlightTest, BigDocumentIsStyledWhereItIsShown) {
     // The user's path: a program of 3,000 lines opened in the main window with highlighting on.
     setconfig("SyntaxHighlighter", 1L);
     Project2Frm* f = makeframe();
@@ -380,10 +402,11 @@ TEST_F(HighlightTest, BigDocumentIsStyledInViewAtOnceAndTheRestWhileTheWindowWai
     f->file_open((dir + "/G.prog").c_str());
     ASSERT_EQ(FileOpen, f->filetyp);
     // At once: the lines at the top, where the view stands, look as after a whole pass; the end
-    // of the text is still to come and comes while the window waits for input.
+    // of the text is styled when it comes into view.
     EXPECT_EQ(shown(txt, 0, line40), shown(f->txt_edit, 0, line40));
+    guitest::pump();
     EXPECT_NE(shown(txt, last_line, end), shown(f->txt_edit, last_line, end));
-    EXPECT_TRUE(f->highlighter->background_running());
+    EXPECT_TRUE(f->highlighter->lines_pending());
     EXPECT_EQ(0, f->changed);
 
     // Enter meanwhile restyles the lines it touched, not the whole text.
@@ -396,29 +419,43 @@ TEST_F(HighlightTest, BigDocumentIsStyledInViewAtOnceAndTheRestWhileTheWindowWai
     EXPECT_EQ("CC", edited.substr(4, 2));
     EXPECT_EQ("BB", edited.substr(7, 2));
     EXPECT_EQ(".", edited.substr(10, 1));
-    const long flast = f->txt_edit->XYToPosition(0, 3000);
-    EXPECT_NE(shown(txt, last_line, end), shown(f->txt_edit, flast, f->txt_edit->GetLastPosition()));
-    EXPECT_TRUE(f->highlighter->background_running());
+    const long flast = f->txt_edit->XYToPosition(0, 3000), fend = f->txt_edit->GetLastPosition();
+    EXPECT_NE(shown(txt, last_line, end), shown(f->txt_edit, flast, fend));
 
-    for (int i = 0; i < 500 && f->highlighter->background_running(); ++i) guitest::pump(1);
-    ASSERT_FALSE(f->highlighter->background_running());
-    // Through: every line as a whole pass leaves it, the edited lines included.
+    // Ctrl+End: the end of the text comes into view, styled as a whole pass styles it.
+    gdk_window_focus(gtk_widget_get_window(f->GetHandle()), GDK_CURRENT_TIME);
+    f->txt_edit->SetFocus();
+    guitest::pump();
+    wxUIActionSimulator sim;
+    sim.Char(WXK_END, wxMOD_CONTROL);
+    guitest::pump(5);
+    ASSERT_EQ(fend, f->txt_edit->GetInsertionPoint()) << "the key did not reach the editor";
+    settle_view(f->txt_edit, fend);  // the view scrolls there in animated steps
+    EXPECT_EQ(shown(txt, last_line, end), shown(f->txt_edit, flast, fend));
+
+    // Dragging the scroll bar from the top to the bottom: every line shown looks as after a
+    // whole pass, the edited lines included, and then no line is left to style.
+    GtkAdjustment* adj = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(native_text_view(f->txt_edit)));
+    for (double y = 0; y < gtk_adjustment_get_upper(adj); y += gtk_adjustment_get_page_size(adj) / 2) {
+        gtk_adjustment_set_value(adj, y);
+        guitest::pump();
+    }
+    EXPECT_FALSE(f->highlighter->lines_pending());
     const std::string done = shown(f->txt_edit);
     f->highlighter->updateall();
     EXPECT_EQ(done, shown(f->txt_edit));
-    EXPECT_EQ(shown(txt, last_line, end), shown(f->txt_edit, flast, f->txt_edit->GetLastPosition()));
 
-    // Switching off while the background pass runs ends it; what it had not reached stays plain
-    // text, and switching on styles everything at once.
+    // Switching off while lines are pending: what was not shown yet stays plain text, and
+    // switching on styles everything at once.
     f->changed = 0;
     f->file_open((dir + "/G.prog").c_str());
-    ASSERT_TRUE(f->highlighter->background_running());
+    ASSERT_TRUE(f->highlighter->lines_pending());
     f->highlighter->activate(FALSE);
     guitest::pump();
-    EXPECT_FALSE(f->highlighter->background_running());
+    EXPECT_FALSE(f->highlighter->lines_pending());
     EXPECT_EQ(std::string(end - last_line, '.'), shown(f->txt_edit, last_line, end));
     f->highlighter->activate(TRUE);
-    EXPECT_FALSE(f->highlighter->background_running());
+    EXPECT_FALSE(f->highlighter->lines_pending());
     EXPECT_EQ(shown(txt, last_line, end), shown(f->txt_edit, last_line, end));
     f->changed = 0;
 }
