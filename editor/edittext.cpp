@@ -47,6 +47,7 @@ struct EditorTextSignals {
                                                std::string(text, static_cast<size_t>(len)));
     }
     static void deleting(GtkTextBuffer* buf, GtkTextIter* a, GtkTextIter* b, gpointer self) {
+        if (static_cast<EditorText*>(self)->clearing_) return;
         if (gtk_text_iter_compare(a, b) > 0) std::swap(a, b);
         gchar* gone = gtk_text_buffer_get_slice(buf, a, b, TRUE);
         std::string removed = gone ? gone : "";
@@ -89,6 +90,14 @@ void EditorText::edited(long pos, std::string removed, std::string inserted) {
         bytes_.insert(static_cast<size_t>(pos), b.data(), b.size());
     }
     if (on_edit) on_edit(pos, std::move(removed), std::move(inserted));
+}
+
+void EditorText::clear_unrecorded() {
+    clearing_ = true;
+    txt_->ChangeValue(wxEmptyString);
+    clearing_ = false;
+    bytes_.assign(std::string());
+    last_.clear();
 }
 
 void EditorText::sync() {

@@ -40,6 +40,10 @@ class EditorText {
     // Without native signals: hands the difference since the last call to on_edit.
     void sync();
 
+    // Empties the control without handing the text to on_edit: a closed document has nothing
+    // to undo, and copying a large text only to drop it would cost as much as loading it.
+    void clear_unrecorded();
+
   private:
     friend struct EditorTextSignals;
     void edited(long pos, std::string removed, std::string inserted);
@@ -48,4 +52,5 @@ class EditorText {
     void* buffer_ = nullptr;  // the control's text buffer (GTK), held while this lives
     zov::GapText bytes_;
     wxString last_;  // without native signals: the text as last seen
+    bool clearing_ = false;  // clear_unrecorded() is emptying the control
 };

@@ -314,7 +314,10 @@ BOOL Project2Frm::close_file() {
     bintemp = NULL;
     lenbintemp = 0;
     setfilename(NULL, NULL);
-    txt_edit->ChangeValue(wxEmptyString);
+    if (edittext)
+        edittext->clear_unrecorded();
+    else
+        txt_edit->ChangeValue(wxEmptyString);
     undo_reset();
     setstatus(U("Datei geschlossen..."));
     changed = 0;

@@ -329,6 +329,20 @@ TEST_F(AppTest2, UndoAndRedoStepThroughTheUsersChanges) {
     f->txt_edit->WriteText("!");
     send(f, 1076);
     EXPECT_EQ("N10\nG01!", f->txt_edit->GetValue());
+    // Opening another program closes this one: nothing of it comes back by undo, and the text
+    // a search reads is the new program's.
+    f->changed = 0;
+    spit(dir + "/B.prog", std::string(53, ' ') + "N20 X1\n:\x1a" + std::string(128 - 53 - 9, ' '));
+    f->file_open((dir + "/B.prog").c_str());
+    EXPECT_EQ("N20 X1\n", f->txt_edit->GetValue());
+    send(f, 1075);
+    EXPECT_EQ("N20 X1\n", f->txt_edit->GetValue());
+    EXPECT_EQ("N20 X1\n", f->edittext->bytes().str());
+    f->txt_edit->SetInsertionPointEnd();
+    f->txt_edit->WriteText("M30");
+    EXPECT_EQ("N20 X1\nM30", f->edittext->bytes().str());
+    send(f, 1075);
+    EXPECT_EQ("N20 X1\n", f->txt_edit->GetValue());
     f->changed = 0;
     f->close_file();
     frm = f;
