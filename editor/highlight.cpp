@@ -430,7 +430,7 @@ wxTextAttr Highlight::style_attr(zov::StyleKind kind) {
 void Highlight::activate(BOOL activ) {
     activated = activ;
     if (activated) {
-        updateall();
+        updateall_in_view();
         return;
     }
     if (!txt) return;

@@ -27,8 +27,8 @@ class Highlight {
     Highlight(const Highlight&) = delete;
     Highlight& operator=(const Highlight&) = delete;
 
-    // On: one pass at once. Off: the editor's default attributes over the whole
-    // text; the attributes already shown stay where the default sets nothing.
+    // On: styled as a new text is (updateall_in_view). Off: the editor's default attributes
+    // over the whole text; the attributes already shown stay where the default sets nothing.
     void activate(BOOL activ);
     void updateall();  // one pass over the whole text when activated
     void updateln();   // the lines changed since the last pass

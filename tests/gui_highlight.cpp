@@ -227,6 +227,7 @@ TEST_F(HighlightTest, PassOverChangedLinesShowsWhatAWholePassShows) {
     Highlight lines(txt), all(whole);
     lines.activate(TRUE);
     all.activate(TRUE);
+    all.updateall();  // a pass over the whole text, not only what is shown
     ASSERT_EQ(shown(whole), shown());
 
     const char* pieces[] = {"N",    "N10", "10",           " ",  "\n",   ";",   ";c ", "G01", "X",
@@ -396,6 +397,7 @@ TEST_F(HighlightTest, BigDocumentIsStyledWhereItIsShown) {
     settext(text);
     Highlight all(txt);
     all.activate(TRUE);
+    all.updateall();  // a pass over the whole text, not only what is shown
     const long last_line = txt->XYToPosition(0, 2999), end = txt->GetLastPosition();
     const long line40 = txt->XYToPosition(0, 40);
 
@@ -445,8 +447,8 @@ TEST_F(HighlightTest, BigDocumentIsStyledWhereItIsShown) {
     f->highlighter->updateall();
     EXPECT_EQ(done, shown(f->txt_edit));
 
-    // Switching off while lines are pending: what was not shown yet stays plain text, and
-    // switching on styles everything at once.
+    // Switching off while lines are pending: what was not shown yet stays plain text; switching
+    // on styles what is shown at once and the rest when it comes into view.
     f->changed = 0;
     f->file_open((dir + "/G.prog").c_str());
     ASSERT_TRUE(f->highlighter->lines_pending());
@@ -455,7 +457,10 @@ TEST_F(HighlightTest, BigDocumentIsStyledWhereItIsShown) {
     EXPECT_FALSE(f->highlighter->lines_pending());
     EXPECT_EQ(std::string(end - last_line, '.'), shown(f->txt_edit, last_line, end));
     f->highlighter->activate(TRUE);
-    EXPECT_FALSE(f->highlighter->lines_pending());
+    EXPECT_EQ(shown(txt, 0, line40), shown(f->txt_edit, 0, line40));
+    EXPECT_TRUE(f->highlighter->lines_pending());
+    gtk_adjustment_set_value(adj, gtk_adjustment_get_upper(adj));
+    guitest::pump();
     EXPECT_EQ(shown(txt, last_line, end), shown(f->txt_edit, last_line, end));
     f->changed = 0;
 }
