@@ -329,15 +329,27 @@ TEST(UsbFloppyDrives, BlockDeviceReadsWritesFormatsAndImages) {
     EXPECT_EQ(no_medium_message(loop.path()), "") << "a disk is in the drive";
 }
 
-TEST(UsbFloppyDrives, DriveWithoutDiskIsNamedNotWrongSize) {
-    // An unbound loop device has no medium, like a USB floppy drive without a disk.
+// The first loop device without a backing file ("" when there is none or no losetup).
+std::string free_loop_device() {
     FILE* p = popen("losetup -f 2>/dev/null", "r");
     char buf[64] = {0};
     const bool got = p && fgets(buf, sizeof buf, p);
     if (p) pclose(p);
     std::string dev = got ? buf : "";
     while (!dev.empty() && dev.back() == '\n') dev.pop_back();
-    if (dev.empty() || access(dev.c_str(), R_OK) != 0) GTEST_SKIP() << "no free loop device here";
-    EXPECT_EQ(no_medium_message(dev), "Keine Diskette im Laufwerk " + dev + ".");
+    return dev;
+}
+
+TEST(UsbFloppyDrives, DriveWithoutDiskIsNamedNotWrongSize) {
+    // An unbound loop device has no medium, like a USB floppy drive without a disk. Another test
+    // or program may bind the free device between finding it and the check (tests run side by
+    // side); then the check is made again on the next free one, a few times.
+    std::string dev, message;
+    for (int attempt = 0; attempt < 5 && message.empty(); ++attempt) {
+        dev = free_loop_device();
+        if (dev.empty() || access(dev.c_str(), R_OK) != 0) GTEST_SKIP() << "no free loop device here";
+        message = no_medium_message(dev);
+    }
+    EXPECT_EQ(message, "Keine Diskette im Laufwerk " + dev + ".");
     EXPECT_EQ(no_medium_message("/dev/null"), "") << "not a block device";
 }
