@@ -10,7 +10,8 @@
 // - Showing progress costs far more than a sector of an image file: ProgressThrottle lets a
 //   report through at most about 30 times a second, and never more often than keeps the cost of
 //   showing below a fifth of the run's time (a slow display gets fewer reports, not a slower
-//   run). A run shorter than one interval shows none.
+//   run). A run shorter than one interval (or than the delay given for the first report) shows
+//   none.
 #include <algorithm>
 #include <chrono>
 #include <functional>
