@@ -16,8 +16,7 @@ DiskProgress::DiskProgress(Project2Frm* frm, const wxString& title, const wxStri
     : frm_(frm),
       throttle_(interval, zov::ProgressThrottle::Clock::now(), delay),
       title_(title),
-      message_(message),
-      shown_message_(message) {}
+      message_(message) {}
 
 DiskProgress::~DiskProgress() {
     disabler_.reset();

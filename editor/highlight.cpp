@@ -37,8 +37,9 @@ std::string text_bytes(const wxTextCtrl* txt) {
 // The block number and comment sets as text tags of the editor's buffer, made once per buffer
 // and found again by name. Applying prepared tags costs time for the range only, where
 // wxTextCtrl::SetStyle costs time for the whole text per call. Plain words get no tag: the
-// plain set is the editor's own font (see plain_font), so a tag would show nothing new, and
-// every tagged stretch costs the view time to lay out, to draw and to take away again.
+// plain set is the editor's own font (the main window sets it from style_attr), so a tag would
+// show nothing new, and every tagged stretch costs the view time to lay out, to draw and to take
+// away again.
 const char* const kTagNames[3] = {nullptr, "zov-highlight-block", "zov-highlight-comment"};
 
 GtkTextTag* make_tag(GtkTextBuffer* buf, const char* name, const wxTextAttr& attr) {
@@ -176,9 +177,9 @@ struct TagOp {
 };
 
 // Gives every range of `ranges` (sorted, non-overlapping, inside [from, to))
-// its set and no other (a plain range: no tag at all); characters outside the ranges (spaces and line feeds
-// outside comments, a last word without a line end) keep what they show, as
-// they would under SetStyle. Only the characters whose tags differ are touched,
+// its set and no other (a plain range: no tag at all); characters outside the
+// ranges (spaces and line feeds outside comments, a last word without a line
+// end) keep what they show, as they would under SetStyle. Only the characters whose tags differ are touched,
 // so a pass over a text that is already highlighted leaves the layout alone
 // except where the text was edited; a fresh text gets one tag application per range.
 void apply_tags(const Tags& t, long from, long to, const std::vector<zov::StyleRange>& ranges) {

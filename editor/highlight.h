@@ -2,7 +2,7 @@
 // Syntax highlighting of the program editor: block numbers bold, comments dark
 // green italic, every other word plain. Plain words carry no attributes of their own on GTK:
 // they show the editor's font, which the main window sets to the plain set (style_attr).
-// - updateall() is a pass over the whole text (a document opened, highlighting switched on).
+// - updateall() is a pass over the whole text (small texts, or wherever every line must be styled).
 // - updateall_in_view() (a document opened, a whole new text) styles the lines in view at once
 //   and every other line when it comes into view (scrolling, a jump, a larger window), before
 //   the view draws it: what is shown is always what updateall() shows, and lines never shown
@@ -36,7 +36,6 @@ class Highlight {
     bool lines_pending();  // lines are still to be styled when they come into view
     // The view scrolled or changed its size: its pending lines are styled before it draws them.
     void view_moved();
-    void style_view();  // styles the pending lines in view now
     // Styles the line that begins at text offset `start` (line number `newline`);
     // returns the offset of the next line or -1 after the last line.
     int parseline(int start, int newline);
@@ -48,6 +47,7 @@ class Highlight {
 
   private:
     static int view_idle(void* self);
+    void style_view();  // styles the pending lines in view now
     void* buffer_ = nullptr;       // the editor's text buffer (GTK), held while this lives
     void* vadjustment_ = nullptr;  // the view's vertical scrolling (GTK), held while this lives
     unsigned int idle_ = 0;        // the event loop's source of style_view, 0 when none
