@@ -244,13 +244,11 @@ class Project2Frm : public wxFrame {
     void Mnuprojekt1082Click(wxCommandEvent& event);
 
     // ---- disk layout and sector access ----
-    int getadress(int index, int& addr1, int& addr2, int& addr3, int& addr4, char floppy);
     char is_zov_floppy();
     BOOL getFloppydrive(char* floppydisk, BOOL checksize);
 
     // ---- reading, writing, formatting, images ----
     void read_floppy_();
-    void writesektor(int leseptr, int size);
     void addbin(const char* text, int size);
     void prj2disk();
     void format_zov();

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "cli/common.h"
+#include "disk/layout.h"
 #include "disk/removable.h"
 
 using namespace zov;
@@ -20,8 +21,7 @@ const char* const HELP =
     "root und die Mitglieder der Gruppen floppy (/dev/fd*) bzw. disk (/dev/sd*).\n";
 
 const char* size_text(long long bytes) {
-    if (bytes == 1474560) return "1.44MB";
-    if (bytes == 737280) return "720k";
+    if (const zov::Geometry* g = zov::geometry_for_size(bytes)) return g->name;
     return "keine Diskette";
 }
 

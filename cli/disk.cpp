@@ -33,7 +33,7 @@ std::string disk_path(const std::string& arg) {
     return arg;
 }
 
-const char* size_word(int typ) { return typ == 1 ? "720k" : "1.44MB"; }
+const char* size_word(int typ) { return zov::size_name(typ == 1 ? 1 : 2); }
 
 Disk::~Disk() = default;
 

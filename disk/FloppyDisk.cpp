@@ -1,6 +1,7 @@
 #include "disk/FloppyDisk.h"
 
 #include "app/fileio.h"
+#include "disk/layout.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -8,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-BOOL CFloppyDisk::b9xME = CFloppyDisk::Is9xME();
 int CFloppyDisk::hFloppyDisk = -1;
 std::string CFloppyDisk::hFloppyPath;
 BOOL CFloppyDisk::hFloppyWrite = FALSE;
@@ -17,12 +17,10 @@ int CFloppyDisk::lastOpenError = 0;
 namespace {
 
 off_t sector_offset(uint16_t cylinder, uint16_t sector, uint16_t head) {
-    return (static_cast<off_t>(cylinder * 2 + head) * 18 + sector) * 512 - 512;
+    return static_cast<off_t>(zov::chs_offset(cylinder, sector, head));
 }
 
 }  // namespace
-
-BOOL CFloppyDisk::Is9xME() { return FALSE; }
 
 int CFloppyDisk::OpenFloppyDisk(const char* path, BOOL write) {
     if (!path) return -1;
@@ -94,22 +92,15 @@ int CFloppyDisk::FlushFloppyDisk() {
 
 int CFloppyDisk::ReadFloppyDisk(void* buffer, uint16_t cylinder, uint16_t sector, uint16_t head,
                                 const char* path) {
-    if (b9xME) return ReadFloppyDisk9xME(buffer, cylinder, sector, head);
     return ReadFloppyDiskNT2K(buffer, cylinder, sector, head, path);
 }
 
 int CFloppyDisk::WriteFloppyDisk(const void* buffer, uint16_t cylinder, uint16_t sector, uint16_t head,
                                  const char* path) {
-    if (b9xME) return WriteFloppyDisk9xME(buffer, cylinder, sector, head);
     return WriteFloppyDiskNT2K(buffer, cylinder, sector, head, path);
 }
 
-void CFloppyDisk::ResetDisk(const char* path) {
-    if (b9xME)
-        ResetDisk9xME();
-    else
-        ResetDiskNT2K(path);
-}
+void CFloppyDisk::ResetDisk(const char* path) { ResetDiskNT2K(path); }
 
 int CFloppyDisk::ReadFloppyDiskNT2K(void* buffer, uint16_t cylinder, uint16_t sector, uint16_t head,
                                     const char* path) {
@@ -148,7 +139,3 @@ int CFloppyDisk::WriteFloppyDiskNT2K(const void* buffer, uint16_t cylinder, uint
 // Dropping the handle is the whole reset for drives and images: the next access opens the path
 // anew, and the exclusive lock is released meanwhile.
 void CFloppyDisk::ResetDiskNT2K(const char* /*path*/) { CloseFloppyDisk(); }
-
-int CFloppyDisk::ReadFloppyDisk9xME(void*, uint16_t, uint16_t, uint16_t) { return 1; }
-int CFloppyDisk::WriteFloppyDisk9xME(const void*, uint16_t, uint16_t, uint16_t) { return 1; }
-void CFloppyDisk::ResetDisk9xME() {}

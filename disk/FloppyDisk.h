@@ -13,9 +13,6 @@
 // exclusively: an exclusive flock on regular files, O_EXCL on block devices. A held lock makes
 // the open fail like any other open failure. The errno of the last failed open is kept, so
 // that a write refused by a write-protected disk or a read-only image can be told as such.
-//
-// The legacy BIOS disk service back end does not exist on this host: Is9xME() is false, so every
-// front operation goes to the file back end; the 9xME operations only report failure.
 #include <cstdint>
 #include <string>
 
@@ -23,7 +20,6 @@
 
 class CFloppyDisk {
   public:
-    static BOOL b9xME;               // BIOS back end in use; fixed from Is9xME() at start-up
     static int hFloppyDisk;          // open drive or image (file descriptor), -1 when none
     static std::string hFloppyPath;  // the path hFloppyDisk was opened with
     static BOOL hFloppyWrite;        // hFloppyDisk was opened read-write
@@ -34,7 +30,6 @@ class CFloppyDisk {
     static int WriteFloppyDisk(const void* buffer, uint16_t cylinder, uint16_t sector, uint16_t head,
                                const char* path);
     static void ResetDisk(const char* path);
-    static BOOL Is9xME();
 
     // The open handle if it belongs to `path` (and is writable when `write`), else closes it and
     // opens `path` (read-write when `write`, read-only otherwise); -1 on failure.
@@ -53,12 +48,6 @@ class CFloppyDisk {
     static int WriteFloppyDiskNT2K(const void* buffer, uint16_t cylinder, uint16_t sector, uint16_t head,
                                    const char* path);
     static void ResetDiskNT2K(const char* path);
-
-    // BIOS disk service back end: not available on this host. Nothing calls these; reads and
-    // writes report failure and the reset does nothing.
-    static int ReadFloppyDisk9xME(void* buffer, uint16_t cylinder, uint16_t sector, uint16_t head);
-    static int WriteFloppyDisk9xME(const void* buffer, uint16_t cylinder, uint16_t sector, uint16_t head);
-    static void ResetDisk9xME();
 
   private:
     CFloppyDisk() = delete;

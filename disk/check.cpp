@@ -31,9 +31,8 @@ std::string where(int sector, int entry, const std::string& name) {
 
 // "720k" or "1.44MB" for the image size of a disk size, "" for any other size.
 std::string size_name(long long bytes) {
-    for (int typ = 1; typ <= 2; ++typ)
-        if (geometry(typ)->image_size == bytes) return typ == 1 ? "720k" : "1.44MB";
-    return "";
+    const Geometry* g = geometry_for_size(bytes);
+    return g ? g->name : "";
 }
 
 }  // namespace

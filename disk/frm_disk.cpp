@@ -100,17 +100,6 @@ void append(wxTextCtrl* t, const wxString& s) {
 // ---------------------------------------------------------------------------------------------
 // Layout and drive selection
 
-int Project2Frm::getadress(int index, int& addr1, int& addr2, int& addr3, int& addr4, char floppy) {
-    ZXTRACE();
-    int32_t a[4];
-    if (!zov::unit_addresses(index, floppy, a)) return 0;
-    addr1 = a[0];
-    addr2 = a[1];
-    addr3 = a[2];
-    addr4 = a[3];
-    return 1;
-}
-
 char Project2Frm::is_zov_floppy() {
     ZXTRACE();
     char path[512];
@@ -153,7 +142,7 @@ BOOL Project2Frm::getFloppydrive(char* floppydisk, BOOL checksize) {
         }
     }
     long long size = path.empty() ? -1 : zov::file_size(path);
-    if (checksize && size != 1474560 && size != 737280) {
+    if (checksize && !zov::geometry_for_size(size)) {
         wxMessageBox(size_message(size), U("Lesefehler"), wxOK | wxCENTRE, NULL);
         ZXMARK(path.c_str());
         return FALSE;
@@ -366,28 +355,6 @@ void Project2Frm::read_floppy_() {
         setstatus(wxString::Format(U("Diskette eingelesen, mit Problemen: %i Meldungen, siehe Liste..."),
                                    static_cast<int>(res.problems.size())) +
                   retries);
-    }
-}
-
-// Reads the sector at byte address `leseptr` and appends its first `size` bytes to the
-// assembly buffer. The whole-disk read goes through the reader of the disk core; this is the
-// same single-sector step for callers that read one sector at a time.
-void Project2Frm::writesektor(int leseptr, int size) {
-    ZXTRACE();
-    if (size <= 0) return;
-    if (size > 512) size = 512;
-    char path[512];
-    getFloppydrive(path, FALSE);
-    unsigned char buf[512];
-    std::memset(buf, 0, sizeof buf);
-    zov::CHS c = zov::linear_to_chs(leseptr / 512);
-    if (CFloppyDisk::ReadFloppyDisk(buf, c.cylinder, c.sector, c.head, path) == 0) {
-        addbin(reinterpret_cast<const char*>(buf), size);
-    } else {
-        wxMessageBox(
-            U("Lesefehler, defekter Sektor. Es konnte nicht alle Daten gelesen werden. Diskette sollte "
-              "ersetzt werden."),
-            U("Diskette Defekt"), wxOK | wxICON_ERROR, NULL);
     }
 }
 
@@ -754,7 +721,7 @@ void Project2Frm::write_img(wxCommandEvent&) {
     if (!may_write(path, drive_is_image(settings), this)) return;
     zov::DiskSession session;
     wxString safety_note;
-    if (!begin_disk_write(session, path, size == 737280 ? 1 : 2, safety_note)) return;
+    if (!begin_disk_write(session, path, zov::geometry_for_size(size)->floppy_typ, safety_note)) return;
     zov::ImageResult r;
     {
         DiskProgress progress(this, U("Image schreiben"),
@@ -763,7 +730,7 @@ void Project2Frm::write_img(wxCommandEvent&) {
     }
 
     if (r.status == zov::ImageStatus::Ok &&
-        !end_disk_write(session, size == 737280 ? 1 : 2, U("Image schreiben"))) {
+        !end_disk_write(session, zov::geometry_for_size(size)->floppy_typ, U("Image schreiben"))) {
         setstatus(U("Image schreiben fehlgeschlagen... ") + safety_note);
         return;
     }

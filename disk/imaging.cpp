@@ -27,7 +27,7 @@ void make_boot_sector(unsigned char out[512], int floppy_typ) {
     std::memset(out, EMPTY_BYTE, 512);
     std::memcpy(out + 3, "ZOV     ", 8);
     const Geometry* g = geometry(floppy_typ);
-    out[21] = g ? g->media : 0xF0;
+    out[21] = g ? g->media : MEDIA_1_44_MB;
 }
 
 FormatResult format_disk(SectorDevice& dev, int floppy_typ, const Progress& progress) {
@@ -98,7 +98,7 @@ void make_unreadable_marker(unsigned char out[512]) {
     for (int i = 0; i < 512; i += 16) std::memcpy(out + i, UNREADABLE_PATTERN, 16);
 }
 
-bool is_standard_image_size(long long size) { return size == 737280 || size == 1474560; }
+bool is_standard_image_size(long long size) { return geometry_for_size(size) != nullptr; }
 
 ImageResult make_image(SectorDevice& src, const std::string& target, const Progress& progress) {
     ImageResult res;
@@ -122,11 +122,11 @@ ImageResult make_image(SectorDevice& src, const std::string& target, const Progr
     const bool boot_ok = src.read(0, buf);
     const int typ = boot_ok ? recognise_boot_sector(buf) : 0;
     const int known = typ ? geometry(typ)->total_sectors : 0;  // 0: size found by reading
-    const int limit = known ? known : 2880;
+    const int limit = known ? known : MAX_TOTAL_SECTORS;
     int readable = 0;
     for (int L = 0; L < limit; ++L) {
         const bool ok = L == 0 ? boot_ok : src.read(L, buf);
-        if (!ok && !known && L == 1440) break;  // the end of a 720 KB disk
+        if (!ok && !known && L == geometry(1)->total_sectors) break;  // the end of a 720 KB disk
         if (ok)
             ++readable;
         else

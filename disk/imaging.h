@@ -47,7 +47,7 @@ FormatResult format_image_file(const std::string& path, int floppy_typ, const Pr
 constexpr char UNREADABLE_PATTERN[] = "DEFEKTER SEKTOR ";  // 16 bytes
 void make_unreadable_marker(unsigned char out[512]);
 
-constexpr int IMAGE_PROGRESS_MAX = 2880;
+constexpr int IMAGE_PROGRESS_MAX = MAX_TOTAL_SECTORS;
 
 enum class ImageStatus {
     Ok,                  // for make_image: see `unreadable` for sectors written as markers

@@ -7,7 +7,6 @@
 
 #include "app/paths.h"
 #include "app/zxLog.h"
-#include "disk/FloppyDisk.h"
 #include "disk/usb_ch.h"
 
 namespace {}  // namespace
@@ -45,12 +44,6 @@ laufwerk_ch::laufwerk_ch(wxConfigBase* settings_, wxWindow* parent, wxWindowID i
     if (usb_in_use) bt_usb->SetLabel(U("USB / Emulator (gewählt)..."));
     txt_path->ChangeValue(settings->Read(wxT("virtuellpath"), wxEmptyString));
     if (settings->Read(wxT("1.44MB"), wxEmptyString) == wxT("x")) ch_1_44mb->SetValue(true);
-
-    // Only drive A: can be reached through the BIOS disk service.
-    if (CFloppyDisk::Is9xME()) {
-        cb_drive_b->Enable(false);
-        cb_virtuell->Enable(false);
-    }
     Show(true);
 }
 

@@ -89,16 +89,43 @@ const int32_t index_720k[INDEX_SECTORS_720K + 1] = {
 namespace zov {
 
 namespace {
-const Geometry geo720 = {1,    9,       1440,      INDEX_SECTORS_720K, FIRST_UNIT_720K, LAST_UNIT_720K,
-                         0xF9, 737280L, index_720k};
-const Geometry geo144 = {
-    2, 18, 2880, INDEX_SECTORS_1_44_MB, FIRST_UNIT_1_44_MB, LAST_UNIT_1_44_MB, 0xF0, 1474560L, index_1_44_mb};
+const Geometry geo720 = {1,
+                         SECTORS_PER_TRACK_720K,
+                         TOTAL_SECTORS_720K,
+                         INDEX_SECTORS_720K,
+                         FIRST_UNIT_720K,
+                         LAST_UNIT_720K,
+                         MEDIA_720K,
+                         static_cast<long>(TOTAL_SECTORS_720K) * SECTOR_SIZE,
+                         index_720k,
+                         "720k"};
+const Geometry geo144 = {2,
+                         SECTORS_PER_TRACK_1_44_MB,
+                         TOTAL_SECTORS_1_44_MB,
+                         INDEX_SECTORS_1_44_MB,
+                         FIRST_UNIT_1_44_MB,
+                         LAST_UNIT_1_44_MB,
+                         MEDIA_1_44_MB,
+                         static_cast<long>(TOTAL_SECTORS_1_44_MB) * SECTOR_SIZE,
+                         index_1_44_mb,
+                         "1.44MB"};
 }  // namespace
 
 const Geometry* geometry(int floppy_typ) {
     if (floppy_typ == 1) return &geo720;
     if (floppy_typ == 2) return &geo144;
     return nullptr;
+}
+
+const Geometry* geometry_for_size(long long bytes) {
+    if (bytes == geo720.image_size) return &geo720;
+    if (bytes == geo144.image_size) return &geo144;
+    return nullptr;
+}
+
+const char* size_name(int floppy_typ) {
+    const Geometry* g = geometry(floppy_typ);
+    return g ? g->name : "";
 }
 
 int Geometry::index_entries() const { return index_sectors * ENTRIES_PER_SECTOR; }
@@ -117,19 +144,23 @@ int index_length(int floppy_typ) { return geometry(floppy_typ == 1 ? 1 : 2)->ind
 
 CHS linear_to_chs(int L) {
     CHS c;
-    c.cylinder = static_cast<uint16_t>(L / 36);
-    c.head = static_cast<uint16_t>((L / 18) % 2);
-    c.sector = static_cast<uint16_t>(L % 18 + 1);
+    c.cylinder = static_cast<uint16_t>(L / (CHS_SECTORS_PER_TRACK * HEADS));
+    c.head = static_cast<uint16_t>((L / CHS_SECTORS_PER_TRACK) % HEADS);
+    c.sector = static_cast<uint16_t>(L % CHS_SECTORS_PER_TRACK + 1);
     return c;
 }
 
 int chs_to_linear(uint16_t cylinder, uint16_t sector, uint16_t head) {
-    return (cylinder * 2 + head) * 18 + sector - 1;
+    return (cylinder * HEADS + head) * CHS_SECTORS_PER_TRACK + sector - 1;
+}
+
+long long chs_offset(uint16_t cylinder, uint16_t sector, uint16_t head) {
+    return static_cast<long long>(chs_to_linear(cylinder, sector, head)) * SECTOR_SIZE;
 }
 
 int recognise_boot_sector(const unsigned char sec[512]) {
     if (sec[3] != 'Z' || sec[4] != 'O' || sec[5] != 'V') return 0;
-    return sec[21] == 0xF9 ? 1 : 2;
+    return sec[21] == MEDIA_720K ? 1 : 2;
 }
 
 std::string decode_name(const unsigned char raw[11]) {

@@ -11,9 +11,17 @@
 namespace zov {
 
 // The numbers of both disk sizes; everything else (the geometry, the address maps, the index
-// tables) is made from these.
+// tables) is made from these. No other file states a disk's size: it asks its Geometry.
 constexpr int FIRST_UNIT_720K = 5, LAST_UNIT_720K = 348, INDEX_SECTORS_720K = 13;
 constexpr int FIRST_UNIT_1_44_MB = 10, LAST_UNIT_1_44_MB = 697, INDEX_SECTORS_1_44_MB = 12;
+constexpr int SECTOR_SIZE = 512;
+constexpr int CYLINDERS = 80, HEADS = 2;  // both sizes
+constexpr int SECTORS_PER_TRACK_720K = 9, SECTORS_PER_TRACK_1_44_MB = 18;
+constexpr int TOTAL_SECTORS_720K = CYLINDERS * HEADS * SECTORS_PER_TRACK_720K;        // 1440
+constexpr int TOTAL_SECTORS_1_44_MB = CYLINDERS * HEADS * SECTORS_PER_TRACK_1_44_MB;  // 2880
+// The most sectors any Zov disk has: the bound of every sector loop that does not know the size yet.
+constexpr int MAX_TOTAL_SECTORS = TOTAL_SECTORS_1_44_MB;
+constexpr unsigned char MEDIA_720K = 0xF9, MEDIA_1_44_MB = 0xF0;
 
 struct Geometry {
     int floppy_typ;         // 1 or 2
@@ -25,6 +33,7 @@ struct Geometry {
     unsigned char media;    // boot sector byte 21: 0xF9 or 0xF0
     long image_size;        // 737280 or 1474560
     const int32_t* index;   // linear sectors of the index sectors in index order (index_sectors)
+    const char* name;       // "720k" or "1.44MB", as the settings and messages name the size
 
     int units() const { return last_unit - first_unit + 1; }
     int index_entries() const;  // index_sectors x ENTRIES_PER_SECTOR
@@ -33,8 +42,11 @@ struct Geometry {
 
 // Geometry of floppy type 1 or 2; nullptr for any other value.
 const Geometry* geometry(int floppy_typ);
+// Geometry of a disk or image of `bytes` bytes; nullptr for any other size.
+const Geometry* geometry_for_size(long long bytes);
+// "720k" or "1.44MB" for floppy type 1 or 2, "" for any other value.
+const char* size_name(int floppy_typ);
 
-constexpr int SECTOR_SIZE = 512;
 constexpr int UNIT_SIZE = 2048;  // one allocation unit: four sectors
 constexpr int ENTRY_SIZE = 32;
 constexpr int ENTRIES_PER_SECTOR = 16;
@@ -77,8 +89,11 @@ struct CHS {
     uint16_t cylinder, sector, head;
 };
 // 18 sectors per track for both disk sizes; the triple only carries L to the sector access.
+constexpr int CHS_SECTORS_PER_TRACK = SECTORS_PER_TRACK_1_44_MB;
 CHS linear_to_chs(int L);
 int chs_to_linear(uint16_t cylinder, uint16_t sector, uint16_t head);
+// Byte offset of the sector a triple names on a drive or image: L x 512.
+long long chs_offset(uint16_t cylinder, uint16_t sector, uint16_t head);
 
 // 0 without "ZOV" at bytes 3..5; 1 when byte 21 is 0xF9; 2 for any other media byte.
 int recognise_boot_sector(const unsigned char sec[512]);

@@ -1,5 +1,7 @@
 #include "disk/removable.h"
 
+#include "disk/layout.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -80,7 +82,7 @@ std::vector<RemovableDrive> scan_floppy_drives(const std::string& sys_root, cons
         r.bytes = std::atoll(first_line(base + "/size").c_str()) * 512;
         r.vendor = first_line(base + "/device/vendor");
         r.model = first_line(base + "/device/model");
-        const bool floppy_size = r.bytes == 737280 || r.bytes == 1474560;
+        const bool floppy_size = zov::geometry_for_size(r.bytes) != nullptr;
         if (!floppy_size && !(r.bytes == 0 && names_floppy(r.vendor + " " + r.model))) continue;
         r.path = by_id_link(dev_root, name);
         if (r.path.empty()) r.path = dev_root + "/" + name;

@@ -8,6 +8,7 @@
 #include "app/paths.h"
 #include "app/zxLog.h"
 #include "disk/emulator.h"
+#include "disk/layout.h"
 
 std::string usb_ch::sys_root = "/sys";
 std::string usb_ch::dev_root = "/dev";
@@ -25,8 +26,7 @@ enum {
 };
 
 wxString size_text(long long bytes) {
-    if (bytes == 1474560) return wxT("1.44MB");
-    if (bytes == 737280) return wxT("720k");
+    if (const zov::Geometry* g = zov::geometry_for_size(bytes)) return wxString::FromAscii(g->name);
     if (bytes == 0) return U("keine Diskette");
     return wxString::Format(wxT("%lld Bytes"), bytes);
 }

@@ -24,7 +24,7 @@ MemoryDevice expected_disk(const std::map<int, SectorBytes>& written, int floppy
     auto b = written.find(0);
     if (b != written.end()) floppy_typ = recognise_boot_sector(b->second.data());
     const Geometry* g = geometry(floppy_typ);
-    const int total = g ? g->total_sectors : 2880;
+    const int total = g ? g->total_sectors : MAX_TOTAL_SECTORS;
     MemoryDevice mem(total, EMPTY_BYTE);
     if (g) make_boot_sector(mem.sector(0), floppy_typ);
     for (const auto& [L, bytes] : written)

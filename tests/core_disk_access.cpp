@@ -119,14 +119,6 @@ TEST_F(SectorAccess, SecondExclusiveOpenFails) {
     EXPECT_EQ(CFloppyDisk::ReadFloppyDisk(buf, 0, 1, 0, img720.c_str()), 0);
 }
 
-TEST_F(SectorAccess, NoBiosBackEndOnThisHost) {
-    EXPECT_FALSE(CFloppyDisk::Is9xME());
-    EXPECT_FALSE(CFloppyDisk::b9xME);
-    unsigned char buf[512] = {0};
-    EXPECT_EQ(CFloppyDisk::ReadFloppyDisk9xME(buf, 0, 1, 0), 1);
-    EXPECT_EQ(CFloppyDisk::WriteFloppyDisk9xME(buf, 0, 1, 0), 1);
-}
-
 TEST_F(SectorAccess, PathDeviceByLinearSector) {
     PathDevice dev(img720);
     unsigned char buf[512];

@@ -213,13 +213,6 @@ TEST_F(DiskTest, DriveResolutionAndImageSizeCheck) {
     make_image(img, 1, {});
     f->settings->Write("virtuellpath", wxString::FromUTF8(img.c_str()));
     EXPECT_EQ(1, f->is_zov_floppy());
-    int a1 = -7, a2 = -7, a3 = -7, a4 = -7;
-    EXPECT_EQ(1, f->getadress(5, a1, a2, a3, a4, 1));
-    EXPECT_EQ(31744, a1);
-    EXPECT_EQ(31232, a4);
-    EXPECT_EQ(0, f->getadress(349, a1, a2, a3, a4, 1));
-    EXPECT_EQ(0, f->getadress(10, a1, a2, a3, a4, 0));
-    EXPECT_EQ(31744, a1);  // untouched
 }
 
 // ---------------------------------------------------------------------------------------------
