@@ -18,13 +18,11 @@
 #include "app/zxLog.h"
 #include "app/fileio.h"
 #include "disk/layout.h"
+#include "disk/operations.h"
 #include "editor/edithistory.h"
 #include "editor/edittext.h"
 
 class Projekt_files;
-namespace zov {
-class DiskSession;
-}
 class Highlight;
 
 #define ZOV_VERSION "0.2.1.555"
@@ -382,12 +380,12 @@ class Project2Frm : public wxFrame {
     // The drive as a short name for safety copies ("a", "b", "slot3", the image's name).
     std::string drive_label();
     std::string safety_dir();
-    // Before a writing command changes the disk at `path`: opens the session (an emulator slot
-    // missing its image gets one of `create_typ`) and keeps a safety copy. false after a message.
-    bool begin_disk_write(zov::DiskSession& s, const char* path, int create_typ, wxString& note);
-    // After the write: replaces a slot image, reads back what was written (unless switched off)
-    // and reports differences. false after a message.
-    bool end_disk_write(zov::DiskSession& s, int floppy_typ, const wxString& what);
+    // The chosen drive, image or slot as the target of a disk operation, and what every run on
+    // it does around its work ("Verify", "Sicherungen", "1.44MB" for a new slot image).
+    zov::DiskTarget disk_target();
+    zov::DiskPolicy disk_policy();
+    // The sectors that read back differently after `what` wrote them.
+    void verify_failed_message(const zov::VerifyResult& v, const wxString& what);
     void Mnusicherungen1401Click(wxCommandEvent& event);
 
     // ---- program bytes are never re-encoded ----

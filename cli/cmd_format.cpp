@@ -34,24 +34,6 @@ int parse_size(const std::string& s) {
     return 0;
 }
 
-std::string format_error(const FormatResult& r) {
-    switch (r.status) {
-        case FormatStatus::Ok:
-            return "";
-        case FormatStatus::BadType:
-            return "Unbekannte Diskettengrösse";
-        case FormatStatus::BootSectorFailed:
-            return "Fehler beim schreiben (1)" + (r.error.empty() ? std::string() : ": " + r.error);
-        case FormatStatus::SectorFailed:
-            return "Fehler beim schreiben (2) bei Sektor " + fmt_int(r.sector);
-        case FormatStatus::Aborted:
-            return "Formatieren abgebrochen bei Sektor " + fmt_int(r.sector);
-        case FormatStatus::FlushFailed:
-            return "Die Daten konnten nicht auf die Diskette geschrieben werden (flush)";
-    }
-    return "";
-}
-
 int run_format(const Args& a) {
     if (a.pos.size() != 1) return usage_error("format braucht genau eine DISK", "format");
     if (!a.has("size")) return usage_error("format braucht --size 720k oder --size 1.44m", "format");
@@ -59,51 +41,18 @@ int run_format(const Args& a) {
     if (typ == 0)
         return usage_error("Unbekannte Grösse \"" + a.value("size") + "\", erlaubt sind 720k und 1.44m",
                            "format");
-    Disk d;
-    d.arg = a.pos[0];
-    d.path = disk_path(d.arg);
-    struct stat st;
-    bool exists = stat(d.path.c_str(), &st) == 0;
-    if (exists && S_ISBLK(st.st_mode)) {
-        if (!d.open(d.arg, true)) return EXIT_FAIL;  // says when the drive holds no disk
-        RecordingDevice rec(d.dev());
-        FormatResult r = format_disk(rec, typ);
-        if (r.status != FormatStatus::Ok) {
-            d.dev().reset();
-            msg(d.arg, format_error(r));
-            return EXIT_FAIL;
-        }
-        d.typ = typ;
-        const bool verified = verify_after_write(d, rec.written);
-        d.dev().reset();
-        return verified ? EXIT_OK : EXIT_FAIL;
-    }
-    if (exists && S_ISDIR(st.st_mode)) {
-        msg(d.arg, "ist ein Verzeichnis, keine Diskette");
+    const std::string& arg = a.pos[0];
+    DiskTarget t;
+    if (!write_target(arg, t)) return EXIT_FAIL;
+    DiskPolicy policy = write_policy();
+    policy.overwrite_any_file = a.flag("f");
+    const OpResult r = format_target(t, policy, typ);
+    if (r.status == OpStatus::WrongSize) {
+        msg(arg,
+            "Datei ist kein Diskettenimage (" + fmt_int(r.size) + " Bytes); mit -f trotzdem formatieren");
         return EXIT_FAIL;
     }
-    if (exists && !S_ISREG(st.st_mode)) {
-        msg(d.arg, NOT_A_DISK);
-        return EXIT_FAIL;
-    }
-    if (exists && !a.flag("f") && !is_standard_image_size(static_cast<long long>(st.st_size))) {
-        msg(d.arg, "Datei ist kein Diskettenimage (" + fmt_int(static_cast<long long>(st.st_size)) +
-                       " Bytes); mit -f trotzdem formatieren");
-        return EXIT_FAIL;
-    }
-    // A new image is not created before it is complete: a killed format leaves no file.
-    if (!d.lock(false)) return EXIT_FAIL;
-    std::unique_ptr<MemoryDevice> m(new MemoryDevice(geometry(typ)->total_sectors, 0));
-    RecordingDevice rec(*m);
-    FormatResult r = format_disk(rec, typ);
-    if (r.status != FormatStatus::Ok) {
-        msg(d.arg, format_error(r));
-        return EXIT_FAIL;
-    }
-    d.set_memory(std::move(m));
-    if (!d.commit()) return EXIT_FAIL;
-    d.typ = typ;
-    return verify_after_write(d, rec.written) ? EXIT_OK : EXIT_FAIL;
+    return report_run(arg, r);
 }
 
 const Register reg({"format", run_format, "--size= -f", HELP, "format DISK --size 720k|1.44m",

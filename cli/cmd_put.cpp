@@ -24,9 +24,10 @@ const char* const HELP =
     "Fügt Dateien hinzu oder ersetzt gleichnamige. Der Name ist der Dateiname ohne Endung\n"
     "in Grossbuchstaben; er darf 1 bis 11 Zeichen aus A-Z, 0-9 und _ haben. Die Endung\n"
     ".prog ergibt ein Programm, .uprog ein Unterprogramm; andere Endungen werden\n"
-    "abgelehnt. Eine Datei darf höchstens 18432 Bytes gross sein und muss aus ganzen\n"
-    "Sätzen zu 128 Bytes bestehen. Danach wird die ganze Diskette neu geschrieben;\n"
-    "passt nicht alles darauf, wird nichts geschrieben.\n"
+    "abgelehnt. Eine Datei darf höchstens 18432 Bytes gross sein; besteht sie nicht aus\n"
+    "ganzen Sätzen zu 128 Bytes, belegt sie ihren letzten Satz ganz (wie im Programm).\n"
+    "Danach wird die ganze Diskette neu geschrieben; passt nicht alles darauf, wird\n"
+    "nichts geschrieben. Vorher wird die Diskette gesichert wie im Programm.\n"
     "\n"
     "  --force   auch schreiben, wenn check Probleme auf der Diskette findet; jedes\n"
     "            Problem wird mit dem genannt, was beim Schreiben daraus wird\n";
@@ -35,28 +36,29 @@ int run_put(const Args& a) {
     std::vector<InputFile> in;
     if (!load_input_files(std::vector<std::string>(a.pos.begin() + 1, a.pos.end()), in, MAX_WRITE_FILE))
         return EXIT_FAIL;
-    Disk d;
-    if (!d.open(a.pos[0], true) || !d.recognise()) return EXIT_FAIL;
-    ReadResult r;
-    if (!read_whole(d, r)) return EXIT_FAIL;
-    std::set<std::string> replaced;
-    for (const InputFile& f : in) replaced.insert(f.name);
-    if (!disk_may_be_rewritten(d, &r, replaced, a.flag("force"))) return EXIT_FAIL;
-    std::vector<WriteFile> list;
-    std::set<std::string> placed;
-    for (const DiskFile& f : r.disk_files) {
-        // A name keeps its first place only (a later file of a name that returns was named above).
-        if (!placed.insert(f.name).second) continue;
-        if (!replaced.count(f.name)) {
-            list.push_back(WriteFile{f.name, f.typ, f.data});
-            continue;
+    const std::string& arg = a.pos[0];
+    DiskTarget t;
+    if (!write_target(arg, t)) return EXIT_FAIL;
+    RewriteRules rules;
+    rules.force = a.flag("force");
+    for (const InputFile& f : in) rules.dropped.insert(f.name);
+    const EditFiles edit = [&](const ReadResult& r, std::vector<WriteFile>& list) {
+        std::set<std::string> placed;
+        for (const DiskFile& f : r.disk_files) {
+            // A name keeps its first place only (a later file of a name that returns is named as a problem).
+            if (!placed.insert(f.name).second) continue;
+            if (!rules.dropped.count(f.name)) {
+                list.push_back(WriteFile{f.name, f.typ, f.data});
+                continue;
+            }
+            for (const InputFile& n : in)
+                if (n.name == f.name) list.push_back(WriteFile{n.name, n.typ, n.data});
         }
         for (const InputFile& n : in)
-            if (n.name == f.name) list.push_back(WriteFile{n.name, n.typ, n.data});
-    }
-    for (const InputFile& n : in)
-        if (!placed.count(n.name)) list.push_back(WriteFile{n.name, n.typ, n.data});
-    return rewrite_disk(d, list);
+            if (!placed.count(n.name)) list.push_back(WriteFile{n.name, n.typ, n.data});
+        return files_may_be_written(arg, list);
+    };
+    return rewrite(arg, t, nullptr, &edit, rules);
 }
 
 const Register reg({"put", run_put, "--force", HELP, "put DISK DATEI...",

@@ -28,20 +28,24 @@ const char* const HELP =
     "            Problem wird mit dem genannt, was beim Schreiben daraus wird\n";
 int run_rm(const Args& a) {
     if (a.pos.size() < 2) return usage_error("rm braucht eine DISK und mindestens einen NAME", "rm");
-    Disk d;
-    if (!d.open(a.pos[0], true) || !d.recognise()) return EXIT_FAIL;
-    ReadResult r;
-    if (!read_whole(d, r)) return EXIT_FAIL;
-    std::set<std::string> present, gone;
-    for (const DiskFile& f : r.disk_files) present.insert(f.name);
-    bool ok = names_to_remove(d.arg, std::vector<std::string>(a.pos.begin() + 1, a.pos.end()), present, gone);
-    if (!ok || !disk_may_be_rewritten(d, &r, gone, a.flag("force"))) return EXIT_FAIL;
-    std::vector<WriteFile> list;
-    std::set<std::string> placed;  // a name that returns keeps its first file (named above)
-    for (const DiskFile& f : r.disk_files)
-        if (!gone.count(f.name) && placed.insert(f.name).second)
-            list.push_back(WriteFile{f.name, f.typ, f.data});
-    return rewrite_disk(d, list);
+    const std::string& arg = a.pos[0];
+    DiskTarget t;
+    if (!write_target(arg, t)) return EXIT_FAIL;
+    RewriteRules rules;
+    rules.force = a.flag("force");
+    const EditFiles edit = [&](const ReadResult& r, std::vector<WriteFile>& list) {
+        std::set<std::string> present;
+        for (const DiskFile& f : r.disk_files) present.insert(f.name);
+        if (!names_to_remove(arg, std::vector<std::string>(a.pos.begin() + 1, a.pos.end()), present,
+                             rules.dropped))
+            return false;
+        std::set<std::string> placed;  // a name that returns keeps its first file (named as a problem)
+        for (const DiskFile& f : r.disk_files)
+            if (!rules.dropped.count(f.name) && placed.insert(f.name).second)
+                list.push_back(WriteFile{f.name, f.typ, f.data});
+        return true;
+    };
+    return rewrite(arg, t, nullptr, &edit, rules);
 }
 
 const Register reg({"rm", run_rm, "--force", HELP, "rm DISK NAME...", "Dateien von der Diskette löschen",

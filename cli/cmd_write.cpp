@@ -41,12 +41,13 @@ int run_write(const Args& a) {
         }
         list.push_back(WriteFile{e.name, e.typ, e.data});
     }
-    if (!ok) return EXIT_FAIL;
-    Disk d;
-    if (!d.open(a.pos[1], true)) return EXIT_FAIL;
-    if (!d.recognise("Die Diskette ist nicht formatiert!")) return EXIT_FAIL;
-    if (!disk_may_be_rewritten(d, nullptr, {}, a.flag("force"), true)) return EXIT_FAIL;
-    return rewrite_disk(d, list);
+    if (!ok || !files_may_be_written(a.pos[1], list)) return EXIT_FAIL;
+    DiskTarget t;
+    if (!write_target(a.pos[1], t)) return EXIT_FAIL;
+    RewriteRules rules;
+    rules.force = a.flag("force");
+    rules.replaces_all = true;
+    return rewrite(a.pos[1], t, &list, nullptr, rules);
 }
 
 const Register reg({"write", run_write, "--force", HELP, "write PROJEKT.prj DISK",

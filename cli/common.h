@@ -85,6 +85,10 @@ std::string printable(const std::string& s);
 // ": REASON" or "" when there is no reason.
 std::string reason(const std::string& err);
 
+// The value of a top-level key of the program's configuration file ($XDG_CONFIG_HOME or
+// ~/.config, "Zov Floppy.conf"); false when the key is not there.
+bool config_value(const std::string& key, std::string& value);
+
 // ---- names and program files ------------------------------------------------------------------
 
 const char* type_word(char typ);     // "Programm", "Unterprogramm", "unbekannt"

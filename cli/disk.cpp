@@ -193,102 +193,61 @@ std::vector<int> units_of(const std::vector<const files*>& es) {
     return u;
 }
 
-// Writes `list` as the disk's new content: every file checked, the plan must fit, then the
-// core writer, then a read-back that must give the same files. An image is committed only
-// after the read-back matched.
-int rewrite_disk(Disk& d, const std::vector<WriteFile>& list) {
+zov::DiskPolicy write_policy() {
+    zov::DiskPolicy p;
+    p.verify = verify_writes;
+    if (!config_value("Sicherungen", p.safety_dir) || p.safety_dir.empty())
+        p.safety_dir = default_safety_dir();
+    std::string size;
+    config_value("1.44MB", size);
+    p.new_slot_typ = format_typ_from_setting(size);
+    return p;
+}
+
+bool write_target(const std::string& arg, DiskTarget& t) {
+    t = parse_disk_arg(arg);
+    struct stat st;
+    if (t.kind == TargetKind::Slot || stat(t.path.c_str(), &st) != 0) return true;  // said by the run
+    if (S_ISDIR(st.st_mode)) {
+        msg(arg, "ist ein Verzeichnis, keine Diskette");
+        return false;
+    }
+    if (!S_ISBLK(st.st_mode) && !S_ISREG(st.st_mode)) {
+        msg(arg, NOT_A_DISK);
+        return false;
+    }
+    if (S_ISBLK(st.st_mode)) {
+        const std::string no_disk = no_medium_message(t.path);
+        if (!no_disk.empty()) {
+            msg(arg, no_disk);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool files_may_be_written(const std::string& arg, const std::vector<WriteFile>& list) {
     bool ok = true;
     std::set<std::string> names;
     for (const WriteFile& f : list) {
         if (!names.insert(f.name).second) {
-            msg(d.arg,
-                "Name " + f.name + " kommt mehrfach vor; die Dateien würden beim Lesen zusammengefügt");
+            msg(arg, "Name " + f.name + " kommt mehrfach vor; die Dateien würden beim Lesen zusammengefügt");
             ok = false;
         }
         if (f.data.size() > MAX_WRITE_FILE) {
-            msg(d.arg, "Datei " + f.name + " ist zu gross für die Diskette (" +
-                           fmt_int((long long)f.data.size()) + " Bytes, höchstens " +
-                           fmt_int((long long)MAX_WRITE_FILE) + ")");
-            ok = false;
-        } else if (f.data.size() % RECORD_SIZE != 0) {
-            msg(d.arg, "Datei " + f.name + " besteht nicht aus ganzen Sätzen zu 128 Bytes (" +
-                           fmt_int((long long)f.data.size()) + " Bytes)");
+            msg(arg, "Datei " + f.name + " ist zu gross für die Diskette (" +
+                         fmt_int((long long)f.data.size()) + " Bytes, höchstens " +
+                         fmt_int((long long)MAX_WRITE_FILE) + ")");
             ok = false;
         }
         if (f.typ != 1 && f.typ != 2) {
-            msg(d.arg, "Datei " + f.name + " hat den unbekannten Typ " + fmt_int(f.typ));
+            msg(arg, "Datei " + f.name + " hat den unbekannten Typ " + fmt_int(f.typ));
             ok = false;
         }
     }
-    if (!ok) return EXIT_FAIL;
-    WritePlan plan = plan_write(list, d.typ);
-    if (!plan.fits()) {
-        for (int i : plan.not_fitting)
-            msg(d.arg,
-                "Datei " + list[i].name + " passt nicht mehr auf die Diskette; nichts wurde geschrieben");
-        return EXIT_FAIL;
-    }
-    RecordingDevice rec(d.dev());
-    WriteResult w = write_disk(rec, d.typ, list);
-    switch (w.status) {
-        case WriteStatus::Ok:
-            break;
-        case WriteStatus::NotFormatted:
-            msg(d.arg, "Die Diskette ist nicht formatiert!");
-            return EXIT_FAIL;
-        case WriteStatus::DoesNotFit:
-            msg(d.arg, "Die Dateien passen nicht auf die Diskette; nichts wurde geschrieben");
-            return EXIT_FAIL;
-        case WriteStatus::DataSectorsFailed:
-            msg(d.arg, "Fehler beim schreiben: " + fmt_int(w.failed_data_sectors) + " Datensektoren");
-            return EXIT_FAIL;
-        case WriteStatus::IndexSectorFailed:
-            msg(d.arg, "Fehler beim schreiben der Diskette bei Sektor " + fmt_int(w.failed_index_sector));
-            return EXIT_FAIL;
-        case WriteStatus::FlushFailed:
-            msg(d.arg, "Die Daten konnten nicht auf die Diskette geschrieben werden (flush)");
-            return EXIT_FAIL;
-        case WriteStatus::Cancelled:  // only on request through a progress callback
-            msg(d.arg, "Das Schreiben wurde abgebrochen");
-            return EXIT_FAIL;
-    }
-    ReadResult back = read_disk(d.dev(), d.typ);
-    bool same = back.ok && back.problems.empty() && back.disk_files.size() == list.size();
-    for (size_t i = 0; same && i < list.size(); ++i) {
-        const DiskFile& b = back.disk_files[i];
-        if (b.name != list[i].name || b.typ != list[i].typ || b.data != list[i].data) {
-            msg(d.arg, "Überprüfung nach dem Schreiben: Datei " + list[i].name + " weicht ab");
-            return EXIT_FAIL;
-        }
-    }
-    if (!same) {
-        msg(d.arg, "Überprüfung nach dem Schreiben fehlgeschlagen");
-        return EXIT_FAIL;
-    }
-    return d.commit() && verify_after_write(d, rec.written) ? EXIT_OK : EXIT_FAIL;
+    return ok;
 }
 
-bool verify_after_write(Disk& d, const std::map<int, SectorBytes>& written) {
-    if (!verify_writes || written.empty()) return true;
-    VerifyResult v;
-    if (d.is_image()) {
-        // The committed file, read from the medium (our own lock stays held meanwhile).
-        drop_cached_pages(d.path);
-        MemoryDevice file;
-        std::string err;
-        if (!read_file(d.path, file.bytes, &err)) {
-            msg(d.arg, "Überprüfung nach dem Schreiben: Image kann nicht gelesen werden" + reason(err));
-            return false;
-        }
-        v = verify_written(file, "", written, d.typ);
-    } else {
-        v = verify_written(d.dev(), d.path, written, d.typ);
-    }
-    for (const VerifyProblem& p : v.problems) msg(d.arg, "Überprüfung nach dem Schreiben: " + describe(p));
-    return v.ok();
-}
-
-// The files of a disk that will be written back must have read without problems.
 namespace {
 
 // What a forced rewrite makes of a problem of the disk.
@@ -316,27 +275,144 @@ std::string forced_outcome(const DiskProblem& p) {
     }
 }
 
-}  // namespace
-
-bool disk_may_be_rewritten(Disk& d, const ReadResult* r, const std::set<std::string>& dropped, bool force,
-                           bool replaces_all) {
-    const DiskCheck c = check_disk(d.dev(), d.image_size(), r);
+// Names each problem; true when the rewrite may go on.
+bool judge(const std::string& arg, const std::vector<DiskProblem>& problems, const RewriteRules& rules) {
     bool ok = true;
-    for (const DiskProblem& p : c.problems) {
-        if (!blocks_rewrite(p) && dropped.count(p.name)) continue;
+    for (const DiskProblem& p : problems) {
+        if (!blocks_rewrite(p) && rules.dropped.count(p.name)) continue;
         const bool names_file = !p.name.empty() && p.kind != DiskProblemKind::DataSectorUnreadable;
         const std::string text = (names_file ? "Datei " + p.name + ": " : "") + disk_problem_text(p);
-        if (force && !blocks_rewrite(p)) {
-            msg(d.arg, text + "; mit --force: " +
-                           (replaces_all ? "die Dateien der Diskette werden durch das Projekt ersetzt"
-                                         : forced_outcome(p)));
+        if (rules.force && !blocks_rewrite(p)) {
+            msg(arg, text + "; mit --force: " +
+                         (rules.replaces_all ? "die Dateien der Diskette werden durch das Projekt ersetzt"
+                                             : forced_outcome(p)));
             continue;
         }
-        msg(d.arg, text + "; die Diskette wird nicht verändert" +
-                       (blocks_rewrite(p) ? "" : " (mit --force trotzdem)"));
+        msg(arg, text + "; die Diskette wird nicht verändert" +
+                     (blocks_rewrite(p) ? "" : " (mit --force trotzdem)"));
         ok = false;
     }
     return ok;
+}
+
+struct CliRun : OpObserver {
+    CliRun(const std::string& arg, const RewriteRules& rules) : arg(arg), rules(rules) {}
+    bool accept_problems(const std::vector<DiskProblem>& problems) override {
+        judged = true;
+        return judge(arg, problems, rules);
+    }
+    const std::string& arg;
+    const RewriteRules& rules;
+    bool judged = false;
+};
+
+}  // namespace
+
+int rewrite(const std::string& arg, const DiskTarget& t, const std::vector<WriteFile>* files,
+            const EditFiles* edit, RewriteRules& rules) {
+    CliRun run(arg, rules);
+    const OpResult r = edit ? update_disk(t, write_policy(), *edit, &run)
+                            : write_project(t, write_policy(), *files, &run, false);
+    if (r.status == OpStatus::DiskProblems && !run.judged) {
+        // Problems no rewrite gets past: named with the others of the disk.
+        std::vector<DiskProblem> all = r.blocking;
+        all.insert(all.end(), r.passable.begin(), r.passable.end());
+        judge(arg, all, rules);
+        return EXIT_FAIL;
+    }
+    if (r.status == OpStatus::DoesNotFit) {
+        const std::vector<WriteFile>* list = files;
+        for (int i : r.plan.not_fitting)
+            msg(arg, "Datei " + (list ? (*list)[static_cast<size_t>(i)].name : "Nr. " + fmt_int(i + 1)) +
+                         " passt nicht mehr auf die Diskette; nichts wurde geschrieben");
+        return EXIT_FAIL;
+    }
+    return report_run(arg, r);
+}
+
+int report_run(const std::string& arg, const OpResult& r) {
+    switch (r.status) {
+        case OpStatus::Ok:
+            return EXIT_OK;
+        case OpStatus::NoDisk:
+            if (!r.error.empty() && r.error_no == ENOENT && r.error != io_reason(ENOENT))
+                msg(arg, r.error);
+            else if (r.error_no == EBUSY)
+                msg(arg, "Image wird gerade von einem anderen Programm benutzt");
+            else if (r.error_no == ENOENT)
+                msg(arg, "Datei nicht gefunden");
+            else
+                msg(arg, "Image kann nicht geöffnet werden: " +
+                             (r.error.empty() ? io_reason(r.error_no) : r.error));
+            return EXIT_FAIL;
+        case OpStatus::WriteProtected:
+            msg(arg, "Die Diskette ist schreibgeschützt: " + io_reason(r.error_no) +
+                         "; es wurde nichts geschrieben");
+            return EXIT_FAIL;
+        case OpStatus::WrongSize:
+            msg(arg,
+                "Das Image hat keine Standardgrösse (720k, 1.44MB), Grösse: " + fmt_int(r.size) + " Bytes");
+            return EXIT_FAIL;
+        case OpStatus::NotFormatted:
+            msg(arg, "Die Diskette ist nicht formatiert!");
+            return EXIT_FAIL;
+        case OpStatus::DoesNotFit:
+            msg(arg, "Die Dateien passen nicht auf die Diskette; nichts wurde geschrieben");
+            return EXIT_FAIL;
+        case OpStatus::DiskProblems:
+        case OpStatus::Declined:
+            return EXIT_FAIL;  // named when they were found
+        case OpStatus::SafetyCopyFailed:
+            msg(arg, describe(r.safety) + "; die Diskette wurde nicht verändert");
+            return EXIT_FAIL;
+        case OpStatus::CommitFailed:
+            msg(arg,
+                "Image kann nicht geschrieben werden" + (r.error.empty() ? std::string() : ": " + r.error));
+            return EXIT_FAIL;
+        case OpStatus::VerifyFailed:
+            for (const VerifyProblem& p : r.verify.problems)
+                msg(arg, "Überprüfung nach dem Schreiben: " + describe(p));
+            return EXIT_FAIL;
+        case OpStatus::Cancelled:
+            msg(arg, "Das Schreiben wurde abgebrochen");
+            return EXIT_FAIL;
+        case OpStatus::WriteFailed:
+            break;
+    }
+    for (const VerifyProblem& p : r.verify.problems)
+        msg(arg, "Überprüfung nach dem Schreiben: " + describe(p));
+    switch (r.write.status) {
+        case WriteStatus::DataSectorsFailed:
+            msg(arg, "Fehler beim schreiben: " + fmt_int(r.write.failed_data_sectors) + " Datensektoren");
+            return EXIT_FAIL;
+        case WriteStatus::IndexSectorFailed:
+            msg(arg, "Fehler beim schreiben der Diskette bei Sektor " + fmt_int(r.write.failed_index_sector));
+            return EXIT_FAIL;
+        case WriteStatus::FlushFailed:
+            msg(arg, "Die Daten konnten nicht auf die Diskette geschrieben werden (flush)");
+            return EXIT_FAIL;
+        default:
+            break;
+    }
+    switch (r.format.status) {
+        case FormatStatus::BadType:
+            msg(arg, "Unbekannte Diskettengrösse");
+            return EXIT_FAIL;
+        case FormatStatus::BootSectorFailed:
+            msg(arg, "Fehler beim schreiben (1)" +
+                         (r.format.error.empty() ? std::string() : ": " + r.format.error));
+            return EXIT_FAIL;
+        case FormatStatus::SectorFailed:
+            msg(arg, "Fehler beim schreiben (2) bei Sektor " + fmt_int(r.format.sector));
+            return EXIT_FAIL;
+        case FormatStatus::FlushFailed:
+            msg(arg, "Die Daten konnten nicht auf die Diskette geschrieben werden (flush)");
+            return EXIT_FAIL;
+        default:
+            break;
+    }
+    msg(arg, "Die Diskette konnte nicht beschrieben werden");
+    return EXIT_FAIL;
 }
 
 // ---- project files ----------------------------------------------------------------------------

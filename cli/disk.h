@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/operations.h"
 #include "disk/reader.h"
 #include "disk/retry.h"
 #include "disk/sector_device.h"
@@ -81,22 +82,38 @@ std::string problem_text(const zov::ReadProblem& p);
 std::vector<std::vector<const files*>> entries_per_file(const zov::ReadResult& r);
 std::vector<int> units_of(const std::vector<const files*>& es);
 
-// Reads back what was written (after the image was committed) and compares it sector by
-// sector; false after one message per differing sector. Nothing to do with --no-verify.
-bool verify_after_write(Disk& d, const std::map<int, zov::SectorBytes>& written);
+// What every writing command does around its work, as the window does it: a safety copy of a
+// disk that holds programs in the program's folder of safety copies ("Sicherungen" in its
+// configuration, else the default; the last 50 are kept), verify unless --no-verify, and a
+// missing slot image made at the size of the "1.44MB" setting.
+zov::DiskPolicy write_policy();
 
-// Writes `list` as the disk's new content: every file checked, the plan must fit, then the
-// core writer, then a read-back that must give the same files; returns the exit status.
-int rewrite_disk(Disk& d, const std::vector<zov::WriteFile>& list);
+// The DISK of a writing command; false after a message when it is a folder, a FIFO or the like,
+// or a drive without a disk.
+bool write_target(const std::string& arg, zov::DiskTarget& t);
 
-// A disk is rewritten only when the core's check finds no problem, except problems of files the
-// command removes or replaces by name (`dropped`). Each problem is named. With `force` the
-// problems are passed over, each said with what becomes of it (`replaces_all`: the command
-// replaces every file of the disk); a boot sector that disagrees with the image size, an
-// unreadable boot or index sector are never passed over.
-// `r`: the disk as read_whole read it, if at hand.
-bool disk_may_be_rewritten(Disk& d, const zov::ReadResult* r, const std::set<std::string>& dropped,
-                           bool force, bool replaces_all = false);
+// How a rewrite treats the problems of the disk. A disk is rewritten only when the core's check
+// finds no problem, except problems of files the command removes or replaces by name
+// (`dropped`). Each problem is named. With `force` the problems are passed over, each said with
+// what becomes of it (`replaces_all`: the command replaces every file of the disk); a boot
+// sector that disagrees with the image size, an unreadable boot or index sector are never
+// passed over.
+struct RewriteRules {
+    bool force = false;
+    bool replaces_all = false;
+    std::set<std::string> dropped;
+};
+
+// The files of a rewrite: no name twice, none too big, known types; false after a message each.
+bool files_may_be_written(const std::string& arg, const std::vector<zov::WriteFile>& list);
+
+// Writes `files` as the disk's new content (write), or the list `edit` makes from the disk as it
+// is (put, rm), through the core's operation; messages for what went wrong; the exit status.
+int rewrite(const std::string& arg, const zov::DiskTarget& t, const std::vector<zov::WriteFile>* files,
+            const zov::EditFiles* edit, RewriteRules& rules);
+
+// The messages of a finished writing run (nothing for success); the exit status.
+int report_run(const std::string& arg, const zov::OpResult& r);
 
 // Project files: false after a message naming the file and what is wrong.
 bool load_project(const std::string& path, zov::Container& c);

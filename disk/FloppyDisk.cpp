@@ -2,6 +2,7 @@
 
 #include "app/fileio.h"
 #include "disk/layout.h"
+#include "disk/sector_device.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -29,41 +30,11 @@ int CFloppyDisk::OpenFloppyDisk(const char* path, BOOL write) {
     // again with the new handle (two handles of one process would lock each other out).
     CloseFloppyDisk();
 
-    struct stat st;
-    if (stat(path, &st) != 0) {
-        lastOpenError = errno;
+    int err = 0;
+    const int fd = zov::open_disk_path(path, write != FALSE, &err);
+    if (fd < 0) {
+        lastOpenError = err;
         return -1;
-    }
-    int flags = (write ? O_RDWR : O_RDONLY) | O_CLOEXEC;
-    const bool block = S_ISBLK(st.st_mode);
-    if (block) flags |= O_EXCL;  // exclusive open of a block device (fails while in use)
-    int fd;
-    if (S_ISREG(st.st_mode) && write) {
-        // An image file to write: a read-only file or file system is told as such; otherwise
-        // locked by the rule of every writer (the path must still name the locked file),
-        // without waiting for another program.
-        if (::access(path, W_OK) != 0 && IsWriteProtectedError(errno)) {
-            lastOpenError = errno;
-            return -1;
-        }
-        zov::FileLock lk;
-        if (lk.lock(path, nullptr, 0) != zov::FileLock::Result::Locked) {
-            lastOpenError = EBUSY;
-            return -1;
-        }
-        fd = lk.take();
-    } else {
-        do fd = open(path, flags);
-        while (fd < 0 && errno == EINTR);
-        if (fd < 0) {
-            lastOpenError = errno;
-            return -1;
-        }
-        if (!block && flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            lastOpenError = errno;
-            close(fd);
-            return -1;
-        }
     }
     lastOpenError = 0;
     hFloppyDisk = fd;
@@ -72,9 +43,7 @@ int CFloppyDisk::OpenFloppyDisk(const char* path, BOOL write) {
     return fd;
 }
 
-BOOL CFloppyDisk::IsWriteProtectedError(int err) {
-    return (err == EROFS || err == EACCES || err == EPERM) ? TRUE : FALSE;
-}
+BOOL CFloppyDisk::IsWriteProtectedError(int err) { return zov::is_write_protected_error(err) ? TRUE : FALSE; }
 
 void CFloppyDisk::CloseFloppyDisk() {
     if (hFloppyDisk >= 0) close(hFloppyDisk);  // closing releases the lock

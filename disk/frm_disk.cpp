@@ -24,7 +24,6 @@
 #include "app/paths.h"
 #include "disk/FloppyDisk.h"
 #include "disk/check.h"
-#include "disk/disk_session.h"
 #include "disk/emulator.h"
 #include "disk/removable.h"
 #include "disk/retry.h"
@@ -48,46 +47,65 @@ wxString size_message(long long size) {
            wxString::Format(wxT("%lld"), size);
 }
 
-// Before a run that writes to the drive or image at `path`: it must open for writing. A
-// write-protected disk, a read-only image file or one on a read-only file system is told as
-// such and nothing starts. An image that does not exist yet (formatting makes it) needs a
-// writable folder. Other failures (a lock held by another program) are left to the run.
-bool may_write(const char* path, bool image, wxWindow* parent) {
-    struct stat st;
-    int err = 0;
-    if (::stat(path, &st) == 0) {
-        if (CFloppyDisk::OpenFloppyDisk(path, TRUE) >= 0) return true;
-        err = CFloppyDisk::lastOpenError;
-    } else if (image && errno == ENOENT) {
-        std::string dir = path;
-        const size_t slash = dir.rfind('/');
-        dir = slash == std::string::npos ? std::string(".")
-              : slash == 0               ? std::string("/")
-                                         : dir.substr(0, slash);
-        if (::access(dir.c_str(), W_OK) == 0) return true;
-        err = errno;
-    } else {
-        return true;
-    }
-    if (!CFloppyDisk::IsWriteProtectedError(err)) return true;
-    const wxString why = wxString::FromUTF8(zov::io_reason(err).c_str());
-    if (image)
+// A run found the disk or image write-protected: said as such; nothing was written.
+void write_protected_message(const zov::OpResult& r, const zov::DiskTarget& t, wxWindow* parent) {
+    const wxString why = wxString::FromUTF8(zov::io_reason(r.error_no).c_str());
+    if (!t.is_drive())
         wxMessageBox(wxString::Format(U("Das Image \"%s\" ist schreibgeschützt und kann nicht beschrieben "
                                         "werden (%s).\nEs wurde nichts geschrieben."),
-                                      path_text(path), why),
+                                      path_text(t.path), why),
                      U("Schreibgeschützt"), wxOK | wxCENTRE | wxICON_ERROR, parent);
     else
         wxMessageBox(U("Die Diskette ist schreibgeschützt. Bitte den Schreibschutz der Diskette "
                        "aufheben.\nEs wurde nichts geschrieben."),
                      U("Schreibgeschützt"), wxOK | wxCENTRE | wxICON_ERROR, parent);
-    return false;
 }
 
-// Whether the configured drive is an image file (not drive A: or B:).
-bool drive_is_image(wxConfigBase* settings) {
-    const wxString drive = settings->Read(wxT("drive"), wxT("a"));
-    return drive != wxT("a") && drive != wxT("b");
-}
+// A writing run of the window: one progress window for its safety copy, its writing and its
+// verify, and the status text of each phase; the questions of the run go to the caller.
+class WindowRun : public zov::OpObserver {
+  public:
+    WindowRun(Project2Frm* frm, const wxString& title, const wxString& message)
+        : frm_(frm), progress_(frm, title, message), message_(message) {}
+
+    bool progress(zov::OpPhase phase, int done, int total) override {
+        if (phase != phase_) {
+            phase_ = phase;
+            if (phase == zov::OpPhase::Safety) {
+                frm_->setstatus(U("Sicherung der Diskette... Bitte warten"));
+                progress_.set_message(U("Sicherung der Diskette... Bitte warten"));
+            } else if (phase == zov::OpPhase::Verify) {
+                frm_->setstatus(U("Prüfe das Geschriebene... Bitte warten"));
+                progress_.set_message(U("Prüfe das Geschriebene... Bitte warten"));
+            } else {
+                progress_.set_message(message_);
+            }
+        }
+        return progress_.report(done, total);
+    }
+    bool accept_problems(const std::vector<zov::DiskProblem>& p) override {
+        return accept ? accept(p) : false;
+    }
+    bool before_safety_copy() override { return before ? before() : true; }
+    void writing(int floppy_typ) override {
+        phase_ = zov::OpPhase::Write;
+        progress_.set_message(message_);
+        if (on_writing) on_writing(floppy_typ);
+    }
+    zov::WriteObserver* write_events() override { return events; }
+
+    std::function<bool(const std::vector<zov::DiskProblem>&)> accept;
+    std::function<bool()> before;
+    std::function<void(int)> on_writing;
+    zov::WriteObserver* events = nullptr;
+    DiskProgress& dialog() { return progress_; }
+
+  private:
+    Project2Frm* frm_;
+    DiskProgress progress_;
+    wxString message_;
+    zov::OpPhase phase_ = zov::OpPhase::Write;
+};
 
 // Appends progress lines to the editor without them counting as the user's changes.
 void append(wxTextCtrl* t, const wxString& s) {
@@ -106,8 +124,8 @@ char Project2Frm::is_zov_floppy() {
     getFloppydrive(path, FALSE);
     unsigned char sec[512];
     std::memset(sec, 0, sizeof sec);
-    zov::CHS c = zov::linear_to_chs(0);
-    if (CFloppyDisk::ReadFloppyDisk(sec, c.cylinder, c.sector, c.head, path) != 0) return 0;
+    zov::PathDevice dev(path);
+    if (!dev.read(0, sec)) return 0;
     return static_cast<char>(zov::recognise_boot_sector(sec));
 }
 
@@ -430,24 +448,7 @@ class WriteUi : public zov::WriteObserver {
 
 void Project2Frm::prj2disk() {
     ZXTRACE();
-    // An emulator slot without an image gets a formatted one of the size chosen for formatting.
-    std::string folder;
-    int slot = 0;
-    if (prj && drive_is_slot(&folder, &slot)) {
-        std::string err;
-        const int typ = settings->Read(wxT("1.44MB"), wxEmptyString) == wxT("x") ? 2 : 1;
-        if (!zov::ensure_slot_image(folder, slot, typ, &err)) {
-            wxMessageBox(wxString(err.c_str(), *wxConvFileName), U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR,
-                         this);
-            return;
-        }
-    }
-    char floppy_typ = is_zov_floppy();
     if (!prj) return;
-    if (floppy_typ == 0) {
-        wxMessageBox(U("Die Diskette ist nicht formatiert!"), wxMessageBoxCaptionStr, wxOK | wxCENTRE, NULL);
-        return;
-    }
 
     // The project's files, in its order.
     std::vector<zov::WriteFile> list;
@@ -463,124 +464,138 @@ void Project2Frm::prj2disk() {
         list.push_back(std::move(f));
     }
 
-    // Nothing is written unless every file fits.
-    zov::WritePlan plan = zov::plan_write(list, floppy_typ);
-    if (!plan.fits()) {
-        wxString names;
-        for (int i : plan.not_fitting) {
-            if (!names.empty()) names += wxT(", ");
-            names += frombytes(list[static_cast<size_t>(i)].name);
-        }
-        wxMessageBox(U("Das Projekt passt nicht auf die Diskette. Für diese Dateien ist kein Platz mehr:\n") +
-                         names + U("\nEs wurde nichts geschrieben."),
-                     U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
-        return;
-    }
-
     char path[512];
     getFloppydrive(path, FALSE);
-    if (!may_write(path, drive_is_image(settings), this)) {
-        setstatus(U("Diskette nicht geschrieben..."));
-        return;
-    }
-
-    // The project replaces every file of the disk, but never in a layout other than the one the
-    // disk has: an image whose size disagrees with its boot sector, or an index that cannot be
-    // read, is not written. Other problems of the disk are named and written over only on request.
-    {
-        zov::PathDevice dev(path);
-        const bool image_file = drive_is_image(settings) || drive_is_slot();
-        const zov::DiskCheck c = zov::check_disk_layout(dev, image_file ? zov::file_size(path) : -1);
-        std::vector<zov::DiskProblem> blocking, others;
-        for (const zov::DiskProblem& p : c.problems)
-            (zov::blocks_rewrite(p) ? blocking : others).push_back(p);
-        if (!blocking.empty()) {
-            wxMessageBox(U("Die Diskette kann nicht beschrieben werden:") + disk_problem_lines(blocking) +
-                             U("\nEs wurde nichts geschrieben."),
-                         U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
-            setstatus(U("Diskette nicht geschrieben..."));
-            return;
-        }
-        if (!others.empty() &&
-            wxMessageBox(U("Auf der Diskette wurden Probleme gefunden:") + disk_problem_lines(others) +
-                             U("\n\nAlle Dateien der Diskette werden durch das Projekt ersetzt. Trotzdem "
-                               "schreiben?"),
-                         U("Diskette schreiben"), wxYES_NO | wxNO_DEFAULT | wxCENTRE | wxICON_WARNING,
-                         this) != wxYES) {
-            setstatus(U("Diskette nicht geschrieben..."));
-            return;
-        }
-    }
-
-    // A changed document the user keeps stops the run: its text must not be overwritten.
-    if (!close_file()) {
-        setstatus(U("Diskette nicht geschrieben..."));
-        return;
-    }
-
-    zov::DiskSession session;
-    wxString safety_note;
-    if (!begin_disk_write(session, path, 0, safety_note)) {
-        setstatus(U("Diskette nicht geschrieben..."));
-        return;
-    }
-    zov::WriteResult res;
+    const zov::DiskTarget target = disk_target();
+    zov::OpResult res;
+    bool wrote = false;
     {
         WriteUi ui(this, path);
-        ui.line(wxT("Debugausgabe------------------------------------\n"));
-        ui.line(floppy_typ == 1 ? wxT("720k Zov Diskette erkannt\n") : wxT("1.44MB Zov Diskette erkannt\n"));
-        setstatus(U("Diskette schreiben... Bitte warten"));
-        CFloppyDisk::ResetDisk(path);
-        ui.line(wxT("Schreibe Index:\n"));
-
-        DiskProgress progress(this, U("Diskette schreiben"),
-                              U("Bitte warten bis das Projekt auf die Diskette geschrieben wurde..."));
-        progress.before_show([&ui] { ui.flush(); });
-        res = zov::write_disk(session.device(), floppy_typ, list, &ui, progress.callback());
-        if (res.status != zov::WriteStatus::IndexSectorFailed) ui.line(wxT("Index schreiben Ende\n"));
+        WindowRun run(this, U("Diskette schreiben"),
+                      U("Bitte warten bis das Projekt auf die Diskette geschrieben wurde..."));
+        run.dialog().before_show([&ui] { ui.flush(); });
+        run.events = &ui;
+        // The project replaces every file of the disk, but never in a layout other than the one
+        // the disk has; other problems of the disk are written over only on request.
+        run.accept = [this](const std::vector<zov::DiskProblem>& others) {
+            return wxMessageBox(U("Auf der Diskette wurden Probleme gefunden:") + disk_problem_lines(others) +
+                                    U("\n\nAlle Dateien der Diskette werden durch das Projekt ersetzt. "
+                                      "Trotzdem schreiben?"),
+                                U("Diskette schreiben"), wxYES_NO | wxNO_DEFAULT | wxCENTRE | wxICON_WARNING,
+                                this) == wxYES;
+        };
+        // A changed document the user keeps stops the run: its text must not be overwritten.
+        run.before = [this] { return close_file() != FALSE; };
+        run.on_writing = [&](int floppy_typ) {
+            wrote = true;
+            ui.line(wxT("Debugausgabe------------------------------------\n"));
+            ui.line(floppy_typ == 1 ? wxT("720k Zov Diskette erkannt\n")
+                                    : wxT("1.44MB Zov Diskette erkannt\n"));
+            setstatus(U("Diskette schreiben... Bitte warten"));
+            ui.line(wxT("Schreibe Index:\n"));
+        };
+        res = zov::write_project(target, disk_policy(), list, &run);
+        if (wrote && res.write.status != zov::WriteStatus::IndexSectorFailed)
+            ui.line(wxT("Index schreiben Ende\n"));
         ui.flush();
     }
+    const wxString safety_note = path_text(zov::describe(res.safety));
 
-    // A cancelled run leaves an emulator slot's image as it was; everything else is finished and checked.
-    if (res.status != zov::WriteStatus::Cancelled &&
-        !end_disk_write(session, floppy_typ, U("Diskette schreiben"))) {
-        setstatus(U("Diskette schreiben fehlgeschlagen... ") + safety_note);
-        return;
-    }
     switch (res.status) {
-        case zov::WriteStatus::Ok:
+        case zov::OpStatus::Ok:
             setstatus(U("Diskette geschrieben... ") + safety_note);
-            break;
-        case zov::WriteStatus::Cancelled:
+            return;
+        case zov::OpStatus::NoDisk:
+            if (target.kind == zov::TargetKind::Slot && !res.error.empty() && res.error_no == ENOENT) {
+                wxMessageBox(path_text(res.error), U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
+                return;
+            }
+            [[fallthrough]];
+        case zov::OpStatus::WrongSize:
+        case zov::OpStatus::NotFormatted:
+            wxMessageBox(U("Die Diskette ist nicht formatiert!"), wxMessageBoxCaptionStr, wxOK | wxCENTRE,
+                         NULL);
+            return;
+        case zov::OpStatus::DoesNotFit: {
+            wxString names;
+            for (int i : res.plan.not_fitting) {
+                if (!names.empty()) names += wxT(", ");
+                names += frombytes(list[static_cast<size_t>(i)].name);
+            }
             wxMessageBox(
-                wxString::Format(U("Das Schreiben wurde abgebrochen. Auf der Diskette stehen nur die "
-                                   "ersten %i von %i Dateien des Projektes."),
-                                 res.files_written, static_cast<int>(list.size() - res.skipped.size())),
-                U("Diskette schreiben"), wxOK | wxCENTRE | wxICON_WARNING, this);
-            setstatus(U("Diskette schreiben abgebrochen..."));
+                U("Das Projekt passt nicht auf die Diskette. Für diese Dateien ist kein Platz mehr:\n") +
+                    names + U("\nEs wurde nichts geschrieben."),
+                U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
+            return;
+        }
+        case zov::OpStatus::WriteProtected:
+            write_protected_message(res, target, this);
+            setstatus(U("Diskette nicht geschrieben..."));
+            return;
+        case zov::OpStatus::DiskProblems:
+            if (!res.blocking.empty())
+                wxMessageBox(U("Die Diskette kann nicht beschrieben werden:") +
+                                 disk_problem_lines(res.blocking) + U("\nEs wurde nichts geschrieben."),
+                             U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
+            setstatus(U("Diskette nicht geschrieben..."));
+            return;
+        case zov::OpStatus::Declined:
+            setstatus(U("Diskette nicht geschrieben..."));
+            return;
+        case zov::OpStatus::SafetyCopyFailed:
+            // Without its copy, the disk is not overwritten.
+            wxMessageBox(safety_note + U("\nDie Diskette wurde nicht verändert."), U("Sicherung"),
+                         wxOK | wxCENTRE | wxICON_ERROR, this);
+            setstatus(U("Diskette nicht geschrieben..."));
+            return;
+        case zov::OpStatus::CommitFailed:
+            wxMessageBox(wxString::Format(U("%s: Das Image kann nicht geschrieben werden (%s)."),
+                                          U("Diskette schreiben"), path_text(res.error)),
+                         U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
+            setstatus(U("Diskette schreiben fehlgeschlagen... ") + safety_note);
+            return;
+        case zov::OpStatus::VerifyFailed:
+            verify_failed_message(res.verify, U("Diskette schreiben"));
+            setstatus(U("Diskette schreiben fehlgeschlagen... ") + safety_note);
+            return;
+        case zov::OpStatus::Cancelled:
+            if (res.phase == zov::OpPhase::Write) {
+                wxMessageBox(
+                    wxString::Format(U("Das Schreiben wurde abgebrochen. Auf der Diskette stehen nur die "
+                                       "ersten %i von %i Dateien des Projektes."),
+                                     res.write.files_written,
+                                     static_cast<int>(list.size() - res.write.skipped.size())),
+                    U("Diskette schreiben"), wxOK | wxCENTRE | wxICON_WARNING, this);
+                setstatus(U("Diskette schreiben abgebrochen..."));
+            } else if (res.phase == zov::OpPhase::Verify) {
+                setstatus(U("Diskette geschrieben, Prüfen abgebrochen... ") + safety_note);
+            } else {
+                setstatus(U("Diskette schreiben abgebrochen..."));
+            }
+            return;
+        case zov::OpStatus::WriteFailed:
             break;
+    }
+    if (res.verified && !res.verify.ok()) verify_failed_message(res.verify, U("Diskette schreiben"));
+    switch (res.write.status) {
         case zov::WriteStatus::DataSectorsFailed:
             wxMessageBox(wxString::Format(U("Beim Schreiben der Diskette sind %i Sektoren fehlgeschlagen. "
                                             "Die Dateien auf der Diskette sind nicht vollständig."),
-                                          res.failed_data_sectors),
+                                          res.write.failed_data_sectors),
                          U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
-            setstatus(U("Diskette schreiben fehlgeschlagen..."));
             break;
         case zov::WriteStatus::FlushFailed:
             wxMessageBox(U("Die geschriebenen Daten konnten nicht auf der Diskette gesichert werden."),
                          U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
-            setstatus(U("Diskette schreiben fehlgeschlagen..."));
             break;
         case zov::WriteStatus::IndexSectorFailed:  // reported by the observer
-            setstatus(U("Diskette schreiben fehlgeschlagen..."));
             break;
-        case zov::WriteStatus::DoesNotFit:
-        case zov::WriteStatus::NotFormatted:  // checked above; the disk changed in between
+        default:
             wxMessageBox(U("Die Diskette konnte nicht beschrieben werden. Es wurde nichts geschrieben."),
                          U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
-            setstatus(U("Diskette schreiben fehlgeschlagen..."));
             break;
     }
+    setstatus(U("Diskette schreiben fehlgeschlagen..."));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -588,52 +603,60 @@ void Project2Frm::prj2disk() {
 
 void Project2Frm::format_zov() {
     ZXTRACE();
-    const int floppy_typ = settings->Read(wxT("1.44MB"), wxEmptyString) == wxT("x") ? 2 : 1;
+    const int floppy_typ =
+        zov::format_typ_from_setting(std::string(settings->Read(wxT("1.44MB"), wxEmptyString).mb_str()));
     char path[512];
     getFloppydrive(path, FALSE);
-    const bool image = drive_is_image(settings);
-    if (!may_write(path, image, this)) return;
-
-    zov::DiskSession session;
-    wxString safety_note;
-    if (!begin_disk_write(session, path, floppy_typ, safety_note)) return;
-    zov::FormatResult r;
+    const zov::DiskTarget target = disk_target();
+    zov::OpResult r;
     {
-        DiskProgress progress(this, U("Formatieren"), U("Bitte warten bis die Diskette formatiert wurde..."));
-        if (session.slot()) {
-            r = zov::format_disk(session.device(), floppy_typ, progress.callback());
-        } else if (image) {
-            // The image file is emptied and written through one locked handle.
-            CFloppyDisk::ResetDisk(path);
-            r = zov::format_image_file(path, floppy_typ, progress.callback());
-            session.expect_formatted(floppy_typ);  // written through a handle of its own
-        } else {
-            r = zov::format_disk(session.device(), floppy_typ, progress.callback());
-        }
+        WindowRun run(this, U("Formatieren"), U("Bitte warten bis die Diskette formatiert wurde..."));
+        r = zov::format_target(target, disk_policy(), floppy_typ, &run);
     }
-
-    if (r.status == zov::FormatStatus::Ok && !end_disk_write(session, floppy_typ, U("Formatieren"))) {
-        setstatus(U("Formatieren fehlgeschlagen... ") + safety_note);
-        return;
-    }
+    const wxString safety_note = path_text(zov::describe(r.safety));
     switch (r.status) {
-        case zov::FormatStatus::Ok:
+        case zov::OpStatus::Ok:
             setstatus(U("Diskette formatiert... ") + safety_note);
+            return;
+        case zov::OpStatus::WriteProtected:
+            write_protected_message(r, target, this);
+            return;
+        case zov::OpStatus::SafetyCopyFailed:
+            wxMessageBox(safety_note + U("\nDie Diskette wurde nicht verändert."), U("Sicherung"),
+                         wxOK | wxCENTRE | wxICON_ERROR, this);
+            return;
+        case zov::OpStatus::CommitFailed:
+            wxMessageBox(wxString::Format(U("%s: Das Image kann nicht geschrieben werden (%s)."),
+                                          U("Formatieren"), path_text(r.error)),
+                         U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
+            setstatus(U("Formatieren fehlgeschlagen... ") + safety_note);
+            return;
+        case zov::OpStatus::VerifyFailed:
+            verify_failed_message(r.verify, U("Formatieren"));
+            setstatus(U("Formatieren fehlgeschlagen... ") + safety_note);
+            return;
+        case zov::OpStatus::Cancelled:
+            setstatus(r.phase == zov::OpPhase::Verify
+                          ? U("Diskette formatiert, Prüfen abgebrochen... ") + safety_note
+                          : U("Formatieren abgebrochen..."));
+            return;
+        case zov::OpStatus::WriteFailed:
             break;
-        case zov::FormatStatus::BootSectorFailed:
-        case zov::FormatStatus::BadType:
+        default:  // the drive or image cannot be opened
             wxMessageBox(U("Fehler beim schreiben (1)"), U("Formatieren"), wxOK | wxCENTRE, NULL);
-            break;
+            return;
+    }
+    switch (r.format.status) {
         case zov::FormatStatus::SectorFailed:
             wxMessageBox(U("Fehler beim schreiben (2)"), U("Formatieren"), wxOK | wxCENTRE, NULL);
-            break;
-        case zov::FormatStatus::Aborted:
-            setstatus(U("Formatieren abgebrochen..."));
             break;
         case zov::FormatStatus::FlushFailed:
             wxMessageBox(U("Die Daten konnten nicht auf der Diskette gesichert werden."), U("Formatieren"),
                          wxOK | wxCENTRE, NULL);
             setstatus(U("Formatieren fehlgeschlagen..."));
+            break;
+        default:
+            wxMessageBox(U("Fehler beim schreiben (1)"), U("Formatieren"), wxOK | wxCENTRE, NULL);
             break;
     }
 }
@@ -718,49 +741,68 @@ void Project2Frm::write_img(wxCommandEvent&) {
 
     char path[512];
     getFloppydrive(path, FALSE);
-    if (!may_write(path, drive_is_image(settings), this)) return;
-    zov::DiskSession session;
-    wxString safety_note;
-    if (!begin_disk_write(session, path, zov::geometry_for_size(size)->floppy_typ, safety_note)) return;
-    zov::ImageResult r;
+    const zov::DiskTarget target = disk_target();
+    zov::OpResult r;
     {
-        DiskProgress progress(this, U("Image schreiben"),
-                              U("Bitte warten bis das Image auf die Diskette geschrieben wurde..."));
-        r = zov::write_image(image, session.device(), progress.callback());
+        WindowRun run(this, U("Image schreiben"),
+                      U("Bitte warten bis das Image auf die Diskette geschrieben wurde..."));
+        r = zov::write_image_to(target, disk_policy(), image, &run);
     }
-
-    if (r.status == zov::ImageStatus::Ok &&
-        !end_disk_write(session, zov::geometry_for_size(size)->floppy_typ, U("Image schreiben"))) {
-        setstatus(U("Image schreiben fehlgeschlagen... ") + safety_note);
-        return;
-    }
+    const wxString safety_note = path_text(zov::describe(r.safety));
     switch (r.status) {
-        case zov::ImageStatus::Ok:
+        case zov::OpStatus::Ok:
             setstatus(U("Image auf Diskette geschrieben... ") + safety_note);
-            break;
-        case zov::ImageStatus::Aborted:
-            setstatus(U("Image schreiben abgebrochen..."));
-            break;
-        case zov::ImageStatus::WrongSize:
+            return;
+        case zov::OpStatus::WriteProtected:
+            write_protected_message(r, target, this);
+            return;
+        case zov::OpStatus::WrongSize:
             wxMessageBox(size_message(r.size), U("Lesefehler"), wxOK | wxCENTRE, NULL);
-            break;
-        case zov::ImageStatus::SectorWriteFailed:
-            wxMessageBox(wxString::Format(U("Fehler beim schreiben der Diskette bei Sektor %i"), r.sector),
+            return;
+        case zov::OpStatus::SafetyCopyFailed:
+            wxMessageBox(safety_note + U("\nDie Diskette wurde nicht verändert."), U("Sicherung"),
+                         wxOK | wxCENTRE | wxICON_ERROR, this);
+            return;
+        case zov::OpStatus::CommitFailed:
+            wxMessageBox(wxString::Format(U("%s: Das Image kann nicht geschrieben werden (%s)."),
+                                          U("Image schreiben"), path_text(r.error)),
+                         U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
+            setstatus(U("Image schreiben fehlgeschlagen... ") + safety_note);
+            return;
+        case zov::OpStatus::VerifyFailed:
+            verify_failed_message(r.verify, U("Image schreiben"));
+            setstatus(U("Image schreiben fehlgeschlagen... ") + safety_note);
+            return;
+        case zov::OpStatus::Cancelled:
+            setstatus(r.phase == zov::OpPhase::Verify
+                          ? U("Image auf Diskette geschrieben, Prüfen abgebrochen... ") + safety_note
+                          : U("Image schreiben abgebrochen..."));
+            return;
+        case zov::OpStatus::NoDisk:
+            wxMessageBox(wxString::Format(U("Fehler beim schreiben der Diskette bei Sektor %i"), 0),
                          U("Image schreiben"), wxOK | wxCENTRE | wxICON_ERROR, this);
             setstatus(U("Image schreiben fehlgeschlagen..."));
+            return;
+        default:
+            break;
+    }
+    switch (r.image.status) {
+        case zov::ImageStatus::SectorWriteFailed:
+            wxMessageBox(
+                wxString::Format(U("Fehler beim schreiben der Diskette bei Sektor %i"), r.image.sector),
+                U("Image schreiben"), wxOK | wxCENTRE | wxICON_ERROR, this);
             break;
         case zov::ImageStatus::FlushFailed:
             wxMessageBox(U("Die geschriebenen Daten konnten nicht auf der Diskette gesichert werden."),
                          U("Image schreiben"), wxOK | wxCENTRE | wxICON_ERROR, this);
-            setstatus(U("Image schreiben fehlgeschlagen..."));
             break;
         default:
             wxMessageBox(wxString::Format(U("Das Image \"%s\" kann nicht gelesen werden (%s)."),
-                                          path_text(image), wxString::FromUTF8(r.error.c_str())),
+                                          path_text(image), wxString::FromUTF8(r.image.error.c_str())),
                          U("Image schreiben"), wxOK | wxCENTRE | wxICON_ERROR, this);
-            setstatus(U("Image schreiben fehlgeschlagen..."));
             break;
     }
+    setstatus(U("Image schreiben fehlgeschlagen..."));
 }
 
 // ---------------------------------------------------------------------------------------------

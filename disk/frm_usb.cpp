@@ -9,7 +9,7 @@
 #include <ctime>
 
 #include "disk/FloppyDisk.h"
-#include "disk/disk_session.h"
+#include "disk/operations.h"
 #include "disk/emulator.h"
 #include "disk/safety.h"
 #include "disk/safety_dlg.h"
@@ -28,51 +28,31 @@ bool Project2Frm::drive_is_slot(std::string* folder, int* slot) {
     return true;
 }
 
-std::string Project2Frm::drive_label() {
-    const wxString drive = settings->Read(wxT("drive"), wxT("a"));
-    if (drive == wxT("a") || drive == wxT("b")) return std::string(drive.mb_str());
+zov::DiskTarget Project2Frm::disk_target() {
     std::string folder;
     int slot = 0;
-    if (drive_is_slot(&folder, &slot)) return "slot" + std::to_string(slot);
-    return zov::base_name(
-        path_bytes(settings->Read(drive == wxT("d") ? wxT("usbdrive") : wxT("virtuellpath"))));
+    if (drive_is_slot(&folder, &slot)) return zov::slot_target(folder, slot);
+    const wxString drive =
+        drive_override.empty() ? settings->Read(wxT("drive"), wxT("a")) : wxString(wxT("x"));
+    if (drive == wxT("a") || drive == wxT("b")) return zov::drive_target(static_cast<char>(drive[0]));
+    char path[512];
+    getFloppydrive(path, FALSE);
+    return drive == wxT("d") ? zov::usb_drive_target(path) : zov::image_target(path);
 }
 
-bool Project2Frm::begin_disk_write(zov::DiskSession& s, const char* path, int create_typ, wxString& note) {
-    ZXTRACE();
-    std::string err;
-    if (!s.open(path, drive_is_slot(), create_typ, &err)) {
-        wxMessageBox(path_text(err), U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
-        return false;
-    }
-    const std::string dir = safety_dir();
-    setstatus(U("Sicherung der Diskette... Bitte warten"));
-    wxBusyCursor busy;
-    const zov::SafetyResult r = s.safety_copy(dir, drive_label(), std::time(nullptr));
-    note = path_text(zov::describe(r));
-    if (r.status == zov::SafetyStatus::Failed) {
-        // Without its copy, the disk is not overwritten.
-        wxMessageBox(note + U("\nDie Diskette wurde nicht verändert."), U("Sicherung"),
-                     wxOK | wxCENTRE | wxICON_ERROR, this);
-        return false;
-    }
-    return true;
+std::string Project2Frm::drive_label() { return disk_target().label(); }
+
+zov::DiskPolicy Project2Frm::disk_policy() {
+    zov::DiskPolicy p;
+    p.verify = settings->ReadLong(wxT("Verify"), 1) != 0;
+    p.safety_dir = safety_dir();
+    p.new_slot_typ =
+        zov::format_typ_from_setting(std::string(settings->Read(wxT("1.44MB"), wxEmptyString).mb_str()));
+    return p;
 }
 
-bool Project2Frm::end_disk_write(zov::DiskSession& s, int floppy_typ, const wxString& what) {
+void Project2Frm::verify_failed_message(const zov::VerifyResult& v, const wxString& what) {
     ZXTRACE();
-    std::string err;
-    if (!s.finish(&err)) {
-        wxMessageBox(
-            wxString::Format(U("%s: Das Image kann nicht geschrieben werden (%s)."), what, path_text(err)),
-            U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
-        return false;
-    }
-    if (settings->ReadLong(wxT("Verify"), 1) == 0) return true;
-    setstatus(U("Prüfe das Geschriebene... Bitte warten"));
-    wxBusyCursor busy;
-    const zov::VerifyResult v = s.verify(floppy_typ);
-    if (v.ok()) return true;
     wxString list;
     for (size_t i = 0; i < v.problems.size() && i < 30; ++i)
         list += path_text(zov::describe(v.problems[i])) + wxT("\n");
@@ -82,7 +62,6 @@ bool Project2Frm::end_disk_write(zov::DiskSession& s, int floppy_typ, const wxSt
                                   what, static_cast<int>(v.problems.size()), v.compared) +
                      list + U("\nDie Diskette ist nicht in Ordnung."),
                  U("Prüfen nach dem Schreiben"), wxOK | wxCENTRE | wxICON_ERROR, this);
-    return false;
 }
 
 void Project2Frm::Mnusicherungen1401Click(wxCommandEvent&) {

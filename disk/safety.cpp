@@ -77,7 +77,7 @@ std::string default_safety_dir() {
 }
 
 SafetyResult make_safety_copy(SectorDevice& src, const std::string& dir, const std::string& drive_label,
-                              std::time_t now, int keep) {
+                              std::time_t now, int keep, const Progress& progress) {
     SafetyResult res;
     unsigned char sec[SECTOR_SIZE];
     if (!src.read(0, sec)) {
@@ -89,7 +89,17 @@ SafetyResult make_safety_copy(SectorDevice& src, const std::string& dir, const s
         res.status = SafetyStatus::NotZov;
         return res;
     }
-    const ReadResult r = read_disk(src, g->floppy_typ);
+    // The index and the copy are one pass for the progress: the index first, then every sector.
+    const int total = g->total_sectors;
+    bool stop = false;
+    const ReadResult r = read_disk(src, g->floppy_typ, nullptr, [&](int, int) {
+        if (progress && !progress(0, total)) stop = true;
+        return !stop;
+    });
+    if (stop) {
+        res.status = SafetyStatus::Cancelled;
+        return res;
+    }
     if (!r.ok) {
         res.status = SafetyStatus::Unreadable;
         return res;
@@ -103,6 +113,10 @@ SafetyResult make_safety_copy(SectorDevice& src, const std::string& dir, const s
     unsigned char marker[SECTOR_SIZE];
     make_unreadable_marker(marker);
     for (int L = 0; L < g->total_sectors; ++L) {
+        if (progress && !progress(L, total)) {
+            res.status = SafetyStatus::Cancelled;
+            return res;
+        }
         unsigned char* dst = image.data() + static_cast<size_t>(L) * SECTOR_SIZE;
         if (!src.read(L, dst)) std::memcpy(dst, marker, SECTOR_SIZE);
     }
@@ -148,6 +162,8 @@ std::string describe(const SafetyResult& r) {
             return "Keine Sicherung: keine Zov-Diskette.";
         case SafetyStatus::Unreadable:
             return "Keine Sicherung: die Diskette kann nicht gelesen werden.";
+        case SafetyStatus::Cancelled:
+            return "Keine Sicherung: abgebrochen.";
         case SafetyStatus::Failed:
             break;
     }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/progress.h"
 #include "disk/sector_device.h"
 
 namespace zov {
@@ -22,7 +23,7 @@ constexpr int SAFETY_KEEP = 50;
 // $XDG_DATA_HOME/zovfloppy/sicherung, else ~/.local/share/zovfloppy/sicherung.
 std::string default_safety_dir();
 
-enum class SafetyStatus { Saved, Empty, NotZov, Unreadable, Failed };
+enum class SafetyStatus { Saved, Empty, NotZov, Unreadable, Failed, Cancelled };
 
 struct SafetyResult {
     SafetyStatus status = SafetyStatus::Failed;
@@ -31,8 +32,9 @@ struct SafetyResult {
     std::string error;  // Failed: short German reason
 };
 
+// progress(done, total) while the disk is read; false stops the copy (status Cancelled, nothing kept).
 SafetyResult make_safety_copy(SectorDevice& src, const std::string& dir, const std::string& drive_label,
-                              std::time_t now, int keep = SAFETY_KEEP);
+                              std::time_t now, int keep = SAFETY_KEEP, const Progress& progress = {});
 
 // The copies in `dir`, newest first (full paths).
 std::vector<std::string> list_safety_copies(const std::string& dir);

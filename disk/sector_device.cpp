@@ -1,32 +1,109 @@
 #include "disk/sector_device.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "disk/FloppyDisk.h"
+#include "app/fileio.h"
 #include "disk/layout.h"
 
 namespace zov {
 
+bool is_write_protected_error(int err) { return err == EROFS || err == EACCES || err == EPERM; }
+
+int open_disk_path(const std::string& path, bool write, int* err) {
+    int e = 0;
+    int& out = err ? *err : e;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        out = errno;
+        return -1;
+    }
+    int flags = (write ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    const bool block = S_ISBLK(st.st_mode);
+    if (block) flags |= O_EXCL;  // exclusive open of a block device (fails while in use)
+    int fd;
+    if (S_ISREG(st.st_mode) && write) {
+        // An image file to write: a read-only file or file system is told as such; otherwise
+        // locked by the rule of every writer (the path must still name the locked file),
+        // without waiting for another program.
+        if (::access(path.c_str(), W_OK) != 0 && is_write_protected_error(errno)) {
+            out = errno;
+            return -1;
+        }
+        FileLock lk;
+        if (lk.lock(path, nullptr, 0) != FileLock::Result::Locked) {
+            out = EBUSY;
+            return -1;
+        }
+        fd = lk.take();
+    } else {
+        do fd = ::open(path.c_str(), flags);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            out = errno;
+            return -1;
+        }
+        if (!block && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            out = errno;
+            ::close(fd);
+            return -1;
+        }
+    }
+    out = 0;
+    return fd;
+}
+
 PathDevice::PathDevice(std::string path) : path_(std::move(path)) {}
 
+PathDevice::~PathDevice() { reset(); }
+
+bool PathDevice::open(bool write) {
+    if (fd_ >= 0 && (write_ || !write)) return true;
+    // A read-only handle that is to write: the lock is given up and taken again with the new
+    // handle (two handles of one process would lock each other out).
+    reset();
+    fd_ = open_disk_path(path_, write, &err_);
+    write_ = write && fd_ >= 0;
+    return fd_ >= 0;
+}
+
 bool PathDevice::read(int L, unsigned char* buf512) {
-    if (L < 0) return false;
-    const CHS c = linear_to_chs(L);
-    return CFloppyDisk::ReadFloppyDisk(buf512, c.cylinder, c.sector, c.head, path_.c_str()) == 0;
+    if (L < 0 || !open(false)) return false;
+    const off_t off = static_cast<off_t>(L) * SECTOR_SIZE;
+    size_t done = 0;
+    while (done < SECTOR_SIZE) {
+        const ssize_t n = pread(fd_, buf512 + done, SECTOR_SIZE - done, off + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;  // error, or at/past the end of an image
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 bool PathDevice::write(int L, const unsigned char* buf512) {
-    if (L < 0) return false;
-    const CHS c = linear_to_chs(L);
-    return CFloppyDisk::WriteFloppyDisk(buf512, c.cylinder, c.sector, c.head, path_.c_str()) == 0;
+    if (L < 0 || !open(true)) return false;
+    const off_t off = static_cast<off_t>(L) * SECTOR_SIZE;
+    size_t done = 0;
+    while (done < SECTOR_SIZE) {
+        const ssize_t n = pwrite(fd_, buf512 + done, SECTOR_SIZE - done, off + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }
 
-bool PathDevice::flush() {
-    if (CFloppyDisk::OpenFloppyDisk(path_.c_str()) < 0) return false;
-    return CFloppyDisk::FlushFloppyDisk() == 0;
-}
+bool PathDevice::flush() { return open(false) && fsync(fd_) == 0; }
 
-void PathDevice::reset() { CFloppyDisk::ResetDisk(path_.c_str()); }
+void PathDevice::reset() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    fd_ = -1;
+    write_ = false;
+}
 
 bool MemoryDevice::read(int L, unsigned char* buf512) {
     if (L < 0 || fail_read.count(L)) return false;

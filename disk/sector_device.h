@@ -14,18 +14,36 @@ struct SectorDevice {
     virtual void reset() {}    // drop the open access (ResetDisk)
 };
 
-// A drive or image file through CFloppyDisk's process-wide handle.
+// Opens a drive or image file for sector access: read-only to read, read-write to write;
+// existing ones only, and always exclusively (O_EXCL on block devices, an exclusive flock on
+// other files, taken without waiting). -1 on failure with the errno in `*err` (EBUSY when
+// another program holds the lock).
+int open_disk_path(const std::string& path, bool write, int* err);
+// True when a failed open for writing was refused because the medium or file is read-only.
+bool is_write_protected_error(int err);
+
+// A drive or image file with a handle of its own: opened on the first access (read-only until
+// the first write, which opens it again read-write), closed by reset() and when the device ends.
 class PathDevice : public SectorDevice {
   public:
     explicit PathDevice(std::string path);
+    ~PathDevice() override;
+    PathDevice(const PathDevice&) = delete;
+    PathDevice& operator=(const PathDevice&) = delete;
     bool read(int L, unsigned char* buf512) override;
     bool write(int L, const unsigned char* buf512) override;
     bool flush() override;  // opens the path if needed, then fsync
     void reset() override;
+    // Opens the path now (read-write when `write`); false with the errno in last_error().
+    bool open(bool write);
     const std::string& path() const { return path_; }
+    int last_error() const { return err_; }
 
   private:
     std::string path_;
+    int fd_ = -1;
+    bool write_ = false;
+    int err_ = 0;
 };
 
 // A disk held in memory, with sectors whose reads or writes fail on purpose.

@@ -66,14 +66,20 @@ std::map<int, std::vector<std::string>> sector_owners(SectorDevice& disk) {
 }
 
 VerifyResult verify_written(SectorDevice& dev, const std::string& path,
-                            const std::map<int, SectorBytes>& written, int floppy_typ) {
+                            const std::map<int, SectorBytes>& written, int floppy_typ,
+                            const Progress& progress) {
     VerifyResult res;
     dev.reset();
     drop_cached_pages(path);
     std::map<int, std::vector<std::string>> owners;
     bool owners_known = false;
     unsigned char buf[512];
+    const int total = static_cast<int>(written.size());
     for (const auto& [L, bytes] : written) {
+        if (progress && !progress(res.compared, total)) {
+            res.cancelled = true;
+            break;
+        }
         ++res.compared;
         const bool ok = dev.read(L, buf);
         if (ok && std::memcmp(buf, bytes.data(), 512) == 0) continue;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/progress.h"
 #include "disk/sector_device.h"
 
 namespace zov {
@@ -42,6 +43,7 @@ struct VerifyProblem {
 
 struct VerifyResult {
     int compared = 0;
+    bool cancelled = false;  // stopped on request before every sector was compared
     std::vector<VerifyProblem> problems;
     bool ok() const { return problems.empty(); }
 };
@@ -53,8 +55,10 @@ std::map<int, std::vector<std::string>> sector_owners(SectorDevice& disk);
 // Reads back every recorded sector through `dev` and compares. `path` names the drive or image
 // behind `dev` so that its cached pages can be dropped first (empty: nothing to drop).
 // `floppy_typ` (1 or 2) names the programs when the boot sector was not among the written sectors.
+// progress(n, total) after each sector; false stops the comparison (`cancelled`).
 VerifyResult verify_written(SectorDevice& dev, const std::string& path,
-                            const std::map<int, SectorBytes>& written, int floppy_typ);
+                            const std::map<int, SectorBytes>& written, int floppy_typ,
+                            const Progress& progress = {});
 
 // Asks the system to forget what it caches of the file or device at `path`, so that the next
 // read comes from the medium.

@@ -46,8 +46,19 @@ std::string read_text(const std::string& path) {
 
 class Cli : public ::testing::Test {
   protected:
+    // Safety copies and the program's configuration live in the scratch folder.
+    Cli() {
+        setenv("XDG_DATA_HOME", (dir.path() + "/.local/share").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir.path() + "/.config").c_str(), 1);
+    }
     zovtest::ScratchDir dir;
     std::string p(const std::string& name) const { return dir.file(name); }
+    std::string safety_dir() const { return dir.path() + "/.local/share/zovfloppy/sicherung"; }
+    // Writes the program's configuration file with `lines`.
+    void config(const std::string& lines) {
+        mkdir(p(".config").c_str(), 0755);
+        spit(p(".config/Zov Floppy.conf"), std::vector<unsigned char>(lines.begin(), lines.end()));
+    }
 
     // Runs zovdisk with `args`; stdout and stderr are captured through files (stdout goes to
     // `stdout_path` when given). A run that takes longer than `limit` seconds is killed and
@@ -347,14 +358,13 @@ TEST_F(Cli, PutRefusesBadFilesAndLeavesTheDiskAlone) {
         {"TEST", ok, "Unbekannte Dateiendung"},
         {"TESTprog", ok, "Unbekannte Dateiendung"},
         {"HUGE.prog", program_of_size(145, 1), "zu gross"},
-        {"ODD.prog", std::vector<unsigned char>(200, ' '), "ganzen Sätzen"},
     };
     for (const Case& c : cases) {
         const std::string f = file(c.name, c.bytes);
         Outcome r = run({"put", img, f});
         EXPECT_EQ(r.rc, 1) << c.name;
         EXPECT_TRUE(has(r.err, c.expect)) << c.name << ": " << r.err;
-        EXPECT_TRUE(has(r.err, f) || has(r.err, "Datei HUGE") || has(r.err, "Datei ODD")) << r.err;
+        EXPECT_TRUE(has(r.err, f) || has(r.err, "Datei HUGE")) << r.err;
         EXPECT_EQ(slurp(img), before) << c.name;
     }
     Outcome twice = run({"put", img, file("X.prog", ok), file("x.uprog", ok)});
@@ -603,7 +613,8 @@ TEST_F(Cli, EmulatorSlotWriteListAndReadBack) {
     w.entries = {ContainerEntry{"WELLE", 1, program("N10 G1 X5\n")},
                  ContainerEntry{"NUT", 2, program("N5\n", 2)}};
     ASSERT_TRUE(save_container(p("auftrag.prj"), w));
-    // Slot 3 holds no image yet: writing makes a formatted 1.44MB one first.
+    // Slot 3 holds no image yet: writing makes a formatted one of the program's size setting.
+    config("1.44MB=x\n");
     EXPECT_TRUE(has(run({"ls", stick + "@3"}).err, "Slot 3 ist leer"));
     Outcome wr = run({"write", p("auftrag.prj"), stick + "@3"});
     ASSERT_EQ(wr.rc, 0) << wr.err;
@@ -630,6 +641,90 @@ TEST_F(Cli, EmulatorSlotWriteListAndReadBack) {
     EXPECT_EQ(on_stick, (std::set<std::string>{"DSKA0001.IMG", "DSKA0003.IMG"})) << "no temporary file left";
     EXPECT_EQ(run({"slots", p("auftrag.prj")}).rc, 1) << "not a folder";
     EXPECT_EQ(run({"ls", stick + "@1000"}).rc, 1) << "no slot beyond 999";
+}
+
+// The safety copies of the writing commands: before each change of a disk that holds programs,
+// the disk as it was, in the program's folder of safety copies.
+TEST_F(Cli, WritingCommandsKeepSafetyCopiesOfDisksWithPrograms) {
+    const std::string img = make_disk("d.img", 2, {wf("ALT", program("N1\n"))});
+    Container c;
+    c.entries = {ContainerEntry{"NEU", 1, program("N2\n")}};
+    ASSERT_TRUE(save_container(p("p.prj"), c));
+    const std::vector<std::vector<std::string>> commands = {
+        {"put", img, file("ZWEI.prog", program("N3\n"))},
+        {"rm", img, "ALT"},
+        {"write", p("p.prj"), img},
+        {"format", img, "--size", "720k"},
+    };
+    std::vector<std::vector<unsigned char>> before;
+    for (const auto& cmd : commands) {
+        before.push_back(slurp(img));
+        Outcome r = run(cmd);
+        ASSERT_EQ(r.rc, 0) << cmd[0] << ": " << r.err;
+    }
+    auto kept = [&] {
+        std::vector<std::string> names;
+        if (DIR* d = opendir(safety_dir().c_str())) {
+            while (dirent* e = readdir(d))
+                if (e->d_name[0] != '.') names.push_back(e->d_name);
+            closedir(d);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> copies = kept();
+    ASSERT_EQ(copies.size(), 4u);
+    // Copies made within one second carry a number, so they are compared as a set.
+    std::vector<std::vector<unsigned char>> contents;
+    for (const std::string& name : copies) {
+        EXPECT_TRUE(has(name, "_d_img")) << name;
+        contents.push_back(slurp(safety_dir() + "/" + name));
+    }
+    std::sort(contents.begin(), contents.end());
+    std::sort(before.begin(), before.end());
+    EXPECT_TRUE(contents == before) << "each copy is the disk before one of the commands";
+    // An empty disk has nothing to keep.
+    Outcome r = run({"put", img, p("ZWEI.prog")});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(kept(), copies);
+}
+
+// Slot images: a new one takes the size of the "1.44MB" setting, as in the program; a write that
+// fails leaves no image behind; a program that is not whole records is written as in the program.
+TEST_F(Cli, SlotImagesAndRecordsFollowTheProgramsRules) {
+    mkdir(p("stick").c_str(), 0755);
+    const std::string stick = p("stick");
+    Container big;
+    for (int i = 0; i < 44; ++i)  // 44 x 8 units: more than a 720k disk holds
+        big.entries.push_back(ContainerEntry{"F" + std::to_string(i), 1, program_of_size(128, i)});
+    ASSERT_TRUE(save_container(p("big.prj"), big));
+    Outcome r = run({"write", p("big.prj"), stick + "@5"});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(has(r.err, "passt nicht")) << r.err;
+    EXPECT_LT(file_size(stick + "/DSKA0005.IMG"), 0) << "a failed write makes no slot image";
+
+    Container odd;
+    std::vector<unsigned char> prog126 = program("N1\n");
+    prog126.resize(126, ' ');
+    odd.entries = {ContainerEntry{"KURZ", 1, prog126}};
+    ASSERT_TRUE(save_container(p("odd.prj"), odd));
+    for (const char* setting : {"", "1.44MB= \n", "1.44MB=x\n"}) {
+        config(setting);
+        const std::string slot = std::string(setting) == "1.44MB=x\n" ? "@7" : "@6";
+        unlink((stick + "/DSKA000" + slot.substr(1) + ".IMG").c_str());
+        r = run({"write", p("odd.prj"), stick + slot});
+        ASSERT_EQ(r.rc, 0) << setting << r.err;
+        EXPECT_EQ(file_size(stick + "/DSKA000" + slot.substr(1) + ".IMG"), slot == "@7" ? 1474560 : 737280)
+            << setting;
+    }
+    // The 126 bytes come back as their record: followed by two zero bytes.
+    ASSERT_EQ(run({"read", stick + "@7", p("back.prj")}).rc, 0);
+    Container back;
+    ASSERT_EQ(load_container(p("back.prj"), back), ContainerError::None);
+    ASSERT_EQ(back.entries.size(), 1u);
+    std::vector<unsigned char> expect = prog126;
+    expect.resize(128, 0);
+    EXPECT_EQ(back.entries[0].data, expect);
 }
 
 TEST_F(Cli, LoopDeviceStandsInForAUsbFloppyDrive) {

@@ -24,6 +24,7 @@
 #include "disk/laufwerk_ch.h"
 #include "disk/layout.h"
 #include "disk/reader.h"
+#include "disk/safety.h"
 #include "disk/writer.h"
 #include "project/container.h"
 #include "project/projekt.h"
@@ -413,13 +414,15 @@ TEST_F(DiskTest, ReadingRefusesImageOfWrongSize) {
 // shown while it exists, so that a run on an image file lasts long enough to be cancelled.
 class CancelAt {
   public:
-    explicit CancelAt(int value) : value_(value) {
+    // `phase`: only a progress window whose text starts so (one phase of a run) is cancelled.
+    explicit CancelAt(int value, const wxString& phase = wxString()) : value_(value), phase_(phase) {
         DiskProgress::interval = std::chrono::milliseconds(0);
         DiskProgress::delay = std::chrono::milliseconds(0);
         timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
             for (wxWindow* w : wxTopLevelWindows) {
                 wxProgressDialog* p = dynamic_cast<wxProgressDialog*>(w);
                 if (!p || pressed || p->GetValue() < value_) continue;
+                if (!phase_.empty() && !p->GetMessage().StartsWith(phase_)) continue;
                 wxCommandEvent ev(wxEVT_BUTTON, wxID_CANCEL);
                 ev.SetEventObject(p);
                 p->GetEventHandler()->ProcessEvent(ev);
@@ -437,6 +440,7 @@ class CancelAt {
 
   private:
     int value_;
+    wxString phase_;
     wxTimer timer_;
 };
 
@@ -681,7 +685,7 @@ TEST_F(WriteTest, WritingCanBeCancelled) {
     Project2Frm* f = frame_with_project(entries);
     wxString msg;
     {
-        CancelAt cancel(100);
+        CancelAt cancel(100, U("Bitte warten bis das Projekt"));
         wxTEST_DIALOG(
             send(f, ID_MNU_PRJ_AUFDISKETTE_1049),
             ExpectMsgStart(U("Das Schreiben wurde abgebrochen. Auf der Diskette stehen nur die ersten "),
@@ -715,6 +719,37 @@ TEST_F(WriteTest, WritingCanBeCancelled) {
     ASSERT_FALSE(l.empty());
     EXPECT_EQ("Index schreiben Ende", l.back());
 }
+
+#ifdef ZOVDISK_PATH
+// "auf Diskette speichern" in the window and `zovdisk write` of the same project onto the same
+// disk: the same disk afterwards, and the same safety copy of it in the same folder. A program
+// that is not whole records is written by both.
+TEST_F(WriteTest, WindowAndZovdiskWriteTheSameDisk) {
+    make_image(img, 2, {wf("OLD", 1, prog(2, 9)), wf("ALT", 2, prog(20, 8))});
+    const std::string img2 = dir + "/disk2.img";
+    zovtest::spit(img2, bytes_of(img));
+    const std::vector<unsigned char> before = bytes_of(img);
+    std::vector<unsigned char> kurz = prog(1, 3);
+    kurz.resize(126);
+    select_image(img);
+    Project2Frm* f = frame_with_project({entry("KURZ", 1, kurz), entry("TASCHE", 2, prog(70, 4))});
+    send(f, ID_MNU_PRJ_AUFDISKETTE_1049);
+    pump();
+    EXPECT_TRUE(
+        f->WxStatusBar1->GetStatusText(1).StartsWith(U("Diskette geschrieben... Sicherung gespeichert: ")))
+        << f->WxStatusBar1->GetStatusText(1);
+    const std::string cmd = std::string(ZOVDISK_PATH) + " write '" + dir + "/test.prj' '" + img2 + "'";
+    ASSERT_EQ(0, std::system(cmd.c_str()));
+    EXPECT_TRUE(bytes_of(img) == bytes_of(img2)) << "both front ends write the same disk";
+    EXPECT_TRUE(bytes_of(img) != before);
+
+    const std::string copies = f->safety_dir();
+    EXPECT_EQ(0u, copies.rfind(dir, 0)) << copies;
+    const std::vector<std::string> kept = zov::list_safety_copies(copies);
+    ASSERT_EQ(2u, kept.size());
+    for (const std::string& k : kept) EXPECT_TRUE(bytes_of(k) == before) << k;
+}
+#endif
 
 TEST_F(WriteTest, UnformattedDiskIsRefused) {
     spit(img, std::string(1474560, '\0'));

@@ -1,0 +1,463 @@
+#include "disk/operations.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/fileio.h"
+#include "app/strutil.h"
+#include "disk/emulator.h"
+#include "disk/layout.h"
+#include "disk/reader.h"
+#include "disk/retry.h"
+
+namespace zov {
+
+std::string DiskTarget::label() const {
+    if (kind == TargetKind::Drive) return path == "/dev/fd1" ? "b" : "a";
+    if (kind == TargetKind::Slot) return "slot" + std::to_string(slot);
+    return base_name(path);
+}
+
+DiskTarget drive_target(char letter) {
+    DiskTarget t;
+    t.kind = TargetKind::Drive;
+    t.path = letter == 'b' || letter == 'B' ? "/dev/fd1" : "/dev/fd0";
+    return t;
+}
+
+DiskTarget usb_drive_target(const std::string& device) {
+    DiskTarget t;
+    t.kind = TargetKind::UsbDrive;
+    t.path = device;
+    return t;
+}
+
+DiskTarget image_target(const std::string& path) {
+    DiskTarget t;
+    t.kind = TargetKind::Image;
+    t.path = path;
+    return t;
+}
+
+DiskTarget slot_target(const std::string& folder, int slot) {
+    DiskTarget t;
+    t.kind = TargetKind::Slot;
+    t.folder = folder;
+    t.slot = slot;
+    t.path = slot_image_path(folder, slot);
+    return t;
+}
+
+DiskTarget parse_disk_arg(const std::string& arg) {
+    if (arg == "a:" || arg == "A:") return drive_target('a');
+    if (arg == "b:" || arg == "B:") return drive_target('b');
+    struct stat st;
+    const bool exists = stat(arg.c_str(), &st) == 0;
+    std::string dir;
+    int slot = 0;
+    if (!exists && parse_slot_arg(arg, dir, slot)) return slot_target(dir, slot);
+    if (exists && S_ISBLK(st.st_mode)) return usb_drive_target(arg);
+    return image_target(arg);
+}
+
+int format_typ_from_setting(const std::string& value) { return value == "x" ? 2 : 1; }
+
+namespace {
+
+// The disk a writing run works on: a drive through a device of its own, or an image file held in
+// memory under its lock and replaced as a whole at the end.
+class Medium {
+  public:
+    // `create_typ`: a missing slot image (any missing image when `create_any`) is made formatted
+    // at this size in memory; 0: the image must exist. `any_size`: an image file of another size
+    // is taken as empty (formatting overwrites it).
+    bool open(const DiskTarget& t, int create_typ, bool create_any, bool any_size, OpResult& r) {
+        target_ = t;
+        if (t.is_drive()) {
+            drive_.reset(new PathDevice(t.path));
+            if (!drive_->open(true)) {
+                r.error_no = drive_->last_error();
+                r.status = is_write_protected_error(r.error_no) ? OpStatus::WriteProtected : OpStatus::NoDisk;
+                r.error = io_reason(r.error_no);
+                return false;
+            }
+            rec_.reset(new RecordingDevice(*drive_));
+            return true;
+        }
+        struct stat st;
+        if (stat(t.path.c_str(), &st) != 0) {
+            const int e = errno;
+            if (e != ENOENT || !(create_any || t.kind == TargetKind::Slot) || !create_typ) {
+                r.status = OpStatus::NoDisk;
+                r.error_no = e;
+                r.error = io_reason(e);
+                return false;
+            }
+            // The folder must be there; the image is made only when the run succeeds.
+            const std::string dir = t.kind == TargetKind::Slot ? t.folder : dir_name(t.path);
+            struct stat ds;
+            if (stat(dir.empty() ? "." : dir.c_str(), &ds) != 0 || !S_ISDIR(ds.st_mode)) {
+                r.status = OpStatus::NoDisk;
+                r.error_no = ENOENT;
+                r.error = "Der Ordner ist nicht vorhanden: " + dir;
+                return false;
+            }
+            if (access(dir.empty() ? "." : dir.c_str(), W_OK) != 0) {
+                r.error_no = errno;
+                r.status = is_write_protected_error(r.error_no) ? OpStatus::WriteProtected : OpStatus::NoDisk;
+                r.error = io_reason(r.error_no);
+                return false;
+            }
+            if (lock_.lock(t.path, &r.error) == FileLock::Result::Locked) {
+                // Another writer made it meanwhile: take that one as it is.
+                return load(t, any_size, r);
+            }
+            created_ = true;
+            mem_ = MemoryDevice(geometry(create_typ)->total_sectors, EMPTY_BYTE);
+            format_disk(mem_, create_typ);
+            rec_.reset(new RecordingDevice(mem_));
+            return true;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            r.status = OpStatus::NoDisk;
+            r.error_no = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+            r.error = io_reason(r.error_no);
+            return false;
+        }
+        if (access(t.path.c_str(), W_OK) != 0 && is_write_protected_error(errno)) {
+            r.error_no = errno;
+            r.status = OpStatus::WriteProtected;
+            r.error = io_reason(r.error_no);
+            return false;
+        }
+        switch (lock_.lock(t.path, &r.error)) {
+            case FileLock::Result::Locked:
+                break;
+            case FileLock::Result::Missing:
+                r.status = OpStatus::NoDisk;
+                r.error_no = ENOENT;
+                r.error = io_reason(ENOENT);
+                return false;
+            case FileLock::Result::Failed:
+                r.status = OpStatus::NoDisk;
+                r.error_no = lock_.busy() ? EBUSY : EIO;
+                return false;
+        }
+        return load(t, any_size, r);
+    }
+
+    // The disk as it is now.
+    SectorDevice& current() { return drive_ ? static_cast<SectorDevice&>(*drive_) : mem_; }
+    // Writes through here are recorded for the verify.
+    RecordingDevice& device() { return *rec_; }
+    bool created() const { return created_; }
+    bool in_memory() const { return !drive_; }
+    long long image_size() const {
+        return drive_ ? -1 : wrong_size_ >= 0 ? wrong_size_ : static_cast<long long>(mem_.bytes.size());
+    }
+    // Formatting starts from nothing: the memory image becomes an empty disk of `typ`.
+    void start_empty(int typ) {
+        mem_ = MemoryDevice(geometry(typ)->total_sectors, 0);
+        wrong_size_ = -1;
+    }
+
+    // Replaces the image file; drives are written already.
+    bool commit(OpResult& r) {
+        if (drive_) return true;
+        AtomicFileWriter w;
+        int fd = -1;
+        if (!w.open(target_.path, &r.error) || !w.append(mem_.bytes.data(), mem_.bytes.size(), &r.error) ||
+            !w.commit(&r.error, &lock_, &fd)) {
+            r.status = OpStatus::CommitFailed;
+            return false;
+        }
+        lock_.adopt(fd);
+        created_ = false;
+        return true;
+    }
+
+    // Reads back every written sector from the medium.
+    VerifyResult verify(int typ, const Progress& progress) {
+        if (drive_) return verify_written(*drive_, target_.path, rec_->written, typ, progress);
+        drop_cached_pages(target_.path);
+        MemoryDevice file;
+        if (!read_file(target_.path, file.bytes)) file.bytes.clear();
+        return verify_written(file, "", rec_->written, typ, progress);
+    }
+
+    void close() {
+        if (drive_) drive_->reset();
+    }
+
+  private:
+    bool load(const DiskTarget& t, bool any_size, OpResult& r) {
+        struct stat st;
+        if (fstat(lock_.fd(), &st) != 0) {
+            r.status = OpStatus::NoDisk;
+            r.error_no = errno;
+            return false;
+        }
+        r.size = static_cast<long long>(st.st_size);
+        if (!geometry_for_size(r.size)) {
+            if (!any_size) {
+                r.status = OpStatus::WrongSize;
+                return false;
+            }
+            wrong_size_ = r.size;
+            mem_ = MemoryDevice();
+            rec_.reset(new RecordingDevice(mem_));
+            return true;
+        }
+        if (!read_file(t.path, mem_.bytes, &r.error, static_cast<size_t>(st.st_size)) ||
+            !geometry_for_size(static_cast<long long>(mem_.bytes.size()))) {
+            r.status = OpStatus::NoDisk;
+            r.error_no = EIO;
+            return false;
+        }
+        rec_.reset(new RecordingDevice(mem_));
+        return true;
+    }
+
+    DiskTarget target_;
+    std::unique_ptr<PathDevice> drive_;
+    MemoryDevice mem_;
+    std::unique_ptr<RecordingDevice> rec_;
+    FileLock lock_;
+    bool created_ = false;
+    long long wrong_size_ = -1;
+};
+
+Progress phase_progress(OpObserver* obs, OpPhase phase, bool* cancelled) {
+    if (!obs) return {};
+    return [obs, phase, cancelled](int done, int total) {
+        if (obs->progress(phase, done, total)) return true;
+        *cancelled = true;
+        return false;
+    };
+}
+
+int boot_typ(SectorDevice& dev) {
+    unsigned char sec[SECTOR_SIZE];
+    if (!dev.read(0, sec)) return 0;
+    return recognise_boot_sector(sec);
+}
+
+// The safety copy before a write; false when the run must not go on (`r` says why).
+bool keep_safety_copy(Medium& m, const DiskTarget& t, const DiskPolicy& p, OpObserver* obs, OpResult& r) {
+    if (p.safety_dir.empty() || m.created()) return true;
+    bool cancelled = false;
+    r.safety = make_safety_copy(m.current(), p.safety_dir, t.label(), p.now ? p.now : std::time(nullptr),
+                                p.safety_keep, phase_progress(obs, OpPhase::Safety, &cancelled));
+    if (r.safety.status == SafetyStatus::Cancelled) {
+        r.status = OpStatus::Cancelled;
+        r.phase = OpPhase::Safety;
+        return false;
+    }
+    if (r.safety.status == SafetyStatus::Failed) {
+        r.status = OpStatus::SafetyCopyFailed;
+        return false;
+    }
+    return true;
+}
+
+// Replaces the image and reads the written sectors back; sets `r` on failure.
+void finish(Medium& m, const DiskPolicy& p, OpObserver* obs, int typ, OpResult& r) {
+    if (!m.commit(r)) return;
+    if (!p.verify) return;
+    bool cancelled = false;
+    r.verify = m.verify(typ, phase_progress(obs, OpPhase::Verify, &cancelled));
+    r.verified = !r.verify.cancelled;
+    if (r.verify.cancelled) {
+        r.status = OpStatus::Cancelled;
+        r.phase = OpPhase::Verify;
+    } else if (!r.verify.ok()) {
+        r.status = OpStatus::VerifyFailed;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+OpResult run_write(const DiskTarget& t, const DiskPolicy& p, std::vector<WriteFile> files,
+                   const EditFiles* edit, OpObserver* obs, bool check_data) {
+    OpResult r;
+    Medium m;
+    if (!m.open(t, p.new_slot_typ, false, false, r)) return r;
+    r.floppy_typ = boot_typ(m.current());
+    if (r.floppy_typ == 0) {
+        r.status = OpStatus::NotFormatted;
+        return r;
+    }
+    // The disk's problems: never written in another layout or over an unreadable index; others
+    // only when the observer accepts them.
+    DiskCheck c;
+    if (edit) {
+        const ReadResult disk = read_disk(m.current(), r.floppy_typ);
+        c = check_disk(m.current(), m.image_size(), &disk);
+        for (const DiskProblem& pr : c.problems) (blocks_rewrite(pr) ? r.blocking : r.passable).push_back(pr);
+        if (r.blocking.empty() && !(*edit)(disk, files)) {
+            r.status = OpStatus::Declined;
+            return r;
+        }
+    } else {
+        c = check_data ? check_disk(m.current(), m.image_size())
+                       : check_disk_layout(m.current(), m.image_size());
+        for (const DiskProblem& pr : c.problems) (blocks_rewrite(pr) ? r.blocking : r.passable).push_back(pr);
+    }
+    if (!r.blocking.empty()) {
+        r.status = OpStatus::DiskProblems;
+        return r;
+    }
+    r.plan = plan_write(files, r.floppy_typ);
+    if (!r.plan.fits()) {
+        r.status = OpStatus::DoesNotFit;
+        return r;
+    }
+    if (!r.passable.empty() && !(obs && obs->accept_problems(r.passable))) {
+        r.status = OpStatus::DiskProblems;
+        return r;
+    }
+    if (obs && !obs->before_safety_copy()) {
+        r.status = OpStatus::Declined;
+        return r;
+    }
+    if (!keep_safety_copy(m, t, p, obs, r)) return r;
+    if (obs) obs->writing(r.floppy_typ);
+    bool cancelled = false;
+    r.write = write_disk(m.device(), r.floppy_typ, files, obs ? obs->write_events() : nullptr,
+                         phase_progress(obs, OpPhase::Write, &cancelled));
+    switch (r.write.status) {
+        case WriteStatus::Ok:
+            finish(m, p, obs, r.floppy_typ, r);
+            break;
+        case WriteStatus::Cancelled:
+            // The files written so far are the disk's content, on an image file as on a drive;
+            // a slot keeps its image as it was.
+            r.status = OpStatus::Cancelled;
+            r.phase = OpPhase::Write;
+            if (m.in_memory() && t.kind != TargetKind::Slot && !m.commit(r)) return r;
+            break;
+        default:
+            // A drive is written in place; an image or slot keeps what it was.
+            r.status = OpStatus::WriteFailed;
+            if (!m.in_memory()) {
+                OpResult v;
+                finish(m, p, obs, r.floppy_typ, v);
+                r.verify = v.verify;
+                r.verified = v.verified;
+            }
+            break;
+    }
+    m.close();
+    return r;
+}
+
+}  // namespace
+
+OpResult write_project(const DiskTarget& t, const DiskPolicy& p, const std::vector<WriteFile>& files,
+                       OpObserver* obs, bool check_data) {
+    return run_write(t, p, files, nullptr, obs, check_data);
+}
+
+OpResult update_disk(const DiskTarget& t, const DiskPolicy& p, const EditFiles& edit, OpObserver* obs) {
+    return run_write(t, p, {}, &edit, obs, true);
+}
+
+OpResult format_target(const DiskTarget& t, const DiskPolicy& p, int floppy_typ, OpObserver* obs) {
+    OpResult r;
+    r.floppy_typ = floppy_typ;
+    if (!geometry(floppy_typ)) {
+        r.status = OpStatus::WriteFailed;
+        r.format.status = FormatStatus::BadType;
+        return r;
+    }
+    Medium m;
+    if (!m.open(t, floppy_typ, true, p.overwrite_any_file, r)) return r;
+    if (obs && !obs->before_safety_copy()) {
+        r.status = OpStatus::Declined;
+        return r;
+    }
+    if (!keep_safety_copy(m, t, p, obs, r)) return r;
+    if (m.in_memory()) m.start_empty(floppy_typ);
+    if (obs) obs->writing(r.floppy_typ);
+    bool cancelled = false;
+    r.format = format_disk(m.device(), floppy_typ, phase_progress(obs, OpPhase::Write, &cancelled));
+    if (r.format.status == FormatStatus::Aborted) {
+        r.status = OpStatus::Cancelled;  // an image keeps what it was
+    } else if (r.format.status != FormatStatus::Ok) {
+        r.status = OpStatus::WriteFailed;
+    } else {
+        finish(m, p, obs, floppy_typ, r);
+    }
+    m.close();
+    return r;
+}
+
+OpResult write_image_to(const DiskTarget& t, const DiskPolicy& p, const std::string& image, OpObserver* obs) {
+    OpResult r;
+    std::vector<unsigned char> bytes;
+    r.size = file_size(image);
+    const Geometry* g = geometry_for_size(r.size);
+    if (!g) {
+        r.status = OpStatus::WrongSize;
+        r.image.status = ImageStatus::WrongSize;
+        r.image.size = r.size;
+        return r;
+    }
+    if (!read_file(image, bytes, &r.image.error, static_cast<size_t>(r.size)) ||
+        !geometry_for_size(static_cast<long long>(bytes.size()))) {
+        r.status = OpStatus::WriteFailed;
+        r.image.status = ImageStatus::CannotCreateTarget;
+        return r;
+    }
+    r.floppy_typ = g->floppy_typ;
+    Medium m;
+    if (!m.open(t, g->floppy_typ, false, true, r)) return r;
+    if (obs && !obs->before_safety_copy()) {
+        r.status = OpStatus::Declined;
+        return r;
+    }
+    if (!keep_safety_copy(m, t, p, obs, r)) return r;
+    if (m.in_memory()) m.start_empty(g->floppy_typ);
+    if (obs) obs->writing(r.floppy_typ);
+    bool cancelled = false;
+    r.image = write_image_bytes(bytes, m.device(), phase_progress(obs, OpPhase::Write, &cancelled));
+    if (r.image.status == ImageStatus::Aborted) {
+        r.status = OpStatus::Cancelled;
+    } else if (r.image.status != ImageStatus::Ok) {
+        r.status = OpStatus::WriteFailed;
+    } else {
+        finish(m, p, obs, g->floppy_typ, r);
+    }
+    m.close();
+    return r;
+}
+
+std::unique_ptr<SectorDevice> open_for_reading(const DiskTarget& t, OpStatus* status, int* error_no,
+                                               long long* size) {
+    struct Reading : SectorDevice {
+        explicit Reading(const std::string& path, bool retry) : dev(path), retrying(dev), retry(retry) {}
+        bool read(int L, unsigned char* buf512) override {
+            return retry ? retrying.read(L, buf512) : dev.read(L, buf512);
+        }
+        bool write(int, const unsigned char*) override { return false; }
+        bool flush() override { return dev.flush(); }
+        void reset() override { dev.reset(); }
+        PathDevice dev;
+        RetryingDevice retrying;
+        bool retry;
+    };
+    std::unique_ptr<Reading> r(new Reading(t.path, t.is_drive()));
+    if (size) *size = t.is_drive() ? -1 : file_size(t.path);
+    if (!r->dev.open(false)) {
+        if (status) *status = OpStatus::NoDisk;
+        if (error_no) *error_no = r->dev.last_error();
+        return nullptr;
+    }
+    if (status) *status = OpStatus::Ok;
+    return r;
+}
+
+}  // namespace zov
