@@ -321,10 +321,8 @@ int rewrite(const std::string& arg, const DiskTarget& t, const std::vector<Write
         return EXIT_FAIL;
     }
     if (r.status == OpStatus::DoesNotFit) {
-        const std::vector<WriteFile>* list = files;
-        for (int i : r.plan.not_fitting)
-            msg(arg, "Datei " + (list ? (*list)[static_cast<size_t>(i)].name : "Nr. " + fmt_int(i + 1)) +
-                         " passt nicht mehr auf die Diskette; nichts wurde geschrieben");
+        for (const std::string& name : r.not_fitting)
+            msg(arg, "Datei " + name + " passt nicht mehr auf die Diskette; nichts wurde geschrieben");
         return EXIT_FAIL;
     }
     return report_run(arg, r);

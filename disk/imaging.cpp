@@ -172,6 +172,20 @@ ImageResult make_image_from_path(const std::string& source_path, const std::stri
         res.size = stat(source_path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
         return res;
     }
+    int open_err = 0;
+    const int fd = open_disk_path(source_path, false, &open_err);  // not while another program holds it
+    if (fd >= 0) ::close(fd);
+    if (S_ISREG(st.st_mode) && fd >= 0) {
+        // An image file is read whole first, so it can also be its own target.
+        MemoryDevice mem;
+        std::string err;
+        if (!read_file(source_path, mem.bytes, &err, static_cast<size_t>(st.st_size))) {
+            ImageResult res;
+            res.status = ImageStatus::SourceUnreadable;
+            return res;
+        }
+        return make_image(mem, target, progress);
+    }
     PathDevice dev(source_path);
     return make_image(dev, target, progress);
 }

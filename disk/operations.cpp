@@ -205,7 +205,9 @@ class Medium {
                 return false;
             }
             wrong_size_ = r.size;
-            mem_ = MemoryDevice();
+            // Only its first sector is looked at (for the safety copy: no Zov disk).
+            mem_ = MemoryDevice(1, 0);
+            if (pread(lock_.fd(), mem_.bytes.data(), SECTOR_SIZE, 0) != SECTOR_SIZE) mem_ = MemoryDevice();
             rec_.reset(new RecordingDevice(mem_));
             return true;
         }
@@ -312,6 +314,7 @@ OpResult run_write(const DiskTarget& t, const DiskPolicy& p, std::vector<WriteFi
     }
     r.plan = plan_write(files, r.floppy_typ);
     if (!r.plan.fits()) {
+        for (int i : r.plan.not_fitting) r.not_fitting.push_back(files[static_cast<size_t>(i)].name);
         r.status = OpStatus::DoesNotFit;
         return r;
     }

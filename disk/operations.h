@@ -112,6 +112,7 @@ struct OpResult {
     std::string error;  // short German reason from the system, where one was given
     long long size = -1;
     WritePlan plan;
+    std::vector<std::string> not_fitting;  // DoesNotFit: the names of the files that found no room
     std::vector<DiskProblem> blocking, passable;
     SafetyResult safety{SafetyStatus::Empty, "", 0, ""};
     WriteResult write;

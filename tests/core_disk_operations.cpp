@@ -92,7 +92,9 @@ TEST_F(Operations, CancelledInEachPhase) {
         const OpResult s = write_project(image_target(img), policy(), files, &rec);
         EXPECT_EQ(OpStatus::Cancelled, s.status);
         EXPECT_EQ(phase, s.phase);
-        if (phase == OpPhase::Safety) EXPECT_EQ(before, zovtest::slurp(img));
+        if (phase == OpPhase::Safety) {
+            EXPECT_EQ(before, zovtest::slurp(img));
+        }
         if (phase == OpPhase::Verify) {
             MemoryDevice d;
             d.bytes = zovtest::slurp(img);
@@ -112,7 +114,7 @@ TEST_F(Operations, MissingSlotImageIsMadeOnlyBySuccess) {
     EXPECT_EQ(OpStatus::DoesNotFit, write_project(t, pol, too_many).status);
     Recorder rec;
     rec.at = 3;
-    EXPECT_EQ(OpStatus::Cancelled, write_project(t, pol, {wf("A", 9000, 1)}, &rec).status);
+    EXPECT_EQ(OpStatus::Cancelled, write_project(t, pol, {wf("A", 9000, 1), wf("B", 9000, 2)}, &rec).status);
     EXPECT_LT(file_size(t.path), 0) << "no image after a failed or cancelled run";
 
     const OpResult ok = write_project(t, pol, {wf("A", 9000, 1)});
