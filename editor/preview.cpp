@@ -750,7 +750,6 @@ void ToolpathPreview::update_texts() {
     status->SetStatusText(tp.has_start() ? U(lengths_text(tp)) : wxString(), 1);
     status->SetStatusText(tp.has_start() ? U("Bearbeitungszeit " + duration_text(tp.summary.time())) : wxString(),
                           2);
-    status->SetToolTip(tp.has_start() ? U(time_text(tp)) : wxString());
     update_tools();
     wxString text = U(ignored_text(tp));
     wxString tip;
