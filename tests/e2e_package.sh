@@ -176,7 +176,7 @@ expect_completion() {  # expected words ; words...
   got=$(complete_line "$@")
   [ "$got" = "$want" ] || fail "completion of \"$*\": \"$got\", expected \"$want\""
 }
-expect_completion "--help $(echo $commands | tr ' ' '\n' | sort | tr '\n' ' ')" zovdisk ""
+expect_completion "--help --version $(echo $commands | tr ' ' '\n' | sort | tr '\n' ' ')" zovdisk ""
 expect_completion "BOHREN.uprog GROSS.PROG Unterordner WELLE.prog " zovdisk put disk.img ""
 expect_completion "Unterordner Werkstatt.prj " zovdisk prj ls ""
 expect_completion "NEW " zovdisk prj get Werkstatt.prj ""

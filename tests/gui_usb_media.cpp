@@ -270,6 +270,16 @@ TEST_F(SlotTest, FormattingKeepsACopyThatSicherungenReadsBack) {
     EXPECT_TRUE(f->drive_override.empty());
 }
 
+// Entries of a folder other than dot files; -1 when it cannot be read.
+static int visible_entries(const std::string& folder) {
+    DIR* d = opendir(folder.c_str());
+    if (!d) return -1;
+    int entries = 0;
+    while (dirent* e = readdir(d)) entries += e->d_name[0] != '.';
+    closedir(d);
+    return entries;
+}
+
 // A hand-edited "usbslot" that names no slot: "Formatieren" and "auf Diskette speichern" say so
 // and make no image, neither for another slot nor beside the folder.
 TEST_F(SlotTest, SlotNumberOutOfRangeInTheSettingsMakesNoImage) {
@@ -281,12 +291,7 @@ TEST_F(SlotTest, SlotNumberOutOfRangeInTheSettingsMakesNoImage) {
         wxTEST_DIALOG(send(f, ID_MNU_PRJ_AUFDISKETTE_1049), MsgWith(U("Ungültige Slotnummer")));
         pump();
         closeframe();
-        DIR* d = opendir(stick.c_str());
-        ASSERT_TRUE(d);
-        int entries = 0;
-        while (dirent* e = readdir(d)) entries += e->d_name[0] != '.';
-        closedir(d);
-        EXPECT_EQ(0, entries) << "no slot image made";
+        EXPECT_EQ(0, visible_entries(stick)) << "no slot image made";
     }
 }
 
@@ -304,10 +309,5 @@ TEST_F(SlotTest, ImagePathTooLongIsRefusedNotCut) {
     f->settings->Write("virtuellpath", wxString::FromUTF8(image.c_str()));
     wxTEST_DIALOG(send(f, ID_MNU_FORMATIEREN_1005), MsgWith(U("Der Pfad ist zu lang")));
     pump();
-    DIR* d = opendir(folder.c_str());
-    ASSERT_TRUE(d);
-    int entries = 0;
-    while (dirent* e = readdir(d)) entries += e->d_name[0] != '.';
-    closedir(d);
-    EXPECT_EQ(0, entries) << "no image at the first 511 bytes of the path";
+    EXPECT_EQ(0, visible_entries(folder)) << "no image at the first 511 bytes of the path";
 }
