@@ -235,10 +235,10 @@ SafetyResult make_safety_copy(SectorDevice& src, const std::string& dir, const s
     std::vector<Made> made;
     for (Made& m : parse_record(read_all(rec)))
         if (m.name != name && still_made(dir, m)) made.push_back(std::move(m));
-    Made now;
-    now.name = name;
-    now.stamp = file_stamp(path);
-    if (now.stamp.exists) made.push_back(std::move(now));
+    Made fresh;
+    fresh.name = name;
+    fresh.stamp = file_stamp(path);
+    if (fresh.stamp.exists) made.push_back(std::move(fresh));
     const size_t limit = static_cast<size_t>(keep > 0 ? keep : 1);
     size_t drop = made.size() > limit ? made.size() - limit : 0;
     if (keep <= 0) drop = 0;

@@ -73,7 +73,9 @@ RegexSearch::~RegexSearch() = default;
 bool RegexSearch::compile(const std::string& pattern, bool case_sensitiv, std::string* err) {
     re_.reset();
     groups_ = 0;
-    const std::string head = "Ungültiger regulärer Ausdruck \"" + utf8_of(pattern) + "\"";
+    // The pattern as it is quoted: a very long one is cut short.
+    const std::string quoted = pattern.size() > 80 ? utf8_of(pattern.substr(0, 80)) + "..." : utf8_of(pattern);
+    const std::string head = "Ungültiger regulärer Ausdruck \"" + quoted + "\"";
     std::string why = unsupported(pattern);
     if (why.empty()) {
         re2::RE2::Options o;
@@ -91,7 +93,7 @@ bool RegexSearch::compile(const std::string& pattern, bool case_sensitiv, std::s
         }
         switch (re->error_code()) {
             case re2::RE2::ErrorRepeatSize:
-                why = "Wiederholungen über 1000 werden nicht unterstützt.";
+                why = "Wiederholungen über 1000 (auch ineinander geschachtelt) werden nicht unterstützt.";
                 break;
             case re2::RE2::ErrorPatternTooLarge:
                 why = "Der Ausdruck ist zu groß.";
@@ -147,7 +149,9 @@ bool RegexSearch::find(const std::string& text, long start, bool forward, long& 
         len = static_cast<long>(m.len());
         return true;
     }
-    // Backward: the last match of each line, from the line of `start` upwards.
+    // Backward: the last match of each line, from the line of `start` upwards. A line's matches
+    // are taken one after the other as a pass from its start finds them (each behind the one
+    // before), so a line costs one pass, not one search per character.
     const size_t limit = start < 0 ? text.size() + 1 : static_cast<size_t>(start);
     if (limit == 0) return false;
     size_t b = line_start(text, limit - 1 < text.size() ? limit - 1 : text.size());
@@ -161,7 +165,7 @@ bool RegexSearch::find(const std::string& text, long start, bool forward, long& 
             if (mb >= limit) break;
             best = static_cast<long>(mb);
             bestlen = static_cast<long>(m.len());
-            p = mb + 1;
+            p = mb + m.len();
             if (!go_on(text.size() - b, text.size())) return false;
         }
         if (cancelled_) return false;

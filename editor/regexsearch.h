@@ -12,7 +12,8 @@
 // - Without `case_sensitiv` letters are compared without case (Latin-1 letters with umlauts too).
 // - A match never has length 0 (such matches are passed over), so find-next always moves on.
 // - Forward: the first match that begins at an offset after `start` (start -1: anywhere).
-//   Backward: the last match that begins before `start` (start -1: the last one in the text).
+//   Backward: the last match that begins before `start` (start -1: the last one in the text),
+//   of the matches a pass through each line finds one behind the other.
 // - The replacement takes $1..$99 for the groups, $& for the whole match, $` and $' for the
 //   line before and after the match, and $$ for a '$'.
 // - A long search reports its progress (bytes of the text passed of all) through `progress`,

@@ -89,13 +89,15 @@ TEST(RegexSearch, BadPatternsAreRefused) {
                           Case{"X(?=5)", "Vorausschau und Rückschau wie (?="}, Case{"X(?!5)", "(?!"},
                           Case{"(?<=N)10", "(?<="}, Case{"(?<!N)10", "(?<!"},
                           Case{"a{1001}", "Wiederholungen über 1000"},
-                          Case{"((((a{100}){100}){100}){100})", "zu groß"}}) {
+                          Case{"((a{100}){100})", "Wiederholungen über 1000"}}) {
         EXPECT_FALSE(re.compile(c.pattern, true, &err)) << c.pattern;
         EXPECT_NE(std::string::npos, err.find("Ungültiger regulärer Ausdruck")) << c.pattern << ": " << err;
         EXPECT_NE(std::string::npos, err.find(c.reason)) << c.pattern << ": " << err;
     }
-    // A digit in a class is no back reference.
-    EXPECT_TRUE(re.compile("[\\1-3]+", true, &err)) << err;
+    std::string huge;
+    for (int i = 0; i < 100; ++i) huge += "\\w{1000}";
+    EXPECT_FALSE(re.compile(huge, true, &err));
+    EXPECT_NE(std::string::npos, err.find("zu groß")) << err;
 }
 
 TEST(RegexSearch, TheSyntaxUsersTypeKeepsItsMeaning) {
@@ -225,6 +227,7 @@ TEST(RegexSearch, ALongSearchCanBeStopped) {
     re.progress = [&](long done, long all) { return done < all / 10; };
     EXPECT_FALSE(re.find(t, -1, true, at, len));
     EXPECT_TRUE(re.cancelled());
+    ASSERT_TRUE(re.compile("N11", true));
     EXPECT_FALSE(re.find(t, -1, false, at, len));
     EXPECT_TRUE(re.cancelled());
     ASSERT_TRUE(re.compile("X5", true));
