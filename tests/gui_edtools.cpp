@@ -437,10 +437,10 @@ TEST_F(EdTools, RegexReplaceAllRestylesTheText) {
     opendocument("N10 G01 X5\nN20 G02 X15\n");
     send(frm, ID_MNU_SUCHENERSETZEN_1036);
     press(frm->searchwin, wxT("X(\\d+)"), wxEmptyString, true, wxID_FIND);
-    wxTEST_DIALOG(press(frm->searchwin, wxT("X(\\d+)"), wxT("X$1 (NEU $1)"), true, wxID_REPLACE_ALL), Box(wxOK));
+    wxTEST_DIALOG(press(frm->searchwin, wxT("X(\\d+)"), wxT("X$1 ;NEU $1"), true, wxID_REPLACE_ALL), Box(wxOK));
     frm->searchwin->Close();
     pump();
-    ASSERT_EQ("N10 G01 X5 (NEU 5)\nN20 G02 X15 (NEU 15)\n", text());
+    ASSERT_EQ("N10 G01 X5 ;NEU 5\nN20 G02 X15 ;NEU 15\n", text());
     const auto style_at = [&](long pos) {
         wxTextAttr a;
         if (!frm->txt_edit->GetStyle(pos, a) || !a.HasTextColour()) return std::string("plain");
@@ -449,20 +449,21 @@ TEST_F(EdTools, RegexReplaceAllRestylesTheText) {
         if (a.GetFont().GetWeight() == wxFONTWEIGHT_BOLD) return std::string("block");
         return std::string("other");
     };
-    for (long line_start : {0L, 19L}) {
+    for (long line_start : {0L, 18L}) {
         EXPECT_EQ("block", style_at(line_start)) << line_start;
-        const long open = (long)text().find('(', (size_t)line_start);
+        const long open = (long)text().find(';', (size_t)line_start);
         EXPECT_EQ("comment", style_at(open)) << line_start;
         EXPECT_EQ("comment", style_at(open + 5)) << line_start;
     }
 }
 
 // Patterns that make a backtracking matcher recurse once per character or take exponential time,
-// typed into the find dialog over a program of 1 MB with a 54 KB line: each search answers.
+// typed into the find dialog over a program with a 54 KB line: each search answers (the core's
+// test runs them over a megabyte; a search of a megabyte in the window is stopped below).
 TEST_F(EdTools, HostilePatternsInTheFindDialogAnswer) {
     std::string t = std::string(54 * 1024, 'X') + "\n";
     const std::string a60(60, 'a'), x60(60, 'x'), d60(60, '7');
-    while (t.size() < (1u << 20)) t += a60 + "\n" + x60 + "\n" + d60 + "\n";
+    while (t.size() < (200u << 10)) t += a60 + "\n" + x60 + "\n" + d60 + "\n";
     opendocument(t);
     send(frm, ID_MNU_SUCHENERSETZEN_1036);
     ASSERT_TRUE(frm->searchwin);
