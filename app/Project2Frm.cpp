@@ -8,6 +8,7 @@
 #include <wx/sizer.h>
 
 #include <cstring>
+#include <strings.h>
 
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
@@ -17,6 +18,7 @@
 #include "app/paths.h"
 #include "app/startup.h"
 #include "editor/highlight.h"
+#include "project/container.h"
 #include "project/projekt.h"
 
 Project2Frm::Project2Frm(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position,
@@ -125,8 +127,9 @@ Project2Frm::~Project2Frm() {
 }
 
 bool Project2Frm::commandline_is_project(const char* arg) {
+    if (zov::is_container_file(arg)) return true;
     size_t n = std::strlen(arg);
-    return n >= 3 && std::strcmp(arg + n - 3, "prj") == 0;
+    return n >= 3 && strcasecmp(arg + n - 3, "prj") == 0;
 }
 
 void Project2Frm::open_commandline(const char* arg) {

@@ -187,7 +187,9 @@ class Project2Frm : public wxFrame {
     void endprogramm();
     void Project2FrmSize(wxSizeEvent& event);
     void mainsplitter_change(wxSplitterEvent& event);
-    // First command-line argument: a project when it ends in "prj", else a program file.
+    // First command-line argument (as the desktop hands over a double-clicked file): a project
+    // when its bytes begin with the container's magic or its name ends in "prj" in any case,
+    // else a program file.
     static bool commandline_is_project(const char* arg);
     void open_commandline(const char* arg);
 

@@ -44,6 +44,7 @@
 #include "disk/writer.h"
 #include "editor/compare.h"
 #include "editor/progfile.h"
+#include "editor/regexsearch.h"
 #include "editor/renumber.h"
 #include "editor/textsearch.h"
 #include "project/container.h"
@@ -470,6 +471,29 @@ void BM_FindAll_Ref(benchmark::State& state) {
     set_bytes(state, static_cast<long long>(t.size()));
 }
 
+// Every match of a regular expression, one find-next after the other, as the find dialog's
+// "Reguläre Ausdrücke" goes through the text (the pattern compiled once per search, as there).
+// 0: the word as a pattern; 1: a pattern with groups and repetition; 2: a pattern that takes a
+// backtracking matcher exponential time on every line, with no match in the text.
+void BM_RegexFindAll(benchmark::State& state) {
+    const std::string& t = search_text();
+    static const char* const patterns[] = {"Kontur", "X-?(\\d+)\\.(\\d+)", "(N|\\d|\\s|[A-Z]+)+Q"};
+    const char* pattern = patterns[state.range(0)];
+    long found = 0;
+    for (auto _ : state) {
+        found = 0;
+        long at = -1, len = 0;
+        zov::RegexSearch re;
+        if (!re.compile(pattern, true)) state.SkipWithError("pattern refused");
+        for (long start = -1; re.find(t, start, true, at, len); start = at) {
+            ++found;
+            re.compile(pattern, true);
+        }
+    }
+    state.counters["matches"] = static_cast<double>(found);
+    set_bytes(state, static_cast<long long>(t.size()));
+}
+
 BENCHMARK(BM_DiskRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DiskRead_Ref)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FreshMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -489,6 +513,7 @@ BENCHMARK(BM_ContainerLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ContainerSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FindAll)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindAll_Ref)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegexFindAll)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // ---- editor tools and the command line: diff, renumber, copy to the HD store, listing -------
 // The core work and the whole `zovdisk` process, each against what the user would compare it

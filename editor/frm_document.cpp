@@ -19,6 +19,7 @@
 #include "editor/Filesettings.h"
 #include "editor/highlight.h"
 #include "editor/progfile.h"
+#include "project/container.h"
 #include "project/projekt.h"
 
 namespace {
@@ -39,6 +40,12 @@ void Project2Frm::file_open(const char* name) {
     std::vector<unsigned char> bytes;
     if (!zov::read_file(path, bytes)) {
         wxMessageBox(U("Datei konnte nicht geöffnet werden!"), U("Fehler"), wxOK | wxICON_ERROR, this);
+        return;
+    }
+    // A project container, whatever its name, is opened as the project it is: taken for a
+    // program, saving it would replace the container with a program file.
+    if (zov::has_container_magic(bytes.data(), bytes.size())) {
+        openprj(path.c_str());
         return;
     }
     const bool saved_before = changed != 0;

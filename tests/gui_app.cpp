@@ -5,6 +5,9 @@
 #include <wx/stockitem.h>
 
 #include <gtk/gtk.h>
+#include <sys/stat.h>
+
+#include "project/container.h"
 
 using namespace guitest;
 
@@ -265,14 +268,48 @@ TEST_F(AppTest, LogGoesToTheSettingsDirectory) {
     EXPECT_FALSE(exists(dir + "/access.log"));
 }
 
-TEST(CommandLine, ProjectOnlyWhenEndingInLowerCasePrj) {
+TEST(CommandLine, ProjectByItsEndingInAnyCase) {
     struct Case {
         const char* arg;
         bool project;
     };
-    const Case cases[] = {{"x.prj", true},  {"/a/b/hd.prj", true}, {"prj", true}, {"x.PRJ", false},
-                          {"x.Prj", false}, {"ab", false},         {"a", false},  {"x.prog", false}};
+    const Case cases[] = {{"x.prj", true},  {"/a/b/hd.prj", true}, {"prj", true}, {"x.PRJ", true},
+                          {"x.Prj", true},  {"ab", false},         {"a", false},  {"x.prog", false}};
     for (const Case& c : cases) EXPECT_EQ(c.project, Project2Frm::commandline_is_project(c.arg)) << c.arg;
+}
+
+// A project as the desktop hands it over (a double click starts the program with the file's
+// path): whatever its name, a file that begins with the container's magic opens as the project
+// and is never taken for a program (no question, no document a save could write over it).
+TEST_F(AppTest, AProjectOpensAsAProjectWhateverItsName) {
+    Project2Frm* f = makeframe();
+    zov::Container c;
+    c.projektname = "AUFTRAG";
+    c.entries = {{"WELLE", 1, std::vector<unsigned char>(128, 'W')}};
+    struct Case {
+        const char* name;
+        bool through_open;  // "Öffnen" instead of the command line
+    };
+    for (const Case& k : {Case{"AUFTRAG.PRJ", false}, Case{"Auftrag.Prj", false}, Case{"auftrag", false},
+                          Case{"auftrag.prog", false}, Case{"auftrag.txt", true}, Case{"AUFTRAG.UPROG", true}}) {
+        const std::string path = dir + "/" + k.name;
+        ASSERT_TRUE(zov::save_container(path, c));
+        const std::string before = slurp(path);
+        if (k.through_open)
+            f->file_open(path.c_str());
+        else
+            f->open_commandline(path.c_str());
+        pump();
+        ASSERT_TRUE(f->prj) << k.name;
+        EXPECT_EQ("AUFTRAG", f->filetree->GetItemText(f->projekt)) << k.name;
+        EXPECT_EQ(FileClosed, f->filetyp) << k.name << ": not opened as a program, so nothing saves one";
+        EXPECT_EQ(before, slurp(path)) << k.name;
+    }
+    // A FIFO named like a project does not make the start wait.
+    const std::string fifo = dir + "/warte.prj";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    EXPECT_FALSE(zov::is_container_file(fifo));
+    EXPECT_TRUE(closeframe());
 }
 
 TEST_F(AppTest, CommandLineArgumentOpensAProgramOrAProject) {
