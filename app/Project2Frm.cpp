@@ -138,11 +138,7 @@ wxString Project2Frm::settingsdir() {
     return dir;
 }
 
-wxString Project2Frm::joinpath(const wxString& dir, const wxString& file) {
-    if (dir.empty()) return file;
-    if (dir.EndsWith(wxT("/"))) return dir + file;
-    return dir + wxT("/") + file;
-}
+wxString Project2Frm::joinpath(const wxString& dir, const wxString& file) { return join_path(dir, file); }
 
 wxString Project2Frm::settingsfile(const wxString& name) { return joinpath(settingsdir(), name); }
 

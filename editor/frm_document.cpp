@@ -175,20 +175,15 @@ void Project2Frm::_file_save(const char* name) {
         if (filetyp == FileOpen && path == filename) {
             // The document's own file: another program's change since it was read or saved is
             // overwritten only when the user says so.
-            zov::FileStamp agreed = doc_stamp;
-            for (int round = 0; round < 10; ++round) {
+            const AskedSave a = save_asking_if_changed(path, doc_stamp, this, [&](const zov::FileStamp& agreed) {
                 r = zov::write_file_if_unchanged(path, out.data(), out.size(), agreed, &written, &why);
-                if (r != zov::SaveIfResult::Changed) break;
-                if (wxMessageBox(
-                        wxString::Format(U("Die Datei \"%s\" wurde seit dem Öffnen oder letzten "
-                                           "Speichern von einem anderen Programm geändert.\nSoll sie "
-                                           "überschrieben werden?"),
-                                         path_text(path)),
-                        U("Datei geändert"), wxYES_NO | wxICON_QUESTION, this) != wxYES) {
-                    setstatus(U("Datei nicht gespeichert..."));
-                    return;
-                }
-                agreed = zov::file_stamp(path);
+                return r == zov::SaveIfResult::Saved     ? Attempt::Saved
+                       : r == zov::SaveIfResult::Changed ? Attempt::Changed
+                                                         : Attempt::Failed;
+            });
+            if (a == AskedSave::Refused) {
+                setstatus(U("Datei nicht gespeichert..."));
+                return;
             }
         } else if (zov::write_file_atomic(path, out.data(), out.size(), &why)) {
             r = zov::SaveIfResult::Saved;
@@ -317,9 +312,7 @@ void Project2Frm::_file_save_as() {
     // Start in the folder of the document's disk file, if it has one.
     wxString startdir;
     if (filetyp == FileOpen && std::strchr(filename, '/')) {
-        std::string p = filename;
-        startdir = path_text(p.substr(0, p.rfind('/')));
-        if (startdir.empty()) startdir = wxT("/");
+        startdir = path_text(zov::dir_name(filename));
     }
     wxFileDialog dlg(this, U("Datei speichern"), startdir, path_text(dateiname), wildcard,
                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);

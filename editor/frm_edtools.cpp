@@ -307,7 +307,7 @@ void Project2Frm::Mnuvergleichen1305Click(wxCommandEvent&) {
     ZXTRACE();
     if (popupmenuid < 1 || popupmenuid > 3) return;
     Projekt_files* store = store_by_code(popupmenuid);
-    const wxTreeItemId item(reinterpret_cast<void*>(static_cast<wxIntPtr>(popupmenuitem)));
+    const wxTreeItemId item = item_of_id(popupmenuitem);
     char name[12];
     int size = 0;
     char t = 0;

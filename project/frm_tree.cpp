@@ -15,8 +15,6 @@
 
 namespace {
 
-wxTreeItemId item_of_id(long id) { return wxTreeItemId(reinterpret_cast<void*>(static_cast<wxIntPtr>(id))); }
-
 // The problem text of the name rule as the user sees it; the offending character is a raw byte.
 wxString problem_text(const std::string& p) {
     static const std::string bad = "Der Name enthält das Ungültige Zeichen \"";
