@@ -300,13 +300,16 @@ TEST(ProgramValue, ReadsAnyHomeAndWritesEachOfTheOthers) {
         EXPECT_EQ(settled, from_disk.text);
         EXPECT_EQ(from_file.file_bytes(), from_disk.file_bytes());
         EXPECT_EQ(record2, from_disk.record_bytes());
-        if (c.head.size() >= 21) EXPECT_EQ(p.comment(), from_disk.comment());
+        if (c.head.size() >= 21) {
+            EXPECT_EQ(p.comment(), from_disk.comment());
+        }
     }
 }
 
 // The comment lives in the header: changed there, it reaches every home.
 TEST(ProgramValue, CommentTravelsWithTheHeader) {
-    zov::Program p = zov::Program::parse(header(1) + "N10\n:\x1A ", 60, 1);
+    const std::string bytes = header(1) + "N10\n:\x1A ";
+    zov::Program p = zov::Program::parse(bytes.data(), bytes.size(), 1);
     ASSERT_EQ("KOMMENTAR", p.comment());
     p.set_comment("NEU");
     const zov::Program back = zov::Program::parse(p.record_bytes(), 1);
