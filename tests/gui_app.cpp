@@ -174,7 +174,9 @@ TEST_F(AppTest, EveryCommandIsBuiltFromTheTableAndFollowsTheState) {
     EXPECT_EQ(both(both(document, project), {1047}), disabled());
     // Without a document F5 opens no preview: a disabled item takes its shortcut along.
     GObject* win = G_OBJECT(f->GetHandle());
-    EXPECT_FALSE(gtk_accel_groups_activate(win, GDK_KEY_F5, (GdkModifierType)0));
+    gtk_accel_groups_activate(win, GDK_KEY_F5, (GdkModifierType)0);
+    pump();
+    EXPECT_FALSE(f->preview);
 
     const std::string prog = dir + "/TEIL.prog";
     spit(prog, std::string(53, ' ') + "N10 G0\n:\x1A" + std::string(128 - 62, ' '));

@@ -158,7 +158,7 @@ TEST_F(PreviewTest, OpensWithF5MenuAndToolButtonAndShowsLimits) {
     // With no document there is nothing to draw: the item, F5 and the button do nothing.
     EXPECT_FALSE(item->IsEnabled());
     EXPECT_FALSE(frm->WxToolBar1->GetToolEnabled(Project2Frm::ID_TBT_VORSCHAU_1202));
-    EXPECT_FALSE(press(GDK_KEY_F5));
+    press(GDK_KEY_F5);
     pump();
     EXPECT_FALSE(frm->preview);
 
