@@ -1,6 +1,9 @@
 // The shared layer of zovdisk's commands: table, command line, messages, program files.
 #include "cli/common.h"
 
+#include <cstdlib>
+#include <sstream>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -545,6 +548,42 @@ int extract_files(const std::string& source, const std::vector<OutFile>& all,
         }
     }
     return EXIT_OK;
+}
+
+// The value of a top-level key of the program's configuration file, as the toolkit's file
+// configuration writes it (quotes around values with outer spaces, backslash escapes).
+bool config_value(const std::string& key, std::string& value) {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    std::string path;
+    if (xdg && *xdg)
+        path = std::string(xdg) + "/Zov Floppy.conf";
+    else if (home && *home)
+        path = std::string(home) + "/.config/Zov Floppy.conf";
+    else
+        return false;
+    // Only a regular file of sensible size is read (a FIFO there does not make a command wait).
+    std::vector<unsigned char> bytes;
+    if (!read_file(path, bytes, nullptr, size_t(4) << 20)) return false;
+    std::istringstream f(std::string(bytes.begin(), bytes.end()));
+    std::string line;
+    while (std::getline(f, line)) {
+        if (!line.empty() && line[0] == '[') return false;  // groups follow; flat keys come first
+        if (line.compare(0, key.size() + 1, key + "=") != 0) continue;
+        std::string v = line.substr(key.size() + 1);
+        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+        value.clear();
+        for (size_t i = 0; i < v.size(); ++i) {
+            if (v[i] == '\\' && i + 1 < v.size()) {
+                const char c = v[++i];
+                value += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+            } else {
+                value += v[i];
+            }
+        }
+        return true;
+    }
+    return false;
 }
 
 }  // namespace zovcli
