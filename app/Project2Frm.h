@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "app/zovtypes.h"
 #include "app/zxLog.h"
 #include "app/fileio.h"
 #include "disk/layout.h"
+#include "editor/document.h"
 #include "editor/edithistory.h"
 #include "editor/edittext.h"
 
@@ -300,6 +302,14 @@ class Project2Frm : public wxFrame {
     // ---- program files and documents ----
     void file_open(const char* name);
     void setfileende(char* bin, int* len, char typ = 0);  // typ: see zov::setfileende
+    // The document as one value, read from the fields above: where it lives (from `filetyp`,
+    // `filename` and `dateiname`), its program (the header in `bintemp`, the editor's text),
+    // `doc_stamp` and `changed`. Code asks this instead of taking the names apart.
+    zov::Location location() const;
+    zov::Document document() const;
+    // A program as read becomes the document's bytes: `bintemp` (header and text), `lenbintemp`,
+    // `typ` and the editor's text.
+    void show_program(const zov::Program& p);
     void _file_save(const char* name);
     void new_file(int typ);
     BOOL _open_zov_file();
@@ -331,7 +341,6 @@ class Project2Frm : public wxFrame {
     // ---- toolpath preview ----
     enum { ID_MNU_VORSCHAU_1201 = 1201, ID_TBT_VORSCHAU_1202 = 1202 };
     class ToolpathPreview* preview = nullptr;  // the open preview window, or null
-    void add_preview_controls(wxMenu* extras);
     void vorschau();
     void Mnuvorschau1201Click(wxCommandEvent& event);
 
@@ -343,7 +352,7 @@ class Project2Frm : public wxFrame {
         ID_MNU_VERGLEICHEN_1304 = 1304,
         ID_POPUP_VERGLEICHEN_1305 = 1305,
     };
-    // Menu items, the position fields of the status bar and the bindings of the tools.
+    // The position fields of the status bar and what keeps them up to date.
     void edtools_setup();
     // Fields 2 and 3 of the status bar: "Zeile L, Spalte C" of the cursor and the number of lines.
     void show_position();
@@ -399,12 +408,19 @@ class Project2Frm : public wxFrame {
     // says which character on which line cannot be saved, puts the cursor there and is false;
     // nothing of the text or the document changes.
     bool text_fits_latin1();
-    // ---- enabled menu items and tool buttons ----
+    // ---- commands: menus, tool bar, context menus and their states (app/commands.h) ----
     // True from a successful save_prj_as until the project is closed.
     bool prj_named = false;
-    // Derives the state of every menu item and tool button that depends on state from whether a
-    // document is open (`filetyp`), whether a project is open (`prj`) and `prj_named`. Called
-    // after each change of any of them.
+    // Makes the tool bar and the menu bar from the command table and binds the handlers.
+    void build_commands();
+    // The state the table's `enabled` rules read; `store` for a file item's context menu.
+    zov_ui::CommandState command_state(char store = 0) const;
+    // The rows of `place` below the submenu `parent` (0: the top) as a new menu; with `st` the
+    // items get their states and a tree popup only the rows of st->store.
+    wxMenu* command_menu(int place, int parent, const zov_ui::CommandState* st);
+    // Sets every menu item and tool button that has an `enabled` rule from whether a document is
+    // open (`filetyp`), whether a project is open (`prj`) and `prj_named`. Called after each
+    // change of any of them.
     void update_enabled();
 
     // ---- a program file changed by another program ----

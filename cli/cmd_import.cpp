@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/fileio.h"
+#include "app/strutil.h"
 #include "cli/common.h"
 #include "editor/textimport.h"
 
@@ -33,11 +34,6 @@ const char* const HELP =
     "                   des Programmes gewählte Vorlage, sonst new.prog / new.uprog im\n"
     "                   aktuellen Verzeichnis, sonst die mitgelieferte)\n";
 
-std::string dir_of(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
 bool exists(const std::string& path) { return file_size(path) >= 0; }
 
 // The template as "Neu" in the program finds it: the configured file, else new.prog /
@@ -51,7 +47,7 @@ std::string template_path(char typ) {
     char exe[4096];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     std::vector<std::string> dirs;
-    if (n > 0) dirs.push_back(dir_of(std::string(exe, static_cast<size_t>(n))) + "/../share/zovfloppy");
+    if (n > 0) dirs.push_back(join_path(dir_name(std::string(exe, static_cast<size_t>(n))), "../share/zovfloppy"));
 #ifdef ZOV_INSTALL_DATADIR
     dirs.push_back(ZOV_INSTALL_DATADIR);
 #endif
@@ -59,7 +55,7 @@ std::string template_path(char typ) {
     dirs.push_back(ZOV_SOURCE_DATADIR);
 #endif
     for (const std::string& d : dirs)
-        if (exists(d + "/" + def)) return d + "/" + def;
+        if (exists(join_path(d, def))) return join_path(d, def);
     return def;
 }
 

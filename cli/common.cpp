@@ -67,20 +67,9 @@ std::string printable(const std::string& s) {
     const size_t n = s.size();
     for (size_t i = 0; i < n;) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t len = c < 0x80             ? 1
-                     : (c & 0xE0) == 0xC0 ? 2
-                     : (c & 0xF0) == 0xE0 ? 3
-                     : (c & 0xF8) == 0xF0 ? 4
-                                          : 0;
-        bool ok = len != 0 && i + len <= n && !(c >= 0x80 && c < 0xC2) && c < 0xF5;
-        unsigned long cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-        for (size_t k = 1; ok && k < len; ++k) {
-            const unsigned char b = static_cast<unsigned char>(s[i + k]);
-            ok = (b & 0xC0) == 0x80;
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        if (ok && len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-        if (ok && len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ok = false;
+        unsigned long cp = 0;
+        const size_t len = utf8_sequence(reinterpret_cast<const unsigned char*>(s.data()) + i, n - i, &cp);
+        const bool ok = len != 0;
         if (ok && !is_control(cp)) {
             // A character: as it stands for a UTF-8 terminal, as its byte for a Latin-1 one.
             if (code == TermCode::Utf8 || len == 1)
@@ -386,11 +375,10 @@ std::string command_line_name_problem(const std::string& name) {
     while (i < name.size() && static_cast<unsigned char>(name[i]) < 0x80) ++i;
     const std::string first_bad = "Der Name enthält das Ungültige Zeichen \"" + name.substr(i, 1) + "\"!";
     if (problem != first_bad) return problem;
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    const size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    if (len == 0 || i + len > name.size()) return problem;
-    for (size_t k = 1; k < len; ++k)
-        if ((static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80) return problem;
+    unsigned long cp = 0;
+    const size_t len =
+        utf8_sequence(reinterpret_cast<const unsigned char*>(name.data()) + i, name.size() - i, &cp);
+    if (len == 0) return problem;
     return "Der Name enthält das Ungültige Zeichen \"" + name.substr(i, len) + "\"!";
 }
 

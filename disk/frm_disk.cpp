@@ -70,11 +70,7 @@ bool may_write(const char* path, bool image, wxWindow* parent) {
         if (CFloppyDisk::OpenFloppyDisk(path, TRUE) >= 0) return true;
         err = CFloppyDisk::lastOpenError;
     } else if (image && errno == ENOENT) {
-        std::string dir = path;
-        const size_t slash = dir.rfind('/');
-        dir = slash == std::string::npos ? std::string(".")
-              : slash == 0               ? std::string("/")
-                                         : dir.substr(0, slash);
+        const std::string dir = zov::dir_name(path);
         if (::access(dir.c_str(), W_OK) == 0) return true;
         err = errno;
     } else {

@@ -9,6 +9,7 @@
 
 #include <wx/filedlg.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -60,31 +61,23 @@ void Project2Frm::file_open(const char* name) {
     }
     doc_stamp = stamp;
 
-    bintemp = new char[bytes.size() + 10];
-    std::memset(bintemp, 0, bytes.size() + 10);
-    if (!bytes.empty()) std::memcpy(bintemp, bytes.data(), bytes.size());
-    lenbintemp = static_cast<int>(bytes.size());
-
+    char t;
     switch (zov::type_from_name(path)) {
         case zov::NameType::Subprogram:
-            typ = 2;
+            t = 2;
             break;
         case zov::NameType::Program:
-            typ = 1;
+            t = 1;
             break;
         default:
-            typ = wxMessageBox(U("Ist dies ein Programm? Drücken Sie nein für ein Unterprogramm."),
-                               U("Dateityp konnte nicht erkannt werden"), wxYES_NO | wxICON_QUESTION,
-                               this) == wxYES
-                      ? 1
-                      : 2;
+            t = wxMessageBox(U("Ist dies ein Programm? Drücken Sie nein für ein Unterprogramm."),
+                             U("Dateityp konnte nicht erkannt werden"), wxYES_NO | wxICON_QUESTION,
+                             this) == wxYES
+                    ? 1
+                    : 2;
             break;
     }
-    // The header is carried over as it was read: the end marker is searched in the text.
-    setfileende(bintemp, &lenbintemp, typ);
-
-    // ChangeValue: loading a document is no change by the user.
-    txt_edit->ChangeValue(frombytes(zov::text_of(bintemp, lenbintemp, typ)));
+    show_program(zov::Program::parse(bytes, t));
     setstatus(U("Datei geöffnet..."));
     setfilename(path.c_str(), NULL);
     filetyp = FileOpen;
@@ -95,6 +88,49 @@ void Project2Frm::file_open(const char* name) {
 void Project2Frm::setfileende(char* bin, int* len, char typ) {
     ZXTRACE((void*)bin);
     zov::setfileende(bin, len, typ);
+}
+
+void Project2Frm::show_program(const zov::Program& p) {
+    delete[] bintemp;
+    const size_t n = p.header.size() + p.text.size();
+    bintemp = new char[n + 10];
+    std::memset(bintemp, 0, n + 10);
+    if (!p.header.empty()) std::memcpy(bintemp, p.header.data(), p.header.size());
+    if (!p.text.empty()) std::memcpy(bintemp + p.header.size(), p.text.data(), p.text.size());
+    lenbintemp = static_cast<int>(n);
+    typ = p.typ;
+    // ChangeValue: loading a document is no change by the user.
+    txt_edit->ChangeValue(frombytes(p.text));
+}
+
+zov::Location Project2Frm::location() const {
+    using K = zov::Location::Kind;
+    switch (filetyp) {
+        case FileOpen:
+            return zov::Location::file(filename);
+        case FileFloppy:
+            return zov::Location::entry(K::Floppy, dateiname);
+        case FileHD:
+        case FilePRJ: {
+            // The store name is what follows the slash of "prj:hdprj/NAME"; none: not in a store.
+            const char* slash = std::strchr(filename, '/');
+            return zov::Location::entry(filetyp == FileHD ? K::Hd : K::Project, slash ? slash + 1 : "");
+        }
+        default:
+            return zov::Location();
+    }
+}
+
+zov::Document Project2Frm::document() const {
+    zov::Document d;
+    d.where = location();
+    d.program.typ = typ;
+    if (bintemp && lenbintemp > 0)
+        d.program.header.assign(bintemp, std::min<size_t>(static_cast<size_t>(lenbintemp), zov::text_offset(typ)));
+    d.program.text = tobytes(txt_edit->GetValue());
+    d.stamp = doc_stamp;
+    d.changed = changed != 0;
+    return d;
 }
 
 bool Project2Frm::text_fits_latin1() {
@@ -139,29 +175,22 @@ void Project2Frm::_file_save(const char* name) {
             _file_save_as();
             return;
         }
-        std::string text = tobytes(txt_edit->GetValue());
-        std::vector<unsigned char> out =
-            zov::build_program_file(bintemp, bintemp ? lenbintemp : 0, typ, text);
+        const std::vector<unsigned char> out = document().program.file_bytes();
         std::string why;
         zov::FileStamp written;
         zov::SaveIfResult r = zov::SaveIfResult::Failed;
         if (filetyp == FileOpen && path == filename) {
             // The document's own file: another program's change since it was read or saved is
             // overwritten only when the user says so.
-            zov::FileStamp agreed = doc_stamp;
-            for (int round = 0; round < 10; ++round) {
+            const AskedSave a = save_asking_if_changed(path, doc_stamp, this, [&](const zov::FileStamp& agreed) {
                 r = zov::write_file_if_unchanged(path, out.data(), out.size(), agreed, &written, &why);
-                if (r != zov::SaveIfResult::Changed) break;
-                if (wxMessageBox(
-                        wxString::Format(U("Die Datei \"%s\" wurde seit dem Öffnen oder letzten "
-                                           "Speichern von einem anderen Programm geändert.\nSoll sie "
-                                           "überschrieben werden?"),
-                                         path_text(path)),
-                        U("Datei geändert"), wxYES_NO | wxICON_QUESTION, this) != wxYES) {
-                    setstatus(U("Datei nicht gespeichert..."));
-                    return;
-                }
-                agreed = zov::file_stamp(path);
+                return r == zov::SaveIfResult::Saved     ? Attempt::Saved
+                       : r == zov::SaveIfResult::Changed ? Attempt::Changed
+                                                         : Attempt::Failed;
+            });
+            if (a == AskedSave::Refused) {
+                setstatus(U("Datei nicht gespeichert..."));
+                return;
             }
         } else if (zov::write_file_atomic(path, out.data(), out.size(), &why)) {
             r = zov::SaveIfResult::Saved;
@@ -189,9 +218,11 @@ void Project2Frm::_file_save(const char* name) {
         return;
     }
 
-    Projekt_files* store = filetyp == FileHD ? hdprj : filetyp == FilePRJ ? prj : NULL;
-    const char* slash = std::strchr(filename, '/');
-    if (!store || !slash || !slash[1]) {
+    const zov::Document doc = document();
+    Projekt_files* store = doc.where.kind == zov::Location::Kind::Hd        ? hdprj
+                           : doc.where.kind == zov::Location::Kind::Project ? prj
+                                                                             : NULL;
+    if (!store || doc.where.name.empty()) {
         // A floppy record or a new document has no store name: it is saved under a file name.
         if (filetyp == FileFloppy || filename[0] == 0)
             _file_save_as();
@@ -200,12 +231,10 @@ void Project2Frm::_file_save(const char* name) {
                          wxOK | wxICON_ERROR);
         return;
     }
-    const std::string storename = slash + 1;
+    const std::string& storename = doc.where.name;
+    const std::vector<unsigned char> rec = doc.program.record_bytes();
     if (store == hdprj) {
         // hd.prj is shared with other programs: the record is replaced in what is on disk now.
-        std::string text = tobytes(txt_edit->GetValue());
-        std::vector<unsigned char> rec =
-            zov::build_store_record(bintemp, bintemp ? lenbintemp : 0, typ, text);
         const BOOL saved = store->overwrite_and_save(
             storename.c_str(), reinterpret_cast<const char*>(rec.data()), static_cast<int>(rec.size()));
         show_branch(hdprj, hd);
@@ -226,8 +255,6 @@ void Project2Frm::_file_save(const char* name) {
             wxMessageBox(U("Projekt konnte nicht gespeichert werden"), U("Fehler"), wxOK | wxICON_ERROR);
         return;
     }
-    std::string text = tobytes(txt_edit->GetValue());
-    std::vector<unsigned char> rec = zov::build_store_record(bintemp, bintemp ? lenbintemp : 0, typ, text);
     store->overwrite(storename.c_str(), reinterpret_cast<const char*>(rec.data()),
                      static_cast<int>(rec.size()));
     if (!store->save_as(NULL)) {
@@ -292,9 +319,7 @@ void Project2Frm::_file_save_as() {
     // Start in the folder of the document's disk file, if it has one.
     wxString startdir;
     if (filetyp == FileOpen && std::strchr(filename, '/')) {
-        std::string p = filename;
-        startdir = path_text(p.substr(0, p.rfind('/')));
-        if (startdir.empty()) startdir = wxT("/");
+        startdir = path_text(zov::dir_name(filename));
     }
     wxFileDialog dlg(this, U("Datei speichern"), startdir, path_text(dateiname), wildcard,
                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
@@ -383,23 +408,12 @@ void Project2Frm::filesettings() {
                      wxCAPTION | wxSTAY_ON_TOP | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX);
     dlg.setBin(bintemp, lenbintemp);
     dlg.setName(dateiname);
-    std::string path;
-    switch (filetyp) {
-        case FileHD:
-            path = std::string("prj:hdprj/") + dateiname;
-            break;
-        case FilePRJ:
-            path = std::string("prj:prj/") + dateiname;
-            break;
-        case FileFloppy:
-            path = std::string("prj:flpprj/") + dateiname;
-            dlg.setReadonly(0);
-            break;
-        default:
-            path = filename;
-            dlg.setReadonly(1);
-            break;
-    }
+    const zov::Location where = location();
+    if (where.kind == zov::Location::Kind::Floppy) dlg.setReadonly(0);
+    if (where.kind == zov::Location::Kind::File) dlg.setReadonly(1);
+    // A store entry shows under the name the tree shows.
+    const std::string path =
+        where.is_store() ? zov::Location::entry(where.kind, dateiname).shown_path() : where.shown_path();
     dlg.setPath(path.c_str());
     dlg.ShowModal();
 }

@@ -1,7 +1,6 @@
 // Editor tools of the main window: the cursor position in the status bar, go to line, import of
 // plain program texts, renumbering block numbers and comparing programs. The byte work is the
 // core's (editor/renumber, editor/textimport, editor/compare); this file asks and shows.
-#include <wx/artprov.h>
 #include <wx/choicdlg.h>
 #include <wx/filedlg.h>
 #include <wx/textdlg.h>
@@ -32,47 +31,13 @@ const char* const IMPORT_TYPES =
     "(*.nc;*.txt;*.mpf;*.spf;*.cnc;*.ngc;*.tap;*.iso)|*.nc;*.NC;*.txt;*.TXT;*.mpf;*.MPF;*.spf;*.SPF;"
     "*.cnc;*.CNC;*.ngc;*.NGC;*.tap;*.TAP;*.iso;*.ISO|Alle Dateien (*.*)|*.*";
 
-// The program text of a program's bytes, as the editor shows it.
-std::string program_text(const char* data, int len, char typ) {
-    std::vector<char> bin(data, data + len);
-    bin.push_back(0);
-    int n = len;
-    zov::setfileende(bin.data(), &n);
-    return zov::text_of(bin.data(), n, typ);
-}
-
 }  // namespace
 
 void Project2Frm::edtools_setup() {
-    // File menu: "Importieren..." right below "Öffnen".
-    wxMenu* datei = WxMenuBar1->GetMenu(0);
-    size_t pos = 0;
-    datei->FindChildItem(ID_MNU_OEFFNEN_1013, &pos);
-    wxMenuItem* imp = new wxMenuItem(datei, ID_MNU_IMPORTIEREN_1301, U("&Importieren..."),
-                                     U("Macht aus Textdateien ohne Programmkopf (z.B. aus einem CAM-System) "
-                                       "neue Programme"));
-    imp->SetBitmap(wxArtProvider::GetBitmap(wxART_GO_DIR_UP, wxART_MENU));
-    datei->Insert(pos + 1, imp);
-
-    // Edit menu: go to line, renumber, compare.
-    wxMenu* bearbeiten = WxMenuBar1->GetMenu(1);
-    bearbeiten->AppendSeparator();
-    bearbeiten->Append(ID_MNU_GEHEZUZEILE_1302, U("&Gehe zu Zeile...\tCtrl-G"),
-                       U("Springt zu einer Zeile des Programmes"));
-    bearbeiten->Append(ID_MNU_SATZNUMMERN_1303, U("Satz&nummern..."),
-                       U("Nummeriert die Satznummern neu oder entfernt sie"));
-    bearbeiten->Append(ID_MNU_VERGLEICHEN_1304, U("&Vergleichen mit..."),
-                       U("Vergleicht das Programm mit einem anderen Programm oder einer Datei"));
-
     // Status bar: the cursor's line and column, and the number of lines, in fields of their own.
     const int widths[4] = {-1, -1, 150, 110};
     WxStatusBar1->SetFieldsCount(4, widths);
 
-    Bind(wxEVT_MENU, &Project2Frm::Mnuimportieren1301Click, this, ID_MNU_IMPORTIEREN_1301);
-    Bind(wxEVT_MENU, &Project2Frm::Mnugehezuzeile1302Click, this, ID_MNU_GEHEZUZEILE_1302);
-    Bind(wxEVT_MENU, &Project2Frm::Mnusatznummern1303Click, this, ID_MNU_SATZNUMMERN_1303);
-    Bind(wxEVT_MENU, &Project2Frm::Mnuvergleichen1304Click, this, ID_MNU_VERGLEICHEN_1304);
-    Bind(wxEVT_MENU, &Project2Frm::Mnuvergleichen1305Click, this, ID_POPUP_VERGLEICHEN_1305);
     // The position follows every move of the cursor: keys, clicks, edits, searches.
     Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
         e.Skip();
@@ -342,7 +307,7 @@ void Project2Frm::Mnuvergleichen1305Click(wxCommandEvent&) {
     ZXTRACE();
     if (popupmenuid < 1 || popupmenuid > 3) return;
     Projekt_files* store = store_by_code(popupmenuid);
-    const wxTreeItemId item(reinterpret_cast<void*>(static_cast<wxIntPtr>(popupmenuitem)));
+    const wxTreeItemId item = item_of_id(popupmenuitem);
     char name[12];
     int size = 0;
     char t = 0;
@@ -352,7 +317,7 @@ void Project2Frm::Mnuvergleichen1305Click(wxCommandEvent&) {
                                : popupmenuid == 2 ? wxT("HD")
                                                   : wxT("Projekt");
     const wxString label = storename + wxT(": ") + frombytes(name, std::strlen(name));
-    compare_with(program_text(data, size, t), label, label,
+    compare_with(zov::Program::parse(data, size < 0 ? 0 : static_cast<size_t>(size), t).text, label, label,
                  storename + wxT("|") + frombytes(name, std::strlen(name)));
 }
 
@@ -396,7 +361,7 @@ void Project2Frm::compare_with(const std::string& left, const wxString& leftlabe
         char t = 0;
         const char* data = c.store->getfile(c.name.c_str(), &len, &t);
         if (!data) return;
-        right = program_text(data, len, t);
+        right = zov::Program::parse(data, len < 0 ? 0 : static_cast<size_t>(len), t).text;
         rightlabel = c.label;
     } else {
         wxFileDialog fd(this, U("Vergleichen mit"), wxEmptyString, wxEmptyString,
@@ -423,8 +388,7 @@ void Project2Frm::compare_with(const std::string& left, const wxString& leftlabe
                                  this) == wxYES
                         ? 1
                         : 2;
-            right =
-                program_text(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), t);
+            right = zov::Program::parse(bytes, t).text;
         }
         rightlabel = fd.GetPath().AfterLast('/');
     }

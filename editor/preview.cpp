@@ -12,6 +12,7 @@
 #endif
 
 #include "app/Project2Frm.h"
+#include "app/latin1.h"
 
 using namespace zov;
 
@@ -30,8 +31,6 @@ constexpr double kHitTolerance = 5;
 constexpr size_t kStrokePoints = 200;
 // Points closer than this (pixels) to the last one drawn are left out: invisible at this size.
 constexpr double kMinStep = 1.5;
-
-wxString U(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
 
 }  // namespace
 

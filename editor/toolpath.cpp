@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/strutil.h"
 #include "editor/syntax.h"
 
 namespace zov {
@@ -23,7 +24,7 @@ double at(const Vec3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool is_alpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) { return upper_ascii(c); }
 
 // Program text is Latin-1; the texts of this module are UTF-8.
 std::string utf8(const char* s, size_t n) {

@@ -10,12 +10,6 @@
 #include "editor/progfile.h"
 #include "project/projekt.h"
 
-namespace {
-
-wxTreeItemId item_of_id(long id) { return wxTreeItemId(reinterpret_cast<void*>(static_cast<wxIntPtr>(id))); }
-
-}  // namespace
-
 void Project2Frm::copyprjfile(Projekt_files* projektcls, wxTreeItemId akitem, Projekt_files* projektcls2,
                               wxTreeItemId treeitem) {
     ZXTRACE();

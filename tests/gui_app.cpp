@@ -9,6 +9,9 @@
 
 #include "project/container.h"
 
+#include <memory>
+#include <set>
+
 using namespace guitest;
 
 namespace {
@@ -127,6 +130,79 @@ TEST_F(AppTest, MenusCarryLabelsShortcutsAndHelp) {
     EXPECT_TRUE(mb->FindItem(1081)->IsSubMenu());
     EXPECT_TRUE(mb->FindItem(1052)->IsSubMenu());
     EXPECT_EQ(wxString::FromUTF8("Öffnet ein Projekt"), f->WxToolBar1->GetToolShortHelp(1070));
+    EXPECT_TRUE(closeframe());
+}
+
+// Every menu item and tool button comes from the command table, and each one's state follows
+// the window's state: no document, a document, a project, a project saved under a name.
+TEST_F(AppTest, EveryCommandIsBuiltFromTheTableAndFollowsTheState) {
+    Project2Frm* f = makeframe();
+    wxMenuBar* mb = f->WxMenuBar1;
+    size_t n = 0;
+    const zov_ui::Command* rows = zov_ui::commands(&n);
+    for (size_t i = 0; i < n; ++i) {
+        const zov_ui::Command& c = rows[i];
+        if (c.kind == zov_ui::Separator || c.place == zov_ui::TreePopup) continue;
+        SCOPED_TRACE(c.id);
+        if (c.place == zov_ui::Toolbar) {
+            ASSERT_TRUE(f->WxToolBar1->FindById(c.id));
+            EXPECT_EQ(wxString::FromUTF8(c.help), f->WxToolBar1->GetToolShortHelp(c.id));
+            continue;
+        }
+        wxMenuItem* mi = mb->FindItem(c.id);
+        ASSERT_TRUE(mi);
+        EXPECT_EQ(wxString::FromUTF8(c.label) + (c.key ? wxT("\t") + wxString::FromUTF8(c.key) : wxString()),
+                  mi->GetItemLabel());
+        EXPECT_EQ(c.kind == zov_ui::Submenu, mi->IsSubMenu());
+        EXPECT_EQ(c.picture != nullptr, mi->GetBitmap().IsOk());
+    }
+
+    // The items and buttons that are disabled, read from the menus and the tool bar.
+    auto disabled = [&] {
+        std::set<int> out;
+        for (size_t i = 0; i < n; ++i) {
+            const zov_ui::Command& c = rows[i];
+            if (c.kind == zov_ui::Separator || c.place == zov_ui::TreePopup) continue;
+            const bool on = c.place == zov_ui::Toolbar ? f->WxToolBar1->GetToolEnabled(c.id) : mb->IsEnabled(c.id);
+            if (!on) out.insert(c.id);
+        }
+        return out;
+    };
+    const std::set<int> document = {1015, 1016, 1019, 1025, 1020, 1303, 1304, 1201, 1202};
+    const std::set<int> project = {1048, 1049, 1050, 1052, 1054, 1067};
+    auto both = [](std::set<int> a, const std::set<int>& b) {
+        a.insert(b.begin(), b.end());
+        return a;
+    };
+    EXPECT_EQ(both(both(document, project), {1047}), disabled());
+    // Without a document F5 opens no preview: a disabled item takes its shortcut along.
+    GObject* win = G_OBJECT(f->GetHandle());
+    gtk_accel_groups_activate(win, GDK_KEY_F5, (GdkModifierType)0);
+    pump();
+    EXPECT_FALSE(f->preview);
+
+    const std::string prog = dir + "/TEIL.prog";
+    spit(prog, std::string(53, ' ') + "N10 G0\n:\x1A" + std::string(128 - 62, ' '));
+    f->file_open(prog.c_str());
+    ASSERT_EQ(FileOpen, f->filetyp);
+    EXPECT_EQ(both(project, {1047}), disabled());
+
+    send(f, ID_MNU_PRJ_NEU_1043);
+    ASSERT_TRUE(f->prj);
+    EXPECT_EQ(std::set<int>({1047}), disabled());
+    const std::string prj = dir + "/neu.prj";
+    wxTEST_DIALOG(send(f, ID_MNU_PRJ_SPEICHERNUNTER_1048), wxExpectModal<wxFileDialog>(wxString::FromUTF8(prj.c_str())));
+    EXPECT_EQ(std::set<int>(), disabled());
+
+    send(f, ID_MNU_SCHLIESSEN_1019);
+    ASSERT_EQ(FileClosed, f->filetyp);
+    EXPECT_EQ(document, disabled());
+
+    // The context menus of the stores follow the same rules.
+    std::unique_ptr<wxMenu> pm(f->tree_popup(f->projekt));
+    ASSERT_TRUE(pm);
+    EXPECT_TRUE(pm->IsEnabled(ID_MNU_PRJ_SPEICHERN_1047));
+    EXPECT_TRUE(pm->IsEnabled(ID_MNU_PRJ_AUFDISKETTE_1049));
     EXPECT_TRUE(closeframe());
 }
 

@@ -155,20 +155,16 @@ TEST_F(PreviewTest, OpensWithF5MenuAndToolButtonAndShowsLimits) {
     ASSERT_TRUE(item);
     EXPECT_EQ(wxT("&Vorschau\tF5"), item->GetItemLabel());
     EXPECT_TRUE(item->GetBitmap().IsOk());
-    EXPECT_TRUE(frm->WxToolBar1->GetToolEnabled(Project2Frm::ID_TBT_VORSCHAU_1202));
-
-    // With no document the window says so.
-    ASSERT_TRUE(press(GDK_KEY_F5));
-    pump();
-    ASSERT_TRUE(frm->preview);
-    EXPECT_TRUE(frm->preview->IsShown());
-    EXPECT_FALSE(frm->preview->path().has_start());
-    EXPECT_EQ(wxT("Vorschau"), frm->preview->GetTitle());
-    frm->preview->Close();
+    // With no document there is nothing to draw: the item, F5 and the button do nothing.
+    EXPECT_FALSE(item->IsEnabled());
+    EXPECT_FALSE(frm->WxToolBar1->GetToolEnabled(Project2Frm::ID_TBT_VORSCHAU_1202));
+    press(GDK_KEY_F5);
     pump();
     EXPECT_FALSE(frm->preview);
 
     open_program("DECKEL.prog", kPart);
+    EXPECT_TRUE(item->IsEnabled());
+    EXPECT_TRUE(frm->WxToolBar1->GetToolEnabled(Project2Frm::ID_TBT_VORSCHAU_1202));
     send(frm, Project2Frm::ID_MNU_VORSCHAU_1201);
     pump();
     ASSERT_TRUE(frm->preview);
