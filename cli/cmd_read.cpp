@@ -9,6 +9,7 @@
 #include "cli/common.h"
 #include "app/fileio.h"
 #include "cli/disk.h"
+#include "disk/check.h"
 #include "disk/imaging.h"
 #include "disk/layout.h"
 #include "project/namerule.h"
@@ -55,6 +56,15 @@ int run_read(const Args& a) {
     for (const ReadProblem& p : r.problems) {
         msg(d.arg, problem_text(p) + " (mit Leerzeichen gefüllt)");
         rc = EXIT_FAIL;
+    }
+    // Long programs come as runs of entries; said, so that the disk is known to need a
+    // controller that reads them, and a broken run is named.
+    const DiskCheck chk = check_disk(d.dev(), d.image_size(), &r);
+    if (!chk.runs.empty()) {
+        msg(d.arg, "Hinweis: " + disk_runs_text(chk.runs));
+        for (const DiskProblem& p : chk.problems)
+            if (p.kind == DiskProblemKind::RunPartNotWhole || p.kind == DiskProblemKind::RunNotAdjacent)
+                msg(d.arg, disk_problem_text(p));
     }
     if (!save_project(a.pos[1], c)) return EXIT_FAIL;
     return rc;
