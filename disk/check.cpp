@@ -140,18 +140,11 @@ DiskCheck check_disk(SectorDevice& dev, long long image_size, const ReadResult* 
                 }
             }
             const long long need = static_cast<long long>(e.groesse) * RECORD_SIZE;
-            const int needed_units = static_cast<int>((need + UNIT_SIZE - 1) / UNIT_SIZE);
             if (need > static_cast<long long>(slots) * UNIT_SIZE) {
                 DiskProblem p = at(DiskProblemKind::TooManyRecords, L, k, name);
                 p.records = e.groesse;
                 p.units = slots;
                 p.max_records = slots * UNIT_SIZE / RECORD_SIZE;
-                c.problems.push_back(p);
-            } else if (slots > needed_units) {
-                DiskProblem p = at(DiskProblemKind::UnitsBeyondRecords, L, k, name);
-                p.records = e.groesse;
-                p.units = slots;
-                p.needed_units = needed_units;
                 c.problems.push_back(p);
             }
             used.push_back(Used{e, L, k, m * ENTRIES_PER_SECTOR + k, slots});
@@ -255,9 +248,6 @@ std::string disk_problem_text(const DiskProblem& p) {
         case DiskProblemKind::RunNotAdjacent:
             return w + ": setzt die Datei des vorigen Eintrags fort, aber " + std::to_string(p.units) +
                    (p.units == 1 ? " leerer Eintrag liegt" : " leere Einträge liegen") + " dazwischen";
-        case DiskProblemKind::UnitsBeyondRecords:
-            return w + ": belegt " + std::to_string(p.units) + " Einheiten, die Satzanzahl " +
-                   std::to_string(p.records) + " braucht nur " + std::to_string(p.needed_units);
     }
     return "";
 }

@@ -13,8 +13,8 @@
 //   is kept) and must agree in type; a name that returns after another file makes two files of
 //   one name. Every entry of a run but the last must be a whole piece (8 units, 128 records),
 //   else the parts would not join at the places the controller expects; the entries of a run must
-//   stand next to each other in the index (no empty entry between them); no entry may hold more
-//   units than its record count needs. Runs are listed (`runs`) whether or not they are sound.
+//   stand next to each other in the index (no empty entry between them). Runs are listed
+//   (`runs`) whether or not they are sound.
 // - Data sectors are read through the reader; a sector that cannot be read is a problem.
 // - Problems come in index order (then the data sectors in file order).
 #include <string>
@@ -39,7 +39,6 @@ enum class DiskProblemKind {
     DataSectorUnreadable,   // data sector `sector` of the file `name`
     RunPartNotWhole,        // not the run's last entry, but only `records` records in `units` units
     RunNotAdjacent,         // continues the file of the previous used entry across `units` empty entries
-    UnitsBeyondRecords,     // `units` units, but its `records` records need only `needed_units`
 };
 
 // A file kept in more than one index entry.
@@ -58,7 +57,7 @@ struct DiskProblem {
     // Details of some kinds:
     int slot = -1;
     int sector = -1;
-    int records = 0, units = 0, max_records = 0, needed_units = 0;
+    int records = 0, units = 0, max_records = 0;
     int first_unit = 0, last_unit = 0;
     int other_index_sector = -1, other_entry = -1;
     std::string other_name;

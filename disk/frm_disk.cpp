@@ -369,7 +369,7 @@ void Project2Frm::read_floppy_() {
         std::vector<zov::DiskProblem> broken;
         for (const zov::DiskProblem& p : c.problems)
             if (p.kind == zov::DiskProblemKind::RunPartNotWhole || p.kind == zov::DiskProblemKind::RunNotAdjacent ||
-                p.kind == zov::DiskProblemKind::TooManyRecords || p.kind == zov::DiskProblemKind::UnitsBeyondRecords)
+                p.kind == zov::DiskProblemKind::TooManyRecords)
                 broken.push_back(p);
         std::vector<zov::DiskRun> named = c.runs;
         for (zov::DiskRun& r : named) r.name = "\x01" + std::to_string(&r - named.data()) + "\x02";

@@ -220,7 +220,7 @@ TEST(DiskCheck, RunsAreListedAndBrokenRunsNamed) {
     } cases[] = {
         {"a middle entry with fewer records than its units hold",
          [](MemoryDevice& d) { put_entry(d, 2, 1, 1, "BIG", 100, {18, 19, 20, 21, 22, 23, 24, 25}); },
-         {Kind::UnitsBeyondRecords, Kind::RunPartNotWhole},
+         {Kind::RunPartNotWhole},
          51200 - 28 * 128},
         {"a middle entry with fewer units",
          [](MemoryDevice& d) { put_entry(d, 2, 1, 1, "BIG", 128, {18, 19, 20}); },

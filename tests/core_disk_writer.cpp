@@ -334,7 +334,7 @@ TEST(DiskWriterLarge, RunsOfAnySizeReadBackWhole) {
     for (int typ = 1; typ <= 2; ++typ) {
         SCOPED_TRACE(typ);
         std::vector<WriteFile> files;
-        for (size_t n : sizes) files.push_back(wf("P" + std::to_string(n), n % 3 == 0 ? 2 : 1, n / 128 * 128));
+        for (size_t n : sizes) files.push_back(wf("P" + std::to_string(n), n / 128 * 128, n % 3 == 0 ? 2 : 1));
         MemoryDevice d = formatted_disk(typ);
         const WriteResult w = write_disk(d, typ, files, nullptr, {}, true);
         ASSERT_EQ(w.status, WriteStatus::Ok);

@@ -281,7 +281,9 @@ TEST_F(DiskTest, ReadingFilesFillsStoreTreeAndFloppyPrj) {
     ASSERT_EQ(static_cast<int>(files[2].data.size()), f->prjtemplen);
     EXPECT_EQ(0, std::memcmp(f->prjtemp, files[2].data.data(), files[2].data.size()));
 
-    EXPECT_EQ(U("Diskette eingelesen..."), f->WxStatusBar1->GetStatusText(1));
+    // BIG is kept in two entries: the read says that the disk holds such a run.
+    EXPECT_EQ(U("Diskette eingelesen...  1 Datei in mehreren Indexeinträgen (lange Programme): BIG (2 Einträge)"),
+              f->WxStatusBar1->GetStatusText(1));
     zov::Container c;
     ASSERT_EQ(zov::ContainerError::None, zov::load_container(dir + "/floppy.prj", c));
     ASSERT_EQ(3u, c.entries.size());
