@@ -1199,11 +1199,11 @@ TEST_F(Cli, LargeProgramsGoOntoBothDiskSizesAndComeBack) {
         Outcome rm = run({"rm", img, "KLEIN"});
         ASSERT_EQ(rm.rc, 0) << rm.err;
         // read into a project file: the joined programs, and a note on the runs.
-        Outcome rd = run({"read", img, p("back.prj")});
+        Outcome rd = run({"read", img, p(std::string("back") + size + ".prj")});
         EXPECT_EQ(rd.rc, 0) << rd.err;
         EXPECT_TRUE(has(rd.err, "Hinweis: 2 Dateien in mehreren Indexeinträgen")) << rd.err;
         Container c;
-        ASSERT_EQ(load_container(p("back.prj"), c), ContainerError::None);
+        ASSERT_EQ(load_container(p(std::string("back") + size + ".prj"), c), ContainerError::None);
         ASSERT_EQ(c.entries.size(), 2u);
         EXPECT_TRUE(c.entries[0].data == p50);
         EXPECT_TRUE(c.entries[1].data == p400);
@@ -1212,7 +1212,7 @@ TEST_F(Cli, LargeProgramsGoOntoBothDiskSizesAndComeBack) {
         // write --large of the project onto a fresh image gives the same files.
         const std::string img2 = p(std::string("w") + size + ".img");
         ASSERT_EQ(run({"format", img2, "--size", size}).rc, 0);
-        Outcome wr = run({"write", p("back.prj"), img2, "--large"});
+        Outcome wr = run({"write", p(std::string("back") + size + ".prj"), img2, "--large"});
         ASSERT_EQ(wr.rc, 0) << wr.err;
         ReadResult r;
         {
