@@ -202,6 +202,8 @@ void Project2Frm::CreateGUIControls() {
                              wxNO_BORDER | wxTAB_TRAVERSAL);
     filetree = new wxTreeCtrl(left_panel, ID_FILETREE, wxDefaultPosition, wxDefaultSize,
                               wxTR_HAS_BUTTONS | wxTR_EDIT_LABELS);
+    // The tree answers its own tooltip requests (a cut-off label); a program's size comes first.
+    filetree->Bind(wxEVT_TREE_ITEM_GETTOOLTIP, &Project2Frm::tree_tooltip, this);
     txt_edit =
         new wxTextCtrl(right_panel, ID_TXT_EDIT, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                        wxTE_MULTILINE | wxTE_RICH | wxTE_PROCESS_ENTER | wxTE_NOHIDESEL | wxTE_DONTWRAP,

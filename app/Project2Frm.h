@@ -177,6 +177,13 @@ class Project2Frm : public wxFrame {
     wxString settingsfile(const wxString& name);
     static wxString joinpath(const wxString& dir, const wxString& file);
     void setstatus(const wxString& text);
+    // "GrosseProgramme": programs over 18432 bytes are written to disks as runs of entries.
+    bool large_programs();
+    // Where a program enters a store or project: the note that a disk write will not take it as
+    // things are set ("" when it will). note_disk_size puts the note, if any, into the status bar
+    // after `status` (which is shown either way when it is not empty).
+    wxString disk_size_note(const std::string& name, size_t length);
+    void note_disk_size(const std::string& name, size_t length, const wxString& status = wxString());
     // The bytes of a wxString holding Latin-1 text, and back.
     static std::string tobytes(const wxString& s);
     static wxString frombytes(const char* data, size_t len);
@@ -269,6 +276,9 @@ class Project2Frm : public wxFrame {
     void tree_keydown(wxTreeEvent& event);
     void tree_change(wxTreeEvent& event);
     void tree_changed(wxTreeEvent& event);
+    // The tooltip of a file item: its type and size, and the note when a disk write will not take it.
+    void tree_tooltip(wxTreeEvent& event);
+    wxString tree_tooltip_text(wxTreeItemId item);
     // Which store a file item belongs to (1 floppy, 2 HD, 3 project; 0 for any other item),
     // and the store of such a code.
     char store_of(wxTreeItemId item);

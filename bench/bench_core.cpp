@@ -808,6 +808,25 @@ void BM_ZovdiskPrjPut(benchmark::State& state) {
 }
 void BM_DdStore(benchmark::State& state) { dd_copy(state, put_store(), scratch("dd.prj")); }
 
+// Writing a 1 MB program to a 1.44MB image with --large: the whole `zovdisk put` (read and check
+// the disk, plan, write the run of 64 entries, read back, temp file, flush, rename, verify)
+// against copying the image with dd, flushed.
+const std::string& large_image() {
+    static std::string path;
+    if (!path.empty()) return path;
+    path = scratch("large.img");
+    zov::MemoryDevice d(2880, zov::EMPTY_BYTE);
+    zov::make_boot_sector(d.sector(0), 2);
+    if (!write_plain(path, d.bytes)) std::fprintf(stderr, "bench: cannot write %s\n", path.c_str());
+    return path;
+}
+void BM_ZovdiskPutLarge(benchmark::State& state) {
+    const std::string& img = large_image();
+    const std::string prog = write_prog("GROSS.prog", program_text(1048576 - 53 - 128, 11));
+    time_process(state, [&] { return std::vector<std::string>{zovdisk_path(), "put", img, prog, "--large"}; });
+}
+void BM_DdLargeImage(benchmark::State& state) { dd_copy(state, large_image(), scratch("dd.img")); }
+
 // Listing the store against reading it once with cat.
 void BM_ZovdiskPrjLs(benchmark::State& state) {
     const std::string& path = hd_file();
@@ -818,6 +837,8 @@ void BM_CatStore(benchmark::State& state) {
     time_process(state, [&] { return std::vector<std::string>{"cat", path}; });
 }
 
+BENCHMARK(BM_ZovdiskPutLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DdLargeImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Diff)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Diff_Ref)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZovdiskDiff)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -8,6 +8,7 @@
 #include "app/fileio.h"
 #include "app/strutil.h"
 #include "cli/common.h"
+#include "cli/disk.h"
 #include "editor/textimport.h"
 
 using namespace zov;
@@ -95,6 +96,7 @@ int run_import(const Args& a) {
             return EXIT_FAIL;
         }
         out.push_back(OutFile{suggest_store_name(path), typ, &made[i]});
+        note_disk_size(path, out.back().name, made[i].size());
     }
     if (!ok) return EXIT_FAIL;
     const int rc = extract_files("import", out, {}, a.value("o"), a.flag("f"));

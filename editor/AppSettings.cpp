@@ -67,11 +67,11 @@ void AppSettings::CreateGUIControls() {
     WxStaticText5 = text(ID_WXSTATICTEXT5, "dies ist ein Normales Progamm oder Unterprogramm.", 15, 119, 255,
                          18, "WxStaticText5");
 
-    bt_cancel = new wxButton(this, ID_BT_CANCEL, wxT("Abbrechen"), wxPoint(192, 462), wxSize(113, 25), 0,
+    bt_cancel = new wxButton(this, ID_BT_CANCEL, wxT("Abbrechen"), wxPoint(192, 484), wxSize(113, 25), 0,
                              wxDefaultValidator, wxT("bt_cancel"));
     bt_cancel->SetFont(font);
 
-    bt_ok = new wxButton(this, ID_BT_OK, wxT("OK"), wxPoint(8, 463), wxSize(113, 25), 0, wxDefaultValidator,
+    bt_ok = new wxButton(this, ID_BT_OK, wxT("OK"), wxPoint(8, 485), wxSize(113, 25), 0, wxDefaultValidator,
                          wxT("bt_ok"));
     bt_ok->SetFont(font);
 
@@ -107,16 +107,22 @@ void AppSettings::CreateGUIControls() {
     WxStaticBox1 = new wxStaticBox(this, ID_WXSTATICBOX1, wxT("Editor"), wxPoint(7, 8), wxSize(298, 75));
     WxStaticBox1->SetFont(font);
 
-    WxStaticBox4 = new wxStaticBox(this, ID_WXSTATICBOX4, wxT("Diskette"), wxPoint(8, 365), wxSize(297, 88));
+    WxStaticBox4 = new wxStaticBox(this, ID_WXSTATICBOX4, wxT("Diskette"), wxPoint(8, 365), wxSize(297, 110));
     WxStaticBox4->SetFont(font);
     cb_verify = new wxCheckBox(this, ID_CB_VERIFY, U("Nach dem Schreiben prüfen"), wxPoint(15, 383),
                                wxSize(151, 19), 0, wxDefaultValidator, wxT("cb_verify"));
     cb_verify->SetFont(font);
-    WxStaticText10 = text(ID_WXSTATICTEXT10, "Ordner für Sicherungen:", 15, 405, 148, 18, "WxStaticText10");
-    txt_safety = new wxTextCtrl(this, ID_TXT_SAFETY, wxEmptyString, wxPoint(15, 423), wxSize(258, 22), 0,
+    cb_large = new wxCheckBox(this, ID_CB_LARGE, U("Große Programme schreiben (über 18432 Bytes)"),
+                              wxPoint(15, 405), wxSize(240, 19), 0, wxDefaultValidator, wxT("cb_large"));
+    cb_large->SetFont(font);
+    cb_large->SetToolTip(U("Schreibt Programme jeder Grösse als Folge von Indexeinträgen ihres Namens "
+                           "(je 16384 Bytes). Die Steuerung muss solche Folgen lesen können: erst an der "
+                           "eigenen Maschine ausprobieren."));
+    WxStaticText10 = text(ID_WXSTATICTEXT10, "Ordner für Sicherungen:", 15, 427, 148, 18, "WxStaticText10");
+    txt_safety = new wxTextCtrl(this, ID_TXT_SAFETY, wxEmptyString, wxPoint(15, 445), wxSize(258, 22), 0,
                                 wxDefaultValidator, wxT("txt_safety"));
     txt_safety->SetFont(font);
-    bt_safety = new wxButton(this, ID_BT_SAFETY, wxT("..."), wxPoint(277, 422), wxSize(23, 25), wxBU_EXACTFIT,
+    bt_safety = new wxButton(this, ID_BT_SAFETY, wxT("..."), wxPoint(277, 444), wxSize(23, 25), wxBU_EXACTFIT,
                              wxDefaultValidator, wxT("bt_safety"));
 
     txt_prog_used = new wxStaticText(this, ID_TXT_PROG_USED, wxEmptyString, wxPoint(75, 135), wxSize(225, 16),
@@ -131,6 +137,7 @@ void AppSettings::CreateGUIControls() {
     grow_to_best(cb_syntax);
     grow_to_best(cb_log);
     grow_to_best(cb_verify);
+    grow_to_best(cb_large);
     for (wxButton* b : {bt_prog, bt_uprog, bt_log, bt_safety}) grow_to_best(b, true);
     for (std::pair<wxTextCtrl*, wxButton*> p :
          {std::make_pair(txt_prog, bt_prog), std::make_pair(txt_uprog, bt_uprog),
@@ -144,7 +151,7 @@ void AppSettings::CreateGUIControls() {
 
     SetTitle(wxT("Einstellungen"));
     SetIcon(zov_floppy_icon());
-    SetSize(wxSize(320, 531));
+    SetSize(wxSize(320, 553));
     add_machine_controls();
     Center(wxBOTH);
 }

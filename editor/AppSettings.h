@@ -41,6 +41,7 @@ class AppSettings : public wxDialog {
     // Writing to disks: read back what was written, and the folder of the safety copies.
     wxStaticBox* WxStaticBox4;
     wxCheckBox* cb_verify;
+    wxCheckBox* cb_large;  // "GrosseProgramme": programs over 18432 bytes as runs of entries
     wxStaticText* WxStaticText10;
     wxTextCtrl* txt_safety;
     wxButton* bt_safety;
@@ -79,6 +80,7 @@ class AppSettings : public wxDialog {
         ID_WXSTATICTEXT10 = 1040,
         ID_TXT_SAFETY = 1041,
         ID_BT_SAFETY = 1042,
+        ID_CB_LARGE = 1043,
     };
 
     void setSyntax(BOOL on);

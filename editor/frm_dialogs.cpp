@@ -19,6 +19,7 @@ void Project2Frm::Mnueinstellungen1072Click(wxCommandEvent&) {
     dlg.setUprogpath(settings->Read(wxT("NewUProgramm"), wxT("new.uprog")));
     dlg.setPath(settings->Read(wxT("Path"), wxEmptyString));
     dlg.cb_verify->SetValue(settings->ReadLong(wxT("Verify"), 1) != 0);
+    dlg.cb_large->SetValue(settings->ReadLong(wxT("GrosseProgramme"), 0) == 1);
     const wxString safety_default = path_text(zov::default_safety_dir());
     dlg.txt_safety->ChangeValue(settings->Read(wxT("Sicherungen"), safety_default));
     const wxChar* travel_keys[3] = {wxT("VerfahrwegX"), wxT("VerfahrwegY"), wxT("VerfahrwegZ")};
@@ -35,6 +36,7 @@ void Project2Frm::Mnueinstellungen1072Click(wxCommandEvent&) {
     settings->Write(wxT("NewUProgramm"), dlg.getUprogpath());
     settings->Write(wxT("Path"), dlg.getPath());
     settings->Write(wxT("Verify"), dlg.cb_verify->GetValue() ? 1L : 0L);
+    settings->Write(wxT("GrosseProgramme"), dlg.cb_large->GetValue() ? 1L : 0L);
     // The default folder is not stored, so that it follows the user's data folder; an empty field
     // goes back to it.
     const wxString safety = dlg.txt_safety->GetValue();

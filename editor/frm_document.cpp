@@ -243,8 +243,9 @@ void Project2Frm::_file_save(const char* name) {
                 wxMessageBox(U("Projekt konnte nicht gespeichert werden"), U("Fehler"), wxOK | wxICON_ERROR);
             return;
         }
-        setstatus(wxString::Format(U("Datei gespeichert unter \"%s\""),
-                                   frombytes(filename, std::strlen(filename))));
+        note_disk_size(storename, rec.size(),
+                       wxString::Format(U("Datei gespeichert unter \"%s\""),
+                                        frombytes(filename, std::strlen(filename))));
         changed = 0;
         return;
     }
@@ -262,8 +263,8 @@ void Project2Frm::_file_save(const char* name) {
         wxMessageBox(U("Projekt konnte nicht gespeichert werden"), U("Fehler"), wxOK | wxICON_ERROR);
         return;
     }
-    setstatus(
-        wxString::Format(U("Datei gespeichert unter \"%s\""), frombytes(filename, std::strlen(filename))));
+    note_disk_size(storename, rec.size(),
+                   wxString::Format(U("Datei gespeichert unter \"%s\""), frombytes(filename, std::strlen(filename))));
     changed = 0;
 }
 

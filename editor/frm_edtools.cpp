@@ -220,6 +220,7 @@ void Project2Frm::import_files(const std::vector<wxString>& paths) {
     // The type is the template's, as for a new program.
     const char t = zov::type_from_name(tobytes(tpath)) == zov::NameType::Subprogram ? 2 : 1;
     int imported = 0;
+    wxString size_notes;  // programs a disk write will not take as things are set
     for (const wxString& path : paths) {
         const std::string p = tobytes(path);
         std::vector<unsigned char> bytes;
@@ -260,6 +261,8 @@ void Project2Frm::import_files(const std::vector<wxString>& paths) {
             }
             prj->addfile(n.data(), reinterpret_cast<const char*>(rec.data()), static_cast<int>(rec.size()), t,
                          0);
+            const wxString note = disk_size_note(n.data(), rec.size());
+            if (!note.empty()) size_notes += wxT("  ") + note;
             ++imported;
             continue;
         }
@@ -280,7 +283,7 @@ void Project2Frm::import_files(const std::vector<wxString>& paths) {
     }
     if (into_project && imported) {
         show_branch(prj, projekt);
-        setstatus(wxString::Format(U("%d Dateien in das Projekt importiert"), imported));
+        setstatus(wxString::Format(U("%d Dateien in das Projekt importiert"), imported) + size_notes);
     }
 }
 

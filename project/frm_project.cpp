@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "app/paths.h"
+#include "disk/writer.h"
 #include "project/Prjsettings.h"
 #include "project/projekt.h"
 
@@ -200,6 +201,18 @@ void Project2Frm::prjsettings() {
     std::snprintf(count, sizeof count, "%i", prj->getDatenanz());
     dlg->setFiles(count);
     dlg->setPath(prj->getFilename());
+    {
+        std::vector<size_t> lengths;
+        unsigned long long total = 0;
+        for (int i = 0; i < prj->getDatenanz(); ++i) {
+            lengths.push_back(static_cast<size_t>(prj->daten[i].size > 0 ? prj->daten[i].size : 0));
+            total += lengths.back();
+        }
+        const bool large = large_programs();
+        dlg->setSize(wxString::Format(U("%llu Bytes\n720k Diskette: %s\n1.44MB Diskette: %s"), total,
+                                      U(zov::capacity_text(zov::plan_lengths(lengths, 1, large))),
+                                      U(zov::capacity_text(zov::plan_lengths(lengths, 2, large)))));
+    }
     if (dlg->ShowModal() == wxID_OK) {
         char* name = dlg->getPrjname();
         if (std::strcmp(name, prj->getname()) != 0) {

@@ -37,6 +37,27 @@ char Project2Frm::store_of(wxTreeItemId item) {
     return 0;
 }
 
+wxString Project2Frm::tree_tooltip_text(wxTreeItemId item) {
+    Projekt_files* store = store_by_code(store_of(item));
+    int cid = 0;
+    if (!store || !store->getfilenameid(treeitem_to_id(item), &cid)) return wxString();
+    const files_prj& f = store->daten[cid];
+    const size_t size = f.size > 0 ? static_cast<size_t>(f.size) : 0;
+    wxString tip = wxString::Format(U("%s: %s, %llu Bytes"), frombytes(f.name),
+                                    f.typ == 2 ? U("Unterprogramm") : U("Programm"), (unsigned long long)size);
+    const wxString note = disk_size_note(f.name, size);
+    if (!note.empty()) tip += wxT("\n") + note.AfterFirst(';').Trim(false);
+    return tip;
+}
+
+void Project2Frm::tree_tooltip(wxTreeEvent& event) {
+    const wxString tip = tree_tooltip_text(event.GetItem());
+    if (tip.empty())
+        event.Veto();  // folders and stores: no tooltip
+    else
+        event.SetToolTip(tip);
+}
+
 Projekt_files* Project2Frm::store_by_code(char code) {
     switch (code) {
         case 1:

@@ -1256,3 +1256,109 @@ TEST_F(Cli, DiffComparesProgramsOnDisksProjectsAndFiles) {
     EXPECT_EQ(2, run({"diff", p("nicht-da.prog"), prog}).rc);
     EXPECT_EQ(2, run({"diff", prog}).rc);
 }
+
+// --large: a 50 KB and a 400 KB program go onto a 1.44MB and a 720k image with put and with
+// write, and come back byte for byte through get and read; check names the runs.
+TEST_F(Cli, LargeProgramsGoOntoBothDiskSizesAndComeBack) {
+    const std::vector<unsigned char> p50 = program_of_size(400, 1), p400 = program_of_size(3200, 2);
+    const std::string f50 = file("GROSS50.prog", p50), f400 = file("GROSS400.uprog", p400);
+    for (const char* size : {"1.44m", "720k"}) {
+        SCOPED_TRACE(size);
+        const std::string img = p(std::string("l") + size + ".img");
+        ASSERT_EQ(run({"format", img, "--size", size}).rc, 0);
+        // Without --large the specified refusal stays, and nothing is written.
+        const std::vector<unsigned char> empty = slurp(img);
+        Outcome no = run({"put", img, f50});
+        EXPECT_EQ(no.rc, 1);
+        EXPECT_TRUE(has(no.err, "zu gross (51200 Bytes, höchstens 18432)")) << no.err;
+        EXPECT_EQ(slurp(img), empty);
+
+        Outcome put = run({"put", img, f50, f400, "--large"});
+        ASSERT_EQ(put.rc, 0) << put.err;
+        mkdir(p(std::string("out") + size).c_str(), 0755);
+        ASSERT_EQ(run({"get", img, "-o", p(std::string("out") + size)}).rc, 0);
+        EXPECT_TRUE(slurp(p(std::string("out") + size + "/GROSS50.prog")) == p50);
+        EXPECT_TRUE(slurp(p(std::string("out") + size + "/GROSS400.uprog")) == p400);
+        Outcome chk = run({"check", img});
+        EXPECT_EQ(chk.rc, 0) << chk.out;
+        EXPECT_TRUE(has(chk.out, "2 Dateien in mehreren Indexeinträgen (lange Programme): GROSS50 (4 Einträge), "
+                                 "GROSS400 (25 Einträge)"))
+            << chk.out;
+        // rm of another file keeps the long programs as runs (they came as runs).
+        ASSERT_EQ(run({"put", img, file("KLEIN.prog", program("K\n"))}).rc, 0);
+        Outcome rm = run({"rm", img, "KLEIN"});
+        ASSERT_EQ(rm.rc, 0) << rm.err;
+        // read into a project file: the joined programs, and a note on the runs.
+        Outcome rd = run({"read", img, p(std::string("back") + size + ".prj")});
+        EXPECT_EQ(rd.rc, 0) << rd.err;
+        EXPECT_TRUE(has(rd.err, "Hinweis: 2 Dateien in mehreren Indexeinträgen")) << rd.err;
+        Container c;
+        ASSERT_EQ(load_container(p(std::string("back") + size + ".prj"), c), ContainerError::None);
+        ASSERT_EQ(c.entries.size(), 2u);
+        EXPECT_TRUE(c.entries[0].data == p50);
+        EXPECT_TRUE(c.entries[1].data == p400);
+        EXPECT_EQ(c.entries[1].typ, 2);
+
+        // write --large of the project onto a fresh image gives the same files.
+        const std::string img2 = p(std::string("w") + size + ".img");
+        ASSERT_EQ(run({"format", img2, "--size", size}).rc, 0);
+        Outcome wr = run({"write", p(std::string("back") + size + ".prj"), img2, "--large"});
+        ASSERT_EQ(wr.rc, 0) << wr.err;
+        ReadResult r;
+        {
+            MemoryDevice d;
+            d.bytes = slurp(img2);
+            r = read_disk(d, std::string(size) == "720k" ? 1 : 2);
+        }
+        ASSERT_EQ(r.disk_files.size(), 2u);
+        EXPECT_TRUE(r.disk_files[0].data == p50);
+        EXPECT_TRUE(r.disk_files[1].data == p400);
+    }
+}
+
+// Fit first with --large: a program larger than the free space is refused before anything is
+// written, and the message says by how much; one larger than any disk is refused when read.
+TEST_F(Cli, LargeProgramsThatDoNotFitAreRefusedFirst) {
+    const std::string img = p("d.img");
+    ASSERT_EQ(run({"format", img, "--size", "720k"}).rc, 0);
+    ASSERT_EQ(run({"put", img, file("ALT.prog", program_of_size(2560, 3)), "--large"}).rc, 0);  // 160 units
+    const std::vector<unsigned char> before = slurp(img);
+    Outcome r = run({"put", img, file("NEU.prog", program_of_size(3200, 4)), "--large"});  // 200 units
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(has(r.err, "NEU (409600 Bytes) braucht 200 Einheiten, frei sind noch 184: es fehlen 16 Einheiten "
+                           "(32768 Bytes)"))
+        << r.err;
+    EXPECT_TRUE(has(r.err, "Es fehlen 16 Einheiten (32768 Bytes) auf der 720k Diskette; nichts wurde geschrieben"))
+        << r.err;
+    EXPECT_EQ(slurp(img), before);
+
+    // Absurd and border sizes: larger than a 1.44MB disk holds, an empty file, exactly 16384.
+    Outcome huge = run({"put", img, file("RIESE.prog", program_of_size(1409024 / 128 + 1, 5)), "--large"});
+    EXPECT_EQ(huge.rc, 1);
+    EXPECT_TRUE(has(huge.err, "zu gross (1409152 Bytes, höchstens 1409024)")) << huge.err;
+    EXPECT_EQ(slurp(img), before);
+    Outcome border =
+        run({"put", img, file("LEER.prog", {}), file("B16384.prog", program_of_size(128, 6)), "--large"});
+    EXPECT_EQ(border.rc, 0) << border.err;
+}
+
+// Where a program enters a project or a file, a program a disk write will not take gets a line
+// on stderr; the command's result does not change.
+TEST_F(Cli, LargeProgramsAreNamedWhenTheyEnterAProject) {
+    const std::string big = file("GROSS.prog", program_of_size(400, 1));
+    Outcome put = run({"prj", "put", p("p.prj"), big, file("KLEIN.prog", program("K\n"))});
+    EXPECT_EQ(put.rc, 0) << put.err;
+    EXPECT_TRUE(has(put.err, "Hinweis: GROSS ist 51200 Bytes gross; auf eine Diskette wird es nur mit --large "
+                             "geschrieben"))
+        << put.err;
+    EXPECT_FALSE(has(put.err, "KLEIN")) << put.err;
+
+    IsolatedHome home(dir.path());
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "N" + std::to_string(i * 10) + " G01 X" + std::to_string(i) + "\n";
+    const std::string nc = file("kontur.nc", std::vector<unsigned char>(text.begin(), text.end()));
+    mkdir(p("imp").c_str(), 0755);
+    Outcome imp = run({"import", nc, "-o", p("imp")});
+    EXPECT_EQ(imp.rc, 0) << imp.err;
+    EXPECT_TRUE(has(imp.err, "Hinweis: KONTUR ist ")) << imp.err;
+}

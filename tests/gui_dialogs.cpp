@@ -72,7 +72,7 @@ TEST_F(SettingsTest, ControlsIdsLabelsAndFonts) {
     makeframe();
     AppSettings dlg(frm);
     EXPECT_EQ("Einstellungen", dlg.GetTitle());
-    EXPECT_EQ(wxSize(627, 531), dlg.GetSize());  // the group "Maschine" on the right
+    EXPECT_EQ(wxSize(627, 553), dlg.GetSize());  // the group "Maschine" on the right
     struct Ctl {
         wxWindow* w;
         int id;
@@ -90,13 +90,14 @@ TEST_F(SettingsTest, ControlsIdsLabelsAndFonts) {
         {dlg.WxStaticBox3, 1028, "Allgemein", 8, 240, true},
         {dlg.WxStaticText6, 1027, "der Code besser gelesen werden kann.", 15, 60, true},
         {dlg.WxStaticText5, 1026, "dies ist ein Normales Progamm oder Unterprogramm.", 15, 119, true},
-        {dlg.bt_cancel, 1025, "Abbrechen", 192, 462, true},
-        {dlg.bt_ok, 1024, "OK", 8, 463, true},
+        {dlg.bt_cancel, 1025, "Abbrechen", 192, 484, true},
+        {dlg.bt_ok, 1024, "OK", 8, 485, true},
         {dlg.WxStaticBox4, 1038, "Diskette", 8, 365, true},
         {dlg.cb_verify, 1039, "Nach dem Schreiben prüfen", 15, 383, true},
-        {dlg.WxStaticText10, 1040, "Ordner für Sicherungen:", 15, 405, true},
-        {dlg.txt_safety, 1041, nullptr, 15, 423, true},
-        {dlg.bt_safety, 1042, "...", 277, 422, false},
+        {dlg.cb_large, 1043, "Große Programme schreiben (über 18432 Bytes)", 15, 405, true},
+        {dlg.WxStaticText10, 1040, "Ordner für Sicherungen:", 15, 427, true},
+        {dlg.txt_safety, 1041, nullptr, 15, 445, true},
+        {dlg.bt_safety, 1042, "...", 277, 444, false},
         {dlg.txt_uprog, 1023, nullptr, 15, 198, true},
         {dlg.WxStaticText4, 1020, "Programm:", 15, 181, true},
         {dlg.bt_uprog, 1022, "...", 277, 197, false},
