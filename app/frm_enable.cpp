@@ -24,4 +24,5 @@ void Project2Frm::update_enabled() {
         WxToolBar1->EnableTool(ID_TBT_SAVE, document);
         WxToolBar1->EnableTool(ID_WXTOOLBUTTON7, project);
     }
+    update_title();
 }

@@ -267,7 +267,7 @@ TEST_F(SettingsTest, EmptyTemplateIsStoredAndTheInstalledTemplateServes) {
     EXPECT_EQ("", readconfig("NewProgramm", "?"));
     send(frm, ID_MNU_PROGRAMM_1084);
     EXPECT_EQ(FileOpen, frm->filetyp);
-    EXPECT_EQ(U("Zov Floppy - new.prog"), frm->GetTitle());
+    EXPECT_EQ(U("new.prog – Zov Floppy"), frm->GetTitle());
 }
 
 // wxGTK's directory dialog reports a folder only after a real choice, so the test answers

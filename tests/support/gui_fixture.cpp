@@ -132,6 +132,8 @@ void GuiTest::SetUp() {
     std::string xdg = dir + "/.config";
     ::mkdir(xdg.c_str(), 0700);
     ::setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+    // The user's data folder (recovery records, safety copies) lies in the test's home too.
+    ::setenv("XDG_DATA_HOME", (dir + "/.local/share").c_str(), 1);
     if (::chdir(dir.c_str()) != 0) ADD_FAILURE() << "chdir " << dir;
     confpath = xdg + "/Zov Floppy.conf";
 }
@@ -219,6 +221,9 @@ int main(int argc, char** argv) {
     g_root = root;
     ::setenv("NO_AT_BRIDGE", "1", 1);
     ::setenv("LANG", "C.UTF-8", 0);
+    // The toolkit reads the data folder once (the desktop's list of recently used files lives
+    // there): never the real user's.
+    ::setenv("XDG_DATA_HOME", (g_root + "/data").c_str(), 1);
 
     wxApp::SetInstance(new TestApp());
     int wxargc = 1;
