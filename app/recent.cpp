@@ -62,41 +62,44 @@ void recent_add(const std::string& path, const wxString& display_name, bool proj
 std::vector<RecentEntry> recent_list(size_t max) {
     std::vector<RecentEntry> out;
 #ifdef __WXGTK__
+    // Read from the manager's file itself: its times have microseconds, where the manager's
+    // own view has whole seconds, and several files are often opened within one second.
+    gchar* fn = NULL;
+    g_object_get(manager(), "filename", &fn, NULL);
+    if (!fn) return out;
+    GBookmarkFile* bf = g_bookmark_file_new();
+    const bool loaded = g_bookmark_file_load_from_file(bf, fn, NULL);
+    g_free(fn);
     struct Item {
-        long modified;
-        size_t order;  // place in the list: within one second, the later one is the newer
+        gint64 modified;
         RecentEntry e;
     };
     std::vector<Item> items;
-    GList* all = gtk_recent_manager_get_items(manager());
-    for (GList* l = all; l; l = l->next) {
-        GtkRecentInfo* info = static_cast<GtkRecentInfo*>(l->data);
-        if (gtk_recent_info_has_application(info, kApp) && gtk_recent_info_is_local(info)) {
-            gchar* file = g_filename_from_uri(gtk_recent_info_get_uri(info), NULL, NULL);
-            if (file && regular_file(file)) {
-                Item it;
-                it.modified = static_cast<long>(gtk_recent_info_get_modified(info));
-                it.order = items.size();
-                it.e.path = file;
-                const char* mime = gtk_recent_info_get_mime_type(info);
-                it.e.project = mime && std::string(mime) == "application/x-zov-project";
-                const char* title = gtk_recent_info_get_display_name(info);
-                // The display name falls back to the file's name when none was given.
-                gchar* base = g_path_get_basename(file);
-                gchar* shown = g_filename_display_name(base);
-                if (title && std::string(title) != shown) it.e.display_name = wxString::FromUTF8(title);
-                g_free(shown);
-                g_free(base);
-                items.push_back(it);
-            }
-            g_free(file);
+    gsize n = 0;
+    gchar** uris = loaded ? g_bookmark_file_get_uris(bf, &n) : NULL;
+    for (gsize i = 0; i < n; ++i) {
+        const gchar* uri = uris[i];
+        if (!g_bookmark_file_has_application(bf, uri, kApp, NULL)) continue;
+        gchar* file = g_filename_from_uri(uri, NULL, NULL);
+        if (file && regular_file(file)) {
+            Item it;
+            GDateTime* when = g_bookmark_file_get_modified_date_time(bf, uri, NULL);
+            it.modified = when ? g_date_time_to_unix(when) * 1000000 + g_date_time_get_microsecond(when) : 0;
+            it.e.path = file;
+            gchar* mime = g_bookmark_file_get_mime_type(bf, uri, NULL);
+            it.e.project = mime && std::string(mime) == "application/x-zov-project";
+            g_free(mime);
+            gchar* title = g_bookmark_file_get_title(bf, uri, NULL);
+            if (title) it.e.display_name = wxString::FromUTF8(title);
+            g_free(title);
+            items.push_back(it);
         }
-        gtk_recent_info_unref(info);
+        g_free(file);
     }
-    g_list_free(all);
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-        return a.modified != b.modified ? a.modified > b.modified : a.order > b.order;
-    });
+    g_strfreev(uris);
+    g_bookmark_file_free(bf);
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return a.modified > b.modified; });
     for (size_t i = 0; i < items.size() && out.size() < max; ++i) out.push_back(items[i].e);
 #endif
     return out;

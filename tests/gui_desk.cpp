@@ -82,6 +82,16 @@ struct Properties : public wxExpectModalBase<Filesettings> {
     int* oks;
 };
 
+// The name dialog answered with `name` and OK.
+struct TypedName : public wxExpectModalBase<wxTextEntryDialog> {
+    explicit TypedName(const char* name) : name(name) {}
+    int OnInvoked(wxTextEntryDialog* dlg) const override {
+        dlg->SetValue(wxString::FromUTF8(name));
+        return wxID_OK;
+    }
+    const char* name;
+};
+
 class DeskTest : public GuiTest {
   protected:
     void SetUp() override {
@@ -207,51 +217,55 @@ TEST_F(DeskTest, TitleNamesDocumentAndProjectAndMarksUnsavedChanges) {
 
 TEST_F(DeskTest, EscapeClosesEveryDialogAsItsCancelOrCloseBoxWould) {
     makeframe();
-    // The key as the toolkit hands it to a dialog.
-    auto escape = [](wxDialog* d) {
-        wxKeyEvent key(wxEVT_CHAR_HOOK);
-        key.m_keyCode = WXK_ESCAPE;
-        key.SetEventObject(d);
-        d->GetEventHandler()->ProcessEvent(key);
-        pump();
+    spit(dir + "/K.prog", progfile(1, "N1\n"));
+    frm->file_open((dir + "/K.prog").c_str());
+    send(frm, ID_MNU_PRJ_NEU_1043);
+    // Each dialog really runs; once it is up, the Escape key reaches it as the toolkit hands it
+    // over. A dialog that stays open is ended after that with wxID_ABORT, which fails the test.
+    allow_modal_dialogs(true);
+    struct Case {
+        int command;
+        const char* title;
     };
-    {
-        Filesettings d(frm);
-        d.Show();
-        escape(&d);
-        EXPECT_EQ(wxID_CANCEL, d.GetReturnCode());
-        EXPECT_FALSE(d.IsShown());
-    }
-    {
-        AppSettings d(frm);
-        d.Show();
-        escape(&d);
-        EXPECT_EQ(wxID_CANCEL, d.GetReturnCode());
-        EXPECT_FALSE(d.IsShown());
-    }
-    {
-        Prjproperties d(frm);
-        d.Show();
-        escape(&d);
-        EXPECT_EQ(wxID_CANCEL, d.GetReturnCode());
-        EXPECT_FALSE(d.IsShown());
-    }
-    {
-        // The about box has no buttons: Escape is its close box.
-        AboutDLG* d = new AboutDLG(frm);
-        d->Show();
-        bool closed = false;
-        d->Bind(wxEVT_CLOSE_WINDOW, [&closed](wxCloseEvent& e) {
-            closed = true;
-            e.Skip();
+    const Case cases[] = {{ID_MNU_EIGENSCHAFTEN_1025, "Dateieigenschaften"},
+                          {ID_MNU_EINSTELLUNGEN_1072, "Einstellungen"},
+                          {ID_MNU_PRJ_EIGENSCHAFTEN_1054, "Projekteigenschaften"},
+                          {ID_MNU_INFO_1074, "Info über Zov Floppy"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::string seen;
+        int left_open = 0;
+        wxDialog* shown = nullptr;
+        frm->CallAfter([&]() {
+            for (wxWindow* w : wxTopLevelWindows)
+                if (wxDialog* d = dynamic_cast<wxDialog*>(w))
+                    if (d->IsModal()) shown = d;
+            if (!shown) return;
+            seen = S(shown->GetTitle());
+            wxKeyEvent key(wxEVT_CHAR_HOOK);
+            key.m_keyCode = WXK_ESCAPE;
+            key.SetEventObject(shown);
+            shown->GetEventHandler()->ProcessEvent(key);
+            wxDialog* d = shown;
+            frm->CallAfter([d, &left_open]() {
+                for (wxWindow* w : wxTopLevelWindows)
+                    if (w == d && d->IsModal()) {
+                        ++left_open;
+                        d->EndModal(wxID_ABORT);
+                    }
+            });
         });
-        escape(d);
-        EXPECT_TRUE(closed);
-        EXPECT_FALSE(d->IsShown());
-        d->Destroy();
+        const std::string before(frm->bintemp, frm->bintemp + frm->lenbintemp);
+        send(frm, c.command);
         pump();
+        EXPECT_EQ(c.title, seen);
+        EXPECT_EQ(0, left_open);
+        // As "Abbrechen" or the close box: nothing applied.
+        EXPECT_EQ(before, std::string(frm->bintemp, frm->bintemp + frm->lenbintemp));
+        EXPECT_EQ(0, frm->changed);
     }
-    // The drive dialog is modeless and goes away on "Abbrechen".
+    allow_modal_dialogs(false);
+    // The drive dialog is modeless and goes away on Escape as on "Abbrechen".
     send(frm, ID_MNU_LAUFWERKWAEHLEN_1006);
     pump();
     auto drive_dialog = []() -> wxDialog* {
@@ -262,7 +276,11 @@ TEST_F(DeskTest, EscapeClosesEveryDialogAsItsCancelOrCloseBoxWould) {
     };
     wxDialog* drive = drive_dialog();
     ASSERT_TRUE(drive);
-    escape(drive);
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = WXK_ESCAPE;
+    key.SetEventObject(drive);
+    drive->GetEventHandler()->ProcessEvent(key);
+    pump();
     EXPECT_FALSE(drive_dialog());
 }
 
@@ -297,7 +315,7 @@ TEST_F(DeskTest, RecentFilesInTheMenuAndTheDesktopList) {
     pump();
     open_menu();
     ASSERT_EQ(8u, frm->recent_menu->GetMenuItemCount());
-    EXPECT_EQ(U("&1 a&&b c.prog"), frm->recent_menu->FindItemByPosition(0)->GetItemLabel());
+    EXPECT_EQ(U("&1 a&&b?c.prog"), frm->recent_menu->FindItemByPosition(0)->GetItemLabel());
     EXPECT_EQ(U("&2 P9.prog"), frm->recent_menu->FindItemByPosition(1)->GetItemLabel());
     EXPECT_EQ(U("&8 P3.prog"), frm->recent_menu->FindItemByPosition(7)->GetItemLabel());
     // The desktop's list has them with their kind, under the program's name.
@@ -314,15 +332,21 @@ TEST_F(DeskTest, RecentFilesInTheMenuAndTheDesktopList) {
     open_menu();
     ASSERT_EQ(8u, frm->recent_menu->GetMenuItemCount());
     EXPECT_EQ(U("&2 P7.prog"), frm->recent_menu->FindItemByPosition(1)->GetItemLabel());
-    EXPECT_EQ(U("&8 Projekt WERKSTATT (werk.prj)"), frm->recent_menu->FindItemByPosition(7)->GetItemLabel());
+    EXPECT_EQ(U("&8 P1.prog"), frm->recent_menu->FindItemByPosition(7)->GetItemLabel());
 
     // Choosing an entry opens it.
     send(frm, frm->recent_menu->FindItemByPosition(1)->GetId());
     EXPECT_STREQ("P7.prog", frm->dateiname);
-    wxTEST_DIALOG(send(frm, ID_MNU_PRJ_SCHLIESSEN_1050));
-    send(frm, frm->recent_menu->FindItemByPosition(7)->GetId());
+    // A project is listed under its name; opened again, it is the newest.
+    wxTEST_DIALOG(send(frm, ID_MNU_PRJ_OEFFNEN_1045), FileAnswer(prjpath, &in));
+    pump();
+    send(frm, ID_MNU_PRJ_SCHLIESSEN_1050);
+    open_menu();
+    EXPECT_EQ(U("&1 Projekt WERKSTATT (werk.prj)"), frm->recent_menu->FindItemByPosition(0)->GetItemLabel());
+    send(frm, frm->recent_menu->FindItemByPosition(0)->GetId());
     ASSERT_TRUE(frm->prj);
     EXPECT_STREQ("WERKSTATT", frm->prj->getname());
+    open_menu();
     // One that became a FIFO after the menu was filled is refused without reading it.
     ::unlink((dir + "/P7.prog").c_str());
     ASSERT_EQ(0, ::mkfifo((dir + "/P7.prog").c_str(), 0600));
@@ -347,15 +371,12 @@ TEST_F(DeskTest, EachKindOfFileDialogOpensWhereItWasLastUsed) {
     EXPECT_EQ(dir, in);
     spit(progs + "/T.prog", progfile(1, "N1\n"));
     wxTEST_DIALOG(send(frm, ID_MNU_OEFFNEN_1013), FileAnswer(progs + "/T.prog", &in));
-    wxTEST_DIALOG(send(frm, ID_MNU_PRJ_NEU_1043));
+    send(frm, ID_MNU_PRJ_NEU_1043);
     wxTEST_DIALOG(send(frm, ID_MNU_PRJ_SPEICHERNUNTER_1048), FileAnswer(prjs + "/w.prj", &in));
     EXPECT_EQ(dir, in);
     ASSERT_EQ(0, ::chdir(dir.c_str()));
     // Programs and projects each remember their own folder, also for the next start.
-    EXPECT_TRUE(closeframe() || true);
-    frm->Destroy();
-    frm = nullptr;
-    pump();
+    ASSERT_TRUE(closeframe());
     makeframe();
     wxTEST_DIALOG(send(frm, ID_MNU_OEFFNEN_1013), FileAnswer("", &in, wxID_CANCEL));
     EXPECT_EQ(progs, in);
@@ -423,18 +444,18 @@ TEST_F(DeskTest, DroppedFilesOpenImportOrGoIntoTheHdStore) {
     EXPECT_EQ("G0 X0 Y0\nG1 X10\n", S(frm->txt_edit->GetValue()));
 
     // Onto the tree's HD branch: programs go into the HD store; a name that is no store name
-    // (shell characters here) is asked for.
+    // (an umlaut, shell characters) is asked for.
     wxRect r;
     ASSERT_TRUE(frm->filetree->GetBoundingRect(frm->hd, r, true));
     const std::string shell = dir + "/$(rm -rf ~);`x`.prog";
     spit(shell, progfile(2, "N5\n"));
     const int before = frm->hdprj->getDatenanz();
     wxTEST_DIALOG({ drop(tree, {prog, shell}, r.GetPosition() + wxPoint(3, 3)); pump(); },
-                  wxExpectModal<wxTextEntryDialog>(wxT("SICHER")));
+                  TypedName("FRAESEN"), TypedName("SICHER"));
     EXPECT_EQ(before + 2, frm->hdprj->getDatenanz());
     int len = 0;
     char t = 0;
-    EXPECT_TRUE(frm->hdprj->getfile("FRÄSEN", &len, &t) == nullptr);  // not a store name either
+    EXPECT_TRUE(frm->hdprj->getfile("FRAESEN", &len, &t));  // "Fräsen" is no store name either
     const char* safe = frm->hdprj->getfile("SICHER", &len, &t);
     ASSERT_TRUE(safe);
     EXPECT_EQ(progfile(2, "N5\n").size(), static_cast<size_t>(len));

@@ -24,9 +24,12 @@ class TestApp : public wxApp {
 
 // A modal dialog that no wxTEST_DIALOG expects would block the test run forever: fail the
 // test and close the dialog instead.
+bool g_allow_modal = false;
+
 class UnexpectedDialogHook : public wxModalDialogHook {
   protected:
     int Enter(wxDialog* dialog) override {
+        if (g_allow_modal) return wxID_NONE;
         wxString what = dialog->GetTitle();
         if (wxMessageDialog* m = dynamic_cast<wxMessageDialog*>(dialog)) what += wxT(": ") + m->GetMessage();
         ADD_FAILURE() << "unexpected modal dialog: " << what.utf8_str().data();
@@ -91,6 +94,8 @@ int TypedPath::OnInvoked(wxFileDialog* dlg) const {
     g_has_typed = m_id == wxID_OK;
     return m_id;
 }
+
+void allow_modal_dialogs(bool allow) { g_allow_modal = allow; }
 
 void pump(int rounds) {
     for (int i = 0; i < rounds; ++i) {
