@@ -642,6 +642,47 @@ void BM_CatBoth(benchmark::State& state) {
     time_process(state, [&] { return std::vector<std::string>{"cat", d.path_a, d.path_b}; });
 }
 
+// CAM output of 180,000 lines (about 4 MB): pockets cleared in a zigzag with spaces inside words
+// as some post-processors write them, finished with arcs, a tool change with a comment per pocket,
+// G28 at the end.
+const std::string& cam_file() {
+    static std::string path;
+    if (!path.empty()) return path;
+    std::string t = "%\nO2000 (TASCHEN)\nG21 G90 G17\n";
+    int lines = 3;
+    char buf[96];
+    for (int pocket = 0; lines < 180000 - 5; ++pocket) {
+        const double x0 = (pocket % 20) * 60.0, y0 = (pocket / 20 % 20) * 60.0;
+        std::snprintf(buf, sizeof buf, "(FRAESER D%d)\nT%d M6\nG0 X %.3f Y %.3f Z5.\nG1 Z -2. F 300.\n",
+                      4 + pocket % 8, 1 + pocket % 8, x0, y0);
+        t += buf;
+        lines += 4;
+        for (int k = 0; k < 200 && lines < 180000 - 5; ++k, ++lines) {
+            std::snprintf(buf, sizeof buf, "G1 X %.3f Y %.3f\n", x0 + (k % 2) * 40.0, y0 + k * 0.2);
+            t += buf;
+        }
+        std::snprintf(buf, sizeof buf, "G3 X %.3f Y %.3f I -20. J 0.\nG0 Z5.\n", x0, y0 + 40.0);
+        t += buf;
+        lines += 2;
+    }
+    t += "G91 G28 Z0.\nG28 X0. Y0.\nM30\n%\n";
+    path = scratch("cam_180k.nc");
+    if (!write_plain(path, std::vector<unsigned char>(t.begin(), t.end())))
+        std::fprintf(stderr, "bench: cannot write %s\n", path.c_str());
+    return path;
+}
+
+// `zovdisk plot --info` of it: the user waits for the process to print limits, time and tools.
+void BM_ZovdiskPlotInfo(benchmark::State& state) {
+    const std::string& path = cam_file();
+    time_process(state, [&] { return std::vector<std::string>{zovdisk_path(), "plot", path, "--info"}; });
+}
+// What it is compared with: reading the file (cat as a process).
+void BM_CatCamFile(benchmark::State& state) {
+    const std::string& path = cam_file();
+    time_process(state, [&] { return std::vector<std::string>{"cat", path}; });
+}
+
 // A program of 40,000 lines numbered N0, N10, ...: renumbering from 10 changes every line.
 struct RenumberFile {
     std::string text, path, original;
@@ -767,6 +808,8 @@ BENCHMARK(BM_ZovdiskPrjPut)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DdStore)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZovdiskPrjLs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CatStore)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZovdiskPlotInfo)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CatCamFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

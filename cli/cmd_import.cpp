@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 #include "app/fileio.h"
 #include "cli/common.h"
@@ -21,8 +22,9 @@ const char* const HELP =
     "bei \"Neu\" im Programm; der Text bleibt Byte für Byte, nur die Zeilenenden (CR LF, LF,\n"
     "CR) werden zu LF. UTF-8 wird nach Latin-1 umgesetzt; eine Datei mit Zeichen, die es in\n"
     "Latin-1 nicht gibt, wird abgelehnt und die Zeile genannt. NAME ist der Dateiname ohne\n"
-    "Endung in Grossbuchstaben, andere Zeichen als A-Z, 0-9 und _ werden zu _, höchstens\n"
-    "11 Zeichen. Ist eine Datei nicht lesbar, wird keine geschrieben.\n"
+    "Endung in Grossbuchstaben, Ä Ö Ü ß werden zu AE OE UE SS, andere Zeichen als A-Z, 0-9\n"
+    "und _ zu _, höchstens 11 Zeichen. Ist eine Datei nicht lesbar, wird keine geschrieben.\n"
+    "Textdateien über 64 MB werden abgelehnt.\n"
     "\n"
     "  -t prog|uprog    Programm (Vorgabe) oder Unterprogramm\n"
     "  -o VERZEICHNIS   Zielverzeichnis (Vorgabe: das aktuelle Verzeichnis)\n"
@@ -37,39 +39,6 @@ std::string dir_of(const std::string& path) {
 }
 
 bool exists(const std::string& path) { return file_size(path) >= 0; }
-
-// The value of a top-level key of the program's configuration file, as the toolkit's file
-// configuration writes it (quotes around values with outer spaces, backslash escapes).
-bool config_value(const std::string& key, std::string& value) {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    std::string path;
-    if (xdg && *xdg)
-        path = std::string(xdg) + "/Zov Floppy.conf";
-    else if (home && *home)
-        path = std::string(home) + "/.config/Zov Floppy.conf";
-    else
-        return false;
-    std::ifstream f(path);
-    std::string line;
-    while (std::getline(f, line)) {
-        if (!line.empty() && line[0] == '[') return false;  // groups follow; flat keys come first
-        if (line.compare(0, key.size() + 1, key + "=") != 0) continue;
-        std::string v = line.substr(key.size() + 1);
-        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-        value.clear();
-        for (size_t i = 0; i < v.size(); ++i) {
-            if (v[i] == '\\' && i + 1 < v.size()) {
-                const char c = v[++i];
-                value += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
-            } else {
-                value += v[i];
-            }
-        }
-        return true;
-    }
-    return false;
-}
 
 // The template as "Neu" in the program finds it: the configured file, else new.prog /
 // new.uprog in the working directory, else the one installed with the program.
@@ -105,9 +74,10 @@ int run_import(const Args& a) {
             return usage_error("-t erwartet prog oder uprog, nicht \"" + printable(t) + "\"", "import");
     }
     const std::string templ_path = a.has("vorlage") ? a.value("vorlage") : template_path(typ);
+    // Only the template's header is used, and only that is read.
     std::vector<unsigned char> templ;
     std::string err;
-    if (!read_file(templ_path, templ, &err)) {
+    if (!read_template_header(templ_path, typ, templ, &err)) {
         msg(templ_path, "Vorlage kann nicht gelesen werden" + reason(err));
         return EXIT_FAIL;
     }
@@ -118,13 +88,7 @@ int run_import(const Args& a) {
     bool ok = true;
     for (size_t i = 0; i < a.pos.size(); ++i) {
         const std::string& path = a.pos[i];
-        std::vector<unsigned char> bytes;
-        if (!read_file(path, bytes, &err)) {
-            msg(path, "Datei kann nicht gelesen werden" + reason(err));
-            ok = false;
-            continue;
-        }
-        ImportedText t = import_text(bytes);
+        ImportedText t = import_file(path);
         if (!t.ok) {
             msg(path, t.error);
             ok = false;

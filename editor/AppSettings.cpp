@@ -11,6 +11,7 @@
 #include "app/startup.h"
 #include "editor/AboutDLG.h"
 #include "editor/progfile.h"
+#include "editor/toolpath.h"
 
 BEGIN_EVENT_TABLE(AppSettings, wxDialog)
 EVT_CLOSE(AppSettings::AppSettingsClose)
@@ -145,7 +146,57 @@ void AppSettings::CreateGUIControls() {
     SetTitle(wxT("Einstellungen"));
     SetIcon(zov_floppy_icon());
     SetSize(wxSize(320, 531));
+    add_machine_controls();
     Center(wxBOTH);
+}
+
+// A group "Maschine" in a column of its own on the right, so that every other control keeps its
+// place.
+void AppSettings::add_machine_controls() {
+    const wxFont font(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxT("Arial"));
+    const int top = 12, left = 315;
+    wxStaticBox* box = new wxStaticBox(this, wxID_ANY, wxT("Maschine"), wxPoint(left, top - 4), wxSize(297, 124));
+    box->SetFont(font);
+    const char* labels[4] = {"Eilgang (mm/min):", "Verfahrweg X:", "Verfahrweg Y:", "Verfahrweg Z:"};
+    wxTextCtrl** fields[4] = {&txt_rapid, &txt_travel[0], &txt_travel[1], &txt_travel[2]};
+    for (int i = 0; i < 4; ++i) {
+        const int y = top + 14 + 24 * i;
+        wxStaticText* t =
+            new wxStaticText(this, wxID_ANY, U(labels[i]), wxPoint(left + 7, y + 3), wxSize(110, 18));
+        t->SetFont(font);
+        *fields[i] = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxPoint(left + 122, y), wxSize(170, 22));
+        (*fields[i])->SetFont(font);
+    }
+    txt_rapid->SetToolTip(U("Für die Bearbeitungszeit der Vorschau (ohne Beschleunigung)"));
+    for (wxTextCtrl* f : txt_travel)
+        f->SetToolTip(U("Verfahrbereich als MIN..MAX in mm, z. B. -250..250; leer: keine Grenze"));
+    SetSize(wxSize(GetSize().x + 307, GetSize().y));
+}
+
+void AppSettings::set_machine_values(const wxString& rapid, const wxString travel[3]) {
+    txt_rapid->ChangeValue(rapid);
+    for (int i = 0; i < 3; ++i) txt_travel[i]->ChangeValue(travel[i]);
+}
+
+bool AppSettings::machine_values_ok() {
+    double rate = 0;
+    if (!zov::parse_rapid_rate(txt_rapid->GetValue().ToStdString(wxConvUTF8), rate)) {
+        wxMessageBox(U("Eilgang: bitte eine Zahl über 0 (mm/min) eingeben."), U("Einstellungen"),
+                     wxOK | wxICON_ERROR, this);
+        txt_rapid->SetFocus();
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        zov::TravelRange r;
+        if (zov::parse_travel(txt_travel[i]->GetValue().ToStdString(wxConvUTF8), r)) continue;
+        wxMessageBox(wxString::Format(U("Verfahrweg %c: bitte MIN..MAX in mm eingeben (z. B. -250..250) oder leer "
+                                        "lassen."),
+                                      "XYZ"[i]),
+                     U("Einstellungen"), wxOK | wxICON_ERROR, this);
+        txt_travel[i]->SetFocus();
+        return false;
+    }
+    return true;
 }
 
 void AppSettings::setSyntax(BOOL on) { cb_syntax->SetValue(on != 0); }
@@ -175,6 +226,7 @@ void AppSettings::AppSettingsClose(wxCloseEvent&) {
 }
 
 void AppSettings::bt_okClick(wxCommandEvent&) {
+    if (!machine_values_ok()) return;
     SetReturnCode(wxID_OK);
     EndDialog(wxID_OK);
 }

@@ -3,6 +3,7 @@
 #include "editor/AboutDLG.h"
 #include "editor/AppSettings.h"
 #include "editor/highlight.h"
+#include "editor/preview.h"
 
 #include "app/paths.h"
 #include "disk/safety.h"
@@ -20,6 +21,10 @@ void Project2Frm::Mnueinstellungen1072Click(wxCommandEvent&) {
     dlg.cb_verify->SetValue(settings->ReadLong(wxT("Verify"), 1) != 0);
     const wxString safety_default = path_text(zov::default_safety_dir());
     dlg.txt_safety->ChangeValue(settings->Read(wxT("Sicherungen"), safety_default));
+    const wxChar* travel_keys[3] = {wxT("VerfahrwegX"), wxT("VerfahrwegY"), wxT("VerfahrwegZ")};
+    wxString travel[3];
+    for (int i = 0; i < 3; ++i) travel[i] = settings->Read(travel_keys[i], wxEmptyString);
+    dlg.set_machine_values(settings->Read(wxT("Eilgang"), wxT("5000")), travel);
     if (dlg.ShowModal() != wxID_OK) return;
 
     const BOOL syntax = dlg.getSyntax();
@@ -37,7 +42,16 @@ void Project2Frm::Mnueinstellungen1072Click(wxCommandEvent&) {
         settings->DeleteEntry(wxT("Sicherungen"), false);
     else
         settings->Write(wxT("Sicherungen"), safety);
+    settings->Write(wxT("Eilgang"), dlg.txt_rapid->GetValue().Strip(wxString::both));
+    for (int i = 0; i < 3; ++i) {
+        const wxString v = dlg.txt_travel[i]->GetValue().Strip(wxString::both);
+        if (v.empty())
+            settings->DeleteEntry(travel_keys[i], false);
+        else
+            settings->Write(travel_keys[i], v);
+    }
     settings->Flush(true);
+    if (preview) preview->refresh_now();
 }
 
 void Project2Frm::Mnuinfo1074Click(wxCommandEvent&) {

@@ -119,6 +119,8 @@ WriteFile wf(const std::string& name, std::vector<unsigned char> data, char typ 
 
 bool has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
 
+std::vector<unsigned char> bytes(const std::string& s) { return std::vector<unsigned char>(s.begin(), s.end()); }
+
 // ---- usage and help -------------------------------------------------------------------------
 
 TEST_F(Cli, HelpExplainsEveryCommand) {
@@ -787,6 +789,7 @@ TEST_F(Cli, RenumberAProgramFromAProjectKeepsItsHeader) {
 // ---- plot ---------------------------------------------------------------------------------------
 
 TEST_F(Cli, PlotDrawsAProgramFromAFileADiskOrAProject) {
+    IsolatedHome home(dir.path());
     const std::string rect = "%\nN10 G0 X0 Y0 T1 M6\nN20 G1 X100 F200\nN30 Y50\nN40 X0\nN50 Y0\nN60 G0 Z10\n";
     const std::string prog = file("RECHTECK.prog", program(rect));
     // The same program on a disk image and in a project file.
@@ -805,14 +808,14 @@ TEST_F(Cli, PlotDrawsAProgramFromAFileADiskOrAProject) {
         ASSERT_EQ(r.rc, 0) << source << ": " << r.err;
         EXPECT_EQ(r.err, "") << source;
         const std::string s = read_text(svg);
-        EXPECT_TRUE(has(s, "viewBox=\"0 -50 100 50\"")) << source << "\n" << s;
+        EXPECT_TRUE(has(s, "viewBox=\"-5 -55 110 60\"")) << source << "\n" << s;
         EXPECT_TRUE(has(s, "<path class=\"feed\" d=\"M0 0L100 0L100 -50L0 -50L0 0\"/>")) << source;
         EXPECT_TRUE(has(s, "<path class=\"rapid\"")) << source;
     }
     // The side view, on stdout.
     Outcome xz = run({"plot", prog, "-o", "-", "--plane", "xz"});
     ASSERT_EQ(xz.rc, 0) << xz.err;
-    EXPECT_TRUE(has(xz.out, "viewBox=\"0 -10 100 10\"")) << xz.out;
+    EXPECT_TRUE(has(xz.out, "viewBox=\"-5 -15 110 20\"")) << xz.out;
 
     Outcome info = run({"plot", img + "::RECHTECK", "--info"});
     ASSERT_EQ(info.rc, 0) << info.err;
@@ -821,7 +824,94 @@ TEST_F(Cli, PlotDrawsAProgramFromAFileADiskOrAProject) {
                             "Grenzen: X 0.000…100.000  Y 0.000…50.000  Z 0.000…10.000 mm\n"
                             "Vorschubweg 300.000 mm, Eilgangweg 10.000 mm\n"
                             "Bewegungen: 5\n"
+                            "Bearbeitungszeit: 0:01:30\n"
+                            "  Vorschub 0:01:30, Eilgang 0:00:00 (5000 mm/min), Verweilen 0:00:00; ohne "
+                            "Beschleunigung\n"
+                            "Werkzeuge: 1\n"
+                            "  T1 Zeile 2: Vorschubweg 300.000 mm, 0:01:30\n"
                             "nicht ausgewertet: 3 Wörter, z. B. %, T1, M6\n");
+}
+
+// Machining time with the rapid rate and the travel limits of the window's settings; axes.
+TEST_F(Cli, PlotInfoUsesTheSettingsAndNamesMovesOutsideTheTravel) {
+    // 600 mm rapid at 2000 mm/min = 18 s, 100 mm feed at F100 = 60 s, dwell 2 s: 1:20.
+    const std::string prog = file("ZEIT.prog", program("(PLANFRAESER D50)\nT7 M6\nG0 X0 Y0 Z0\nG0 X600\n"
+                                                       "G1 Y100 F100\nG4 X2\nM30\n"));
+    IsolatedHome home(dir.path());
+    const std::string conf = dir.path() + "/.config";
+    mkdir(conf.c_str(), 0755);
+    spit(conf + "/Zov Floppy.conf", bytes("Eilgang=2000\nVerfahrwegX=0..500\nVerfahrwegY=\n[Zuletzt]\n"));
+    Outcome r = run({"plot", prog, "--info"});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_TRUE(has(r.out, "Bearbeitungszeit: 0:01:20\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "(2000 mm/min)")) << r.out;
+    EXPECT_TRUE(has(r.out, "  T7 Zeile 2 (PLANFRAESER D50): Vorschubweg 100.000 mm, 0:01:00\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "Ausserhalb des Verfahrwegs: 2\nZeile 4: außerhalb des Verfahrwegs (X 600.000 > 500.000)\n"))
+        << r.out;
+    // Without --info the same is said on stderr; the SVG draws the moves outside red.
+    r = run({"plot", prog, "-o", p("zeit.svg"), "--axes"});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_TRUE(has(r.err, "Zeile 5: außerhalb des Verfahrwegs")) << r.err;
+    const std::string svg = read_text(p("zeit.svg"));
+    EXPECT_TRUE(has(svg, "class=\"outside\"")) << svg;
+    EXPECT_TRUE(has(svg, "<g class=\"scale\">")) << svg;
+    // A setting that is no number counts as not set.
+    spit(conf + "/Zov Floppy.conf", bytes("Eilgang=schnell\nVerfahrwegX=abc\n"));
+    r = run({"plot", prog, "--info"});
+    EXPECT_TRUE(has(r.out, "(5000 mm/min)")) << r.out;
+    EXPECT_FALSE(has(r.out, "Verfahrweg")) << r.out;
+}
+
+// Numbers no controller holds: refused, named, not drawn; bounded output, no stray bytes.
+TEST_F(Cli, PlotOfHostileNumbersIsBoundedAndPrintsOnlyComputedNumbers) {
+    std::string circles = "G0 X10 Y0\n";
+    for (int i = 0; i < 1000000; ++i) circles += "G2 I-10\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* says;
+    } cases[] = {
+        {"r1-308", "G0 X0 Y0\nG2 X1 Y0 R1" + std::string(308, '0') + "\n", "Zeile 2: Zahl außerhalb"},
+        {"i1e13", "G0 X0 Y0\nG2 X0 Y0 I10000000000000 J0\n", "Zeile 2: Zahl außerhalb"},
+        {"r1e20", "G0 X0 Y0\nG2 X0.001 Y0 R100000000000000000000\n", "Zeile 2: Zahl außerhalb"},
+        {"x1e60", "G0 X0 Y0\nG1 X1" + std::string(60, '0') + " F100\nG1 Y-0.5\n", "Zeile 2: Zahl außerhalb"},
+        {"circles", circles, "Vorschau gekürzt bei Zeile "},
+    };
+    for (const Case& c : cases) {
+        IsolatedHome home(dir.path());
+        const std::string nc = p(std::string(c.name) + ".nc");
+        spit(nc, bytes(c.text));
+        Outcome info = run({"plot", nc, "--info"});
+        EXPECT_EQ(info.rc, 0) << c.name << info.err;
+        EXPECT_TRUE(has(info.out, c.says)) << c.name << "\n" << info.out.substr(0, 2000);
+        for (const char* bad : {"inf", "nan", "\\x00"}) EXPECT_FALSE(has(info.out, bad)) << c.name;
+        EXPECT_EQ(info.out.find('\0'), std::string::npos) << c.name;
+        if (std::string(c.name) == "circles") continue;  // the SVG of 4 million points is not needed here
+        Outcome svg = run({"plot", nc, "-o", "-"});
+        EXPECT_EQ(svg.rc, 0) << c.name;
+        EXPECT_LT(svg.out.size(), 3000u) << c.name;
+        EXPECT_EQ(svg.out.find('\0'), std::string::npos) << c.name;
+        EXPECT_FALSE(has(svg.out, "inf")) << c.name;
+        EXPECT_FALSE(has(svg.out, "nan")) << c.name;
+        EXPECT_TRUE(has(svg.err, c.says)) << c.name << svg.err;
+    }
+}
+
+// The same program renumbered, one word changed: diff --nc shows that one line.
+TEST_F(Cli, DiffNcComparesBlocksNotBytes) {
+    const std::string a = file("A.nc", bytes("N10 G0 X10. Y0\nN20 G1 Z-1. F200\nN30 X+10.000 Y20\nN40 M30\n"));
+    const std::string b = file("B.nc", bytes("N5 G0 X10 Y0.0\nN10 G1 Z -1 F200.\nN15 X10 Y25\nN20 M30\n"));
+    Outcome r = run({"diff", a, b, "--nc"});
+    EXPECT_EQ(1, r.rc) << r.err;
+    EXPECT_EQ("--- " + a + "\n+++ " + b + "\n@@ -1,4 +1,4 @@\n N10 G0 X10. Y0\n N20 G1 Z-1. F200\n"
+                  "-N30 X+10.000 Y20\n+N15 X10 Y25\n N40 M30\n",
+              r.out);
+    // Within the tolerance they are the same.
+    EXPECT_EQ(0, run({"diff", a, b, "--nc", "--toleranz", "5"}).rc);
+    EXPECT_EQ(1, run({"diff", a, b}).rc);
+    for (const char* t : {"", "x", "-1", "1e9", "nan", "5mm"})
+        EXPECT_EQ(2, run({"diff", a, b, "--nc", "--toleranz", t}).rc) << t;
+    EXPECT_EQ(2, run({"diff", a, b, "--toleranz", "1"}).rc);
 }
 
 TEST_F(Cli, PlotNamesProblemsAndRefusesWhatItCannotDo) {

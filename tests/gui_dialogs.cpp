@@ -72,7 +72,7 @@ TEST_F(SettingsTest, ControlsIdsLabelsAndFonts) {
     makeframe();
     AppSettings dlg(frm);
     EXPECT_EQ("Einstellungen", dlg.GetTitle());
-    EXPECT_EQ(wxSize(320, 531), dlg.GetSize());
+    EXPECT_EQ(wxSize(627, 531), dlg.GetSize());  // the group "Maschine" on the right
     struct Ctl {
         wxWindow* w;
         int id;
@@ -182,6 +182,40 @@ TEST_F(SettingsTest, StoredValuesShownAndOnlyExactlyOneTicks) {
     EXPECT_EQ(1, readconfig("Log", -1L));
     EXPECT_EQ(U("/vorlagen/prög.prog"), readconfig("NewProgramm", "?"));
     EXPECT_EQ(wxString(daten), readconfig("Path", "?"));
+}
+
+// The machine's rapid rate and travel limits: shown, checked on OK, stored, used by the preview.
+TEST_F(SettingsTest, MachineRapidRateAndTravelLimits) {
+    makeframe();
+    settingsdialog([](AppSettings* d) {
+        EXPECT_EQ("5000", d->txt_rapid->GetValue());
+        for (wxTextCtrl* t : d->txt_travel) EXPECT_EQ("", t->GetValue());
+        // A value that is no number is refused with a message; the dialog stays open.
+        d->txt_rapid->SetValue("schnell");
+        wxTEST_DIALOG(click(d, AppSettings::ID_BT_OK),
+                      wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Eilgang refused"));
+        EXPECT_FALSE(d->IsModal() && d->GetReturnCode() == wxID_OK);
+        d->txt_rapid->SetValue("12000");
+        d->txt_travel[0]->SetValue("-250..250");
+        d->txt_travel[2]->SetValue("0..abc");
+        wxTEST_DIALOG(click(d, AppSettings::ID_BT_OK),
+                      wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Verfahrweg Z refused"));
+        d->txt_travel[2]->SetValue("-400");
+        click(d, AppSettings::ID_BT_OK);
+        return d->GetReturnCode();
+    });
+    EXPECT_EQ("12000", readconfig("Eilgang", "?"));
+    EXPECT_EQ("-250..250", readconfig("VerfahrwegX", "?"));
+    EXPECT_FALSE(hasconfig("VerfahrwegY"));
+    EXPECT_EQ("-400", readconfig("VerfahrwegZ", "?"));
+    settingsdialog([](AppSettings* d) {
+        EXPECT_EQ("12000", d->txt_rapid->GetValue());
+        EXPECT_EQ("-250..250", d->txt_travel[0]->GetValue());
+        d->txt_travel[0]->SetValue("");
+        click(d, AppSettings::ID_BT_OK);
+        return d->GetReturnCode();
+    });
+    EXPECT_FALSE(hasconfig("VerfahrwegX"));
 }
 
 TEST_F(SettingsTest, CancelAndCloseBoxWriteNothing) {
