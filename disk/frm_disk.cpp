@@ -699,8 +699,9 @@ void Project2Frm::create_img(wxCommandEvent&) {
     wxFileDialog fd(this, U("Image speichern"), last_dir(settings, DirKind::Images), wxEmptyString,
                     U("Alle Dateien|*.*"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (fd.ShowModal() != wxID_OK) return;
-    remember_dir(settings, DirKind::Images, chosen_path(fd));
-    std::string target = path_bytes(chosen_path(fd));
+    const wxString chosen = chosen_path(fd);
+    remember_dir(settings, DirKind::Images, chosen);
+    std::string target = path_bytes(chosen);
 
     zov::ImageResult r;
     {
@@ -759,8 +760,9 @@ void Project2Frm::write_img(wxCommandEvent&) {
     wxFileDialog fd(this, U("Image öffnen"), last_dir(settings, DirKind::Images), wxEmptyString,
                     U("Alle Dateien|*.*"), wxFD_OPEN);
     if (fd.ShowModal() != wxID_OK) return;
-    remember_dir(settings, DirKind::Images, chosen_path(fd));
-    std::string image = path_bytes(chosen_path(fd));
+    const wxString chosen = chosen_path(fd);
+    remember_dir(settings, DirKind::Images, chosen);
+    std::string image = path_bytes(chosen);
 
     if (wxMessageBox(U("Alle Daten auf der Diskette werden gelöscht!"), U("Diskette überschreiben"),
                      wxOK | wxCANCEL, this) != wxOK)

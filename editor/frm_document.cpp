@@ -264,8 +264,9 @@ BOOL Project2Frm::_open_zov_file() {
     wxFileDialog dlg(this, U("Datei öffnen"), last_dir(settings, DirKind::Programme), wxEmptyString,
                      U(zov::Zov_FILE_TYPES), wxFD_OPEN);
     if (dlg.ShowModal() != wxID_OK) return 0;
-    remember_dir(settings, DirKind::Programme, chosen_path(dlg));
-    file_open(path_bytes(chosen_path(dlg)).c_str());
+    const wxString chosen = chosen_path(dlg);
+    remember_dir(settings, DirKind::Programme, chosen);
+    file_open(path_bytes(chosen).c_str());
     return 1;
 }
 
@@ -302,8 +303,9 @@ void Project2Frm::_file_save_as() {
     wxFileDialog dlg(this, U("Datei speichern"), startdir, path_text(dateiname), wildcard,
                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dlg.ShowModal() != wxID_OK) return;
-    remember_dir(settings, DirKind::Programme, chosen_path(dlg));
-    _file_save(path_bytes(chosen_path(dlg)).c_str());
+    const wxString chosen = chosen_path(dlg);
+    remember_dir(settings, DirKind::Programme, chosen);
+    _file_save(path_bytes(chosen).c_str());
 }
 
 BOOL Project2Frm::close_file() {

@@ -24,8 +24,9 @@ bool choose_project_file(wxWindow* parent, wxConfigBase* settings, bool save, st
                      last_dir(settings, DirKind::Projekte), wxEmptyString, U("Projekte (*.prj)|*.prj"),
                      save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : wxFD_OPEN);
     if (dlg.ShowModal() != wxID_OK) return false;
-    remember_dir(settings, DirKind::Projekte, chosen_path(dlg));
-    path = path_bytes(chosen_path(dlg));
+    const wxString chosen = chosen_path(dlg);
+    remember_dir(settings, DirKind::Projekte, chosen);
+    path = path_bytes(chosen);
     return true;
 }
 
