@@ -16,6 +16,8 @@
 #include "editor/highlight.h"
 #include "project/container.h"
 #include "project/projekt.h"
+#include "editor/recovery.h"
+#include <wx/timer.h>
 
 Project2Frm::Project2Frm(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position,
                          const wxSize& size, long style)
@@ -90,20 +92,12 @@ Project2Frm::Project2Frm(wxWindow* parent, wxWindowID id, const wxString& title,
         open_commandline(arg.c_str());
     }
 
-    // Every position as stored: -1 is a position like any other here, not "keep the current one".
-    // The size is at most the screen's: a window larger than any screen only costs time to lay
-    // out and cannot be seen whole anyway.
-    const wxSize screen = wxGetDisplaySize();
-    long width = settings->ReadLong(wxT("Width"), 640), height = settings->ReadLong(wxT("Height"), 480);
-    if (screen.GetWidth() > 0 && width > screen.GetWidth()) width = screen.GetWidth();
-    if (screen.GetHeight() > 0 && height > screen.GetHeight()) height = screen.GetHeight();
-    SetSize(settings->ReadLong(wxT("X"), 0), settings->ReadLong(wxT("Y"), 0), width, height,
-            wxSIZE_ALLOW_MINUS_ONE);
-    left_panel->SetMinSize(wxSize(100, 100));
-    mainsplitter->SetSashPosition(settings->ReadLong(wxT("SashPos"), 100));
+    place_window();
+    desk_setup();
 }
 
 Project2Frm::~Project2Frm() {
+    if (recovery_timer) recovery_timer->Stop();
     zxLog::GetLog(NULL) << "Log End\n";
     zxLog::EndLog();
     delete highlighter;
@@ -144,10 +138,6 @@ wxString Project2Frm::settingsdir() {
 wxString Project2Frm::joinpath(const wxString& dir, const wxString& file) { return join_path(dir, file); }
 
 wxString Project2Frm::settingsfile(const wxString& name) { return joinpath(settingsdir(), name); }
-
-void Project2Frm::setstatus(const wxString& text) {
-    if (WxStatusBar1) WxStatusBar1->SetStatusText(text, 1);
-}
 
 std::string Project2Frm::tobytes(const wxString& s) { return to_bytes(s); }
 
@@ -306,5 +296,8 @@ void Project2Frm::endprogramm() {
     settings->Write(wxT("Y"), (long)y);
     settings->Write(wxT("SashPos"), (long)mainsplitter->GetSashPosition());
     settings->Flush();
+    // A clean end: nothing is left to recover.
+    if (recovery_timer) recovery_timer->Stop();
+    if (recovery) recovery->end();
     Destroy();
 }

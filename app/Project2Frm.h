@@ -22,11 +22,15 @@
 #include "editor/document.h"
 #include "editor/edithistory.h"
 #include "editor/edittext.h"
+#include "app/recent.h"
 
 class Projekt_files;
 namespace zov {
 class DiskSession;
+class RecoverySession;
+struct RecoveryRecord;
 }
+class wxTimer;
 class Highlight;
 
 #define ZOV_VERSION "0.2.1.555"
@@ -437,6 +441,39 @@ class Project2Frm : public wxFrame {
     // The document's disk file as it was when it was read or last saved: saving into it again
     // asks first when another program changed it since.
     zov::FileStamp doc_stamp;
+
+    // ---- the desktop: title, first start, recent files, drops, recovery (app/frm_desk.cpp) ----
+    enum { ID_MNU_ZULETZT_1501 = 1501, ID_MNU_ZULETZT_FIRST = 1510 };
+    static constexpr int kRecentMax = 8;
+    // End of the constructor: the title's updates, "Zuletzt geöffnet", drop targets, recovery.
+    void desk_setup();
+    // Size, position and sash: stored values, else what fits the screen.
+    void place_window();
+    // "DOKUMENT – PROJEKT – Zov Floppy" with "*" on parts with unsaved changes.
+    void update_title();
+    wxMenu* recent_menu = nullptr;
+    std::vector<RecentEntry> recent_entries;  // what the submenu shows, in its order
+    bool opening_template = false;            // a template is no recently used file
+    void recent_remember(const std::string& path, bool project);
+    void recent_fill();
+    void recent_fill_empty();
+    void recent_open(int index);
+    // Files dropped onto the window (`onto_hd`: onto the tree's HD branch).
+    void drop_files(const std::vector<wxString>& files, bool onto_hd);
+    std::string hd_name_for(const std::string& path, const std::string& suggested);
+    void drop_program_to_hd(const std::string& path);
+    void drop_project_to_hd(const std::string& path);
+    void drop_texts_to_hd(const std::vector<wxString>& paths);
+    // Unsaved changes kept for a crash: every 30 seconds and when the project is saved.
+    std::unique_ptr<zov::RecoverySession> recovery;
+    std::unique_ptr<wxTimer> recovery_timer;
+    unsigned long edit_generation = 0, kept_generation = 0;
+    bool recovery_warned = false;
+    void recovery_keep();
+    void recovery_drop();
+    void recovery_offer();
+    void recovery_failed(const std::string& why);
+    bool recovery_restore(const zov::RecoveryRecord& r);
 
   private:
     DECLARE_EVENT_TABLE()

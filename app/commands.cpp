@@ -280,4 +280,5 @@ void Project2Frm::update_enabled() {
             WxMenuBar1->Enable(c.id, c.enabled(st));
         }
     }
+    update_title();
 }

@@ -22,6 +22,7 @@
 
 #include "app/fileio.h"
 #include "app/paths.h"
+#include "app/desk.h"
 #include "disk/FloppyDisk.h"
 #include "disk/check.h"
 #include "disk/disk_session.h"
@@ -718,10 +719,12 @@ void Project2Frm::format_zov() {
 
 void Project2Frm::create_img(wxCommandEvent&) {
     ZXTRACE();
-    wxFileDialog fd(this, U("Image speichern"), wxEmptyString, wxEmptyString, U("Alle Dateien|*.*"),
-                    wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    wxFileDialog fd(this, U("Image speichern"), last_dir(settings, DirKind::Images), wxEmptyString,
+                    U("Alle Dateien|*.*"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (fd.ShowModal() != wxID_OK) return;
-    std::string target = path_bytes(chosen_path(fd));
+    const wxString chosen = chosen_path(fd);
+    remember_dir(settings, DirKind::Images, chosen);
+    std::string target = path_bytes(chosen);
 
     zov::ImageResult r;
     {
@@ -777,9 +780,12 @@ void Project2Frm::create_img(wxCommandEvent&) {
 
 void Project2Frm::write_img(wxCommandEvent&) {
     ZXTRACE();
-    wxFileDialog fd(this, U("Image öffnen"), wxEmptyString, wxEmptyString, U("Alle Dateien|*.*"), wxFD_OPEN);
+    wxFileDialog fd(this, U("Image öffnen"), last_dir(settings, DirKind::Images), wxEmptyString,
+                    U("Alle Dateien|*.*"), wxFD_OPEN);
     if (fd.ShowModal() != wxID_OK) return;
-    std::string image = path_bytes(chosen_path(fd));
+    const wxString chosen = chosen_path(fd);
+    remember_dir(settings, DirKind::Images, chosen);
+    std::string image = path_bytes(chosen);
 
     if (wxMessageBox(U("Alle Daten auf der Diskette werden gelöscht!"), U("Diskette überschreiben"),
                      wxOK | wxCANCEL, this) != wxOK)

@@ -27,6 +27,7 @@ AppSettings::AppSettings(wxWindow* parent, wxWindowID id, const wxString& title,
                          const wxSize& size, long style)
     : wxDialog(parent, id, title, position, size, style) {
     CreateGUIControls();
+    SetEscapeId(ID_BT_CANCEL);  // Escape acts as "Abbrechen"
 }
 
 AppSettings::~AppSettings() {}

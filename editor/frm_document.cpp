@@ -17,6 +17,7 @@
 #include "app/fileio.h"
 #include "app/strutil.h"
 #include "app/paths.h"
+#include "app/desk.h"
 #include "editor/Filesettings.h"
 #include "editor/highlight.h"
 #include "editor/progfile.h"
@@ -83,6 +84,7 @@ void Project2Frm::file_open(const char* name) {
     filetyp = FileOpen;
     ++g_files_opened;
     _opened_file();
+    recent_remember(path, false);
 }
 
 void Project2Frm::setfileende(char* bin, int* len, char typ) {
@@ -209,7 +211,9 @@ void Project2Frm::_file_save(const char* name) {
         const bool was_record = filetyp != FileOpen;
         setfilename(path.c_str(), NULL);
         filetyp = FileOpen;
-        SetTitle(wxT("Zov Floppy - ") + path_text(dateiname));
+        recovery_drop();
+        update_title();
+        recent_remember(path, false);
         if (was_record && last_treeview.IsOk()) {
             // The document is a disk file now, no longer the record of the bold tree item.
             filetree->SetItemBold(last_treeview, false);
@@ -247,6 +251,8 @@ void Project2Frm::_file_save(const char* name) {
                        wxString::Format(U("Datei gespeichert unter \"%s\""),
                                         frombytes(filename, std::strlen(filename))));
         changed = 0;
+        recovery_drop();
+        update_title();
         return;
     }
     if (!store->getfile(storename.c_str(), NULL, NULL)) {
@@ -266,6 +272,8 @@ void Project2Frm::_file_save(const char* name) {
     note_disk_size(storename, rec.size(),
                    wxString::Format(U("Datei gespeichert unter \"%s\""), frombytes(filename, std::strlen(filename))));
     changed = 0;
+    recovery_drop();
+    update_title();
 }
 
 void Project2Frm::new_file(int typ) {
@@ -277,7 +285,9 @@ void Project2Frm::new_file(int typ) {
                   : 3;
     const wxString path = template_path(typ);
     const unsigned long before = g_files_opened;
+    opening_template = true;
     file_open(path_bytes(path).c_str());
+    opening_template = false;
     if (g_files_opened == before) return;
     // The document has no disk name yet: the first save asks for one.
     filename[0] = 0;
@@ -286,17 +296,18 @@ void Project2Frm::new_file(int typ) {
 
 BOOL Project2Frm::_open_zov_file() {
     ZXTRACE();
-    wxFileDialog dlg(this, U("Datei öffnen"), wxEmptyString, wxEmptyString, U(zov::Zov_FILE_TYPES),
-                     wxFD_OPEN);
+    wxFileDialog dlg(this, U("Datei öffnen"), last_dir(settings, DirKind::Programme), wxEmptyString,
+                     U(zov::Zov_FILE_TYPES), wxFD_OPEN);
     if (dlg.ShowModal() != wxID_OK) return 0;
-    file_open(path_bytes(chosen_path(dlg)).c_str());
+    const wxString chosen = chosen_path(dlg);
+    remember_dir(settings, DirKind::Programme, chosen);
+    file_open(path_bytes(chosen).c_str());
     return 1;
 }
 
 void Project2Frm::_opened_file() {
     ZXTRACE();
     update_enabled();
-    SetTitle(wxT("Zov Floppy - ") + path_text(dateiname));
     setstatus(U("Datei geöffnet..."));
     if (highlighter) highlighter->updateall_in_view();
     changed = 0;
@@ -318,14 +329,16 @@ void Project2Frm::_file_save_as() {
         wildcard = U(zov::Zov_FILE_TYPES);
     }
     // Start in the folder of the document's disk file, if it has one.
-    wxString startdir;
+    wxString startdir = last_dir(settings, DirKind::Programme);
     if (filetyp == FileOpen && std::strchr(filename, '/')) {
         startdir = path_text(zov::dir_name(filename));
     }
     wxFileDialog dlg(this, U("Datei speichern"), startdir, path_text(dateiname), wildcard,
                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dlg.ShowModal() != wxID_OK) return;
-    _file_save(path_bytes(chosen_path(dlg)).c_str());
+    const wxString chosen = chosen_path(dlg);
+    remember_dir(settings, DirKind::Programme, chosen);
+    _file_save(path_bytes(chosen).c_str());
 }
 
 BOOL Project2Frm::close_file() {
@@ -358,8 +371,8 @@ BOOL Project2Frm::close_file() {
         filetree->SetItemBold(last_treeview, false);
         last_treeview = wxTreeItemId();
     }
-    SetTitle(wxT("Zov Floppy"));
     filetyp = FileClosed;
+    recovery_drop();
     update_enabled();
     return 1;
 }
@@ -387,6 +400,8 @@ void Project2Frm::text_edit_change(wxCommandEvent& event) {
     if (filetyp != FileClosed) {
         if (changed == 0) setstatus(U("Datei gändert..."));
         changed = 1;
+        ++edit_generation;
+        update_title();
     }
     if (highlighter) highlighter->updateln();
 }
@@ -398,8 +413,13 @@ void Project2Frm::txt_edit_updated(wxCommandEvent& event) {
     // without a document, the highlighter's passes) and loading (ChangeValue) do not.
     if (filetyp == FileClosed || !bintemp) return;
     if (highlighter && highlighter->isHighlighting()) return;
-    if (changed == 0) setstatus(U("Datei gändert..."));
-    changed = 1;
+    ++edit_generation;
+    if (changed == 0) {
+        setstatus(U("Datei gändert..."));
+        changed = 1;
+        ++edit_generation;
+        update_title();
+    }
 }
 
 void Project2Frm::filesettings() {
@@ -416,5 +436,25 @@ void Project2Frm::filesettings() {
     const std::string path =
         where.is_store() ? zov::Location::entry(where.kind, dateiname).shown_path() : where.shown_path();
     dlg.setPath(path.c_str());
-    dlg.ShowModal();
+    // The name of the open document is not changed here; a changed name gets the tree's answer:
+    // why it is not a name, or that the open file cannot be renamed.
+    dlg.name_check = [this](const std::string& typed) {
+        std::vector<char> n(typed.begin(), typed.end());
+        n.push_back('\0');
+        strtoupper(n.data());
+        if (std::strcmp(n.data(), dateiname) == 0) return true;
+        if (controlname(n.data()))
+            wxMessageBox(U("Sie können die geöffnete Datei nicht umbennen!"), U("Zugriff verweigert"),
+                         wxOK | wxICON_INFORMATION, this);
+        return false;
+    };
+    // The comment is part of the document: OK with a changed comment is an unsaved change (OK
+    // without a change only pads the field with spaces, which the comment as shown does not see).
+    const std::string before = zov::read_comment(bintemp, lenbintemp);
+    if (dlg.ShowModal() != wxID_OK || !bintemp) return;
+    if (zov::read_comment(bintemp, lenbintemp) != before) {
+        if (changed == 0) setstatus(U("Datei gändert..."));
+        changed = 1;
+        update_title();
+    }
 }

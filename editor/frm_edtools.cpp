@@ -13,6 +13,8 @@
 #include "app/Project2Frm.h"
 #include "app/fileio.h"
 #include "app/startup.h"
+#include "app/desk.h"
+#include "app/paths.h"
 #include "editor/CompareDLG.h"
 #include "editor/Satznummern.h"
 #include "editor/highlight.h"
@@ -182,12 +184,13 @@ void Project2Frm::Mnuimportieren1301Click(wxCommandEvent&) {
     if (import_paths_seam) {
         paths = import_paths_seam(this);
     } else {
-        wxFileDialog dlg(this, U("Importieren"), wxEmptyString, wxEmptyString, U(IMPORT_TYPES),
-                         wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+        wxFileDialog dlg(this, U("Importieren"), last_dir(settings, DirKind::Import), wxEmptyString,
+                         U(IMPORT_TYPES), wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
         if (dlg.ShowModal() != wxID_OK) return;
         wxArrayString chosen;
         dlg.GetPaths(chosen);
         if (chosen.empty() && !dlg.GetPath().empty()) chosen.Add(dlg.GetPath());
+        if (!chosen.empty()) remember_dir(settings, DirKind::Import, chosen[0]);
         for (const wxString& p : chosen) paths.push_back(p);
     }
     if (!paths.empty()) import_files(paths);
@@ -222,7 +225,8 @@ void Project2Frm::import_files(const std::vector<wxString>& paths) {
     int imported = 0;
     wxString size_notes;  // programs a disk write will not take as things are set
     for (const wxString& path : paths) {
-        const std::string p = tobytes(path);
+        // The file system's bytes of the path (a name with umlauts is UTF-8 there).
+        const std::string p = path_bytes(path);
         std::vector<unsigned char> bytes;
         std::string err;
         zov::ImportedText text;
@@ -274,9 +278,9 @@ void Project2Frm::import_files(const std::vector<wxString>& paths) {
         undo_reset();
         const std::string shown = suggested + (typ == 2 ? ".uprog" : ".prog");
         setfilename("", shown.c_str());
-        SetTitle(wxT("Zov Floppy - ") + frombytes(shown));
         if (highlighter) highlighter->updateall_in_view();
         changed = 1;  // not saved anywhere yet: closing asks
+        update_title();
         txt_edit->SetInsertionPoint(0);
         setstatus(wxString::Format(U("Importiert: \"%s\" (%d Zeilen)"), path, text.lines));
         ++imported;
@@ -367,11 +371,12 @@ void Project2Frm::compare_with(const std::string& left, const wxString& leftlabe
         right = zov::Program::parse(data, len < 0 ? 0 : static_cast<size_t>(len), t).text;
         rightlabel = c.label;
     } else {
-        wxFileDialog fd(this, U("Vergleichen mit"), wxEmptyString, wxEmptyString,
+        wxFileDialog fd(this, U("Vergleichen mit"), last_dir(settings, DirKind::Programme), wxEmptyString,
                         U(zov::Zov_FILE_TYPES) + wxT("|") + U(IMPORT_TYPES).BeforeFirst('|') + wxT("|") +
                             U(IMPORT_TYPES).AfterFirst('|').BeforeFirst('|'),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
         if (fd.ShowModal() != wxID_OK) return;
+        remember_dir(settings, DirKind::Programme, fd.GetPath());
         const std::string path = tobytes(fd.GetPath());
         std::vector<unsigned char> bytes;
         if (!zov::read_file(path, bytes)) {

@@ -17,6 +17,7 @@ Prjproperties::Prjproperties(wxWindow* parent, wxWindowID id, const wxString& ti
                              const wxSize& size, long style)
     : wxDialog(parent, id, title, pos, size, style, wxT("dialog")) {
     CreateGUIControls();
+    SetEscapeId(ID_BT_CANCEL);  // Escape acts as "Abbrechen"
 }
 
 Prjproperties::~Prjproperties() {}

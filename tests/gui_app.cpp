@@ -1,6 +1,10 @@
 // Start-up, window structure, geometry, closing, command line and the trace log.
 #include "tests/support/gui_fixture.h"
 
+#include <wx/display.h>
+
+#include <algorithm>
+
 #include <wx/splitter.h>
 #include <wx/stockitem.h>
 
@@ -35,11 +39,20 @@ TEST_F(AppTest, FirstStartWithEmptyConfiguration) {
     int x, y, w, h;
     f->GetPosition(&x, &y);
     f->GetSize(&w, &h);
-    EXPECT_EQ(0, x);
-    EXPECT_EQ(0, y);
-    EXPECT_EQ(640, w);
-    EXPECT_EQ(480, h);
-    EXPECT_EQ(100, f->mainsplitter->GetSashPosition());
+    // No stored geometry: 80 % of the screen (1280 x 1024 here), at least 1000 x 700, centred.
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    const int want_w = std::max(area.GetWidth() * 8 / 10, std::min(1000, area.GetWidth()));
+    const int want_h = std::max(area.GetHeight() * 8 / 10, std::min(700, area.GetHeight()));
+    EXPECT_EQ(want_w, w);
+    EXPECT_EQ(want_h, h);
+    EXPECT_GE(w, 1000);
+    EXPECT_GE(h, 700);
+    EXPECT_EQ(area.GetLeft() + (area.GetWidth() - want_w) / 2, x);
+    EXPECT_EQ(area.GetTop() + (area.GetHeight() - want_h) / 2, y);
+    // The tree's pane is wide enough for an 11-character name three levels down.
+    const int sash = f->mainsplitter->GetSashPosition();
+    EXPECT_GT(sash, 3 * 16 + f->filetree->GetTextExtent(wxT("WWWWWWWWWWW")).GetWidth());
+    EXPECT_LE(sash, w * 2 / 5);
 
     wxTreeCtrl* t = f->filetree;
     EXPECT_EQ("Dateien", t->GetItemText(f->root));

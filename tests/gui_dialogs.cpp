@@ -302,7 +302,7 @@ TEST_F(SettingsTest, EmptyTemplateIsStoredAndTheInstalledTemplateServes) {
     EXPECT_EQ("", readconfig("NewProgramm", "?"));
     send(frm, ID_MNU_PROGRAMM_1084);
     EXPECT_EQ(FileOpen, frm->filetyp);
-    EXPECT_EQ(U("Zov Floppy - new.prog"), frm->GetTitle());
+    EXPECT_EQ(U("new.prog – Zov Floppy"), frm->GetTitle());
 }
 
 // wxGTK's directory dialog reports a folder only after a real choice, so the test answers
@@ -444,7 +444,7 @@ TEST_F(FilesettingsTest, TwentyFirstCharacterIsRefused) {
     dlg.Hide();
 }
 
-TEST_F(FilesettingsTest, ShorteningWritesSpacesAndDoesNotMarkTheDocument) {
+TEST_F(FilesettingsTest, ShorteningWritesSpacesAndMarksTheDocumentChanged) {
     makeframe();
     const std::string path = dir + "/teil.prog";
     const std::string original = makeprog("ABCDEFGHIJKLMNOPQRST", "N10 G01\n");
@@ -469,12 +469,14 @@ TEST_F(FilesettingsTest, ShorteningWritesSpacesAndDoesNotMarkTheDocument) {
     std::string expect = before;
     expect.replace(1, 20, "VWXYZ" + std::string(15, ' '));
     EXPECT_EQ(expect, std::string(frm->bintemp, frm->lenbintemp));
-    EXPECT_EQ(0, frm->changed);
+    // A changed comment is an unsaved change of the document.
+    EXPECT_EQ(1, frm->changed);
     EXPECT_EQ(original, slurp(path));  // reaches the file with the next save only
 
-    // Closing asks nothing (an unexpected question fails the test).
-    send(frm, ID_MNU_SCHLIESSEN_1019);
+    // Closing asks whether to save it; "Nein" closes without saving.
+    wxTEST_DIALOG(send(frm, ID_MNU_SCHLIESSEN_1019), wxExpectModal<wxMessageDialog>(wxID_NO));
     EXPECT_EQ(FileClosed, frm->filetyp);
+    EXPECT_EQ(original, slurp(path));
 }
 
 TEST_F(FilesettingsTest, CancelAndCloseBoxLeaveTheField) {

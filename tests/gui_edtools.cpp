@@ -231,7 +231,7 @@ TEST_F(EdTools, ImportMakesEachFileADocumentInTurn) {
     EXPECT_EQ(1, frm->changed) << "an import is not saved anywhere yet";
     EXPECT_STREQ("", frm->filename);
     EXPECT_STREQ("FLANSCH.prog", frm->dateiname);
-    EXPECT_EQ(U("Zov Floppy - FLANSCH.prog"), frm->GetTitle());
+    EXPECT_EQ(U("*FLANSCH.prog – Zov Floppy"), frm->GetTitle());
     EXPECT_EQ(1, frm->typ);
     ASSERT_TRUE(frm->bintemp);
     EXPECT_EQ('%', frm->bintemp[0]) << "header of the installed template";
