@@ -8,6 +8,7 @@
 // - Upper-casing touches a-z only; UTF-8 is decoded strictly (utf8_sequence).
 #include <cstddef>
 #include <cstring>
+#include <cstdlib>
 #include <string>
 
 namespace zov {
@@ -44,6 +45,20 @@ inline std::string dir_name(const std::string& path) {
 }
 
 // "" + f = f; "d" + f = "d/f"; "d/" + f = "d/f".
+// The user's data folder for the program's own files: $XDG_DATA_HOME/zovfloppy/LEAF (an
+// absolute XDG_DATA_HOME only), else ~/.local/share/zovfloppy/LEAF, else ./zovfloppy/LEAF.
+inline std::string user_data_dir(const std::string& leaf) {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    std::string base;
+    if (xdg && *xdg == '/')
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"))
+        base = std::string(home) + "/.local/share";
+    else
+        base = ".";
+    return base + "/zovfloppy/" + leaf;
+}
+
 inline std::string join_path(const std::string& dir, const std::string& file) {
     if (dir.empty()) return file;
     return dir.back() == '/' ? dir + file : dir + "/" + file;

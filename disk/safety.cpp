@@ -163,17 +163,7 @@ std::vector<std::string> copy_names(const std::string& dir) {
 
 }  // namespace
 
-std::string default_safety_dir() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (xdg && *xdg == '/')
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"))
-        base = std::string(home) + "/.local/share";
-    else
-        base = ".";
-    return base + "/zovfloppy/sicherung";
-}
+std::string default_safety_dir() { return zov::user_data_dir("sicherung"); }
 
 SafetyResult make_safety_copy(SectorDevice& src, const std::string& dir, const std::string& drive_label,
                               std::time_t now, int keep) {

@@ -1,3 +1,4 @@
+#include "app/strutil.h"
 #include "editor/recovery.h"
 
 #include <dirent.h>
@@ -143,17 +144,7 @@ bool decode_record(const std::string& s, RecoveryRecord& r) {
     return false;
 }
 
-std::string default_recovery_dir() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (xdg && *xdg == '/')
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"))
-        base = std::string(home) + "/.local/share";
-    else
-        base = ".";
-    return base + "/zovfloppy/wiederherstellung";
-}
+std::string default_recovery_dir() { return zov::user_data_dir("wiederherstellung"); }
 
 // ---- a window's session --------------------------------------------------------------------
 
