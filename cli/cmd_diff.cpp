@@ -50,8 +50,11 @@ int run_diff(const Args& a) {
     ProgramArg left, right;
     std::string ta, tb;
     // Every failure here is exit status 2: 1 means "different".
+    // Each file's bytes go as soon as its text is made: two large files are held once, not twice.
     if (!load_program_arg(a.pos[0], left) || !text_of_arg(left, ta)) return EXIT_USAGE;
+    std::vector<unsigned char>().swap(left.data);
     if (!load_program_arg(a.pos[1], right) || !text_of_arg(right, tb)) return EXIT_USAGE;
+    std::vector<unsigned char>().swap(right.data);
     CompareOptions opt;
     opt.nc = a.flag("nc");
     if (a.has("toleranz")) {
@@ -66,6 +69,8 @@ int run_diff(const Args& a) {
         opt.tolerance = v;
     }
     const TextComparison c = compare_texts(ta, tb, opt);
+    std::string().swap(ta);  // the comparison holds the lines
+    std::string().swap(tb);
     if (c.equal()) return EXIT_OK;
     const std::string out = unified_diff(c, a.pos[0], a.pos[1]);
     std::fwrite(out.data(), 1, out.size(), stdout);
