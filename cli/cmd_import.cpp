@@ -3,9 +3,12 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 #include "app/fileio.h"
+#include "app/strutil.h"
 #include "cli/common.h"
+#include "cli/disk.h"
 #include "editor/textimport.h"
 
 using namespace zov;
@@ -21,8 +24,9 @@ const char* const HELP =
     "bei \"Neu\" im Programm; der Text bleibt Byte für Byte, nur die Zeilenenden (CR LF, LF,\n"
     "CR) werden zu LF. UTF-8 wird nach Latin-1 umgesetzt; eine Datei mit Zeichen, die es in\n"
     "Latin-1 nicht gibt, wird abgelehnt und die Zeile genannt. NAME ist der Dateiname ohne\n"
-    "Endung in Grossbuchstaben, andere Zeichen als A-Z, 0-9 und _ werden zu _, höchstens\n"
-    "11 Zeichen. Ist eine Datei nicht lesbar, wird keine geschrieben.\n"
+    "Endung in Grossbuchstaben, Ä Ö Ü ß werden zu AE OE UE SS, andere Zeichen als A-Z, 0-9\n"
+    "und _ zu _, höchstens 11 Zeichen. Ist eine Datei nicht lesbar, wird keine geschrieben.\n"
+    "Textdateien über 64 MB werden abgelehnt.\n"
     "\n"
     "  -t prog|uprog    Programm (Vorgabe) oder Unterprogramm\n"
     "  -o VERZEICHNIS   Zielverzeichnis (Vorgabe: das aktuelle Verzeichnis)\n"
@@ -30,11 +34,6 @@ const char* const HELP =
     "  --vorlage DATEI  Vorlage für den Programmkopf (Vorgabe: die in den Einstellungen\n"
     "                   des Programmes gewählte Vorlage, sonst new.prog / new.uprog im\n"
     "                   aktuellen Verzeichnis, sonst die mitgelieferte)\n";
-
-std::string dir_of(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
 
 bool exists(const std::string& path) { return file_size(path) >= 0; }
 
@@ -49,7 +48,7 @@ std::string template_path(char typ) {
     char exe[4096];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     std::vector<std::string> dirs;
-    if (n > 0) dirs.push_back(dir_of(std::string(exe, static_cast<size_t>(n))) + "/../share/zovfloppy");
+    if (n > 0) dirs.push_back(join_path(dir_name(std::string(exe, static_cast<size_t>(n))), "../share/zovfloppy"));
 #ifdef ZOV_INSTALL_DATADIR
     dirs.push_back(ZOV_INSTALL_DATADIR);
 #endif
@@ -57,7 +56,7 @@ std::string template_path(char typ) {
     dirs.push_back(ZOV_SOURCE_DATADIR);
 #endif
     for (const std::string& d : dirs)
-        if (exists(d + "/" + def)) return d + "/" + def;
+        if (exists(join_path(d, def))) return join_path(d, def);
     return def;
 }
 
@@ -72,9 +71,10 @@ int run_import(const Args& a) {
             return usage_error("-t erwartet prog oder uprog, nicht \"" + printable(t) + "\"", "import");
     }
     const std::string templ_path = a.has("vorlage") ? a.value("vorlage") : template_path(typ);
+    // Only the template's header is used, and only that is read.
     std::vector<unsigned char> templ;
     std::string err;
-    if (!read_file(templ_path, templ, &err)) {
+    if (!read_template_header(templ_path, typ, templ, &err)) {
         msg(templ_path, "Vorlage kann nicht gelesen werden" + reason(err));
         return EXIT_FAIL;
     }
@@ -85,13 +85,7 @@ int run_import(const Args& a) {
     bool ok = true;
     for (size_t i = 0; i < a.pos.size(); ++i) {
         const std::string& path = a.pos[i];
-        std::vector<unsigned char> bytes;
-        if (!read_file(path, bytes, &err)) {
-            msg(path, "Datei kann nicht gelesen werden" + reason(err));
-            ok = false;
-            continue;
-        }
-        ImportedText t = import_text(bytes);
+        ImportedText t = import_file(path);
         if (!t.ok) {
             msg(path, t.error);
             ok = false;
@@ -102,6 +96,7 @@ int run_import(const Args& a) {
             return EXIT_FAIL;
         }
         out.push_back(OutFile{suggest_store_name(path), typ, &made[i]});
+        note_disk_size(path, out.back().name, made[i].size());
     }
     if (!ok) return EXIT_FAIL;
     const int rc = extract_files("import", out, {}, a.value("o"), a.flag("f"));

@@ -75,7 +75,7 @@ int run_ls(const Args& a) {
             if (count++ == 0) heading();
             padded(type_word(x.typ), 14);
             out += ' ';
-            padded(printable(x.name), 11);
+            out += pad_shown(shown_name(x.name), 11);
             out += ' ';
             char num[24];
             const size_t n = static_cast<size_t>(std::to_chars(num, num + sizeof num, x.size).ptr - num);
@@ -142,6 +142,7 @@ int run_put(const Args& a) {
     std::vector<InputFile> in;
     if (!load_input_files(std::vector<std::string>(a.pos.begin() + 1, a.pos.end()), in, kMaxReadFile))
         return EXIT_FAIL;
+    for (const InputFile& f : in) note_disk_size(f.path, f.name, f.data.size());
     // A missing project file is created; a broken one is never replaced. A program put again
     // replaces the old one; the store is kept in name order, as the window keeps it.
     return transact(path, [&](Store& s) {

@@ -19,28 +19,33 @@ namespace zovcli {
 namespace {
 
 const char* const HELP =
-    "Aufruf: zovdisk put DISK DATEI... [--force]\n"
+    "Aufruf: zovdisk put DISK DATEI... [--force] [--large]\n"
     "\n"
     "Fügt Dateien hinzu oder ersetzt gleichnamige. Der Name ist der Dateiname ohne Endung\n"
     "in Grossbuchstaben; er darf 1 bis 11 Zeichen aus A-Z, 0-9 und _ haben. Die Endung\n"
     ".prog ergibt ein Programm, .uprog ein Unterprogramm; andere Endungen werden\n"
-    "abgelehnt. Eine Datei darf höchstens 18432 Bytes gross sein; besteht sie nicht aus\n"
-    "ganzen Sätzen zu 128 Bytes, belegt sie ihren letzten Satz ganz (wie im Programm).\n"
-    "Danach wird die ganze Diskette neu geschrieben; passt nicht alles darauf, wird\n"
-    "nichts geschrieben. Vorher wird die Diskette gesichert wie im Programm.\n"
+    "abgelehnt. Eine Datei darf höchstens 18432 Bytes gross sein (mit --large so gross,\n"
+    "wie die Diskette fasst); besteht sie nicht aus ganzen Sätzen zu 128 Bytes, belegt sie\n"
+    "ihren letzten Satz ganz (wie im Programm). Danach wird die ganze Diskette neu\n"
+    "geschrieben; passt nicht alles darauf, wird nichts geschrieben und gesagt, was wieviel\n"
+    "zu gross ist. Vorher wird die Diskette gesichert wie im Programm.\n"
     "\n"
     "  --force   auch schreiben, wenn check Probleme auf der Diskette findet; jedes\n"
-    "            Problem wird mit dem genannt, was beim Schreiben daraus wird\n";
+    "            Problem wird mit dem genannt, was beim Schreiben daraus wird\n"
+    LARGE_HELP;
 int run_put(const Args& a) {
     if (a.pos.size() < 2) return usage_error("put braucht eine DISK und mindestens eine DATEI", "put");
     std::vector<InputFile> in;
-    if (!load_input_files(std::vector<std::string>(a.pos.begin() + 1, a.pos.end()), in, MAX_WRITE_FILE))
+    const bool large = a.flag("large");
+    if (!load_input_files(std::vector<std::string>(a.pos.begin() + 1, a.pos.end()), in,
+                          large ? disk_capacity(2) : MAX_WRITE_FILE))
         return EXIT_FAIL;
     const std::string& arg = a.pos[0];
     DiskTarget t;
     if (!write_target(arg, t)) return EXIT_FAIL;
     RewriteRules rules;
     rules.force = a.flag("force");
+    rules.large = large;
     for (const InputFile& f : in) rules.dropped.insert(f.name);
     const EditFiles edit = [&](const ReadResult& r, std::vector<WriteFile>& list) {
         std::set<std::string> placed;
@@ -56,12 +61,12 @@ int run_put(const Args& a) {
         }
         for (const InputFile& n : in)
             if (!placed.count(n.name)) list.push_back(WriteFile{n.name, n.typ, n.data});
-        return files_may_be_written(arg, list);
+        return files_may_be_written(arg, list, large || kept_runs(list));
     };
     return rewrite(arg, t, nullptr, &edit, rules);
 }
 
-const Register reg({"put", run_put, "--force", HELP, "put DISK DATEI...",
+const Register reg({"put", run_put, "--force --large", HELP, "put DISK DATEI...",
                     ".prog/.uprog Dateien auf die Diskette schreiben", 30});
 
 }  // namespace

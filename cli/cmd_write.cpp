@@ -19,14 +19,15 @@ namespace zovcli {
 namespace {
 
 const char* const HELP =
-    "Aufruf: zovdisk write PROJEKT.prj DISK [--force]\n"
+    "Aufruf: zovdisk write PROJEKT.prj DISK [--force] [--large]\n"
     "\n"
     "Schreibt alle Dateien der Projektdatei auf die Diskette (wie \"auf Diskette speichern\").\n"
     "Bisherige Dateien der Diskette werden ersetzt. Passt nicht alles darauf, wird nichts\n"
     "geschrieben.\n"
     "\n"
     "  --force   auch schreiben, wenn check Probleme auf der Diskette findet; jedes\n"
-    "            Problem wird mit dem genannt, was beim Schreiben daraus wird\n";
+    "            Problem wird mit dem genannt, was beim Schreiben daraus wird\n"
+    LARGE_HELP;
 int run_write(const Args& a) {
     if (a.pos.size() != 2) return usage_error("write braucht PROJEKT.prj und DISK", "write");
     Container c;
@@ -41,16 +42,17 @@ int run_write(const Args& a) {
         }
         list.push_back(WriteFile{e.name, e.typ, e.data});
     }
-    if (!ok || !files_may_be_written(a.pos[1], list)) return EXIT_FAIL;
+    if (!ok || !files_may_be_written(a.pos[1], list, a.flag("large"))) return EXIT_FAIL;
     DiskTarget t;
     if (!write_target(a.pos[1], t)) return EXIT_FAIL;
     RewriteRules rules;
     rules.force = a.flag("force");
     rules.replaces_all = true;
+    rules.large = a.flag("large");
     return rewrite(a.pos[1], t, &list, nullptr, rules);
 }
 
-const Register reg({"write", run_write, "--force", HELP, "write PROJEKT.prj DISK",
+const Register reg({"write", run_write, "--force --large", HELP, "write PROJEKT.prj DISK",
                     "Projektdatei auf die Diskette schreiben", 90});
 
 }  // namespace

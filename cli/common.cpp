@@ -1,9 +1,16 @@
 // The shared layer of zovdisk's commands: table, command line, messages, program files.
 #include "cli/common.h"
 
+#include <cstdlib>
+#include <sstream>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cctype>
 #include <cerrno>
 
 #include <algorithm>
@@ -22,31 +29,96 @@ namespace zovcli {
 
 bool verify_writes = true;
 
+namespace {
+
+// How the terminal (the locale of the process) takes bytes above 0x7F.
+enum class TermCode { Utf8, Latin1, Ascii };
+
+TermCode term_code() {
+    static const TermCode code = [] {
+        // The locale's character set without making it the process's locale (which would change
+        // what the character functions do to names).
+        locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+        if (!loc) return TermCode::Utf8;
+        std::string cs = nl_langinfo_l(CODESET, loc);
+        freelocale(loc);
+        for (char& c : cs) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (cs == "ISO-8859-1" || cs == "ISO-8859-15" || cs == "CP1252") return TermCode::Latin1;
+        // No character set named (C, POSIX): terminals of today take UTF-8.
+        if (cs == "UTF-8" || cs == "ANSI_X3.4-1968" || cs == "ASCII") return TermCode::Utf8;
+        return TermCode::Ascii;
+    }();
+    return code;
+}
+
+void escape_byte(std::string& out, unsigned char c) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\x%02X", c);
+    out += buf;
+}
+
+bool is_control(unsigned long cp) { return cp < 0x20 || (cp >= 0x7F && cp < 0xA0); }
+
+}  // namespace
+
 std::string printable(const std::string& s) {
     // Most names are plain ASCII: nothing to escape.
     if (std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) return s;
+    const TermCode code = term_code();
     std::string out;
     const size_t n = s.size();
     for (size_t i = 0; i < n;) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t len = c < 0x80             ? 1
-                     : (c & 0xE0) == 0xC0 ? 2
-                     : (c & 0xF0) == 0xE0 ? 3
-                     : (c & 0xF8) == 0xF0 ? 4
-                                          : 0;
-        bool ok = len != 0 && i + len <= n && c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xC2);
-        for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-        if (ok) {
-            out.append(s, i, len);
+        unsigned long cp = 0;
+        const size_t len = utf8_sequence(reinterpret_cast<const unsigned char*>(s.data()) + i, n - i, &cp);
+        const bool ok = len != 0;
+        if (ok && !is_control(cp)) {
+            // A character: as it stands for a UTF-8 terminal, as its byte for a Latin-1 one.
+            if (code == TermCode::Utf8 || len == 1)
+                out.append(s, i, len);
+            else if (code == TermCode::Latin1 && cp <= 0xFF)
+                out += static_cast<char>(cp);
+            else
+                for (size_t k = 0; k < len; ++k) escape_byte(out, static_cast<unsigned char>(s[i + k]));
             i += len;
+            continue;
+        }
+        // A byte that is no UTF-8 character: a character of its own for a Latin-1 terminal
+        // (a path of a Latin-1 system), else escaped; controls (C0, DEL, C1) always escaped.
+        if (code == TermCode::Latin1 && c >= 0xA0)
+            out += static_cast<char>(c);
+        else
+            escape_byte(out, c);
+        ++i;
+    }
+    return out;
+}
+
+std::string latin1_shown(const std::string& name) {
+    std::string out;
+    out.reserve(name.size());
+    for (unsigned char c : name) {
+        if (is_control(c)) {
+            escape_byte(out, c);
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
         } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-            ++i;
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
         }
     }
     return out;
+}
+
+std::string shown_name(const std::string& name) {
+    if (std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) return name;
+    return printable(latin1_shown(name));
+}
+
+std::string pad_shown(const std::string& shown, size_t width) {
+    size_t chars = 0;
+    for (unsigned char c : shown) chars += (c & 0xC0) != 0x80 || term_code() != TermCode::Utf8;
+    return chars >= width ? shown : shown + std::string(width - chars, ' ');
 }
 
 // ---- the command table ------------------------------------------------------------------------
@@ -255,6 +327,18 @@ bool exists_as_link_or_file(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
+// A name beside `path` that nothing has, for a file that will be renamed to `path`.
+bool fresh_name_beside(const std::string& path, std::string& fresh, std::string* err) {
+    struct stat st;
+    for (int i = 0; i <= 100; ++i) {
+        fresh = join_path(dir_name(path), "." + base_name(path) + ".zovdisk-" + std::to_string(getpid()) +
+                                              "-" + std::to_string(i));
+        if (lstat(fresh.c_str(), &st) != 0 && errno == ENOENT) return true;
+    }
+    if (err) *err = "kein freier Name für die temporäre Datei";
+    return false;
+}
+
 // Writes `data` as `path` (temporary file, flush, rename); a symbolic link at `path` is replaced
 // itself, never written through, so an extracted file cannot land outside the target folder.
 bool write_replacing_link(const std::string& path, const void* data, size_t len, std::string* err) {
@@ -263,15 +347,7 @@ bool write_replacing_link(const std::string& path, const void* data, size_t len,
     // The atomic writer follows links: it writes a fresh name beside the link, which is then
     // renamed over the link.
     std::string fresh;
-    for (int i = 0;; ++i) {
-        fresh = join_path(dir_name(path), "." + base_name(path) + ".zovdisk-" + std::to_string(getpid()) +
-                                              "-" + std::to_string(i));
-        if (lstat(fresh.c_str(), &st) != 0 && errno == ENOENT) break;
-        if (i == 100) {
-            if (err) *err = "kein freier Name für die temporäre Datei";
-            return false;
-        }
-    }
+    if (!fresh_name_beside(path, fresh, err)) return false;
     if (!write_file_atomic(fresh, data, len, err)) return false;
     if (rename(fresh.c_str(), path.c_str()) != 0) {
         if (err) *err = io_reason(errno);
@@ -301,11 +377,10 @@ std::string command_line_name_problem(const std::string& name) {
     while (i < name.size() && static_cast<unsigned char>(name[i]) < 0x80) ++i;
     const std::string first_bad = "Der Name enthält das Ungültige Zeichen \"" + name.substr(i, 1) + "\"!";
     if (problem != first_bad) return problem;
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    const size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    if (len == 0 || i + len > name.size()) return problem;
-    for (size_t k = 1; k < len; ++k)
-        if ((static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80) return problem;
+    unsigned long cp = 0;
+    const size_t len =
+        utf8_sequence(reinterpret_cast<const unsigned char*>(name.data()) + i, name.size() - i, &cp);
+    if (len == 0) return problem;
     return "Der Name enthält das Ungültige Zeichen \"" + name.substr(i, len) + "\"!";
 }
 
@@ -391,6 +466,31 @@ bool names_to_remove(const std::string& source, const std::vector<std::string>& 
     return ok;
 }
 
+bool write_output(const std::string& path, bool force, const std::function<bool(const std::string&)>& write) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return write(path);
+    if (!force) {
+        msg(path, "Datei ist schon vorhanden (-f ersetzt sie)");
+        return false;
+    }
+    if (!S_ISLNK(st.st_mode)) return write(path);
+    std::string fresh, err;
+    if (!fresh_name_beside(path, fresh, &err)) {
+        msg(path, "Datei kann nicht geschrieben werden" + reason(err));
+        return false;
+    }
+    if (!write(fresh)) {
+        unlink(fresh.c_str());
+        return false;
+    }
+    if (rename(fresh.c_str(), path.c_str()) != 0) {
+        msg(path, "Datei kann nicht geschrieben werden" + reason(io_reason(errno)));
+        unlink(fresh.c_str());
+        return false;
+    }
+    return true;
+}
+
 int extract_files(const std::string& source, const std::vector<OutFile>& all,
                   const std::vector<std::string>& names, const std::string& dir, bool force) {
     std::vector<const OutFile*> chosen;
@@ -464,7 +564,10 @@ bool config_value(const std::string& key, std::string& value) {
         path = std::string(home) + "/.config/Zov Floppy.conf";
     else
         return false;
-    std::ifstream f(path);
+    // Only a regular file of sensible size is read (a FIFO there does not make a command wait).
+    std::vector<unsigned char> bytes;
+    if (!read_file(path, bytes, nullptr, size_t(4) << 20)) return false;
+    std::istringstream f(std::string(bytes.begin(), bytes.end()));
     std::string line;
     while (std::getline(f, line)) {
         if (!line.empty() && line[0] == '[') return false;  // groups follow; flat keys come first

@@ -33,12 +33,26 @@ std::string disk_path(const std::string& arg) {
     return arg;
 }
 
+bool slot_arg_usable(const std::string& arg) {
+    struct stat st;
+    const size_t at = arg.rfind('@');
+    if (at == std::string::npos || at == 0 || lstat(arg.c_str(), &st) == 0) return true;
+    const std::string dir = arg.substr(0, at);
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return true;
+    int slot = 0;
+    std::string err;
+    if (parse_slot_number(arg.substr(at + 1), slot, &err)) return true;
+    msg(arg, err);
+    return false;
+}
+
 const char* size_word(int typ) { return zov::size_name(typ == 1 ? 1 : 2); }
 
 Disk::~Disk() = default;
 
 bool Disk::open(const std::string& a, bool for_write) {
     arg = a;
+    if (!slot_arg_usable(a)) return false;
     path = disk_path(a);
     struct stat st;
     std::string slot_dir, err;
@@ -193,6 +207,40 @@ std::vector<int> units_of(const std::vector<const files*>& es) {
     return u;
 }
 
+void note_disk_size(const std::string& where, const std::string& name, size_t length) {
+    const std::string what = "Hinweis: " + name + " ist " + fmt_int((long long)length) + " Bytes gross";
+    switch (size_fit(length, false)) {
+        case SizeFit::Fits:
+            return;
+        case SizeFit::NeedsLarge:
+            msg(where, what + "; auf eine Diskette wird es nur mit --large geschrieben (put, write), sonst "
+                              "höchstens 18432 Bytes");
+            return;
+        case SizeFit::TooBigForDisk:
+            msg(where, what + " und passt auf keine Diskette (höchstens " + fmt_int((long long)disk_capacity(2)) +
+                           " Bytes auf einer 1.44MB Diskette)");
+            return;
+    }
+}
+
+bool kept_runs(const std::vector<WriteFile>& list) {
+    for (const WriteFile& f : list)
+        if (f.data.size() > MAX_WRITE_FILE) return true;
+    return false;
+}
+
+// "Es fehlen 50 Einheiten (102400 Bytes) auf der 1.44MB Diskette" for a plan that does not fit.
+std::string fit_summary(const WritePlan& plan) {
+    std::string t = "Es fehlen ";
+    if (plan.units_short() > 0)
+        t += fmt_int(plan.units_short()) + " Einheiten (" + fmt_int((long long)plan.units_short() * UNIT_SIZE) +
+             " Bytes)";
+    if (plan.entries_short() > 0)
+        t += std::string(plan.units_short() > 0 ? " und " : "") + fmt_int(plan.entries_short()) + " Indexeinträge";
+    if (plan.units_short() == 0 && plan.entries_short() == 0) t += "Platz";
+    return t + " auf der " + size_word(plan.floppy_typ) + " Diskette";
+}
+
 zov::DiskPolicy write_policy() {
     zov::DiskPolicy p;
     p.verify = verify_writes;
@@ -205,6 +253,7 @@ zov::DiskPolicy write_policy() {
 }
 
 bool write_target(const std::string& arg, DiskTarget& t) {
+    if (!slot_arg_usable(arg)) return false;
     t = parse_disk_arg(arg);
     struct stat st;
     if (t.kind == TargetKind::Slot || stat(t.path.c_str(), &st) != 0) return true;  // said by the run
@@ -226,7 +275,7 @@ bool write_target(const std::string& arg, DiskTarget& t) {
     return true;
 }
 
-bool files_may_be_written(const std::string& arg, const std::vector<WriteFile>& list) {
+bool files_may_be_written(const std::string& arg, const std::vector<WriteFile>& list, bool large) {
     bool ok = true;
     std::set<std::string> names;
     for (const WriteFile& f : list) {
@@ -234,10 +283,10 @@ bool files_may_be_written(const std::string& arg, const std::vector<WriteFile>& 
             msg(arg, "Name " + f.name + " kommt mehrfach vor; die Dateien würden beim Lesen zusammengefügt");
             ok = false;
         }
-        if (f.data.size() > MAX_WRITE_FILE) {
+        if (!large && f.data.size() > MAX_WRITE_FILE) {
             msg(arg, "Datei " + f.name + " ist zu gross für die Diskette (" +
                          fmt_int((long long)f.data.size()) + " Bytes, höchstens " +
-                         fmt_int((long long)MAX_WRITE_FILE) + ")");
+                         fmt_int((long long)MAX_WRITE_FILE) + "; mit --large in mehreren Indexeinträgen)");
             ok = false;
         }
         if (f.typ != 1 && f.typ != 2) {
@@ -311,8 +360,15 @@ struct CliRun : OpObserver {
 int rewrite(const std::string& arg, const DiskTarget& t, const std::vector<WriteFile>* files,
             const EditFiles* edit, RewriteRules& rules) {
     CliRun run(arg, rules);
-    const OpResult r = edit ? update_disk(t, write_policy(), *edit, &run)
-                            : write_project(t, write_policy(), *files, &run, false);
+    DiskPolicy policy = write_policy();
+    policy.large = rules.large;
+    std::vector<WriteFile> edited;
+    const EditFiles keep = [&](const ReadResult& disk, std::vector<WriteFile>& list) {
+        if (!(*edit)(disk, list)) return false;
+        edited = list;
+        return true;
+    };
+    const OpResult r = edit ? update_disk(t, policy, keep, &run) : write_project(t, policy, *files, &run, false);
     if (r.status == OpStatus::DiskProblems && !run.judged) {
         // Problems no rewrite gets past: named with the others of the disk.
         std::vector<DiskProblem> all = r.blocking;
@@ -321,8 +377,10 @@ int rewrite(const std::string& arg, const DiskTarget& t, const std::vector<Write
         return EXIT_FAIL;
     }
     if (r.status == OpStatus::DoesNotFit) {
-        for (const std::string& name : r.not_fitting)
-            msg(arg, "Datei " + name + " passt nicht mehr auf die Diskette; nichts wurde geschrieben");
+        const std::vector<WriteFile>& list = edit ? edited : *files;
+        for (const Shortfall& sf : r.plan.shortfalls)
+            msg(arg, "Datei " + shortfall_text(list, sf) + "; passt nicht mehr auf die Diskette");
+        msg(arg, fit_summary(r.plan) + "; nichts wurde geschrieben");
         return EXIT_FAIL;
     }
     return report_run(arg, r);

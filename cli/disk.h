@@ -31,6 +31,9 @@ constexpr const char* NOT_A_DISK =
 // "a:"/"A:" -> /dev/fd0, "b:"/"B:" -> /dev/fd1, "DIR@N" -> the emulator slot image
 // DIR/DSKA000N.IMG, anything else as it stands.
 std::string disk_path(const std::string& arg);
+// false after a message when `arg` names a slot of an existing folder ("FOLDER@N", no file of
+// that name) whose number is not 0..999: such an argument never becomes a file of its own.
+bool slot_arg_usable(const std::string& arg);
 const char* size_word(int typ);  // "720k" or "1.44MB"
 
 // An opened disk: an image file held in memory (changed there and written back atomically
@@ -92,6 +95,22 @@ zov::DiskPolicy write_policy();
 // or a drive without a disk.
 bool write_target(const std::string& arg, zov::DiskTarget& t);
 
+// Help text of --large (put and write).
+#define LARGE_HELP                                                                              \
+    "  --large   Programme über 18432 Bytes schreiben: als Folge von Indexeinträgen ihres\n"     \
+    "            Namens zu je 8 Einheiten (16384 Bytes), der letzte mit dem Rest. Die Steuerung\n" \
+    "            muss solche Folgen lesen können; erst an der eigenen Maschine ausprobieren.\n"
+
+std::string fit_summary(const zov::WritePlan& plan);
+// Where a program enters a project or a file (import, prj put): a line on stderr when a disk
+// write would not take it as things are (over 18432 bytes: only with --large; larger than a
+// 1.44MB disk holds: never). The command's result does not change.
+void note_disk_size(const std::string& where, const std::string& name, size_t length);
+
+// true when a file of `list` is over 18432 bytes: a disk that holds a long program (a run the
+// controller or --large wrote) keeps it as a run when it is rewritten.
+bool kept_runs(const std::vector<zov::WriteFile>& list);
+
 // How a rewrite treats the problems of the disk. A disk is rewritten only when the core's check
 // finds no problem, except problems of files the command removes or replaces by name
 // (`dropped`). Each problem is named. With `force` the problems are passed over, each said with
@@ -101,11 +120,13 @@ bool write_target(const std::string& arg, zov::DiskTarget& t);
 struct RewriteRules {
     bool force = false;
     bool replaces_all = false;
+    bool large = false;  // --large: files over 18432 bytes are written as runs of entries
     std::set<std::string> dropped;
 };
 
-// The files of a rewrite: no name twice, none too big, known types; false after a message each.
-bool files_may_be_written(const std::string& arg, const std::vector<zov::WriteFile>& list);
+// The files of a rewrite: no name twice, none too big (over 18432 bytes only with `large`), known
+// types; false after a message each.
+bool files_may_be_written(const std::string& arg, const std::vector<zov::WriteFile>& list, bool large);
 
 // Writes `files` as the disk's new content (write), or the list `edit` makes from the disk as it
 // is (put, rm), through the core's operation; messages for what went wrong; the exit status.

@@ -22,6 +22,7 @@
 
 #include "app/fileio.h"
 #include "app/paths.h"
+#include "app/desk.h"
 #include "disk/FloppyDisk.h"
 #include "disk/check.h"
 #include "disk/emulator.h"
@@ -38,8 +39,19 @@
 
 namespace {
 
-// Copies `s` into a caller's 512-byte path buffer.
-void copy_path(char* out, const std::string& s) { zov::copy_bounded(out, 512, s.c_str()); }
+// Copies `s` into a caller's 512-byte path buffer; false after a message when it does not fit
+// (a path cut short would name another file).
+bool copy_path(char* out, const std::string& s) {
+    out[0] = 0;
+    if (s.size() > 511) {
+        wxMessageBox(wxString::Format(U("Der Pfad ist zu lang (%i Bytes, höchstens 511):\n%s"),
+                                      static_cast<int>(s.size()), wxString(s.c_str(), *wxConvFileName)),
+                     U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, NULL);
+        return false;
+    }
+    zov::copy_bounded(out, 512, s.c_str());
+    return true;
+}
 
 wxString size_message(long long size) {
     return U("Das Image kann nicht gelesen werden, da es nicht einer Standardgrösse (720k, 1.44MB) "
@@ -121,7 +133,7 @@ void append(wxTextCtrl* t, const wxString& s) {
 char Project2Frm::is_zov_floppy() {
     ZXTRACE();
     char path[512];
-    getFloppydrive(path, FALSE);
+    if (!getFloppydrive(path, FALSE)) return 0;
     unsigned char sec[512];
     std::memset(sec, 0, sizeof sec);
     zov::PathDevice dev(path);
@@ -142,8 +154,7 @@ BOOL Project2Frm::getFloppydrive(char* floppydisk, BOOL checksize) {
             wxMessageBox(wxString(no_disk.c_str(), *wxConvFileName), U("Lesefehler"), wxOK | wxCENTRE, NULL);
             return FALSE;
         }
-        copy_path(floppydisk, dev);
-        return TRUE;
+        return copy_path(floppydisk, dev) ? TRUE : FALSE;
     }
     std::string path = path_bytes(settings->Read(wxT("virtuellpath"), wxEmptyString));
     std::string folder;
@@ -151,6 +162,13 @@ BOOL Project2Frm::getFloppydrive(char* floppydisk, BOOL checksize) {
     if (!drive_override.empty()) {
         path = drive_override;
     } else if (drive_is_slot(&folder, &slot)) {
+        if (slot < 0) {
+            std::string err;
+            zov::parse_slot_number(path_bytes(settings->Read(wxT("usbslot"), wxEmptyString)), slot, &err);
+            wxMessageBox(U("Einstellung \"usbslot\": ") + wxString(err.c_str(), *wxConvFileName), U("Fehler"),
+                         wxOK | wxCENTRE | wxICON_ERROR, NULL);
+            return FALSE;
+        }
         path = zov::slot_image_path(folder, slot);
         if (checksize && zov::file_size(path) < 0) {
             wxMessageBox(wxString::Format(U("Slot %i des USB-Sticks ist leer (%s fehlt)."), slot,
@@ -165,8 +183,7 @@ BOOL Project2Frm::getFloppydrive(char* floppydisk, BOOL checksize) {
         ZXMARK(path.c_str());
         return FALSE;
     }
-    copy_path(floppydisk, path);
-    return TRUE;
+    return copy_path(floppydisk, path) ? TRUE : FALSE;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -363,8 +380,32 @@ void Project2Frm::read_floppy_() {
     std::string prjpath = path_bytes(settingsfile(wxT("floppy.prj")));
     flpprj->save_as(prjpath.c_str());
     load_floppy_prj();
-    const wxString retries =
+    wxString retries =
         retried ? wxString::Format(U(" (%i Sektoren erst nach Wiederholung gelesen)"), retried) : wxString();
+    // Long programs come as runs of entries: the report says so (the disk needs a controller that
+    // reads them), and names a run that is not in order.
+    bool runs = false;
+    for (size_t i = 1; i < res.entries.size(); ++i)
+        runs = runs || std::strcmp(res.entries[i].name, res.entries[i - 1].name) == 0;
+    if (runs) {
+        zov::PathDevice dev(path);
+        const zov::DiskCheck c = zov::check_disk(dev, -1, &res);
+        std::vector<zov::DiskProblem> broken;
+        for (const zov::DiskProblem& p : c.problems)
+            if (p.kind == zov::DiskProblemKind::RunPartNotWhole || p.kind == zov::DiskProblemKind::RunNotAdjacent ||
+                p.kind == zov::DiskProblemKind::TooManyRecords)
+                broken.push_back(p);
+        std::vector<zov::DiskRun> named = c.runs;
+        for (zov::DiskRun& r : named) r.name = "\x01" + std::to_string(&r - named.data()) + "\x02";
+        wxString text = U(zov::disk_runs_text(named));
+        for (size_t i = 0; i < c.runs.size(); ++i)
+            text.Replace(wxString::Format(wxT("\x01%i\x02"), static_cast<int>(i)), frombytes(c.runs[i].name));
+        retries += wxT("  ") + text;
+        if (!broken.empty())
+            wxMessageBox(U("Die Einträge langer Programme auf der Diskette sind nicht in Ordnung:") +
+                             disk_problem_lines(broken),
+                         U("Diskette eingelesen, mit Problemen"), wxOK | wxICON_WARNING, this);
+    }
     if (res.problems.empty()) {
         setstatus(U("Diskette eingelesen...") + retries);
     } else {
@@ -449,6 +490,10 @@ class WriteUi : public zov::WriteObserver {
 void Project2Frm::prj2disk() {
     ZXTRACE();
     if (!prj) return;
+    // A drive setting that names no disk (a slot number out of range, a path too long) is said
+    // once, before anything is made or asked.
+    char path[512];
+    if (!getFloppydrive(path, FALSE)) return;
 
     // The project's files, in its order.
     std::vector<zov::WriteFile> list;
@@ -464,8 +509,6 @@ void Project2Frm::prj2disk() {
         list.push_back(std::move(f));
     }
 
-    char path[512];
-    getFloppydrive(path, FALSE);
     const zov::DiskTarget target = disk_target();
     zov::OpResult res;
     bool wrote = false;
@@ -517,15 +560,17 @@ void Project2Frm::prj2disk() {
                          NULL);
             return;
         case zov::OpStatus::DoesNotFit: {
+            // Nothing is written unless every file fits; the message says what is missing.
             wxString names;
-            for (int i : res.plan.not_fitting) {
-                if (!names.empty()) names += wxT(", ");
-                names += frombytes(list[static_cast<size_t>(i)].name);
+            for (const zov::Shortfall& sf : res.plan.shortfalls) {
+                // The German text is UTF-8, the name Latin-1 bytes: the name goes in as such.
+                wxString line = U(zov::shortfall_text("\x01", list[static_cast<size_t>(sf.file)].data.size(), sf));
+                line.Replace(wxT("\x01"), frombytes(list[static_cast<size_t>(sf.file)].name));
+                names += wxT("\n") + line;
             }
-            wxMessageBox(
-                U("Das Projekt passt nicht auf die Diskette. Für diese Dateien ist kein Platz mehr:\n") +
-                    names + U("\nEs wurde nichts geschrieben."),
-                U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
+            wxMessageBox(U("Das Projekt passt nicht auf die Diskette. Für diese Dateien ist kein Platz mehr:") +
+                             names + U("\nEs wurde nichts geschrieben."),
+                         U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
             return;
         }
         case zov::OpStatus::WriteProtected:
@@ -606,7 +651,7 @@ void Project2Frm::format_zov() {
     const int floppy_typ =
         zov::format_typ_from_setting(std::string(settings->Read(wxT("1.44MB"), wxEmptyString).mb_str()));
     char path[512];
-    getFloppydrive(path, FALSE);
+    if (!getFloppydrive(path, FALSE)) return;
     const zov::DiskTarget target = disk_target();
     zov::OpResult r;
     {
@@ -666,10 +711,12 @@ void Project2Frm::format_zov() {
 
 void Project2Frm::create_img(wxCommandEvent&) {
     ZXTRACE();
-    wxFileDialog fd(this, U("Image speichern"), wxEmptyString, wxEmptyString, U("Alle Dateien|*.*"),
-                    wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    wxFileDialog fd(this, U("Image speichern"), last_dir(settings, DirKind::Images), wxEmptyString,
+                    U("Alle Dateien|*.*"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (fd.ShowModal() != wxID_OK) return;
-    std::string target = path_bytes(chosen_path(fd));
+    const wxString chosen = chosen_path(fd);
+    remember_dir(settings, DirKind::Images, chosen);
+    std::string target = path_bytes(chosen);
 
     zov::ImageResult r;
     {
@@ -725,9 +772,12 @@ void Project2Frm::create_img(wxCommandEvent&) {
 
 void Project2Frm::write_img(wxCommandEvent&) {
     ZXTRACE();
-    wxFileDialog fd(this, U("Image öffnen"), wxEmptyString, wxEmptyString, U("Alle Dateien|*.*"), wxFD_OPEN);
+    wxFileDialog fd(this, U("Image öffnen"), last_dir(settings, DirKind::Images), wxEmptyString,
+                    U("Alle Dateien|*.*"), wxFD_OPEN);
     if (fd.ShowModal() != wxID_OK) return;
-    std::string image = path_bytes(chosen_path(fd));
+    const wxString chosen = chosen_path(fd);
+    remember_dir(settings, DirKind::Images, chosen);
+    std::string image = path_bytes(chosen);
 
     if (wxMessageBox(U("Alle Daten auf der Diskette werden gelöscht!"), U("Diskette überschreiben"),
                      wxOK | wxCANCEL, this) != wxOK)
@@ -740,7 +790,7 @@ void Project2Frm::write_img(wxCommandEvent&) {
     }
 
     char path[512];
-    getFloppydrive(path, FALSE);
+    if (!getFloppydrive(path, FALSE)) return;
     const zov::DiskTarget target = disk_target();
     zov::OpResult r;
     {

@@ -312,7 +312,10 @@ OpResult run_write(const DiskTarget& t, const DiskPolicy& p, std::vector<WriteFi
         r.status = OpStatus::DiskProblems;
         return r;
     }
-    r.plan = plan_write(files, r.floppy_typ);
+    // A long program the disk already holds is written back in the form it came in.
+    bool large = p.large;
+    for (const WriteFile& f : files) large = large || (edit && f.data.size() > MAX_WRITE_FILE);
+    r.plan = plan_write(files, r.floppy_typ, large);
     if (!r.plan.fits()) {
         for (int i : r.plan.not_fitting) r.not_fitting.push_back(files[static_cast<size_t>(i)].name);
         r.status = OpStatus::DoesNotFit;
@@ -330,7 +333,7 @@ OpResult run_write(const DiskTarget& t, const DiskPolicy& p, std::vector<WriteFi
     if (obs) obs->writing(r.floppy_typ);
     bool cancelled = false;
     r.write = write_disk(m.device(), r.floppy_typ, files, obs ? obs->write_events() : nullptr,
-                         phase_progress(obs, OpPhase::Write, &cancelled));
+                         phase_progress(obs, OpPhase::Write, &cancelled), large);
     switch (r.write.status) {
         case WriteStatus::Ok:
             finish(m, p, obs, r.floppy_typ, r);

@@ -17,6 +17,8 @@
 //   copy has changed nothing.
 // - A program file that is not whole 128-byte records is written with its record count rounded
 //   up (the writer's rule); it reads back followed by zero bytes up to its last record.
+// - A file over 18432 bytes is written as a run of entries when the policy asks for large
+//   programs; put and rm (update_disk) also keep a long program the disk already holds as a run.
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -68,6 +70,7 @@ struct DiskPolicy {
     int safety_keep = SAFETY_KEEP;
     int new_slot_typ = 2;            // a missing slot image is made formatted at this size
     bool overwrite_any_file = true;  // format: a file that has no image size is formatted anyway
+    bool large = false;              // files over 18432 bytes are written as runs of entries
     std::time_t now = 0;             // time stamp of the safety copy (0: the current time)
 };
 

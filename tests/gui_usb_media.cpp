@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,7 +183,9 @@ std::vector<unsigned char> program_bytes(char c, size_t records) {
 class SlotTest : public GuiTest {
   protected:
     std::string stick, copies;
-    Project2Frm* start(int slot) {
+    Project2Frm* start(int slot) { return start(wxString::Format("%d", slot)); }
+    // `slot` as the settings file holds it, perhaps edited by hand.
+    Project2Frm* start(const wxString& slot) {
         stick = dir + "/stick";
         mkdir(stick.c_str(), 0755);
         copies = dir + "/.local/share/zovfloppy/sicherung";
@@ -193,7 +196,7 @@ class SlotTest : public GuiTest {
         setconfig("Lasproject", wxString::FromUTF8((dir + "/auftrag.prj").c_str()));
         setconfig("drive", "u");
         setconfig("usbfolder", wxString::FromUTF8(stick.c_str()));
-        setconfig("usbslot", static_cast<long>(slot));
+        setconfig("usbslot", slot);
         setconfig("1.44MB", "x");
         return makeframe();
     }
@@ -235,6 +238,45 @@ TEST_F(SlotTest, ProjectWrittenToANewSlotReadsBackAndTheNextWriteKeepsACopy) {
     EXPECT_NE(std::string::npos, kept[0].find("_slot3.img"));
 }
 
+// The safety folder as it may come: copies the program made while the clock was wrong (dated in
+// 2100) and 10,000 of the user's own images named like copies. Formatting keeps the copy it just
+// made, removes only the oldest copy the program made, and none of the user's files.
+TEST_F(SlotTest, FormattingKeepsItsNewCopyAndNeverRemovesTheUsersFiles) {
+    Project2Frm* f = start(0);
+    send(f, ID_MNU_PRJ_AUFDISKETTE_1049);
+    pump();
+    const std::string before = slurp(stick + "/DSKA0000.IMG");
+    zov::MemoryDevice disk;
+    disk.bytes.assign(before.begin(), before.end());
+    std::vector<std::string> future;
+    for (int i = 0; i < zov::SAFETY_KEEP; ++i) {
+        const zov::SafetyResult r = zov::make_safety_copy(disk, copies, "slot0", 4102444800 + 60 * i);
+        ASSERT_EQ(zov::SafetyStatus::Saved, r.status) << r.error;
+        future.push_back(r.path);
+    }
+    std::vector<std::string> users;
+    for (int i = 0; i < 10000; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/2001-01-01_00-00-%02d_bild%05d.img", i % 60, i);
+        users.push_back(copies + name);
+        spit(users.back(), "eigenes Bild " + std::to_string(i));
+    }
+
+    send(f, ID_MNU_FORMATIEREN_1005);
+    pump();
+    const wxString said = status();
+    ASSERT_TRUE(said.StartsWith(U("Diskette formatiert... Sicherung gespeichert: "))) << said;
+    const std::string made = std::string(said.AfterFirst(':').Trim(false).utf8_str());
+    EXPECT_TRUE(slurp(made) == before) << "the copy just made is there: " << made;
+    EXPECT_EQ(made, zov::list_safety_copies(copies).front()) << "and listed first";
+    struct stat st;
+    EXPECT_NE(0, stat(future[0].c_str(), &st)) << "the oldest copy the program made is removed";
+    for (size_t i = 1; i < future.size(); ++i) EXPECT_EQ(0, stat(future[i].c_str(), &st)) << future[i];
+    int kept = 0;
+    for (int i = 0; i < 10000; ++i) kept += slurp(users[i]) == "eigenes Bild " + std::to_string(i);
+    EXPECT_EQ(10000, kept);
+}
+
 TEST_F(SlotTest, FormattingKeepsACopyThatSicherungenReadsBack) {
     Project2Frm* f = start(0);
     send(f, ID_MNU_PRJ_AUFDISKETTE_1049);  // slot 0 made and written
@@ -265,4 +307,46 @@ TEST_F(SlotTest, FormattingKeepsACopyThatSicherungenReadsBack) {
     EXPECT_EQ(2, f->flpprj->getDatenanz());
     EXPECT_EQ("u", f->settings->Read("drive"));
     EXPECT_TRUE(f->drive_override.empty());
+}
+
+// Entries of a folder other than dot files; -1 when it cannot be read.
+static int visible_entries(const std::string& folder) {
+    DIR* d = opendir(folder.c_str());
+    if (!d) return -1;
+    int entries = 0;
+    while (dirent* e = readdir(d)) entries += e->d_name[0] != '.';
+    closedir(d);
+    return entries;
+}
+
+// A hand-edited "usbslot" that names no slot: "Formatieren" and "auf Diskette speichern" say so
+// and make no image, neither for another slot nor beside the folder.
+TEST_F(SlotTest, SlotNumberOutOfRangeInTheSettingsMakesNoImage) {
+    for (const char* bad : {"-1", "1000", "99999999999", "1e3", "abc"}) {
+        SCOPED_TRACE(bad);
+        Project2Frm* f = start(wxString(bad));
+        wxTEST_DIALOG(send(f, ID_MNU_FORMATIEREN_1005),
+                      MsgWith(U("Ungültige Slotnummer \"") + wxString(bad) + U("\": erlaubt sind die Zahlen 0 bis 999.")));
+        wxTEST_DIALOG(send(f, ID_MNU_PRJ_AUFDISKETTE_1049), MsgWith(U("Ungültige Slotnummer")));
+        pump();
+        closeframe();
+        EXPECT_EQ(0, visible_entries(stick)) << "no slot image made";
+    }
+}
+
+// "Formatieren" of an image whose path is longer than 511 bytes: refused, no image made at the
+// path cut short.
+TEST_F(SlotTest, ImagePathTooLongIsRefusedNotCut) {
+    std::string folder = dir + "/" + std::string(200, 'a');
+    mkdir(folder.c_str(), 0755);
+    folder += "/" + std::string(200, 'b');
+    mkdir(folder.c_str(), 0755);
+    const std::string image = folder + "/" + std::string(150, 'c') + ".img";
+    ASSERT_GT(image.size(), 511u);
+    Project2Frm* f = start(0);
+    f->settings->Write("drive", "x");
+    f->settings->Write("virtuellpath", wxString::FromUTF8(image.c_str()));
+    wxTEST_DIALOG(send(f, ID_MNU_FORMATIEREN_1005), MsgWith(U("Der Pfad ist zu lang")));
+    pump();
+    EXPECT_EQ(0, visible_entries(folder)) << "no image at the first 511 bytes of the path";
 }
