@@ -149,10 +149,18 @@ ImageResult make_image(SectorDevice& src, const std::string& target, const Progr
         res.sectors = 0;
         return res;
     }
-    // The image file that the sector access holds is let go first: it would go on writing into
-    // the replaced file. Any other program's lock on the target is waited for (busy: refused).
+    // The image file that the sector access or the source device holds is let go first: it would
+    // go on writing into the replaced file, and its lock would refuse the rename. The device
+    // opens the file at the path again on its next access. Any other program's lock on the
+    // target is waited for (busy: refused).
     struct stat before;
-    if (stat(target.c_str(), &before) == 0 && handle_holds(before)) CFloppyDisk::CloseFloppyDisk();
+    if (stat(target.c_str(), &before) == 0) {
+        if (handle_holds(before)) CFloppyDisk::CloseFloppyDisk();
+        struct stat own;
+        if (PathDevice* pd = dynamic_cast<PathDevice*>(&src))
+            if (stat(pd->path().c_str(), &own) == 0 && own.st_dev == before.st_dev && own.st_ino == before.st_ino)
+                pd->reset();
+    }
     if (!tmp.commit(&err)) {
         res.status = ImageStatus::TargetWriteFailed;
         res.error = err.find("benutzt") != std::string::npos

@@ -115,7 +115,7 @@ int in_second_program(F body) {
     return WEXITSTATUS(status);
 }
 
-// While this program holds an image through the sector access, a second program can neither
+// While this program holds an image through a device, a second program can neither
 // write files onto it, format it, write another image onto it nor replace it with a new image.
 TEST(SecondProgram, CannotWriteAnImageTheFirstHolds) {
     ScratchDir d;
@@ -129,7 +129,9 @@ TEST(SecondProgram, CannotWriteAnImageTheFirstHolds) {
     spit(other, disk2.bytes);
     const Bytes before = slurp(img);
 
-    ASSERT_GE(CFloppyDisk::OpenFloppyDisk(img.c_str()), 0);
+    // This program holds the image through its own device, as a disk run does.
+    PathDevice mine(img);
+    ASSERT_TRUE(mine.open(false));
 
     struct Case {
         const char* what;
@@ -164,12 +166,11 @@ TEST(SecondProgram, CannotWriteAnImageTheFirstHolds) {
 
     // The first program still reads its disk through its handle; once it lets go, the second
     // program may write.
-    PathDevice mine(img);
     const ReadResult r = read_disk(mine, 1);
     ASSERT_TRUE(r.ok);
     ASSERT_EQ(r.disk_files.size(), 1u);
     EXPECT_EQ(r.disk_files[0].name, "TEST");
-    CFloppyDisk::CloseFloppyDisk();
+    mine.reset();
     EXPECT_EQ(in_second_program([&] {
                   PathDevice dev(img);
                   return write_disk(dev, 1, {wf("NEU", program_file("N1\n"))}).status == WriteStatus::Ok ? 0
