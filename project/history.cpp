@@ -447,7 +447,7 @@ bool History::open(const std::string& store_path, std::string* err) {
     head_.clear();
     const std::string dir = history_dir(store_path);
     struct stat st;
-    if (::lstat(dir.c_str(), &st) != 0) return true;  // no history yet
+    if (::stat(dir.c_str(), &st) != 0) return true;  // no history yet
     if (!S_ISDIR(st.st_mode)) {
         set(err, read_failed(dir, "kein Ordner"));
         return false;
@@ -566,7 +566,7 @@ bool HistoryWriter::begin(const std::string& store_path, std::string* err) {
     dir_ = history_dir(store_path);
     moved_ = false;
     struct stat st;
-    if (::lstat(dir_.c_str(), &st) == 0) {
+    if (::stat(dir_.c_str(), &st) == 0) {
         if (!S_ISDIR(st.st_mode)) {
             set(err, write_failed(dir_, "an seiner Stelle liegt eine Datei"));
             return false;
