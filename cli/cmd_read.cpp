@@ -12,6 +12,8 @@
 #include "disk/imaging.h"
 #include "disk/layout.h"
 #include "project/namerule.h"
+#include "project/review.h"
+#include "project/store.h"
 
 using namespace zov;
 
@@ -19,13 +21,42 @@ namespace zovcli {
 namespace {
 
 const char* const HELP =
-    "Aufruf: zovdisk read DISK PROJEKT.prj\n"
+    "Aufruf: zovdisk read DISK PROJEKT.prj [--review HD.prj]\n"
+    "        zovdisk read DISK --review HD.prj\n"
     "\n"
     "Liest die Diskette ein und speichert alle Dateien als Projektdatei\n"
-    "(wie \"Diskette einlesen\" und \"Diskette als Projekt speichern\").\n";
+    "(wie \"Diskette einlesen\" und \"Diskette als Projekt speichern\").\n"
+    "--review HD.prj gleicht danach jedes Programm der Diskette mit dem HD-Speicher ab, eine\n"
+    "Zeile je Programm, durch Tabulator getrennt: NAME und gleich, verschieden oder neu (nicht\n"
+    "im HD-Speicher); dann die Programme des HD-Speichers, die nicht auf der Diskette sind\n"
+    "(nicht auf der Diskette). Der HD-Speicher bleibt unverändert.\n";
+
+// The disk's programs against the HD store, one line each.
+int print_review(const std::string& hd_path, const Container& disk) {
+    Store hd;
+    const ContainerError e = hd.open(hd_path, true);
+    if (e != ContainerError::None && file_stamp(hd_path).exists) {
+        project_error(hd_path, e);
+        return EXIT_FAIL;
+    }
+    std::vector<ReviewProgram> progs;
+    for (const ContainerEntry& c : disk.entries) progs.push_back(ReviewProgram{c.name, c.typ, &c.data});
+    std::vector<ReviewRow> rows;
+    std::string err;
+    if (!review_disk(progs, hd, rows, &err)) {
+        msg(hd_path, err);
+        return EXIT_FAIL;
+    }
+    std::string out;
+    for (const ReviewRow& r : rows) out += printable(r.name) + "\t" + review_word(r.kind) + "\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return EXIT_OK;
+}
 
 int run_read(const Args& a) {
-    if (a.pos.size() != 2) return usage_error("read braucht DISK und PROJEKT.prj", "read");
+    const bool review = a.has("review");
+    if (a.pos.size() != 2 && !(review && a.pos.size() == 1))
+        return usage_error("read braucht DISK und PROJEKT.prj", "read");
     Disk d;
     if (!d.open(a.pos[0], false) || !d.recognise()) return EXIT_FAIL;
     ReadResult r;
@@ -56,11 +87,12 @@ int run_read(const Args& a) {
         msg(d.arg, problem_text(p) + " (mit Leerzeichen gefüllt)");
         rc = EXIT_FAIL;
     }
-    if (!save_project(a.pos[1], c)) return EXIT_FAIL;
+    if (a.pos.size() == 2 && !save_project(a.pos[1], c)) return EXIT_FAIL;
+    if (review && print_review(a.value("review"), c) != EXIT_OK) return EXIT_FAIL;
     return rc;
 }
 
-const Register reg({"read", run_read, "", HELP, "read DISK PROJEKT.prj",
+const Register reg({"read", run_read, "--review=", HELP, "read DISK PROJEKT.prj",
                     "Diskette in eine Projektdatei einlesen", 80});
 
 }  // namespace

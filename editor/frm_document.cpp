@@ -199,6 +199,7 @@ void Project2Frm::_file_save(const char* name) {
         std::string text = tobytes(txt_edit->GetValue());
         std::vector<unsigned char> rec =
             zov::build_store_record(bintemp, bintemp ? lenbintemp : 0, typ, text);
+        store->set_note("Speichern", "Editor");
         const BOOL saved = store->overwrite_and_save(
             storename.c_str(), reinterpret_cast<const char*>(rec.data()), static_cast<int>(rec.size()));
         show_branch(hdprj, hd);
@@ -314,6 +315,7 @@ BOOL Project2Frm::close_file() {
     bintemp = NULL;
     lenbintemp = 0;
     setfilename(NULL, NULL);
+    txt_edit->SetEditable(true);  // a revision shown read-only is closed
     if (edittext)
         edittext->clear_unrecorded();
     else

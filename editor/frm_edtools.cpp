@@ -73,6 +73,7 @@ void Project2Frm::edtools_setup() {
     Bind(wxEVT_MENU, &Project2Frm::Mnusatznummern1303Click, this, ID_MNU_SATZNUMMERN_1303);
     Bind(wxEVT_MENU, &Project2Frm::Mnuvergleichen1304Click, this, ID_MNU_VERGLEICHEN_1304);
     Bind(wxEVT_MENU, &Project2Frm::Mnuvergleichen1305Click, this, ID_POPUP_VERGLEICHEN_1305);
+    Bind(wxEVT_MENU, &Project2Frm::Mnuversionen1306Click, this, ID_POPUP_VERSIONEN_1306);
     // The position follows every move of the cursor: keys, clicks, edits, searches.
     Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
         e.Skip();
