@@ -119,7 +119,7 @@ void VersionenDLG::open() {
     const std::vector<long> s = selected();
     if (s.size() != 1 || revs[static_cast<size_t>(s[0])].deleted()) return;
     const zov::Revision r = revs[static_cast<size_t>(s[0])];
-    EndModal(wxID_OK);
+    if (IsModal()) EndModal(wxID_OK);
     if (actions_.open) actions_.open(r);
 }
 

@@ -18,6 +18,8 @@
 #include "editor/progfile.h"
 #include "project/history.h"
 #include "project/store.h"
+#include "disk/writer.h"
+#include "core_disk_support.h"
 
 extern char** environ;
 
@@ -367,6 +369,41 @@ TEST_F(History, AStoreWithoutHistoryIsTakenInAtItsFirstChange) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1][4], "außerhalb geändert");
     expect_consistent(hd);
+}
+
+TEST_F(History, ReadWithReviewListsSameChangedNewAndMissing) {
+    const std::string hd = p("hd.prj");
+    const std::vector<unsigned char> same = zovtest::pattern(256, 1), changed = zovtest::pattern(256, 3),
+                                     fresh = zovtest::pattern(128, 4);
+    Store s;
+    s.add("MISS", 1, zovtest::pattern(128, 5));
+    s.add("P2", 1, zovtest::pattern(256, 2));
+    s.add("SAME", 1, same);
+    ASSERT_TRUE(s.save(hd));
+    zov::MemoryDevice d = zovtest::formatted_disk(2);
+    ASSERT_EQ(zov::WriteStatus::Ok,
+              zov::write_disk(d, 2, {zov::WriteFile{"SAME", 1, same}, zov::WriteFile{"P2", 1, changed},
+                                     zov::WriteFile{"N1", 1, fresh}})
+                  .status);
+    spit(p("disk.img"), d.bytes);
+    const std::vector<unsigned char> before = [&] {
+        std::vector<unsigned char> b;
+        read_file(hd, b);
+        return b;
+    }();
+    Outcome o = run({"read", p("disk.img"), p("read.prj"), "--review", hd});
+    ASSERT_EQ(o.rc, 0) << o.err;
+    EXPECT_EQ(o.out, "SAME\tgleich\nP2\tverschieden\nN1\tneu\nMISS\tnicht auf der Diskette\n");
+    Store r;
+    ASSERT_EQ(r.open(p("read.prj"), false), ContainerError::None);
+    EXPECT_EQ(r.entries.size(), 3u) << "the project is written as without --review";
+    o = run({"read", p("disk.img"), "--review", hd});
+    EXPECT_EQ(o.rc, 0) << o.err;
+    std::vector<unsigned char> after;
+    read_file(hd, after);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(run({"read", p("disk.img"), "--review", p("nothere/hd.prj")}).rc, 0) << "no HD store: all new";
+    EXPECT_NE(run({"read", p("disk.img"), "--review", p("disk.img")}).rc, 0) << "an image is no store";
 }
 
 }  // namespace

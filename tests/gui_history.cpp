@@ -42,10 +42,8 @@ std::vector<zov::Revision> history_of(const std::string& store, const std::strin
     return out;
 }
 
-struct Box : public wxExpectModalBase<wxMessageDialog, Box> {
-    explicit Box(int answer) : answer(answer) {}
-    int OnInvoked(wxMessageDialog*) const override { return answer; }
-    int answer;
+struct Box : public wxExpectModal<wxMessageDialog> {
+    explicit Box(int answer) : wxExpectModal<wxMessageDialog>(answer) {}
 };
 
 // The compare window: its two labels.
@@ -148,7 +146,7 @@ TEST_F(HistoryGui, VersionenListsComparesRestoresAndOpensThroughTheTreeMenu) {
     EXPECT_TRUE(frm->GetTitle().Contains(U("schreibgeschützt")));
 
     // A delete is a revision too: four, all with the user.
-    wxTEST_DIALOG(popup(file(frm->hd, "P2"), 2, 1076), Box(wxYES));
+    wxTEST_DIALOG(popup(file(frm->hd, "P2"), 2, ID_POPUP_LOESCHEN_1076), Box(wxYES));
     revs = history_of(hd, "P2");
     ASSERT_EQ(revs.size(), 4u);
     EXPECT_TRUE(revs[3].deleted());
@@ -160,8 +158,8 @@ TEST_F(HistoryGui, VersionenListsComparesRestoresAndOpensThroughTheTreeMenu) {
     EXPECT_TRUE(frm->txt_edit->IsEditable());
 }
 
-// The review list: exactly the changed, new and missing programs (and the same one), in that
-// order of the disk, then the HD's; "In HD übernehmen" takes the changed one.
+// The review list: exactly the changed, new and missing programs (and the same one), in the
+// floppy store's order, then the HD's; "In HD übernehmen" takes the changed one.
 struct Review : public wxExpectModalBase<ReviewDLG, Review> {
     std::vector<std::string>* rows;
     explicit Review(std::vector<std::string>* rows) : rows(rows) {}
@@ -195,8 +193,8 @@ TEST_F(HistoryGui, ReviewAfterReadingADiskShowsChangedNewAndMissingAndTakesOver)
     CFloppyDisk::CloseFloppyDisk();
     makeframe();
     std::vector<std::string> rows;
-    wxTEST_DIALOG(send(frm, Project2Frm::ID_MNU_DISKETTEEINLESEN_1007), Review(&rows));
-    EXPECT_EQ(rows, (std::vector<std::string>{"SAME=gleich", "P2=verschieden", "N1=neu", "MISS=nicht auf der Diskette"}));
+    wxTEST_DIALOG(send(frm, ID_MNU_DISKETTEEINLESEN_1007), Review(&rows));
+    EXPECT_EQ(rows, (std::vector<std::string>{"N1=neu", "P2=verschieden", "SAME=gleich", "MISS=nicht auf der Diskette"}));
     // The floppy store is filled as always.
     EXPECT_EQ(frm->flpprj->getDatenanz(), 3);
     // Taken over: P2 holds the disk's bytes, its revision names the disk.
@@ -209,7 +207,7 @@ TEST_F(HistoryGui, ReviewAfterReadingADiskShowsChangedNewAndMissingAndTakesOver)
     for (const auto& e : c.entries)
         if (e.name == "P2") EXPECT_EQ(e.data, new2);
     // Unticked: the next read shows no list (an unexpected dialog would fail the test).
-    send(frm, Project2Frm::ID_MNU_DISKETTEEINLESEN_1007);
+    send(frm, ID_MNU_DISKETTEEINLESEN_1007);
     EXPECT_EQ(frm->settings->ReadLong("Abgleich", 1), 0);
     CFloppyDisk::CloseFloppyDisk();
 }
