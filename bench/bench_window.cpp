@@ -510,7 +510,7 @@ class Bench {
             r.add("write_cli", timed_process({zovdisk_, "write", dir_ + "/voll.prj", img}));
             r.add("read_window", timed([&] { command(frm_, ID_MNU_DISKETTEEINLESEN_1007); }));
             CFloppyDisk::CloseFloppyDisk();
-            r.add("read_cli", timed_process({zovdisk_, "read", img, dir_ + "/gelesen.prj"}));
+            r.add("read_cli", timed_process({zovdisk_, "read", img, dir_ + "/gelesen.prj", "-f"}));
             frm_->txt_edit->ChangeValue(wxEmptyString);  // the write's progress lines
         }
         // The reference of the physical limit: one read of the whole image file.

@@ -33,7 +33,11 @@ int run_check(const Args& a) {
     Disk d;
     if (!d.open(a.pos[0], false)) return EXIT_FAIL;
     const DiskCheck c = check_disk(d.dev(), d.image_size());
-    for (const DiskProblem& p : c.problems) std::printf("%s\n", printable(disk_problem_text(p)).c_str());
+    for (DiskProblem p : c.problems) {
+        p.name = latin1_shown(p.name);
+        p.other_name = latin1_shown(p.other_name);
+        std::printf("%s\n", printable(disk_problem_text(p)).c_str());
+    }
     if (c.floppy_typ == 0)
         std::printf("1 Problem gefunden\n");
     else if (c.ok())

@@ -49,7 +49,9 @@ int run_diff(const Args& a) {
     if (c.equal()) return EXIT_OK;
     const std::string out = unified_diff(c, a.pos[0], a.pos[1]);
     std::fwrite(out.data(), 1, out.size(), stdout);
-    return std::fflush(stdout) == 0 ? EXIT_FAIL : EXIT_USAGE;
+    // Output that did not arrive (a full disk, a closed pipe) is an error, not "different".
+    // (main says so when it finds the stream's error).
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_FAIL : EXIT_USAGE;
 }
 
 const Register reg({"diff", run_diff, "", HELP, "diff A B", "Zwei Programme vergleichen (auch PFAD::NAME)",

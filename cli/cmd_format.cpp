@@ -61,6 +61,7 @@ int run_format(const Args& a) {
                            "format");
     Disk d;
     d.arg = a.pos[0];
+    if (!slot_arg_usable(d.arg)) return EXIT_FAIL;
     d.path = disk_path(d.arg);
     struct stat st;
     bool exists = stat(d.path.c_str(), &st) == 0;

@@ -19,16 +19,30 @@ namespace zovcli {
 namespace {
 
 const char* const HELP =
-    "Aufruf: zovdisk image DISK AUSGABE\n"
+    "Aufruf: zovdisk image DISK AUSGABE [-f]\n"
     "\n"
     "Kopiert die ganze Diskette (oder ein Image) in die Imagedatei AUSGABE. Nicht lesbare\n"
-    "Sektoren werden mit dem Text \"DEFEKTER SEKTOR\" gefüllt und gemeldet (Rückgabewert 1).\n";
+    "Sektoren werden mit dem Text \"DEFEKTER SEKTOR\" gefüllt und gemeldet (Rückgabewert 1).\n"
+    "\n"
+    "  -f   eine vorhandene AUSGABE ersetzen (ein symbolischer Link wird selbst ersetzt)\n";
 
 int run_image(const Args& a) {
     if (a.pos.size() != 2) return usage_error("image braucht DISK und AUSGABE", "image");
     Disk d;
+    // Refused before the disk is read: an existing file is only replaced with -f.
+    struct stat st;
+    if (lstat(a.pos[1].c_str(), &st) == 0 && !a.flag("f")) {
+        msg(a.pos[1], "Datei ist schon vorhanden (-f ersetzt sie)");
+        return EXIT_FAIL;
+    }
     if (!d.open(a.pos[0], false)) return EXIT_FAIL;
-    ImageResult r = make_image(d.dev(), a.pos[1]);
+    ImageResult r;
+    r.status = ImageStatus::Ok;
+    bool written = write_output(a.pos[1], a.flag("f"), [&](const std::string& target) {
+        r = make_image(d.dev(), target);
+        return r.status == ImageStatus::Ok;
+    });
+    if (!written && r.status == ImageStatus::Ok) return EXIT_FAIL;
     switch (r.status) {
         case ImageStatus::Ok:
             break;
@@ -49,7 +63,7 @@ int run_image(const Args& a) {
     return r.unreadable.empty() ? EXIT_OK : EXIT_FAIL;
 }
 
-const Register reg({"image", run_image, "", HELP, "image DISK AUSGABE",
+const Register reg({"image", run_image, "-f", HELP, "image DISK AUSGABE [-f]",
                     "Ganze Diskette in eine Imagedatei kopieren", 60});
 
 }  // namespace

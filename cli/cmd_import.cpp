@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 #include "app/fileio.h"
 #include "cli/common.h"
@@ -21,8 +22,9 @@ const char* const HELP =
     "bei \"Neu\" im Programm; der Text bleibt Byte für Byte, nur die Zeilenenden (CR LF, LF,\n"
     "CR) werden zu LF. UTF-8 wird nach Latin-1 umgesetzt; eine Datei mit Zeichen, die es in\n"
     "Latin-1 nicht gibt, wird abgelehnt und die Zeile genannt. NAME ist der Dateiname ohne\n"
-    "Endung in Grossbuchstaben, andere Zeichen als A-Z, 0-9 und _ werden zu _, höchstens\n"
-    "11 Zeichen. Ist eine Datei nicht lesbar, wird keine geschrieben.\n"
+    "Endung in Grossbuchstaben, Ä Ö Ü ß werden zu AE OE UE SS, andere Zeichen als A-Z, 0-9\n"
+    "und _ zu _, höchstens 11 Zeichen. Ist eine Datei nicht lesbar, wird keine geschrieben.\n"
+    "Textdateien über 64 MB werden abgelehnt.\n"
     "\n"
     "  -t prog|uprog    Programm (Vorgabe) oder Unterprogramm\n"
     "  -o VERZEICHNIS   Zielverzeichnis (Vorgabe: das aktuelle Verzeichnis)\n"
@@ -50,7 +52,10 @@ bool config_value(const std::string& key, std::string& value) {
         path = std::string(home) + "/.config/Zov Floppy.conf";
     else
         return false;
-    std::ifstream f(path);
+    // Only a regular file of sensible size is read (a FIFO there does not make import wait).
+    std::vector<unsigned char> bytes;
+    if (!read_file(path, bytes, nullptr, size_t(4) << 20)) return false;
+    std::istringstream f(std::string(bytes.begin(), bytes.end()));
     std::string line;
     while (std::getline(f, line)) {
         if (!line.empty() && line[0] == '[') return false;  // groups follow; flat keys come first
@@ -105,9 +110,10 @@ int run_import(const Args& a) {
             return usage_error("-t erwartet prog oder uprog, nicht \"" + printable(t) + "\"", "import");
     }
     const std::string templ_path = a.has("vorlage") ? a.value("vorlage") : template_path(typ);
+    // Only the template's header is used, and only that is read.
     std::vector<unsigned char> templ;
     std::string err;
-    if (!read_file(templ_path, templ, &err)) {
+    if (!read_template_header(templ_path, typ, templ, &err)) {
         msg(templ_path, "Vorlage kann nicht gelesen werden" + reason(err));
         return EXIT_FAIL;
     }
@@ -118,13 +124,7 @@ int run_import(const Args& a) {
     bool ok = true;
     for (size_t i = 0; i < a.pos.size(); ++i) {
         const std::string& path = a.pos[i];
-        std::vector<unsigned char> bytes;
-        if (!read_file(path, bytes, &err)) {
-            msg(path, "Datei kann nicht gelesen werden" + reason(err));
-            ok = false;
-            continue;
-        }
-        ImportedText t = import_text(bytes);
+        ImportedText t = import_file(path);
         if (!t.ok) {
             msg(path, t.error);
             ok = false;

@@ -42,7 +42,7 @@ int run_ls(const Args& a) {
         std::vector<int> units = units_of(groups[i]);
         for (int u : units) used.insert(u);
         // "Einträge" holds one two-byte character, so its column is one byte wider.
-        std::printf("%-14s %-11s %7zu %8zu %10zu", type_word(f.typ), printable(f.name).c_str(), f.data.size(),
+        std::printf("%-14s %s %7zu %8zu %10zu", type_word(f.typ), pad_shown(f.name.empty() ? "\\x00" : shown_name(f.name), 11).c_str(), f.data.size(),
                     groups[i].size(), units.size());
         if (a.flag("l")) {
             std::printf("  ");
@@ -58,7 +58,10 @@ int run_ls(const Args& a) {
     std::printf("%zu %s, %d Einheiten belegt, %d Einheiten frei, %d Indexeinträge frei (%s)\n",
                 r.disk_files.size(), r.disk_files.size() == 1 ? "Datei" : "Dateien", used_inside,
                 total_units - used_inside, free_entries, size_word(d.typ));
-    for (const ReadProblem& p : r.problems) msg(d.arg, problem_text(p));
+    for (ReadProblem p : r.problems) {
+        p.name = latin1_shown(p.name);
+        msg(d.arg, problem_text(p));
+    }
     return r.problems.empty() ? EXIT_OK : EXIT_FAIL;
 }
 

@@ -82,7 +82,7 @@ int run_ls(const Args& a) {
             if (count++ == 0) heading();
             padded(type_word(x.typ), 14);
             out += ' ';
-            padded(printable(x.name), 11);
+            out += pad_shown(shown_name(x.name), 11);
             out += ' ';
             char num[24];
             const size_t n = static_cast<size_t>(std::to_chars(num, num + sizeof num, x.size).ptr - num);

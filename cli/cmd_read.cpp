@@ -21,11 +21,13 @@ namespace zovcli {
 namespace {
 
 const char* const HELP =
-    "Aufruf: zovdisk read DISK PROJEKT.prj [--review HD.prj]\n"
+    "Aufruf: zovdisk read DISK PROJEKT.prj [-f] [--review HD.prj]\n"
     "        zovdisk read DISK --review HD.prj\n"
     "\n"
     "Liest die Diskette ein und speichert alle Dateien als Projektdatei\n"
     "(wie \"Diskette einlesen\" und \"Diskette als Projekt speichern\").\n"
+    "\n"
+    "  -f   eine vorhandene PROJEKT.prj ersetzen (ein symbolischer Link wird selbst ersetzt)\n"
     "--review HD.prj gleicht danach jedes Programm der Diskette mit dem HD-Speicher ab, eine\n"
     "Zeile je Programm, durch Tabulator getrennt: NAME und gleich, verschieden oder neu (nicht\n"
     "im HD-Speicher); dann die Programme des HD-Speichers, die nicht auf der Diskette sind\n"
@@ -53,10 +55,18 @@ int print_review(const std::string& hd_path, const Container& disk) {
     return EXIT_OK;
 }
 
+
 int run_read(const Args& a) {
     const bool review = a.has("review");
     if (a.pos.size() != 2 && !(review && a.pos.size() == 1))
         return usage_error("read braucht DISK und PROJEKT.prj", "read");
+    // Refused before the disk is read: an existing project (the HD store, perhaps) is only
+    // replaced with -f.
+    struct stat st;
+    if (a.pos.size() == 2 && lstat(a.pos[1].c_str(), &st) == 0 && !a.flag("f")) {
+        msg(a.pos[1], "Datei ist schon vorhanden (-f ersetzt sie)");
+        return EXIT_FAIL;
+    }
     Disk d;
     if (!d.open(a.pos[0], false) || !d.recognise()) return EXIT_FAIL;
     ReadResult r;
@@ -65,9 +75,10 @@ int run_read(const Args& a) {
     int rc = EXIT_OK;
     for (const DiskFile& f : r.disk_files) {
         // A name the project file cannot hold would come back as another name (or none).
-        if (!container_name_storable(f.name)) {
+        // An empty name is what is left of one that begins with a zero byte on the disk.
+        if (f.name.empty() || !container_name_storable(f.name)) {
             msg(d.arg,
-                "Datei \"" + f.name +
+                "Datei \"" + latin1_shown(f.name) +
                     "\" kann nicht in der Projektdatei gespeichert werden (leerer Name, Leerzeichen oder "
                     "Zeilenumbruch im Namen); sie wird nicht übernommen");
             rc = EXIT_FAIL;
@@ -76,7 +87,7 @@ int run_read(const Args& a) {
         // A name that returns replaces the earlier file, as adding it to a store does.
         for (size_t i = 0; i < c.entries.size(); ++i)
             if (c.entries[i].name == f.name) {
-                msg(d.arg, "Datei " + f.name + " kommt mehrfach vor; die spätere ersetzt die frühere");
+                msg(d.arg, "Datei " + latin1_shown(f.name) + " kommt mehrfach vor; die spätere ersetzt die frühere");
                 c.entries.erase(c.entries.begin() + static_cast<long>(i));
                 rc = EXIT_FAIL;
                 break;
@@ -87,12 +98,14 @@ int run_read(const Args& a) {
         msg(d.arg, problem_text(p) + " (mit Leerzeichen gefüllt)");
         rc = EXIT_FAIL;
     }
-    if (a.pos.size() == 2 && !save_project(a.pos[1], c)) return EXIT_FAIL;
+    if (a.pos.size() == 2 &&
+        !write_output(a.pos[1], a.flag("f"), [&](const std::string& target) { return save_project(target, c); }))
+        return EXIT_FAIL;
     if (review && print_review(a.value("review"), c) != EXIT_OK) return EXIT_FAIL;
     return rc;
 }
 
-const Register reg({"read", run_read, "--review=", HELP, "read DISK PROJEKT.prj",
+const Register reg({"read", run_read, "-f --review=", HELP, "read DISK PROJEKT.prj [-f]",
                     "Diskette in eine Projektdatei einlesen", 80});
 
 }  // namespace

@@ -24,7 +24,8 @@ const char* const HELP =
     "\n"
     "  --start N   erste Nummer (Vorgabe 10)\n"
     "  --step N    Schrittweite (Vorgabe 10)\n"
-    "  --all       jede Zeile nummerieren, die nicht leer oder ein Kommentar ist\n"
+    "  --all       jede Zeile nummerieren, die nicht leer, eine %-Zeile oder nur Kommentar\n"
+    "              ((...) oder ;...) ist\n"
     "              (Vorgabe: nur Zeilen, die schon eine Nummer haben)\n"
     "  --remove    alle Satznummern entfernen (Sprungziele bleiben)\n"
     "  --targets   auch Sprungziele neu nummerieren und die Sprünge anpassen\n";

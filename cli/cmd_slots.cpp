@@ -32,7 +32,9 @@ int run_slots(const Args& a) {
     std::printf("%4s  %-14s %s\n", "Slot", "Datei", "Inhalt");
     for (const SlotInfo& s : slots) {
         std::string content;
-        if (!s.readable)
+        if (!s.kind.empty())
+            content = "kein Diskettenimage (" + s.kind + ")";
+        else if (!s.readable)
             content = "kein Diskettenimage (" + fmt_int(s.size) + " Bytes)";
         else if (!s.floppy_typ)
             content = "keine Zov Diskette";
@@ -44,7 +46,7 @@ int run_slots(const Args& a) {
         const std::string slot = s.slot >= 0 ? std::to_string(s.slot) : "-";
         std::printf("%4s  %-14s %s\n", slot.c_str(), printable(s.file).c_str(), content.c_str());
         for (const SlotProgram& p : s.programs)
-            std::printf("        %-14s %-11s %7zu\n", type_word(p.typ), printable(p.name).c_str(), p.size);
+            std::printf("        %-14s %s %7zu\n", type_word(p.typ), pad_shown(shown_name(p.name), 11).c_str(), p.size);
     }
     std::printf("%zu %s\n", slots.size(), slots.size() == 1 ? "Image" : "Images");
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_OK : EXIT_FAIL;

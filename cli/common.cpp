@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cctype>
 #include <cerrno>
 
 #include <algorithm>
@@ -20,9 +24,42 @@ namespace zovcli {
 
 bool verify_writes = true;
 
+namespace {
+
+// How the terminal (the locale of the process) takes bytes above 0x7F.
+enum class TermCode { Utf8, Latin1, Ascii };
+
+TermCode term_code() {
+    static const TermCode code = [] {
+        // The locale's character set without making it the process's locale (which would change
+        // what the character functions do to names).
+        locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+        if (!loc) return TermCode::Utf8;
+        std::string cs = nl_langinfo_l(CODESET, loc);
+        freelocale(loc);
+        for (char& c : cs) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (cs == "ISO-8859-1" || cs == "ISO-8859-15" || cs == "CP1252") return TermCode::Latin1;
+        // No character set named (C, POSIX): terminals of today take UTF-8.
+        if (cs == "UTF-8" || cs == "ANSI_X3.4-1968" || cs == "ASCII") return TermCode::Utf8;
+        return TermCode::Ascii;
+    }();
+    return code;
+}
+
+void escape_byte(std::string& out, unsigned char c) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\x%02X", c);
+    out += buf;
+}
+
+bool is_control(unsigned long cp) { return cp < 0x20 || (cp >= 0x7F && cp < 0xA0); }
+
+}  // namespace
+
 std::string printable(const std::string& s) {
     // Most names are plain ASCII: nothing to escape.
     if (std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) return s;
+    const TermCode code = term_code();
     std::string out;
     const size_t n = s.size();
     for (size_t i = 0; i < n;) {
@@ -32,19 +69,62 @@ std::string printable(const std::string& s) {
                      : (c & 0xF0) == 0xE0 ? 3
                      : (c & 0xF8) == 0xF0 ? 4
                                           : 0;
-        bool ok = len != 0 && i + len <= n && c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xC2);
-        for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-        if (ok) {
-            out.append(s, i, len);
+        bool ok = len != 0 && i + len <= n && !(c >= 0x80 && c < 0xC2) && c < 0xF5;
+        unsigned long cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+        for (size_t k = 1; ok && k < len; ++k) {
+            const unsigned char b = static_cast<unsigned char>(s[i + k]);
+            ok = (b & 0xC0) == 0x80;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        if (ok && len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
+        if (ok && len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ok = false;
+        if (ok && !is_control(cp)) {
+            // A character: as it stands for a UTF-8 terminal, as its byte for a Latin-1 one.
+            if (code == TermCode::Utf8 || len == 1)
+                out.append(s, i, len);
+            else if (code == TermCode::Latin1 && cp <= 0xFF)
+                out += static_cast<char>(cp);
+            else
+                for (size_t k = 0; k < len; ++k) escape_byte(out, static_cast<unsigned char>(s[i + k]));
             i += len;
+            continue;
+        }
+        // A byte that is no UTF-8 character: a character of its own for a Latin-1 terminal
+        // (a path of a Latin-1 system), else escaped; controls (C0, DEL, C1) always escaped.
+        if (code == TermCode::Latin1 && c >= 0xA0)
+            out += static_cast<char>(c);
+        else
+            escape_byte(out, c);
+        ++i;
+    }
+    return out;
+}
+
+std::string latin1_shown(const std::string& name) {
+    std::string out;
+    out.reserve(name.size());
+    for (unsigned char c : name) {
+        if (is_control(c)) {
+            escape_byte(out, c);
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
         } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-            ++i;
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
         }
     }
     return out;
+}
+
+std::string shown_name(const std::string& name) {
+    if (std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) return name;
+    return printable(latin1_shown(name));
+}
+
+std::string pad_shown(const std::string& shown, size_t width) {
+    size_t chars = 0;
+    for (unsigned char c : shown) chars += (c & 0xC0) != 0x80 || term_code() != TermCode::Utf8;
+    return chars >= width ? shown : shown + std::string(width - chars, ' ');
 }
 
 // ---- the command table ------------------------------------------------------------------------
@@ -253,6 +333,18 @@ bool exists_as_link_or_file(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
+// A name beside `path` that nothing has, for a file that will be renamed to `path`.
+bool fresh_name_beside(const std::string& path, std::string& fresh, std::string* err) {
+    struct stat st;
+    for (int i = 0; i <= 100; ++i) {
+        fresh = join_path(dir_name(path), "." + base_name(path) + ".zovdisk-" + std::to_string(getpid()) +
+                                              "-" + std::to_string(i));
+        if (lstat(fresh.c_str(), &st) != 0 && errno == ENOENT) return true;
+    }
+    if (err) *err = "kein freier Name für die temporäre Datei";
+    return false;
+}
+
 // Writes `data` as `path` (temporary file, flush, rename); a symbolic link at `path` is replaced
 // itself, never written through, so an extracted file cannot land outside the target folder.
 bool write_replacing_link(const std::string& path, const void* data, size_t len, std::string* err) {
@@ -261,15 +353,7 @@ bool write_replacing_link(const std::string& path, const void* data, size_t len,
     // The atomic writer follows links: it writes a fresh name beside the link, which is then
     // renamed over the link.
     std::string fresh;
-    for (int i = 0;; ++i) {
-        fresh = join_path(dir_name(path), "." + base_name(path) + ".zovdisk-" + std::to_string(getpid()) +
-                                              "-" + std::to_string(i));
-        if (lstat(fresh.c_str(), &st) != 0 && errno == ENOENT) break;
-        if (i == 100) {
-            if (err) *err = "kein freier Name für die temporäre Datei";
-            return false;
-        }
-    }
+    if (!fresh_name_beside(path, fresh, err)) return false;
     if (!write_file_atomic(fresh, data, len, err)) return false;
     if (rename(fresh.c_str(), path.c_str()) != 0) {
         if (err) *err = io_reason(errno);
@@ -387,6 +471,31 @@ bool names_to_remove(const std::string& source, const std::vector<std::string>& 
         gone.insert(n);
     }
     return ok;
+}
+
+bool write_output(const std::string& path, bool force, const std::function<bool(const std::string&)>& write) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return write(path);
+    if (!force) {
+        msg(path, "Datei ist schon vorhanden (-f ersetzt sie)");
+        return false;
+    }
+    if (!S_ISLNK(st.st_mode)) return write(path);
+    std::string fresh, err;
+    if (!fresh_name_beside(path, fresh, &err)) {
+        msg(path, "Datei kann nicht geschrieben werden" + reason(err));
+        return false;
+    }
+    if (!write(fresh)) {
+        unlink(fresh.c_str());
+        return false;
+    }
+    if (rename(fresh.c_str(), path.c_str()) != 0) {
+        msg(path, "Datei kann nicht geschrieben werden" + reason(io_reason(errno)));
+        unlink(fresh.c_str());
+        return false;
+    }
+    return true;
 }
 
 int extract_files(const std::string& source, const std::vector<OutFile>& all,

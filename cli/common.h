@@ -11,6 +11,7 @@
 // - Messages go to stderr as one line "zovdisk: SUBJECT: TEXT". Exit status: 0 success, 1 the
 //   operation failed (or `check` found problems), 2 wrong usage.
 // - A group (e.g. `prj`) has subcommands of its own, each a row like a command.
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -79,9 +80,18 @@ void msg(const std::string& subject, const std::string& text);
 // Message with a pointer to the help; returns EXIT_USAGE.
 int usage_error(const std::string& text, const std::string& command = "");
 std::string fmt_int(long long v);
-// A name or path from a disk or folder as it may reach the terminal: control bytes, DEL and
-// bytes that are not UTF-8 are shown as \xNN, so no escape sequence from a disk reaches it raw.
+// Text as it may reach the terminal (paths, the user's words, the tool's own UTF-8 texts and
+// names made readable by latin1_shown): in the terminal's encoding (UTF-8, or Latin-1 where the
+// locale names it), with every C0 control, DEL, C1 control (U+0080..U+009F, also written as
+// UTF-8) and byte that the terminal cannot show as \xNN, so no escape sequence reaches it raw.
 std::string printable(const std::string& s);
+// A name from a disk, a store or a project (Latin-1 bytes) as UTF-8 text: umlauts as characters,
+// every C0 control, DEL and C1 control (0x80..0x9F) as \xNN. Safe to put into a message.
+std::string latin1_shown(const std::string& name);
+// The same, ready for the terminal: printable(latin1_shown(name)).
+std::string shown_name(const std::string& name);
+// `shown` filled with spaces to `width` characters (a UTF-8 character counts once).
+std::string pad_shown(const std::string& shown, size_t width);
 // ": REASON" or "" when there is no reason.
 std::string reason(const std::string& err);
 
@@ -110,6 +120,13 @@ std::string wanted_name(const std::string& typed, const std::set<std::string>& p
 // after a message naming `source` for each name that is not there (then nothing is removed).
 bool names_to_remove(const std::string& source, const std::vector<std::string>& typed,
                      const std::set<std::string>& present, std::set<std::string>& gone);
+
+// Writes an output file named on the command line through `write` (which writes the file at
+// the path it is given and reports its own failures). Something already there (a dangling
+// symbolic link included) is replaced only with `force`, else refused with a message; a
+// symbolic link is replaced itself (a new file beside it, renamed over it), never written
+// through. false when refused or `write` failed.
+bool write_output(const std::string& path, bool force, const std::function<bool(const std::string&)>& write);
 
 struct OutFile {
     std::string name;

@@ -33,12 +33,26 @@ std::string disk_path(const std::string& arg) {
     return arg;
 }
 
+bool slot_arg_usable(const std::string& arg) {
+    struct stat st;
+    const size_t at = arg.rfind('@');
+    if (at == std::string::npos || at == 0 || lstat(arg.c_str(), &st) == 0) return true;
+    const std::string dir = arg.substr(0, at);
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return true;
+    int slot = 0;
+    std::string err;
+    if (parse_slot_number(arg.substr(at + 1), slot, &err)) return true;
+    msg(arg, err);
+    return false;
+}
+
 const char* size_word(int typ) { return typ == 1 ? "720k" : "1.44MB"; }
 
 Disk::~Disk() = default;
 
 bool Disk::open(const std::string& a, bool for_write) {
     arg = a;
+    if (!slot_arg_usable(a)) return false;
     path = disk_path(a);
     struct stat st;
     std::string slot_dir, err;

@@ -30,6 +30,9 @@ constexpr const char* NOT_A_DISK =
 // "a:"/"A:" -> /dev/fd0, "b:"/"B:" -> /dev/fd1, "DIR@N" -> the emulator slot image
 // DIR/DSKA000N.IMG, anything else as it stands.
 std::string disk_path(const std::string& arg);
+// false after a message when `arg` names a slot of an existing folder ("FOLDER@N", no file of
+// that name) whose number is not 0..999: such an argument never becomes a file of its own.
+bool slot_arg_usable(const std::string& arg);
 const char* size_word(int typ);  // "720k" or "1.44MB"
 
 // An opened disk: an image file held in memory (changed there and written back atomically

@@ -1,7 +1,10 @@
 #include "cli/program_arg.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
-#include <fstream>
 #include <set>
 
 #include "app/fileio.h"
@@ -17,10 +20,18 @@ namespace zovcli {
 
 namespace {
 
+// Only a regular file is looked into: opening does not wait for a FIFO's writer, and a FIFO,
+// device or folder goes on to the disk reader, which names what it is.
 bool is_project_file(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st;
     char head[10] = {};
-    return f.read(head, sizeof head) && std::memcmp(head, "vkprj_v100", sizeof head) == 0;
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool magic = regular && ::read(fd, head, sizeof head) == static_cast<ssize_t>(sizeof head) &&
+                       std::memcmp(head, "vkprj_v100", sizeof head) == 0;
+    ::close(fd);
+    return magic;
 }
 
 // Picks NAME from (name, typ, bytes) entries: as written, else upper-cased.

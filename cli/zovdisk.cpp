@@ -34,6 +34,7 @@ const char* const HELP_HEAD =
 const char* const HELP_TAIL =
     "\n"
     "  zovdisk BEFEHL --help zeigt die Hilfe zu einem Befehl.\n"
+    "  zovdisk --version zeigt die Version.\n"
     "\n"
     "Eine Diskette wird erst geschrieben, wenn alle Prüfungen bestanden sind; passt nicht\n"
     "alles auf die Diskette, bleibt sie unverändert. Dateien werden über eine temporäre\n"
@@ -86,6 +87,10 @@ static int run(int argc, char** argv) {
     argc = kept;
     if (argc < 2) return usage_error("Kein Befehl angegeben");
     std::string cmd = argv[1];
+    if (cmd == "--version") {
+        std::printf("zovdisk %s\n", ZOV_VERSION);
+        return EXIT_OK;
+    }
     if (cmd == "--help" || cmd == "-h" || cmd == "help") {
         const Command* c = argc > 2 ? find_command(argv[2]) : nullptr;
         if (c)

@@ -22,15 +22,35 @@ std::string slot_file_name(int slot) {
 
 std::string slot_image_path(const std::string& dir, int slot) { return join_path(dir, slot_file_name(slot)); }
 
+bool parse_slot_number(const std::string& text, int& slot, std::string* err) {
+    long n = 0;
+    bool ok = !text.empty();
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            ok = false;
+            break;
+        }
+        n = n * 10 + (c - '0');
+        if (n > MAX_SLOT) {
+            ok = false;
+            break;
+        }
+    }
+    if (!ok) {
+        if (err)
+            *err = "Ungültige Slotnummer \"" + text + "\": erlaubt sind die Zahlen 0 bis " +
+                   std::to_string(MAX_SLOT) + ".";
+        return false;
+    }
+    slot = static_cast<int>(n);
+    return true;
+}
+
 bool parse_slot_arg(const std::string& arg, std::string& dir, int& slot) {
     const size_t at = arg.rfind('@');
-    if (at == std::string::npos || at == 0 || at + 1 >= arg.size() || arg.size() - at - 1 > 3) return false;
+    if (at == std::string::npos || at == 0) return false;
     int n = 0;
-    for (size_t i = at + 1; i < arg.size(); ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(arg[i]))) return false;
-        n = n * 10 + (arg[i] - '0');
-    }
-    if (n > MAX_SLOT) return false;
+    if (!parse_slot_number(arg.substr(at + 1), n)) return false;
     dir = arg.substr(0, at);
     slot = n;
     return true;
@@ -62,7 +82,16 @@ bool is_img(const std::string& name) {
 void read_slot(const std::string& path, SlotInfo& info) {
     std::vector<unsigned char> bytes;
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    // Named, never opened: a FIFO would make the listing wait, a link may point anywhere.
+    if (lstat(path.c_str(), &st) != 0) return;
+    if (!S_ISREG(st.st_mode)) {
+        info.kind = S_ISLNK(st.st_mode)    ? "symbolischer Link"
+                    : S_ISFIFO(st.st_mode) ? "FIFO"
+                    : S_ISDIR(st.st_mode)  ? "Ordner"
+                    : S_ISSOCK(st.st_mode) ? "Socket"
+                                           : "Gerät";
+        return;
+    }
     info.size = static_cast<long long>(st.st_size);
     if (!is_standard_image_size(info.size) || !read_file(path, bytes) ||
         bytes.size() != static_cast<size_t>(st.st_size))

@@ -24,8 +24,14 @@ std::string slot_file_name(int slot);
 // DIR/DSKA000N.IMG
 std::string slot_image_path(const std::string& dir, int slot);
 
-// Splits "DIR@N" into the folder and the slot; false when `arg` has no "@N" ending (N 0..999)
-// or DIR is empty.
+// A slot number as the user gives it (after "@" on the command line, the "usbslot" setting):
+// decimal digits only, 0..999 (leading zeros allowed). Anything else (a sign, a space, "1e3",
+// "0x3", nothing, a number above 999) is refused with a German reason in `err`, so a typing
+// error never names another slot or another file.
+bool parse_slot_number(const std::string& text, int& slot, std::string* err = nullptr);
+
+// Splits "DIR@N" into the folder and the slot; false when `arg` has no "@N" ending (N as
+// parse_slot_number takes it) or DIR is empty.
 bool parse_slot_arg(const std::string& arg, std::string& dir, int& slot);
 
 struct SlotProgram {
@@ -40,6 +46,7 @@ struct SlotInfo {
     long long size = -1;    // bytes
     int floppy_typ = 0;     // 0: not a Zov disk
     bool readable = false;  // the image could be opened and has a standard size
+    std::string kind;       // what stands there when it is no file: "FIFO", "symbolischer Link", ...
     std::vector<SlotProgram> programs;
 };
 

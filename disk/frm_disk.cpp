@@ -39,8 +39,19 @@
 
 namespace {
 
-// Copies `s` into a caller's 512-byte path buffer.
-void copy_path(char* out, const std::string& s) { zov::copy_bounded(out, 512, s.c_str()); }
+// Copies `s` into a caller's 512-byte path buffer; false after a message when it does not fit
+// (a path cut short would name another file).
+bool copy_path(char* out, const std::string& s) {
+    out[0] = 0;
+    if (s.size() > 511) {
+        wxMessageBox(wxString::Format(U("Der Pfad ist zu lang (%i Bytes, höchstens 511):\n%s"),
+                                      static_cast<int>(s.size()), wxString(s.c_str(), *wxConvFileName)),
+                     U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, NULL);
+        return false;
+    }
+    zov::copy_bounded(out, 512, s.c_str());
+    return true;
+}
 
 wxString size_message(long long size) {
     return U("Das Image kann nicht gelesen werden, da es nicht einer Standardgrösse (720k, 1.44MB) "
@@ -114,7 +125,7 @@ int Project2Frm::getadress(int index, int& addr1, int& addr2, int& addr3, int& a
 char Project2Frm::is_zov_floppy() {
     ZXTRACE();
     char path[512];
-    getFloppydrive(path, FALSE);
+    if (!getFloppydrive(path, FALSE)) return 0;
     unsigned char sec[512];
     std::memset(sec, 0, sizeof sec);
     zov::CHS c = zov::linear_to_chs(0);
@@ -135,8 +146,7 @@ BOOL Project2Frm::getFloppydrive(char* floppydisk, BOOL checksize) {
             wxMessageBox(wxString(no_disk.c_str(), *wxConvFileName), U("Lesefehler"), wxOK | wxCENTRE, NULL);
             return FALSE;
         }
-        copy_path(floppydisk, dev);
-        return TRUE;
+        return copy_path(floppydisk, dev) ? TRUE : FALSE;
     }
     std::string path = path_bytes(settings->Read(wxT("virtuellpath"), wxEmptyString));
     std::string folder;
@@ -144,6 +154,13 @@ BOOL Project2Frm::getFloppydrive(char* floppydisk, BOOL checksize) {
     if (!drive_override.empty()) {
         path = drive_override;
     } else if (drive_is_slot(&folder, &slot)) {
+        if (slot < 0) {
+            std::string err;
+            zov::parse_slot_number(path_bytes(settings->Read(wxT("usbslot"), wxEmptyString)), slot, &err);
+            wxMessageBox(U("Einstellung \"usbslot\": ") + wxString(err.c_str(), *wxConvFileName), U("Fehler"),
+                         wxOK | wxCENTRE | wxICON_ERROR, NULL);
+            return FALSE;
+        }
         path = zov::slot_image_path(folder, slot);
         if (checksize && zov::file_size(path) < 0) {
             wxMessageBox(wxString::Format(U("Slot %i des USB-Sticks ist leer (%s fehlt)."), slot,
@@ -158,8 +175,7 @@ BOOL Project2Frm::getFloppydrive(char* floppydisk, BOOL checksize) {
         ZXMARK(path.c_str());
         return FALSE;
     }
-    copy_path(floppydisk, path);
-    return TRUE;
+    return copy_path(floppydisk, path) ? TRUE : FALSE;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -378,7 +394,7 @@ void Project2Frm::writesektor(int leseptr, int size) {
     if (size <= 0) return;
     if (size > 512) size = 512;
     char path[512];
-    getFloppydrive(path, FALSE);
+    if (!getFloppydrive(path, FALSE)) return;
     unsigned char buf[512];
     std::memset(buf, 0, sizeof buf);
     zov::CHS c = zov::linear_to_chs(leseptr / 512);
@@ -464,6 +480,10 @@ class WriteUi : public zov::WriteObserver {
 
 void Project2Frm::prj2disk() {
     ZXTRACE();
+    // A drive setting that names no disk (a slot number out of range, a path too long) is said
+    // once, before anything is made or asked.
+    char path[512];
+    if (prj && !getFloppydrive(path, FALSE)) return;
     // An emulator slot without an image gets a formatted one of the size chosen for formatting.
     std::string folder;
     int slot = 0;
@@ -511,8 +531,7 @@ void Project2Frm::prj2disk() {
         return;
     }
 
-    char path[512];
-    getFloppydrive(path, FALSE);
+    if (!getFloppydrive(path, FALSE)) return;
     if (!may_write(path, drive_is_image(settings), this)) {
         setstatus(U("Diskette nicht geschrieben..."));
         return;
@@ -624,7 +643,7 @@ void Project2Frm::format_zov() {
     ZXTRACE();
     const int floppy_typ = settings->Read(wxT("1.44MB"), wxEmptyString) == wxT("x") ? 2 : 1;
     char path[512];
-    getFloppydrive(path, FALSE);
+    if (!getFloppydrive(path, FALSE)) return;
     const bool image = drive_is_image(settings);
     if (!may_write(path, image, this)) return;
 
@@ -751,7 +770,7 @@ void Project2Frm::write_img(wxCommandEvent&) {
     }
 
     char path[512];
-    getFloppydrive(path, FALSE);
+    if (!getFloppydrive(path, FALSE)) return;
     if (!may_write(path, drive_is_image(settings), this)) return;
     zov::DiskSession session;
     wxString safety_note;

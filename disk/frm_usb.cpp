@@ -24,7 +24,8 @@ std::string Project2Frm::safety_dir() {
 bool Project2Frm::drive_is_slot(std::string* folder, int* slot) {
     if (!drive_override.empty() || settings->Read(wxT("drive"), wxT("a")) != wxT("u")) return false;
     if (folder) *folder = path_bytes(settings->Read(wxT("usbfolder"), wxEmptyString));
-    if (slot) *slot = static_cast<int>(settings->ReadLong(wxT("usbslot"), 0));
+    // A hand-edited number outside 0..999 names no slot (-1); it is never cut or wrapped into one.
+    if (slot && !zov::parse_slot_number(path_bytes(settings->Read(wxT("usbslot"), wxT("0"))), *slot)) *slot = -1;
     return true;
 }
 

@@ -99,6 +99,25 @@ void find_references(const std::string& t, size_t from, size_t end, std::vector<
     }
 }
 
+// True when [c, e) holds no block: blanks and CRs only, a '%' line (program start and end), or
+// only comments, each "(...)" (an unclosed one runs to the end of the line) and ";..." to the end.
+bool comment_only(const std::string& t, size_t c, size_t e) {
+    while (c < e && (is_blank(t[c]) || t[c] == '\r')) ++c;
+    if (c < e && t[c] == '%') return true;
+    for (; c < e; ++c) {
+        const char ch = t[c];
+        if (ch == ';') return true;
+        if (ch == '(') {
+            const void* close = std::memchr(t.data() + c, ')', e - c);
+            if (!close) return true;
+            c = static_cast<size_t>(static_cast<const char*>(close) - t.data());
+            continue;
+        }
+        if (!is_blank(ch) && ch != '\r') return false;
+    }
+    return true;
+}
+
 std::vector<Line> parse(const std::string& t, std::vector<Reference>& refs) {
     std::vector<Line> lines;
     size_t count = 1;
@@ -116,9 +135,7 @@ std::vector<Line> parse(const std::string& t, std::vector<Reference>& refs) {
         ln.end = e;
         size_t c = b;
         while (c < e && is_blank(t[c])) ++c;
-        size_t rest = c;
-        while (rest < e && (is_blank(t[rest]) || t[rest] == '\r')) ++rest;
-        ln.numberable = rest < e && t[c] != ';';
+        ln.numberable = !comment_only(t, c, e);
         if (ln.numberable) {
             if (t[c] == 'N' && c + 1 < e && is_digit(t[c + 1])) {
                 size_t d = c + 1;
@@ -155,7 +172,8 @@ RenumberResult renumber(const std::string& text, const RenumberOptions& o) {
         if (!ln.has_word) continue;
         if (ln.value >= 0 && referenced.count(ln.value)) ++carriers[ln.value];
         const size_t digits = ln.digits_end - ln.word - 1;
-        if (!pad && digits > 1 && text[ln.word + 1] == '0') pad = digits;
+        // Added numbers take a padding only from a number within the 18 digits compared here.
+        if (!pad && digits > 1 && digits <= kMaxDigits && text[ln.word + 1] == '0') pad = digits;
     }
     // Targets that are renumbered (and their references rewritten) and numbers that must not be
     // given to another line because a jump names them and they stay.

@@ -4,11 +4,12 @@
 // - A block number is the letter 'N' and one or more digits at the start of a line, after any
 //   spaces or tabs; the digits end at the first other character ("N10G01" has the number N10).
 //   A lower-case 'n', an 'N' without digits, or an N word later in the line is no block number.
-// - A line that is empty (spaces, tabs, a CR) or whose first character after the indent is ';'
-//   is a comment or empty line: it never gets a number, and an N word inside it is not touched.
+// - A line that is empty (spaces, tabs, a CR), a '%' line (program start or end), or holds only
+//   comments ("(...)" and ';' to the end of the line) never gets a number, and an N word inside
+//   it is not touched.
 // - Everything on a line except the N word stays byte for byte: the indent, the text after the
 //   number, a CR before the line feed. A number with leading zeros keeps its width (N0010 ->
-//   N0020); added numbers take the width of the first such number in the text. Removing a
+//   N0020); added numbers take the width of the first such number of at most 18 digits. Removing a
 //   number also removes the spaces and tabs that follow it.
 // - Jump targets: numbers named by GOTO / GOTOF / GOTOB / GOTOC (with or without 'N', any case)
 //   or by M99 P outside comments. Their N words are kept as they are, and no other line is

@@ -1,9 +1,15 @@
 #include "editor/textimport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "app/fileio.h"
 #include "editor/progfile.h"
 
 namespace zov {
@@ -167,15 +173,132 @@ std::string suggest_store_name(const std::string& path) {
     if (slash != std::string::npos) base = base.substr(slash + 1);
     const size_t dot = base.rfind('.');
     if (dot != std::string::npos && dot > 0) base = base.substr(0, dot);
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(base.data());
+    bool non_ascii = false;
+    const bool utf8 = valid_utf8(b, base.size(), non_ascii);
     std::string name;
-    for (char ch : base) {
-        if (name.size() == 11) break;
-        char c = (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - ('a' - 'A')) : ch;
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-        if ((static_cast<unsigned char>(ch) & 0xC0) == 0x80) continue;  // rest of a UTF-8 character
+    for (size_t i = 0; i < base.size() && name.size() < 11;) {
+        // The character at i as a Latin-1 code (0x100 for one Latin-1 cannot hold).
+        unsigned long cp = b[i];
+        size_t n = 1;
+        if (utf8 && b[i] >= 0x80) {
+            n = utf8_at(b + i, base.size() - i, cp);
+            if (!n) n = 1, cp = 0x100;
+        }
+        i += n;
+        const char* spelt = nullptr;
+        switch (cp) {
+            case 0xC4: case 0xE4: spelt = "AE"; break;
+            case 0xD6: case 0xF6: spelt = "OE"; break;
+            case 0xDC: case 0xFC: spelt = "UE"; break;
+            case 0xDF: spelt = "SS"; break;
+            default: break;
+        }
+        if (spelt) {
+            // Cut to 11 characters, a spelt umlaut may end half.
+            for (const char* s = spelt; *s && name.size() < 11; ++s) name += *s;
+            continue;
+        }
+        char c = (cp >= 'a' && cp <= 'z') ? static_cast<char>(cp - ('a' - 'A')) : static_cast<char>(cp);
+        const bool ok = cp < 0x80 && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
         name += ok ? c : '_';
     }
     return name.empty() ? "IMPORT" : name;
+}
+
+ImportedText import_file(const std::string& path, size_t max_bytes) {
+    ImportedText r;
+    auto refuse = [&](const std::string& why) {
+        r.ok = false;
+        r.error = why;
+        return r;
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return refuse("Die Datei kann nicht gelesen werden: " + io_reason(errno));
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool dir = S_ISDIR(st.st_mode);
+        ::close(fd);
+        return refuse(dir ? "Die Datei kann nicht gelesen werden: ist ein Verzeichnis"
+                          : "Die Datei kann nicht gelesen werden: keine normale Datei (Gerät, FIFO oder Socket)");
+    }
+    const unsigned long long size = static_cast<unsigned long long>(st.st_size);
+    if (size > max_bytes) {
+        ::close(fd);
+        return refuse("Die Datei ist zu gross (" + std::to_string(size) + " Bytes, höchstens " +
+                      std::to_string(max_bytes) + ")");
+    }
+    constexpr size_t kPiece = size_t(1) << 20;
+    std::vector<unsigned char> data;
+    for (;;) {
+        const size_t have = data.size();
+        if (have > max_bytes) {
+            ::close(fd);
+            return refuse("Die Datei ist zu gross (sie wächst beim Lesen)");
+        }
+        data.resize(have + kPiece);
+        const ssize_t n = ::read(fd, data.data() + have, kPiece);
+        if (n < 0 && errno == EINTR) {
+            data.resize(have);
+            continue;
+        }
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            return refuse("Die Datei kann nicht gelesen werden: " + io_reason(e));
+        }
+        data.resize(have + static_cast<size_t>(n));
+        if (n == 0) break;
+        // After the first piece of a larger file: a zero byte there, without a program's end
+        // marker before it, makes it no text, whatever follows.
+        if (have == 0 && size > kPiece) {
+            const unsigned char* p = data.data();
+            const size_t len = data.size();
+            const void* zero = std::memchr(p, 0, len);
+            bool marker = false;
+            const size_t upto = zero ? static_cast<size_t>(static_cast<const unsigned char*>(zero) - p) : 0;
+            for (size_t i = 0; zero && i + 1 < upto && !marker; ++i) marker = is_marker(p[i], p[i + 1]);
+            if (zero && !marker) {
+                ::close(fd);
+                ImportedText head = import_text(p, upto + 1);
+                return head.ok ? refuse("Die Datei enthält ein Nullbyte (ist es eine Textdatei?).") : head;
+            }
+        }
+    }
+    ::close(fd);
+    return import_text(data);
+}
+
+bool read_template_header(const std::string& path, char typ, std::vector<unsigned char>& out, std::string* err) {
+    out.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (err) *err = io_reason(errno);
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (err) *err = S_ISDIR(st.st_mode) ? "ist ein Verzeichnis" : "keine normale Datei (Gerät, FIFO oder Socket)";
+        return false;
+    }
+    out.resize(static_cast<size_t>(text_offset(typ)));
+    size_t have = 0;
+    while (have < out.size()) {
+        const ssize_t n = ::read(fd, out.data() + have, out.size() - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            if (err) *err = io_reason(e);
+            return false;
+        }
+        if (n == 0) break;
+        have += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    out.resize(have);
+    return true;
 }
 
 bool program_from_template(const std::vector<unsigned char>& templ, char typ, const std::string& text,

@@ -37,9 +37,26 @@ inline ImportedText import_text(const std::vector<unsigned char>& d) {
     return import_text(d.data(), d.size());
 }
 
+// Largest text file import_file takes: far beyond any program a controller holds, small enough
+// that reading it cannot exhaust the memory.
+constexpr size_t kMaxImportFile = size_t(64) << 20;
+
+// A text file read and imported as import_text does. Only a regular file of at most `max_bytes`
+// is read (checked before reading; opening does not wait for a FIFO). The file is read in pieces
+// of 1 MB; a file larger than one piece whose first piece holds a zero byte (and no program end
+// marker) is refused after that piece, naming the line, so a huge binary file costs one piece.
+ImportedText import_file(const std::string& path, size_t max_bytes = kMaxImportFile);
+
+// The header of a template (its first text_offset(typ) bytes) without reading the rest: a
+// template is any file the user names, perhaps huge. Only a regular file is read. false with a
+// German reason in `err`.
+bool read_template_header(const std::string& path, char typ, std::vector<unsigned char>& out,
+                          std::string* err = nullptr);
+
 // A store name proposed for an imported file: the file's name without folder and extension,
-// upper-cased, each character outside A-Z 0-9 _ (umlauts, spaces, dashes) replaced by '_',
-// cut to 11 characters; "IMPORT" when nothing is left. The user confirms or changes it.
+// upper-cased, Ä Ö Ü ä ö ü ß (in UTF-8 or Latin-1 names) spelt AE OE UE SS, each other
+// character outside A-Z 0-9 _ (accents, spaces, dashes) replaced by '_', cut to 11 characters;
+// "IMPORT" when nothing is left. The user confirms or changes it.
 std::string suggest_store_name(const std::string& path);
 
 // Program file bytes: the first text_offset(typ) bytes of the template (`templ`, its bytes as

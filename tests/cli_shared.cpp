@@ -241,7 +241,7 @@ TEST_F(Shared, ReadOnlyFileOfAnotherUserIsRefusedByEveryWriter) {
          {std::vector<std::string>{"put", img, x}, std::vector<std::string>{"format", img, "--size", "1.44m"},
           std::vector<std::string>{"prj", "put", p("hd.prj"), x},
           std::vector<std::string>{"prj", "rm", p("hd.prj"), "OLD"},
-          std::vector<std::string>{"image", src, img}}) {
+          std::vector<std::string>{"image", src, img, "-f"}}) {
         SCOPED_TRACE(args[0] + " " + args[1]);
         std::string out;
         EXPECT_EQ(run(args, &out, "", uid), 1) << out;

@@ -92,7 +92,12 @@ TEST(TextImport, StoreNameSuggestion) {
         {"teil-2.txt", "TEIL_2"},
         {"\xC3\xBC"
          "ber.nc",
-         "_BER"},
+         "UEBER"},
+        {"\xC3\x84rger \xC3\x96l \xC3\x9C\xC3\x9F.nc", "AERGER_OEL_"},  // cut to 11 characters
+        {"Stra\xC3\x9F" "e.txt", "STRASSE"},
+        {"\xE4\xF6\xFC\xDF.nc", "AEOEUESS"},  // a Latin-1 file name
+        {"caf\xC3\xA9.nc", "CAF_"},            // other letters stay '_'
+        {"1234567890\xC3\x84.nc", "1234567890A"},
         {"noext", "NOEXT"},
         {".nc", "_NC"},
         {"/a/b/", "IMPORT"},

@@ -180,7 +180,15 @@ TEST(EmulatorSlots, SlotArguments) {
                  {"@3", false, "", 0},
                  {"/m/s@3a", false, "", 0},
                  {"disk.img", false, "", 0},
-                 {"/m/a@b/s@12", true, "/m/a@b/s", 12}};
+                 {"/m/a@b/s@12", true, "/m/a@b/s", 12},
+                 {"/m/s@007", true, "/m/s", 7},
+                 {"/m/s@-1", false, "", 0},
+                 {"/m/s@99999999999", false, "", 0},
+                 {"/m/s@4294967299", false, "", 0},
+                 {"/m/s@1e3", false, "", 0},
+                 {"/m/s@ 3", false, "", 0},
+                 {"/m/s@+3", false, "", 0},
+                 {"/m/s@0x3", false, "", 0}};
     for (const Case& c : cases) {
         std::string dir;
         int slot = -1;
@@ -191,6 +199,16 @@ TEST(EmulatorSlots, SlotArguments) {
         }
     }
     EXPECT_EQ(slot_image_path("/media/stick", 3), "/media/stick/DSKA0003.IMG");
+    // The number alone, as the "usbslot" setting holds it: refused with a reason.
+    std::string err;
+    int slot = -1;
+    EXPECT_TRUE(parse_slot_number("999", slot, &err));
+    EXPECT_EQ(slot, 999);
+    for (const char* bad : {"1000", "-1", "abc", "1e3", "", " 3", "3 "}) {
+        err.clear();
+        EXPECT_FALSE(parse_slot_number(bad, slot, &err)) << bad;
+        EXPECT_EQ(err, "Ungültige Slotnummer \"" + std::string(bad) + "\": erlaubt sind die Zahlen 0 bis 999.");
+    }
 }
 
 TEST(EmulatorSlots, WriteToSlotListAndReadBack) {

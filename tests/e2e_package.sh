@@ -176,7 +176,7 @@ expect_completion() {  # expected words ; words...
   got=$(complete_line "$@")
   [ "$got" = "$want" ] || fail "completion of \"$*\": \"$got\", expected \"$want\""
 }
-expect_completion "--help $(echo $commands | tr ' ' '\n' | sort | tr '\n' ' ')" zovdisk ""
+expect_completion "--help --version $(echo $commands | tr ' ' '\n' | sort | tr '\n' ' ')" zovdisk ""
 expect_completion "BOHREN.uprog GROSS.PROG Unterordner WELLE.prog " zovdisk put disk.img ""
 expect_completion "Unterordner Werkstatt.prj " zovdisk prj ls ""
 expect_completion "NEW " zovdisk prj get Werkstatt.prj ""
@@ -239,7 +239,7 @@ height=$(sed -n 's/.*<image[^>]* height="\([0-9]*\)".*/\1/p' "$meta")
 # The demo disk read in, as "Diskette einlesen" leaves it: the floppy store in the settings folder.
 settings=$(sed -n 's/^Path=//p' "$XDG_CONFIG_HOME/Zov Floppy.conf")
 image=$(sed -n 's/^virtuellpath=//p' "$XDG_CONFIG_HOME/Zov Floppy.conf")
-/usr/bin/zovdisk read "$image" "$settings/floppy.prj" >/dev/null || fail "zovdisk read the demo disk"
+/usr/bin/zovdisk read "$image" "$settings/floppy.prj" -f >/dev/null || fail "zovdisk read the demo disk"
 ( cd "$home/leer" && exec /usr/bin/zovfloppy "$home/leer/WELLE.prog" ) &
 pid=$!
 win=$(wait_window '^Zov Floppy - .*WELLE.prog$') || { end_program; fail "the program with the demo shows no window"; }

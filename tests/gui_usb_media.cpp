@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,7 +183,9 @@ std::vector<unsigned char> program_bytes(char c, size_t records) {
 class SlotTest : public GuiTest {
   protected:
     std::string stick, copies;
-    Project2Frm* start(int slot) {
+    Project2Frm* start(int slot) { return start(wxString::Format("%d", slot)); }
+    // `slot` as the settings file holds it, perhaps edited by hand.
+    Project2Frm* start(const wxString& slot) {
         stick = dir + "/stick";
         mkdir(stick.c_str(), 0755);
         copies = dir + "/.local/share/zovfloppy/sicherung";
@@ -193,7 +196,7 @@ class SlotTest : public GuiTest {
         setconfig("Lasproject", wxString::FromUTF8((dir + "/auftrag.prj").c_str()));
         setconfig("drive", "u");
         setconfig("usbfolder", wxString::FromUTF8(stick.c_str()));
-        setconfig("usbslot", static_cast<long>(slot));
+        setconfig("usbslot", slot);
         setconfig("1.44MB", "x");
         return makeframe();
     }
@@ -265,4 +268,46 @@ TEST_F(SlotTest, FormattingKeepsACopyThatSicherungenReadsBack) {
     EXPECT_EQ(2, f->flpprj->getDatenanz());
     EXPECT_EQ("u", f->settings->Read("drive"));
     EXPECT_TRUE(f->drive_override.empty());
+}
+
+// Entries of a folder other than dot files; -1 when it cannot be read.
+static int visible_entries(const std::string& folder) {
+    DIR* d = opendir(folder.c_str());
+    if (!d) return -1;
+    int entries = 0;
+    while (dirent* e = readdir(d)) entries += e->d_name[0] != '.';
+    closedir(d);
+    return entries;
+}
+
+// A hand-edited "usbslot" that names no slot: "Formatieren" and "auf Diskette speichern" say so
+// and make no image, neither for another slot nor beside the folder.
+TEST_F(SlotTest, SlotNumberOutOfRangeInTheSettingsMakesNoImage) {
+    for (const char* bad : {"-1", "1000", "99999999999", "1e3", "abc"}) {
+        SCOPED_TRACE(bad);
+        Project2Frm* f = start(wxString(bad));
+        wxTEST_DIALOG(send(f, ID_MNU_FORMATIEREN_1005),
+                      MsgWith(U("Ungültige Slotnummer \"") + wxString(bad) + U("\": erlaubt sind die Zahlen 0 bis 999.")));
+        wxTEST_DIALOG(send(f, ID_MNU_PRJ_AUFDISKETTE_1049), MsgWith(U("Ungültige Slotnummer")));
+        pump();
+        closeframe();
+        EXPECT_EQ(0, visible_entries(stick)) << "no slot image made";
+    }
+}
+
+// "Formatieren" of an image whose path is longer than 511 bytes: refused, no image made at the
+// path cut short.
+TEST_F(SlotTest, ImagePathTooLongIsRefusedNotCut) {
+    std::string folder = dir + "/" + std::string(200, 'a');
+    mkdir(folder.c_str(), 0755);
+    folder += "/" + std::string(200, 'b');
+    mkdir(folder.c_str(), 0755);
+    const std::string image = folder + "/" + std::string(150, 'c') + ".img";
+    ASSERT_GT(image.size(), 511u);
+    Project2Frm* f = start(0);
+    f->settings->Write("drive", "x");
+    f->settings->Write("virtuellpath", wxString::FromUTF8(image.c_str()));
+    wxTEST_DIALOG(send(f, ID_MNU_FORMATIEREN_1005), MsgWith(U("Der Pfad ist zu lang")));
+    pump();
+    EXPECT_EQ(0, visible_entries(folder)) << "no image at the first 511 bytes of the path";
 }
