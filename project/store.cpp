@@ -228,10 +228,10 @@ bool Store::write(const std::string& path, std::string* err, FileLock* held) {
             if (own.lock(path, err) == FileLock::Result::Failed) return false;
             held = &own;
         }
-        if (!hist.begin(path, err)) return false;
     }
     AtomicFileWriter w;
     if (!w.open(path, err)) return false;
+    if (history_ && !hist.begin(path, err)) return false;
     // The new file goes out in 1 MB pieces; programs not loaded are copied from the old file
     // in runs, so no copy of the whole store is made in memory.
     constexpr size_t kChunk = 1 << 20;
