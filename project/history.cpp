@@ -1,5 +1,6 @@
 #include "project/history.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <git2.h>
 #include <pwd.h>
@@ -565,18 +566,24 @@ bool HistoryWriter::begin(const std::string& store_path, std::string* err) {
     store_path_ = store_path;
     dir_ = history_dir(store_path);
     moved_ = false;
-    struct stat st;
-    if (::stat(dir_.c_str(), &st) == 0) {
-        if (!S_ISDIR(st.st_mode)) {
-            set(err, write_failed(dir_, "an seiner Stelle liegt eine Datei"));
-            return false;
-        }
-        if (git_repository_open_bare(&repo_, dir_.c_str()) < 0) {
+    // A repository that another writer is making right now (the store file did not exist yet,
+    // so no store lock orders the two) is waited for, as a lock would be.
+    for (int waited = 0;; waited += 20) {
+        struct stat st;
+        if (::stat(dir_.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) {
+                set(err, write_failed(dir_, "an seiner Stelle liegt eine Datei"));
+                return false;
+            }
+            if (git_repository_open_bare(&repo_, dir_.c_str()) == 0) break;
             repo_ = nullptr;
-            set(err, write_failed(dir_, "beschädigt: " + git_reason()));
-            return false;
+            if (waited >= kLockWaitMs) {
+                set(err, write_failed(dir_, "beschädigt: " + git_reason()));
+                return false;
+            }
+            ::usleep(20000);
+            continue;
         }
-    } else {
         git_repository_init_options o = GIT_REPOSITORY_INIT_OPTIONS_INIT;
         o.flags = GIT_REPOSITORY_INIT_BARE | GIT_REPOSITORY_INIT_MKDIR;
         o.initial_head = "main";
@@ -586,11 +593,42 @@ bool HistoryWriter::begin(const std::string& store_path, std::string* err) {
         const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : store_path.substr(0, slash);
         struct stat fs;
         if (::stat(folder.c_str(), &fs) == 0 && (fs.st_mode & S_IWGRP)) o.mode = GIT_REPOSITORY_INIT_SHARED_GROUP;
-        if (git_repository_init_ext(&repo_, dir_.c_str(), &o) < 0) {
-            repo_ = nullptr;
-            set(err, write_failed(dir_, git_reason()));
-            return false;
+        errno = 0;
+        if (git_repository_init_ext(&repo_, dir_.c_str(), &o) == 0) break;
+        int e = errno;
+        repo_ = nullptr;
+        // libgit2 says the system's reason in its message; errno may be gone by now.
+        const std::string why = git_reason();
+        if (why.find("No space left") != std::string::npos) e = ENOSPC;
+        if (why.find("Read-only file system") != std::string::npos) e = EROFS;
+        if (why.find("Permission denied") != std::string::npos) e = EACCES;
+        const bool no_room = e == ENOSPC || e == EROFS || e == EACCES || e == EDQUOT;
+        if (!no_room && ::stat(dir_.c_str(), &st) == 0 && waited < kLockWaitMs) {
+            ::usleep(20000);  // made by another writer meanwhile: open it once it is whole
+            continue;
         }
+        // What could not be made is not left behind (a full or read-only folder).
+        const std::string rm = dir_;
+        std::function<void(const std::string&)> remove_tree = [&](const std::string& p) {
+            struct stat ls;
+            if (::lstat(p.c_str(), &ls) != 0) return;
+            if (S_ISDIR(ls.st_mode)) {
+                if (DIR* d = ::opendir(p.c_str())) {
+                    while (dirent* de = ::readdir(d)) {
+                        const std::string n = de->d_name;
+                        if (n != "." && n != "..") remove_tree(p + "/" + n);
+                    }
+                    ::closedir(d);
+                }
+                ::rmdir(p.c_str());
+            } else {
+                ::unlink(p.c_str());
+            }
+        };
+        remove_tree(rm);
+        // A full disk or a read-only folder is said as for the store file itself.
+        set(err, no_room ? io_reason(e) : write_failed(dir_, why));
+        return false;
     }
     if (!take_lock(dir_, lock_fd_, err)) return false;
     std::string branch;

@@ -231,7 +231,6 @@ bool Store::write(const std::string& path, std::string* err, FileLock* held) {
     }
     AtomicFileWriter w;
     if (!w.open(path, err)) return false;
-    if (history_ && !hist.begin(path, err)) return false;
     // The new file goes out in 1 MB pieces; programs not loaded are copied from the old file
     // in runs, so no copy of the whole store is made in memory.
     constexpr size_t kChunk = 1 << 20;
@@ -284,7 +283,12 @@ bool Store::write(const std::string& path, std::string* err, FileLock* held) {
     }
     if (history_) {
         // The new file is flushed under its temporary name; its revisions go into the history
-        // before it takes the old file's place (see project/history.h for the order).
+        // before it takes the old file's place (see project/history.h for the order). The history
+        // is opened once the new file is written: a full or read-only folder is said as ever.
+        if (!hist.begin(path, err)) {
+            w.abort();
+            return false;
+        }
         if (!w.flush(err)) return false;
         std::vector<HistoryWriter::Item> items;
         std::set<std::string> absent;
