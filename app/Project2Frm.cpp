@@ -8,16 +8,16 @@
 #include <wx/sizer.h>
 
 #include <cstring>
-
-#ifdef __WXGTK__
-#include <gtk/gtk.h>
-#endif
+#include <strings.h>
 
 #include "app/latin1.h"
 #include "app/paths.h"
 #include "app/startup.h"
 #include "editor/highlight.h"
+#include "project/container.h"
 #include "project/projekt.h"
+#include "editor/recovery.h"
+#include <wx/timer.h>
 
 Project2Frm::Project2Frm(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position,
                          const wxSize& size, long style)
@@ -71,10 +71,9 @@ Project2Frm::Project2Frm(wxWindow* parent, wxWindowID id, const wxString& title,
     prjtemp = NULL;
     prjtemplen = 0;
 
-    CreateGUIControls();
-
     changed = 0;
     filetyp = FileClosed;
+    CreateGUIControls();
 
     closeprj();
     load_floppy_prj();
@@ -93,20 +92,12 @@ Project2Frm::Project2Frm(wxWindow* parent, wxWindowID id, const wxString& title,
         open_commandline(arg.c_str());
     }
 
-    // Every position as stored: -1 is a position like any other here, not "keep the current one".
-    // The size is at most the screen's: a window larger than any screen only costs time to lay
-    // out and cannot be seen whole anyway.
-    const wxSize screen = wxGetDisplaySize();
-    long width = settings->ReadLong(wxT("Width"), 640), height = settings->ReadLong(wxT("Height"), 480);
-    if (screen.GetWidth() > 0 && width > screen.GetWidth()) width = screen.GetWidth();
-    if (screen.GetHeight() > 0 && height > screen.GetHeight()) height = screen.GetHeight();
-    SetSize(settings->ReadLong(wxT("X"), 0), settings->ReadLong(wxT("Y"), 0), width, height,
-            wxSIZE_ALLOW_MINUS_ONE);
-    left_panel->SetMinSize(wxSize(100, 100));
-    mainsplitter->SetSashPosition(settings->ReadLong(wxT("SashPos"), 100));
+    place_window();
+    desk_setup();
 }
 
 Project2Frm::~Project2Frm() {
+    if (recovery_timer) recovery_timer->Stop();
     zxLog::GetLog(NULL) << "Log End\n";
     zxLog::EndLog();
     delete highlighter;
@@ -125,8 +116,9 @@ Project2Frm::~Project2Frm() {
 }
 
 bool Project2Frm::commandline_is_project(const char* arg) {
+    if (zov::is_container_file(arg)) return true;
     size_t n = std::strlen(arg);
-    return n >= 3 && std::strcmp(arg + n - 3, "prj") == 0;
+    return n >= 3 && strcasecmp(arg + n - 3, "prj") == 0;
 }
 
 void Project2Frm::open_commandline(const char* arg) {
@@ -143,17 +135,9 @@ wxString Project2Frm::settingsdir() {
     return dir;
 }
 
-wxString Project2Frm::joinpath(const wxString& dir, const wxString& file) {
-    if (dir.empty()) return file;
-    if (dir.EndsWith(wxT("/"))) return dir + file;
-    return dir + wxT("/") + file;
-}
+wxString Project2Frm::joinpath(const wxString& dir, const wxString& file) { return join_path(dir, file); }
 
 wxString Project2Frm::settingsfile(const wxString& name) { return joinpath(settingsdir(), name); }
-
-void Project2Frm::setstatus(const wxString& text) {
-    if (WxStatusBar1) WxStatusBar1->SetStatusText(text, 1);
-}
 
 std::string Project2Frm::tobytes(const wxString& s) { return to_bytes(s); }
 
@@ -182,175 +166,11 @@ static wxBitmap treepic(const wxArtID& id) {
     return wxBitmap(out);
 }
 
-static wxMenuItem* additem(wxMenu* menu, int id, const wxString& label, const wxString& help,
-                           const wxArtID& pic) {
-    wxMenuItem* item = new wxMenuItem(menu, id, label, help, wxITEM_NORMAL);
-    item->SetBitmap(art(pic));
-    menu->Append(item);
-    return item;
-}
-
 void Project2Frm::CreateGUIControls() {
     ZXTRACE();
 
-    // Tool bar
-    WxToolBar1 =
-        new wxToolBar(this, ID_WXTOOLBAR1, wxPoint(0, 0), wxSize(546, 24), wxTB_HORIZONTAL | wxNO_BORDER);
-    WxToolBar1->SetToolBitmapSize(wxSize(16, 16));
-    struct Tool {
-        int id;
-        wxArtID pic;
-        const char* tip;
-    };
-    const Tool tools[] = {
-        {ID_TBT_NEW, wxART_NEW, "Erstellt eine neue Datei (Ctrl-N)"},
-        {ID_TBT_OPEN, wxART_FILE_OPEN, "Öffnen eines Programmes / Unterprogrammes (Ctrl-O)"},
-        {ID_TBT_SAVE, wxART_FILE_SAVE, "Speichern des Programmes / Unterprogrammes (Ctrl-S)"},
-        {ID_WXTOOLBUTTON1, wxART_REPORT_VIEW,
-         "Eingenschaften der geöffneten Dateie anzeigen / ändern (Ctrl-E)"},
-        {0, wxART_MISSING_IMAGE, NULL},
-        {ID_WXTOOLBUTTON2, wxART_CUT, "Schneidet den markierten Text aus (Ctrl-X)"},
-        {ID_WXTOOLBUTTON3, wxART_COPY, "Kopiert den Markierten Text (Ctrl-C)"},
-        {ID_WXTOOLBUTTON4, wxART_PASTE, "Fügt den Kopierten Text ein (Ctrl-V)"},
-        {0, wxART_MISSING_IMAGE, NULL},
-        {ID_WXTOOLBUTTON5, wxART_FIND, "Sucht nach einem Text (Ctrl-F)"},
-        {0, wxART_MISSING_IMAGE, NULL},
-        {ID_WXTOOLBUTTON6, wxART_FLOPPY, "Liest die eingelegte Diskette ein"},
-        {ID_WXTOOLBUTTON7, wxART_GO_DOWN, "Speichert das Projekt auf die Diskette"},
-        {0, wxART_MISSING_IMAGE, NULL},
-        {ID_WXTOOLBUTTON8, wxART_NEW_DIR, "Erstellt ein neues Projekt"},
-        {ID_WXTOOLBUTTON9, wxART_FOLDER_OPEN, "Öffnet ein Projekt"},
-    };
-    for (const Tool& t : tools) {
-        if (!t.tip) {
-            WxToolBar1->AddSeparator();
-            continue;
-        }
-        WxToolBar1->AddTool(t.id, wxEmptyString, art(t.pic, wxART_TOOLBAR), wxNullBitmap, wxITEM_NORMAL,
-                            wxString::FromUTF8(t.tip), wxEmptyString);
-    }
-
-    // Menu bar
-    WxMenuBar1 = new wxMenuBar();
-    wxMenu* m0 = new wxMenu();
-    WxMenuBar1->Append(m0, U("&Datei"));
-    wxMenu* neu = new wxMenu();
-    additem(neu, ID_MNU_PROGRAMM_1084, U("Programm\tCtrl-N"), U("Erstellt ein neues Programm"), wxART_NEW);
-    additem(neu, ID_MNU_UNTERPROGRAMM_1083, U("U&nterprogramm\tCtrl-Shift-N"),
-            U("Erstellt ein neus Unterprogramm"), wxART_NEW);
-    m0->Append(ID_MNU_NEU_1081, U("&Neu"), neu, wxEmptyString);
-    additem(m0, ID_MNU_OEFFNEN_1013, U("&Öffnen\tCtrl-O"), U("Öffnen eines Programmes / Unterprogrammes"),
-            wxART_FILE_OPEN);
-    m0->AppendSeparator();
-    additem(m0, ID_MNU_SPEICHERN_1015, U("&Speichern\tCtrl-S"),
-            U("Speichern des Programmes / Unterprogrammes"), wxART_FILE_SAVE);
-    m0->Enable(ID_MNU_SPEICHERN_1015, false);
-    additem(m0, ID_MNU_SPEICHERNUNTER_1016, U("Speichern &unter\tCtrl-Shift-S"),
-            U("Speichert die Datei unter einem neuen Namen"), wxART_FILE_SAVE_AS);
-    m0->Enable(ID_MNU_SPEICHERNUNTER_1016, false);
-    additem(m0, ID_MNU_SCHLIESSEN_1019, U("S&chliessen\tCtrl-W"), U("Schliest das aktuelle Dokument"),
-            wxART_CLOSE);
-    m0->Enable(ID_MNU_SCHLIESSEN_1019, false);
-    m0->AppendSeparator();
-    additem(m0, ID_MNU_EIGENSCHAFTEN_1025, U("&Eigenschaften\tCtrl-E"),
-            U("Eingenschaften der geöffneten Dateie anzeigen / ändern"), wxART_REPORT_VIEW);
-    m0->Enable(ID_MNU_EIGENSCHAFTEN_1025, false);
-    m0->AppendSeparator();
-    additem(m0, ID_MNU_BEENDEN_1031, U("&Beenden\tAlt-F4"), U("Beendet die Anwendung"), wxART_QUIT);
-
-    wxMenu* m1 = new wxMenu();
-    WxMenuBar1->Append(m1, U("&Bearbeiten"));
-    additem(m1, ID_MNU_RUECKGAENGIG_1075, U("&Rückgängig\tCTRL-Z"), U("Mach die letzte Änderung rückgängig"),
-            wxART_UNDO);
-    additem(m1, ID_MNU_WIEDERHERSTELLEN_1076, U("&Wiederherstellen\tCTRL-Y"),
-            U("Stellt die vorher rückgängig gemachte Aktion wieder her"), wxART_REDO);
-    m1->AppendSeparator();
-    additem(m1, ID_MNU_AUSSCHNEIDEN_1027, U("&Aussschneiden\tCtrl-X"), U("Schneidet den markierten Text aus"),
-            wxART_CUT);
-    additem(m1, ID_MNU_KOPIEREN_1032, U("&Kopieren\tCtrl-C"), U("Kopiert den Markierten Text"), wxART_COPY);
-    additem(m1, ID_MNU_EINFUEGEN_1033, U("&Einfügen\tCtrl-V"), U("Fügt den Kopierten Text ein"), wxART_PASTE);
-    m1->AppendSeparator();
-    additem(m1, ID_MNU_SUCHEN_1035, U("&Suchen\tCtrl-F"), U("Sucht nach einem Text"), wxART_FIND);
-    additem(m1, ID_MNU_SUCHENERSETZEN_1036, U("Suchen &ersetzten\tCtrl-R"), U("Sucht und ersetzt einen Text"),
-            wxART_FIND_AND_REPLACE);
-    m1->AppendSeparator();
-    additem(m1, ID_MNU_ALLESAUSWAEHLEN_1038, U("&Alles auswählen\tCtrl-A"), U("Wählt den gesamten Text aus"),
-            wxART_LIST_VIEW);
-
-    wxMenu* m2 = new wxMenu();
-    WxMenuBar1->Append(m2, U("D&iskette"));
-    additem(m2, ID_MNU_DISKETTEEINLESEN_1007, U("Diskette &einlesen"), U("Liest die eingelegte Diskette ein"),
-            wxART_FLOPPY);
-    additem(m2, ID_MNU_DISKETTEALSPROJEKT_1039, U("Diskette als &Projekt speichern"),
-            U("Speichert die Diskette als Projekt"), wxART_FILE_SAVE_AS);
-    m2->AppendSeparator();
-    additem(m2, ID_MNU_IMAGEERSTELLEN_1003, U("&Image erstellen"), U("Erstellt ein Image von der Diskette"),
-            wxART_CDROM);
-    additem(m2, ID_MNU_IMAGESCHREIBEN_1004, U("Image &schreiben"), U("Kopiert ein Image auf die Diskette"),
-            wxART_REMOVABLE);
-    m2->AppendSeparator();
-    additem(m2, ID_MNU_LAUFWERKWAEHLEN_1006, U("&Laufwerk wählen"),
-            U("Wählt das Laufwerk auf das geschrieben / von dem gelesen wird"), wxART_HARDDISK);
-    additem(m2, ID_MNU_FORMATIEREN_1005, U("&Formatieren"), U("Formatiert die Diskette im Zov Format"),
-            wxART_DELETE);
-    m2->AppendSeparator();
-    additem(m2, ID_MNU_SICHERUNGEN_1401, U("Si&cherungen..."),
-            U("Zeigt die Sicherungen der überschriebenen Disketten und liest eine davon ein"), wxART_UNDO);
-
-    wxMenu* m3 = new wxMenu();
-    WxMenuBar1->Append(m3, U("&Projekt"));
-    additem(m3, ID_MNU_PRJ_NEU_1043, U("&Neu"), U("Erstellt ein neues Projekt"), wxART_NEW_DIR);
-    additem(m3, ID_MNU_PRJ_OEFFNEN_1045, U("Ö&ffnen"), U("Öffnet ein Projekt"), wxART_FOLDER_OPEN);
-    m3->AppendSeparator();
-    additem(m3, ID_MNU_PRJ_SPEICHERN_1047, U("&Speichern"), U("Speichert ein Projekt"), wxART_FILE_SAVE);
-    additem(m3, ID_MNU_PRJ_SPEICHERNUNTER_1048, U("Speichern &unter"),
-            U("Speichert ein Projekt unter einem neuen Namen"), wxART_FILE_SAVE_AS);
-    additem(m3, ID_MNU_PRJ_AUFDISKETTE_1049, U("auf &Diskette speichern"),
-            U("Speichert das Projekt auf die Diskette"), wxART_FLOPPY);
-    additem(m3, ID_MNU_PRJ_SCHLIESSEN_1050, U("S&chliessen"), U("Schliesst das Projekt"), wxART_CLOSE);
-    m3->AppendSeparator();
-    wxMenu* datei = new wxMenu();
-    additem(datei, ID_MNU_PRJ_HINZUFUEGEN_1055, U("&Hinzufügen\tCtrl-+"),
-            U("Fügt eine Datei dem Projekt hinzu"), wxART_PLUS);
-    additem(datei, ID_MNU_PRJ_LOESCHEN_1056, U("&Löschen"), U("Löscht die markierte Datei aus dem Projekt"),
-            wxART_DELETE);
-    wxMenuItem* umbennen;
-    {
-        // "F2 " with its trailing space is shown but is no shortcut; the toolkit must not complain.
-        wxLogNull quiet;
-        umbennen = additem(datei, ID_MNU_PRJ_UMBENNEN_1057, U("&Umbennen\tF2 "),
-                           U("Ändert den Namen der markierten Datei"), wxART_EDIT);
-    }
-    m3->Append(ID_MNU_PRJ_DATEI_1052, U("D&atei"), datei, wxEmptyString);
-    m3->AppendSeparator();
-    additem(m3, ID_MNU_PRJ_EIGENSCHAFTEN_1054, U("&Eigenschaften"),
-            U("Eigenschaften des Projektes anzeigen / ändern"), wxART_REPORT_VIEW);
-
-    wxMenu* m4 = new wxMenu();
-    WxMenuBar1->Append(m4, U("&Extras"));
-    additem(m4, ID_MNU_EINSTELLUNGEN_1072, U("&Einstellungen"), U("Einstellungen des Programmes ändern"),
-            wxART_EXECUTABLE_FILE);
-    additem(m4, ID_MNU_INFO_1074, U("&Info"), U("Info über die Programmversion"), wxART_INFORMATION);
-    add_preview_controls(m4);
-
-    SetMenuBar(WxMenuBar1);
-#ifdef __WXGTK__
-    // The toolkit reads "F2 " as F2; keep it on show but never let it act, so that F2 stays
-    // with the focused control (the tree renames on F2 by itself).
-    if (GtkWidget* w = umbennen->GetMenuItem()) {
-        GSList* groups = gtk_accel_groups_from_object(G_OBJECT(GetHandle()));
-        for (GSList* g = groups; g; g = g->next)
-            gtk_accel_group_disconnect_key(GTK_ACCEL_GROUP(g->data), GDK_KEY_F2, (GdkModifierType)0);
-        GtkWidget* label = gtk_bin_get_child(GTK_BIN(w));
-        if (GTK_IS_ACCEL_LABEL(label))
-            gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), GDK_KEY_F2, (GdkModifierType)0);
-    }
-#else
-    (void)umbennen;
-#endif
-    WxToolBar1->SetToolBitmapSize(wxSize(16, 16));
-    WxToolBar1->Realize();
-    SetToolBar(WxToolBar1);
+    // Tool bar and menu bar, from the command table (app/commands.cpp).
+    build_commands();
 
     // Window structure
     SetSize(8, 8, 554, 451);
@@ -372,6 +192,8 @@ void Project2Frm::CreateGUIControls() {
                              wxNO_BORDER | wxTAB_TRAVERSAL);
     filetree = new wxTreeCtrl(left_panel, ID_FILETREE, wxDefaultPosition, wxDefaultSize,
                               wxTR_HAS_BUTTONS | wxTR_EDIT_LABELS);
+    // The tree answers its own tooltip requests (a cut-off label); a program's size comes first.
+    filetree->Bind(wxEVT_TREE_ITEM_GETTOOLTIP, &Project2Frm::tree_tooltip, this);
     txt_edit =
         new wxTextCtrl(right_panel, ID_TXT_EDIT, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                        wxTE_MULTILINE | wxTE_RICH | wxTE_PROCESS_ENTER | wxTE_NOHIDESEL | wxTE_DONTWRAP,
@@ -474,5 +296,8 @@ void Project2Frm::endprogramm() {
     settings->Write(wxT("Y"), (long)y);
     settings->Write(wxT("SashPos"), (long)mainsplitter->GetSashPosition());
     settings->Flush();
+    // A clean end: nothing is left to recover.
+    if (recovery_timer) recovery_timer->Stop();
+    if (recovery) recovery->end();
     Destroy();
 }

@@ -14,17 +14,23 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "app/zovtypes.h"
 #include "app/zxLog.h"
 #include "app/fileio.h"
 #include "disk/layout.h"
+#include "editor/document.h"
 #include "editor/edithistory.h"
 #include "editor/edittext.h"
+#include "app/recent.h"
 
 class Projekt_files;
 namespace zov {
 class DiskSession;
+class RecoverySession;
+struct RecoveryRecord;
 }
+class wxTimer;
 class Highlight;
 
 #define ZOV_VERSION "0.2.1.555"
@@ -175,6 +181,13 @@ class Project2Frm : public wxFrame {
     wxString settingsfile(const wxString& name);
     static wxString joinpath(const wxString& dir, const wxString& file);
     void setstatus(const wxString& text);
+    // "GrosseProgramme": programs over 18432 bytes are written to disks as runs of entries.
+    bool large_programs();
+    // Where a program enters a store or project: the note that a disk write will not take it as
+    // things are set ("" when it will). note_disk_size puts the note, if any, into the status bar
+    // after `status` (which is shown either way when it is not empty).
+    wxString disk_size_note(const std::string& name, size_t length);
+    void note_disk_size(const std::string& name, size_t length, const wxString& status = wxString());
     // The bytes of a wxString holding Latin-1 text, and back.
     static std::string tobytes(const wxString& s);
     static wxString frombytes(const char* data, size_t len);
@@ -187,7 +200,9 @@ class Project2Frm : public wxFrame {
     void endprogramm();
     void Project2FrmSize(wxSizeEvent& event);
     void mainsplitter_change(wxSplitterEvent& event);
-    // First command-line argument: a project when it ends in "prj", else a program file.
+    // First command-line argument (as the desktop hands over a double-clicked file): a project
+    // when its bytes begin with the container's magic or its name ends in "prj" in any case,
+    // else a program file.
     static bool commandline_is_project(const char* arg);
     void open_commandline(const char* arg);
 
@@ -265,6 +280,9 @@ class Project2Frm : public wxFrame {
     void tree_keydown(wxTreeEvent& event);
     void tree_change(wxTreeEvent& event);
     void tree_changed(wxTreeEvent& event);
+    // The tooltip of a file item: its type and size, and the note when a disk write will not take it.
+    void tree_tooltip(wxTreeEvent& event);
+    wxString tree_tooltip_text(wxTreeItemId item);
     // Which store a file item belongs to (1 floppy, 2 HD, 3 project; 0 for any other item),
     // and the store of such a code.
     char store_of(wxTreeItemId item);
@@ -298,6 +316,14 @@ class Project2Frm : public wxFrame {
     // ---- program files and documents ----
     void file_open(const char* name);
     void setfileende(char* bin, int* len, char typ = 0);  // typ: see zov::setfileende
+    // The document as one value, read from the fields above: where it lives (from `filetyp`,
+    // `filename` and `dateiname`), its program (the header in `bintemp`, the editor's text),
+    // `doc_stamp` and `changed`. Code asks this instead of taking the names apart.
+    zov::Location location() const;
+    zov::Document document() const;
+    // A program as read becomes the document's bytes: `bintemp` (header and text), `lenbintemp`,
+    // `typ` and the editor's text.
+    void show_program(const zov::Program& p);
     void _file_save(const char* name);
     void new_file(int typ);
     BOOL _open_zov_file();
@@ -329,7 +355,6 @@ class Project2Frm : public wxFrame {
     // ---- toolpath preview ----
     enum { ID_MNU_VORSCHAU_1201 = 1201, ID_TBT_VORSCHAU_1202 = 1202 };
     class ToolpathPreview* preview = nullptr;  // the open preview window, or null
-    void add_preview_controls(wxMenu* extras);
     void vorschau();
     void Mnuvorschau1201Click(wxCommandEvent& event);
 
@@ -342,7 +367,7 @@ class Project2Frm : public wxFrame {
         ID_POPUP_VERGLEICHEN_1305 = 1305,
         ID_POPUP_VERSIONEN_1306 = 1306,
     };
-    // Menu items, the position fields of the status bar and the bindings of the tools.
+    // The position fields of the status bar and what keeps them up to date.
     void edtools_setup();
     // Fields 2 and 3 of the status bar: "Zeile L, Spalte C" of the cursor and the number of lines.
     void show_position();
@@ -405,18 +430,58 @@ class Project2Frm : public wxFrame {
     // says which character on which line cannot be saved, puts the cursor there and is false;
     // nothing of the text or the document changes.
     bool text_fits_latin1();
-    // ---- enabled menu items and tool buttons ----
+    // ---- commands: menus, tool bar, context menus and their states (app/commands.h) ----
     // True from a successful save_prj_as until the project is closed.
     bool prj_named = false;
-    // Derives the state of every menu item and tool button that depends on state from whether a
-    // document is open (`filetyp`), whether a project is open (`prj`) and `prj_named`. Called
-    // after each change of any of them.
+    // Makes the tool bar and the menu bar from the command table and binds the handlers.
+    void build_commands();
+    // The state the table's `enabled` rules read; `store` for a file item's context menu.
+    zov_ui::CommandState command_state(char store = 0) const;
+    // The rows of `place` below the submenu `parent` (0: the top) as a new menu; with `st` the
+    // items get their states and a tree popup only the rows of st->store.
+    wxMenu* command_menu(int place, int parent, const zov_ui::CommandState* st);
+    // Sets every menu item and tool button that has an `enabled` rule from whether a document is
+    // open (`filetyp`), whether a project is open (`prj`) and `prj_named`. Called after each
+    // change of any of them.
     void update_enabled();
 
     // ---- a program file changed by another program ----
     // The document's disk file as it was when it was read or last saved: saving into it again
     // asks first when another program changed it since.
     zov::FileStamp doc_stamp;
+
+    // ---- the desktop: title, first start, recent files, drops, recovery (app/frm_desk.cpp) ----
+    enum { ID_MNU_ZULETZT_1501 = 1501, ID_MNU_ZULETZT_FIRST = 1510 };
+    static constexpr int kRecentMax = 8;
+    // End of the constructor: the title's updates, "Zuletzt geöffnet", drop targets, recovery.
+    void desk_setup();
+    // Size, position and sash: stored values, else what fits the screen.
+    void place_window();
+    // "DOKUMENT – PROJEKT – Zov Floppy" with "*" on parts with unsaved changes.
+    void update_title();
+    wxMenu* recent_menu = nullptr;
+    std::vector<RecentEntry> recent_entries;  // what the submenu shows, in its order
+    bool opening_template = false;            // a template is no recently used file
+    void recent_remember(const std::string& path, bool project);
+    void recent_fill();
+    void recent_fill_empty();
+    void recent_open(int index);
+    // Files dropped onto the window (`onto_hd`: onto the tree's HD branch).
+    void drop_files(const std::vector<wxString>& files, bool onto_hd);
+    std::string hd_name_for(const std::string& path, const std::string& suggested);
+    void drop_program_to_hd(const std::string& path);
+    void drop_project_to_hd(const std::string& path);
+    void drop_texts_to_hd(const std::vector<wxString>& paths);
+    // Unsaved changes kept for a crash: every 30 seconds and when the project is saved.
+    std::unique_ptr<zov::RecoverySession> recovery;
+    std::unique_ptr<wxTimer> recovery_timer;
+    unsigned long edit_generation = 0, kept_generation = 0;
+    bool recovery_warned = false;
+    void recovery_keep();
+    void recovery_drop();
+    void recovery_offer();
+    void recovery_failed(const std::string& why);
+    bool recovery_restore(const zov::RecoveryRecord& r);
 
   private:
     DECLARE_EVENT_TABLE()

@@ -3,69 +3,8 @@
 #include "editor/highlight.h"
 
 BEGIN_EVENT_TABLE(Project2Frm, wxFrame)
-// menu 0
-EVT_MENU(ID_MNU_PROGRAMM_1084, Project2Frm::Mnuprogramm1084Click)
-EVT_MENU(ID_MNU_UNTERPROGRAMM_1083, Project2Frm::Mnuunterprogrammctrlshiftn1083Click)
-EVT_MENU(ID_MNU_OEFFNEN_1013, Project2Frm::open_zov_file)
-EVT_MENU(ID_MNU_SPEICHERN_1015, Project2Frm::file_save)
-EVT_MENU(ID_MNU_SPEICHERNUNTER_1016, Project2Frm::file_save_as)
-EVT_MENU(ID_MNU_SCHLIESSEN_1019, Project2Frm::_close_file)
-EVT_MENU(ID_MNU_EIGENSCHAFTEN_1025, Project2Frm::Mnueigenschaftenctrle1025Click)
-EVT_MENU(ID_MNU_BEENDEN_1031, Project2Frm::Mnubeenden1031Click)
-// menu 1
-EVT_MENU(ID_MNU_RUECKGAENGIG_1075, Project2Frm::Mnurckgngictrlz1075Click)
-EVT_MENU(ID_MNU_WIEDERHERSTELLEN_1076, Project2Frm::Mnuwiederherstellen1076Click)
-EVT_MENU(ID_MNU_AUSSCHNEIDEN_1027, Project2Frm::Mnuaussschneidenctrlx1027Click)
-EVT_MENU(ID_MNU_KOPIEREN_1032, Project2Frm::Mnukopierenctrlc1032Click)
-EVT_MENU(ID_MNU_EINFUEGEN_1033, Project2Frm::Mnueinfgen1033Click)
-EVT_MENU(ID_MNU_SUCHEN_1035, Project2Frm::Mnusuchenctrlf1035Click)
-EVT_MENU(ID_MNU_SUCHENERSETZEN_1036, Project2Frm::Mnusuchenersetztenctrlr1036Click)
-EVT_MENU(ID_MNU_ALLESAUSWAEHLEN_1038, Project2Frm::Mnuallesauswhlen1038Click)
-// menu 2
-EVT_MENU(ID_MNU_DISKETTEEINLESEN_1007, Project2Frm::read_floppy)
-EVT_MENU(ID_MNU_DISKETTEALSPROJEKT_1039, Project2Frm::Mnudiskettealsprojektspeichern1039Click)
-EVT_MENU(ID_MNU_IMAGEERSTELLEN_1003, Project2Frm::create_img)
-EVT_MENU(ID_MNU_IMAGESCHREIBEN_1004, Project2Frm::write_img)
-EVT_MENU(ID_MNU_LAUFWERKWAEHLEN_1006, Project2Frm::change_drive)
-EVT_MENU(ID_MNU_FORMATIEREN_1005, Project2Frm::format)
-EVT_MENU(Project2Frm::ID_MNU_SICHERUNGEN_1401, Project2Frm::Mnusicherungen1401Click)
-// menu 3
-EVT_MENU(ID_MNU_PRJ_NEU_1043, Project2Frm::Mnuneu1043Click)
-EVT_MENU(ID_MNU_PRJ_OEFFNEN_1045, Project2Frm::Mnuffnen1045Click)
-EVT_MENU(ID_MNU_PRJ_SPEICHERN_1047, Project2Frm::Mnuspeichern1047Click)
-EVT_MENU(ID_MNU_PRJ_SPEICHERNUNTER_1048, Project2Frm::Mnuspeichernunter1048Click)
-EVT_MENU(ID_MNU_PRJ_AUFDISKETTE_1049, Project2Frm::Mnusubmenuitem361049Click)
-EVT_MENU(ID_MNU_PRJ_SCHLIESSEN_1050, Project2Frm::Mnuschliessen1050Click)
-EVT_MENU(ID_MNU_PRJ_HINZUFUEGEN_1055, Project2Frm::Mnuhinzufgen1055Click)
-EVT_MENU(ID_MNU_PRJ_LOESCHEN_1056, Project2Frm::Mnulschen1056Click)
-EVT_MENU(ID_MNU_PRJ_UMBENNEN_1057, Project2Frm::Mnuumbennen1057Click)
-EVT_MENU(ID_MNU_PRJ_EIGENSCHAFTEN_1054, Project2Frm::Mnueigenschaften1054Click)
-// menu 4
-EVT_MENU(ID_MNU_EINSTELLUNGEN_1072, Project2Frm::Mnueinstellungen1072Click)
-EVT_MENU(ID_MNU_INFO_1074, Project2Frm::Mnuinfo1074Click)
-// toolpath preview
-EVT_MENU(Project2Frm::ID_MNU_VORSCHAU_1201, Project2Frm::Mnuvorschau1201Click)
-EVT_MENU(Project2Frm::ID_TBT_VORSCHAU_1202, Project2Frm::Mnuvorschau1201Click)
-// tool bar
-EVT_MENU(ID_TBT_NEW, Project2Frm::tbt_newClick)
-EVT_MENU(ID_TBT_OPEN, Project2Frm::open_zov_file)
-EVT_MENU(ID_TBT_SAVE, Project2Frm::file_save)
-EVT_MENU(ID_WXTOOLBUTTON1, Project2Frm::WxToolButton1Click)
-EVT_MENU(ID_WXTOOLBUTTON2, Project2Frm::WxToolButton2Click)
-EVT_MENU(ID_WXTOOLBUTTON3, Project2Frm::WxToolButton3Click)
-EVT_MENU(ID_WXTOOLBUTTON4, Project2Frm::WxToolButton4Click)
-EVT_MENU(ID_WXTOOLBUTTON5, Project2Frm::WxToolButton5Click)
-EVT_MENU(ID_WXTOOLBUTTON6, Project2Frm::WxToolButton6Click)
-EVT_MENU(ID_WXTOOLBUTTON7, Project2Frm::WxToolButton7Click)
-EVT_MENU(ID_WXTOOLBUTTON8, Project2Frm::WxToolButton8Click)
-EVT_MENU(ID_WXTOOLBUTTON9, Project2Frm::WxToolButton9Click)
-// tree context menu
-EVT_MENU(ID_POPUP_OEFFNEN_1080, Project2Frm::Mnuffnen1080Click)
-EVT_MENU(ID_POPUP_LOESCHEN_1076, Project2Frm::Mnulschen1076Click)
-EVT_MENU(ID_POPUP_UMBENNEN_1079, Project2Frm::Mnuumbennen1079Click)
-EVT_MENU(ID_POPUP_HD_1081, Project2Frm::Mnuhd1081Click)
-EVT_MENU(ID_POPUP_PROJEKT_1082, Project2Frm::Mnuprojekt1082Click)
-// other events
+// Menu items, tool buttons and context-menu entries are bound from the command table
+// (app/commands.cpp); here are the other events.
 EVT_TREE_ITEM_ACTIVATED(ID_FILETREE, Project2Frm::open_from_tree)
 EVT_TREE_ITEM_RIGHT_CLICK(ID_FILETREE, Project2Frm::tree_rightclick)
 EVT_TREE_KEY_DOWN(ID_FILETREE, Project2Frm::tree_keydown)

@@ -3,14 +3,21 @@
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/strconv.h>
+#include <wx/msgdlg.h>
 #include <wx/window.h>
 
 #include <algorithm>
+
+#include "app/strutil.h"
 
 namespace {
 ChosenPathFeed g_feed;
 ChosenDirFeed g_dir_feed;
 }  // namespace
+
+wxString join_path(const wxString& dir, const wxString& file) {
+    return wxString::FromUTF8(zov::join_path(dir.utf8_string(), file.utf8_string()));
+}
 
 std::string path_bytes(const wxString& path) {
     if (path.empty()) return std::string();
@@ -66,4 +73,21 @@ void grow_to_best(wxWindow* ctl, bool keep_right) {
         pos.y = r.y + r.height / 2 - size.y / 2;
     }
     ctl->SetSize(wxRect(pos, size));
+}
+
+AskedSave save_asking_if_changed(const std::string& path, zov::FileStamp agreed, wxWindow* parent,
+                                 const std::function<Attempt(const zov::FileStamp& agreed)>& attempt) {
+    for (int round = 0; round < 10; ++round) {
+        const Attempt r = attempt(agreed);
+        if (r == Attempt::Saved) return AskedSave::Saved;
+        if (r == Attempt::Failed) return AskedSave::Failed;
+        const wxString q = wxString::Format(wxString::FromUTF8("Die Datei \"%s\" wurde seit dem Öffnen oder letzten "
+                                                               "Speichern von einem anderen Programm geändert.\nSoll "
+                                                               "sie überschrieben werden?"),
+                                            path_text(path));
+        if (wxMessageBox(q, wxString::FromUTF8("Datei geändert"), wxYES_NO | wxICON_QUESTION, parent) != wxYES)
+            return AskedSave::Refused;
+        agreed = zov::file_stamp(path);
+    }
+    return AskedSave::Failed;
 }

@@ -14,8 +14,13 @@
 #include <functional>
 #include <string>
 
+#include "app/fileio.h"
+
 class wxFileDialog;
 class wxDirDialog;
+
+// dir + "/" + file, as zov::join_path joins them ("" + f = f, "d/" + f = "d/f").
+wxString join_path(const wxString& dir, const wxString& file);
 
 // The bytes of a path for open()/stat() and the core.
 std::string path_bytes(const wxString& path);
@@ -44,6 +49,17 @@ void feed_chosen_dir(ChosenDirFeed feed);
 wxString reason_line(const std::string& reason);
 
 class wxWindow;
+
+// Replacing a file that another program may have changed since this program read or last saved
+// it. `attempt` writes only when the file is still the one `agreed` describes. While it finds
+// another program's change, the user is asked "Datei geändert" (parent `parent`, may be null):
+// "Ja" agrees to the file as it is now and tries again, "Nein" writes nothing. Ten changes in a
+// row count as a failure.
+enum class Attempt { Saved, Changed, Failed };
+enum class AskedSave { Saved, Refused, Failed };
+AskedSave save_asking_if_changed(const std::string& path, zov::FileStamp agreed, wxWindow* parent,
+                                 const std::function<Attempt(const zov::FileStamp& agreed)>& attempt);
+
 // Makes a dialog's control at least as large as it needs to be (its best size), so that the
 // toolkit never has to draw it into less room than its text takes (GTK would leave the text out
 // and complain on standard error). With `keep_right` it grows to the left, keeping its right

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 #include "app/memory.h"
+#include "app/paths.h"
 
 #include <wx/app.h>
 #include <wx/filename.h>
@@ -48,7 +49,7 @@ wxString zov_find_data(const wxString& name) {
     dirs.Add(wxT(ZOV_SOURCE_DATADIR));
 #endif
     for (const wxString& d : dirs) {
-        wxFileName f(d + wxT("/") + name);
+        wxFileName f(join_path(d, name));
         if (f.FileExists()) {
             f.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
             return f.GetFullPath();

@@ -44,6 +44,7 @@
 #include "disk/writer.h"
 #include "editor/compare.h"
 #include "editor/progfile.h"
+#include "editor/regexsearch.h"
 #include "editor/renumber.h"
 #include "editor/textsearch.h"
 #include "project/container.h"
@@ -470,6 +471,29 @@ void BM_FindAll_Ref(benchmark::State& state) {
     set_bytes(state, static_cast<long long>(t.size()));
 }
 
+// Every match of a regular expression, one find-next after the other, as the find dialog's
+// "Reguläre Ausdrücke" goes through the text (the pattern compiled once per search, as there).
+// 0: the word as a pattern; 1: a pattern with groups and repetition; 2: a pattern that takes a
+// backtracking matcher exponential time on every line, with no match in the text.
+void BM_RegexFindAll(benchmark::State& state) {
+    const std::string& t = search_text();
+    static const char* const patterns[] = {"Kontur", "X-?(\\d+)\\.(\\d+)", "(N|\\d|\\s|[A-Z]+)+Q"};
+    const char* pattern = patterns[state.range(0)];
+    long found = 0;
+    for (auto _ : state) {
+        found = 0;
+        long at = -1, len = 0;
+        zov::RegexSearch re;
+        if (!re.compile(pattern, true)) state.SkipWithError("pattern refused");
+        for (long start = -1; re.find(t, start, true, at, len); start = at) {
+            ++found;
+            re.compile(pattern, true);
+        }
+    }
+    state.counters["matches"] = static_cast<double>(found);
+    set_bytes(state, static_cast<long long>(t.size()));
+}
+
 BENCHMARK(BM_DiskRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DiskRead_Ref)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FreshMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -489,6 +513,7 @@ BENCHMARK(BM_ContainerLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ContainerSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FindAll)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindAll_Ref)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegexFindAll)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // ---- editor tools and the command line: diff, renumber, copy to the HD store, listing -------
 // The core work and the whole `zovdisk` process, each against what the user would compare it
@@ -642,6 +667,47 @@ void BM_CatBoth(benchmark::State& state) {
     time_process(state, [&] { return std::vector<std::string>{"cat", d.path_a, d.path_b}; });
 }
 
+// CAM output of 180,000 lines (about 4 MB): pockets cleared in a zigzag with spaces inside words
+// as some post-processors write them, finished with arcs, a tool change with a comment per pocket,
+// G28 at the end.
+const std::string& cam_file() {
+    static std::string path;
+    if (!path.empty()) return path;
+    std::string t = "%\nO2000 (TASCHEN)\nG21 G90 G17\n";
+    int lines = 3;
+    char buf[96];
+    for (int pocket = 0; lines < 180000 - 5; ++pocket) {
+        const double x0 = (pocket % 20) * 60.0, y0 = (pocket / 20 % 20) * 60.0;
+        std::snprintf(buf, sizeof buf, "(FRAESER D%d)\nT%d M6\nG0 X %.3f Y %.3f Z5.\nG1 Z -2. F 300.\n",
+                      4 + pocket % 8, 1 + pocket % 8, x0, y0);
+        t += buf;
+        lines += 4;
+        for (int k = 0; k < 200 && lines < 180000 - 5; ++k, ++lines) {
+            std::snprintf(buf, sizeof buf, "G1 X %.3f Y %.3f\n", x0 + (k % 2) * 40.0, y0 + k * 0.2);
+            t += buf;
+        }
+        std::snprintf(buf, sizeof buf, "G3 X %.3f Y %.3f I -20. J 0.\nG0 Z5.\n", x0, y0 + 40.0);
+        t += buf;
+        lines += 2;
+    }
+    t += "G91 G28 Z0.\nG28 X0. Y0.\nM30\n%\n";
+    path = scratch("cam_180k.nc");
+    if (!write_plain(path, std::vector<unsigned char>(t.begin(), t.end())))
+        std::fprintf(stderr, "bench: cannot write %s\n", path.c_str());
+    return path;
+}
+
+// `zovdisk plot --info` of it: the user waits for the process to print limits, time and tools.
+void BM_ZovdiskPlotInfo(benchmark::State& state) {
+    const std::string& path = cam_file();
+    time_process(state, [&] { return std::vector<std::string>{zovdisk_path(), "plot", path, "--info"}; });
+}
+// What it is compared with: reading the file (cat as a process).
+void BM_CatCamFile(benchmark::State& state) {
+    const std::string& path = cam_file();
+    time_process(state, [&] { return std::vector<std::string>{"cat", path}; });
+}
+
 // A program of 40,000 lines numbered N0, N10, ...: renumbering from 10 changes every line.
 struct RenumberFile {
     std::string text, path, original;
@@ -742,6 +808,25 @@ void BM_ZovdiskPrjPut(benchmark::State& state) {
 }
 void BM_DdStore(benchmark::State& state) { dd_copy(state, put_store(), scratch("dd.prj")); }
 
+// Writing a 1 MB program to a 1.44MB image with --large: the whole `zovdisk put` (read and check
+// the disk, plan, write the run of 64 entries, read back, temp file, flush, rename, verify)
+// against copying the image with dd, flushed.
+const std::string& large_image() {
+    static std::string path;
+    if (!path.empty()) return path;
+    path = scratch("large.img");
+    zov::MemoryDevice d(2880, zov::EMPTY_BYTE);
+    zov::make_boot_sector(d.sector(0), 2);
+    if (!write_plain(path, d.bytes)) std::fprintf(stderr, "bench: cannot write %s\n", path.c_str());
+    return path;
+}
+void BM_ZovdiskPutLarge(benchmark::State& state) {
+    const std::string& img = large_image();
+    const std::string prog = write_prog("GROSS.prog", program_text(1048576 - 53 - 128, 11));
+    time_process(state, [&] { return std::vector<std::string>{zovdisk_path(), "put", img, prog, "--large"}; });
+}
+void BM_DdLargeImage(benchmark::State& state) { dd_copy(state, large_image(), scratch("dd.img")); }
+
 // Listing the store against reading it once with cat.
 void BM_ZovdiskPrjLs(benchmark::State& state) {
     const std::string& path = hd_file();
@@ -752,6 +837,8 @@ void BM_CatStore(benchmark::State& state) {
     time_process(state, [&] { return std::vector<std::string>{"cat", path}; });
 }
 
+BENCHMARK(BM_ZovdiskPutLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DdLargeImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Diff)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Diff_Ref)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZovdiskDiff)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -767,6 +854,8 @@ BENCHMARK(BM_ZovdiskPrjPut)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DdStore)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZovdiskPrjLs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CatStore)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZovdiskPlotInfo)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CatCamFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -24,8 +24,10 @@ const char* const HELP =
     "\n"
     "Erkennt die Diskette und prüft den Index: jede Einheit in der Adresstabelle, keine\n"
     "Einheit doppelt belegt, Satzanzahl passend zu den Einheiten, Namen nach der Namensregel,\n"
-    "gleichnamige Einträge, lesbare Sektoren. Jedes Problem wird in einer Zeile ausgegeben;\n"
-    "Rückgabewert 1, wenn es eines gibt.\n";
+    "gleichnamige Einträge, lesbare Sektoren, Folgen von Einträgen langer Programme\n"
+    "(jeder Eintrag vor dem letzten 8 Einheiten und 128 Sätze, keine Lücke dazwischen).\n"
+    "Jedes Problem wird in einer Zeile ausgegeben; hält die Diskette Programme in mehreren\n"
+    "Einträgen, nennt eine Zeile sie. Rückgabewert 1, wenn es ein Problem gibt.\n";
 
 // Prints the core's check of the disk: one line per problem, then the summary.
 int run_check(const Args& a) {
@@ -37,6 +39,12 @@ int run_check(const Args& a) {
         p.name = latin1_shown(p.name);
         p.other_name = latin1_shown(p.other_name);
         std::printf("%s\n", printable(disk_problem_text(p)).c_str());
+    }
+    // Long programs are kept as runs of entries; the controller must be able to read them.
+    if (!c.runs.empty()) {
+        std::vector<DiskRun> runs = c.runs;
+        for (DiskRun& r : runs) r.name = latin1_shown(r.name);
+        std::printf("%s\n", printable(disk_runs_text(runs)).c_str());
     }
     if (c.floppy_typ == 0)
         std::printf("1 Problem gefunden\n");

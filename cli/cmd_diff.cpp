@@ -1,5 +1,7 @@
 // zovdisk diff
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "cli/common.h"
 #include "cli/program_arg.h"
@@ -12,7 +14,7 @@ namespace zovcli {
 namespace {
 
 const char* const HELP =
-    "Aufruf: zovdisk diff A B\n"
+    "Aufruf: zovdisk diff A B [--nc] [--toleranz T]\n"
     "\n"
     "Vergleicht zwei Programme Zeile für Zeile und gibt die Unterschiede als \"unified\n"
     "diff\" aus (wie diff -u). A und B sind Programmdateien (.prog/.uprog), Textdateien\n"
@@ -20,6 +22,11 @@ const char* const HELP =
     "Projektdatei PFAD, z.B. zovdisk diff a::WELLE hd.prj::WELLE\n"
     "Verglichen wird der Programmtext ohne Programmkopf; bei Textdateien gelten CR LF und\n"
     "CR als Zeilenende wie beim Importieren. Die Zeilen werden Byte für Byte ausgegeben.\n"
+    "\n"
+    "  --nc           NC-Sätze vergleichen: Satznummern (N...), Leerzeichen und die\n"
+    "                 Schreibweise der Zahlen (X10. = X10.000 = X+10) zählen nicht\n"
+    "  --toleranz T   mit --nc: Zahlen, die sich um höchstens T unterscheiden, sind gleich\n"
+    "                 (Vorgabe 0.001)\n"
     "\n"
     "Rückgabewert: 0 gleich, 1 verschieden, 2 Fehler.\n";
 
@@ -43,9 +50,27 @@ int run_diff(const Args& a) {
     ProgramArg left, right;
     std::string ta, tb;
     // Every failure here is exit status 2: 1 means "different".
+    // Each file's bytes go as soon as its text is made: two large files are held once, not twice.
     if (!load_program_arg(a.pos[0], left) || !text_of_arg(left, ta)) return EXIT_USAGE;
+    std::vector<unsigned char>().swap(left.data);
     if (!load_program_arg(a.pos[1], right) || !text_of_arg(right, tb)) return EXIT_USAGE;
-    const TextComparison c = compare_texts(ta, tb);
+    std::vector<unsigned char>().swap(right.data);
+    CompareOptions opt;
+    opt.nc = a.flag("nc");
+    if (a.has("toleranz")) {
+        const std::string t = a.value("toleranz");
+        double v = -1;
+        char* end = nullptr;
+        errno = 0;
+        if (!t.empty()) v = std::strtod(t.c_str(), &end);
+        if (t.empty() || errno || !end || *end || !(v >= 0 && v <= 1000))
+            return usage_error("--toleranz braucht eine Zahl von 0 bis 1000", "diff");
+        if (!opt.nc) return usage_error("--toleranz gilt nur mit --nc", "diff");
+        opt.tolerance = v;
+    }
+    const TextComparison c = compare_texts(ta, tb, opt);
+    std::string().swap(ta);  // the comparison holds the lines
+    std::string().swap(tb);
     if (c.equal()) return EXIT_OK;
     const std::string out = unified_diff(c, a.pos[0], a.pos[1]);
     std::fwrite(out.data(), 1, out.size(), stdout);
@@ -54,7 +79,7 @@ int run_diff(const Args& a) {
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_FAIL : EXIT_USAGE;
 }
 
-const Register reg({"diff", run_diff, "", HELP, "diff A B", "Zwei Programme vergleichen (auch PFAD::NAME)",
+const Register reg({"diff", run_diff, "--nc --toleranz=", HELP, "diff A B [--nc [--toleranz T]]", "Zwei Programme vergleichen (auch PFAD::NAME)",
                     102});
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <sstream>
 
 #include "app/fileio.h"
+#include "app/strutil.h"
 #include "cli/common.h"
+#include "cli/disk.h"
 #include "editor/textimport.h"
 
 using namespace zov;
@@ -33,48 +35,7 @@ const char* const HELP =
     "                   des Programmes gewählte Vorlage, sonst new.prog / new.uprog im\n"
     "                   aktuellen Verzeichnis, sonst die mitgelieferte)\n";
 
-std::string dir_of(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
 bool exists(const std::string& path) { return file_size(path) >= 0; }
-
-// The value of a top-level key of the program's configuration file, as the toolkit's file
-// configuration writes it (quotes around values with outer spaces, backslash escapes).
-bool config_value(const std::string& key, std::string& value) {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    std::string path;
-    if (xdg && *xdg)
-        path = std::string(xdg) + "/Zov Floppy.conf";
-    else if (home && *home)
-        path = std::string(home) + "/.config/Zov Floppy.conf";
-    else
-        return false;
-    // Only a regular file of sensible size is read (a FIFO there does not make import wait).
-    std::vector<unsigned char> bytes;
-    if (!read_file(path, bytes, nullptr, size_t(4) << 20)) return false;
-    std::istringstream f(std::string(bytes.begin(), bytes.end()));
-    std::string line;
-    while (std::getline(f, line)) {
-        if (!line.empty() && line[0] == '[') return false;  // groups follow; flat keys come first
-        if (line.compare(0, key.size() + 1, key + "=") != 0) continue;
-        std::string v = line.substr(key.size() + 1);
-        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-        value.clear();
-        for (size_t i = 0; i < v.size(); ++i) {
-            if (v[i] == '\\' && i + 1 < v.size()) {
-                const char c = v[++i];
-                value += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
-            } else {
-                value += v[i];
-            }
-        }
-        return true;
-    }
-    return false;
-}
 
 // The template as "Neu" in the program finds it: the configured file, else new.prog /
 // new.uprog in the working directory, else the one installed with the program.
@@ -87,7 +48,7 @@ std::string template_path(char typ) {
     char exe[4096];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     std::vector<std::string> dirs;
-    if (n > 0) dirs.push_back(dir_of(std::string(exe, static_cast<size_t>(n))) + "/../share/zovfloppy");
+    if (n > 0) dirs.push_back(join_path(dir_name(std::string(exe, static_cast<size_t>(n))), "../share/zovfloppy"));
 #ifdef ZOV_INSTALL_DATADIR
     dirs.push_back(ZOV_INSTALL_DATADIR);
 #endif
@@ -95,7 +56,7 @@ std::string template_path(char typ) {
     dirs.push_back(ZOV_SOURCE_DATADIR);
 #endif
     for (const std::string& d : dirs)
-        if (exists(d + "/" + def)) return d + "/" + def;
+        if (exists(join_path(d, def))) return join_path(d, def);
     return def;
 }
 
@@ -135,6 +96,7 @@ int run_import(const Args& a) {
             return EXIT_FAIL;
         }
         out.push_back(OutFile{suggest_store_name(path), typ, &made[i]});
+        note_disk_size(path, out.back().name, made[i].size());
     }
     if (!ok) return EXIT_FAIL;
     const int rc = extract_files("import", out, {}, a.value("o"), a.flag("f"));

@@ -12,13 +12,14 @@ namespace zovcli {
 namespace {
 
 const char* const HELP =
-    "Aufruf: zovdisk plot QUELLE -o AUSGABE.svg [--plane xy|xz|yz] [-f]\n"
+    "Aufruf: zovdisk plot QUELLE -o AUSGABE.svg [--plane xy|xz|yz] [--axes] [-f]\n"
     "       zovdisk plot QUELLE --info\n"
     "\n"
     "Zeichnet den Werkzeugweg eines Programmes als SVG, wie die Vorschau des Programmes:\n"
     "Vorschub als <path class=\"feed\">, Eilgang als <path class=\"rapid\">, viewBox = die\n"
     "Grenzen in mm. Ausgewertet werden G0 G1 G2 G3 (I/J/K oder R), G17 G18 G19, G90 G91,\n"
-    "G70 G71, X Y Z und F; alle anderen Wörter werden gezählt und übergangen.\n"
+    "G70/G20 G71/G21, G80, G4, G10, G28, G54-G59, G92, X Y Z und F; alle anderen Wörter\n"
+    "werden gezählt und übergangen. Leerzeichen innerhalb eines Wortes (\"X 10\") zählen nicht.\n"
     "\n"
     "QUELLE ist eine .prog/.uprog Datei (jede andere Datei gilt als reiner Text) oder\n"
     "PFAD::NAME, das Programm NAME auf der Diskette / im Image PFAD oder in der\n"
@@ -26,11 +27,33 @@ const char* const HELP =
     "\n"
     "  -o AUSGABE.svg   SVG-Datei schreiben (\"-\" schreibt auf die Standardausgabe)\n"
     "  --plane EBENE    xy (Vorgabe), xz oder yz\n"
-    "  --info           Grenzen, Weglängen, nicht ausgewertete Wörter und Probleme ausgeben\n"
+    "  --axes           Achsen durch den Nullpunkt und einen Maßstab mitzeichnen\n"
+    "  --info           Grenzen, Weglängen, Bearbeitungszeit, Werkzeuge, nicht ausgewertete\n"
+    "                   Wörter und Probleme ausgeben\n"
     "  -f               eine vorhandene AUSGABE ersetzen\n"
     "\n"
     "Sätze, die die Steuerung ablehnen würde (unlesbare Wörter, Radius zu klein, ...),\n"
-    "werden mit ihrer Zeile gemeldet; gezeichnet wird trotzdem.\n";
+    "werden mit ihrer Zeile gemeldet; gezeichnet wird trotzdem. Zahlen über ±1000000 mm\n"
+    "werden gemeldet und nicht ausgeführt.\n"
+    "\n"
+    "Die Bearbeitungszeit rechnet Vorschub mit F, Eilgang mit dem Wert \"Eilgang\" aus den\n"
+    "Einstellungen des Programmes (mm/min, Vorgabe 5000) und Verweilzeiten (G4); Beschleunigung\n"
+    "zählt nicht, die wirkliche Zeit ist länger. Sind in den Einstellungen Verfahrwege\n"
+    "(\"Verfahrweg X/Y/Z\") eingetragen, werden Bewegungen ausserhalb mit ihrer Zeile gemeldet.\n";
+
+// The machine's settings from the window's configuration: rapid rate and travel limits.
+ToolpathOptions machine_options() {
+    ToolpathOptions opt;
+    std::string v;
+    if (config_value("Eilgang", v)) {
+        double r = 0;
+        if (parse_rapid_rate(v, r)) opt.rapid_rate = r;
+    }
+    const char* keys[3] = {"VerfahrwegX", "VerfahrwegY", "VerfahrwegZ"};
+    for (int i = 0; i < 3; ++i)
+        if (config_value(keys[i], v)) parse_travel(v, opt.travel[i]);
+    return opt;
+}
 
 int run_plot(const Args& a) {
     if (a.pos.size() != 1) return usage_error("plot braucht genau eine QUELLE", "plot");
@@ -56,10 +79,12 @@ int run_plot(const Args& a) {
     }
     ProgramArg prog;
     if (!load_program_arg(a.pos[0], prog)) return EXIT_FAIL;
-    const Toolpath tp = make_toolpath(prog.text());
+    const Toolpath tp = make_toolpath(prog.text(), machine_options());
 
     if (!out.empty()) {
-        const std::string svg = toolpath_svg(tp, view);
+        SvgOptions so;
+        so.axes = a.flag("axes");
+        const std::string svg = toolpath_svg(tp, view, so);
         if (out == "-") {
             std::fwrite(svg.data(), 1, svg.size(), stdout);
         } else {
@@ -77,19 +102,33 @@ int run_plot(const Args& a) {
         std::fprintf(to, "Grenzen: %s\n", limits_text(tp).c_str());
         std::fprintf(to, "%s\n", lengths_text(tp).c_str());
         std::fprintf(to, "Bewegungen: %zu\n", tp.segments.size());
+        const ToolpathSummary& s = tp.summary;
+        std::fprintf(to, "Bearbeitungszeit: %s\n", duration_text(s.time()).c_str());
+        std::fprintf(to, "  Vorschub %s, Eilgang %s (%.0f mm/min), Verweilen %s; ohne Beschleunigung\n",
+                     duration_text(s.feed_time).c_str(), duration_text(s.rapid_time).c_str(), s.rapid_rate,
+                     duration_text(s.dwell_time).c_str());
+        if (s.feed_moves_without_f)
+            std::fprintf(to, "  %zu Vorschubsätze ohne F (ohne Zeit gerechnet)\n", s.feed_moves_without_f);
+        std::fprintf(to, "Werkzeuge: %zu\n", s.tools.size());
+        for (const ToolUse& t : s.tools) std::fprintf(to, "  %s\n", printable(tool_text(t)).c_str());
+        if (!s.outside.empty()) std::fprintf(to, "Ausserhalb des Verfahrwegs: %zu\n", s.outside.size());
+        for (const PathProblem& p : s.outside) std::fprintf(to, "%s\n", printable(problem_text(p)).c_str());
         const std::string ignored = ignored_text(tp);
         if (!ignored.empty()) std::fprintf(to, "%s\n", printable(ignored).c_str());
         for (const PathProblem& p : tp.problems) std::fprintf(to, "%s\n", printable(problem_text(p)).c_str());
+        if (tp.truncated_line >= 0) std::fprintf(to, "%s\n", printable(truncated_text(tp)).c_str());
     } else {
         // Never silent about a program the machine would refuse.
         for (const PathProblem& p : tp.problems) msg(prog.label, problem_text(p));
+        for (const PathProblem& p : tp.summary.outside) msg(prog.label, problem_text(p));
+        if (tp.truncated_line >= 0) msg(prog.label, truncated_text(tp));
         if (!tp.has_start()) msg(prog.label, "keine Bewegung im Programm");
     }
     return EXIT_OK;
 }
 
-const Register reg({"plot", run_plot, "-o= --plane= --info -f", HELP,
-                    "plot QUELLE -o AUS.svg [--plane xy|xz|yz] | --info",
+const Register reg({"plot", run_plot, "-o= --plane= --info --axes -f", HELP,
+                    "plot QUELLE -o AUS.svg [--plane xy|xz|yz] [--axes] | --info",
                     "Werkzeugweg als SVG zeichnen / Grenzen", 95});
 
 }  // namespace

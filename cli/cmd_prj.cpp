@@ -186,6 +186,7 @@ int run_put(const Args& a) {
     std::vector<InputFile> in;
     if (!load_input_files(std::vector<std::string>(a.pos.begin() + 1, a.pos.end()), in, kMaxReadFile))
         return EXIT_FAIL;
+    for (const InputFile& f : in) note_disk_size(f.path, f.name, f.data.size());
     // A missing project file is created; a broken one is never replaced. A program put again
     // replaces the old one; the store is kept in name order, as the window keeps it.
     HistoryNote note;

@@ -9,6 +9,7 @@
 #include "cli/common.h"
 #include "app/fileio.h"
 #include "cli/disk.h"
+#include "disk/check.h"
 #include "disk/imaging.h"
 #include "disk/layout.h"
 #include "project/namerule.h"
@@ -97,6 +98,19 @@ int run_read(const Args& a) {
     for (const ReadProblem& p : r.problems) {
         msg(d.arg, problem_text(p) + " (mit Leerzeichen gefüllt)");
         rc = EXIT_FAIL;
+    }
+    // Long programs come as runs of entries; said, so that the disk is known to need a
+    // controller that reads them, and a broken run is named.
+    const DiskCheck chk = check_disk(d.dev(), d.image_size(), &r);
+    if (!chk.runs.empty()) {
+        std::vector<DiskRun> runs = chk.runs;
+        for (DiskRun& run : runs) run.name = latin1_shown(run.name);
+        msg(d.arg, "Hinweis: " + disk_runs_text(runs));
+        for (DiskProblem p : chk.problems)
+            if (p.kind == DiskProblemKind::RunPartNotWhole || p.kind == DiskProblemKind::RunNotAdjacent) {
+                p.name = latin1_shown(p.name);
+                msg(d.arg, disk_problem_text(p));
+            }
     }
     if (a.pos.size() == 2 &&
         !write_output(a.pos[1], a.flag("f"), [&](const std::string& target) { return save_project(target, c); }))

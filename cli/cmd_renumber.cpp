@@ -66,20 +66,17 @@ int run_renumber(const Args& a) {
         msg(path, "Datei kann nicht gelesen werden" + reason(err));
         return EXIT_FAIL;
     }
-    std::vector<char> bin(bytes.begin(), bytes.end());
-    bin.push_back(0);
-    int len = static_cast<int>(bytes.size());
-    setfileende(bin.data(), &len);
-    if (len <= text_offset(typ)) {
+    const Program prog = Program::parse(bytes, typ);
+    if (bytes.size() <= static_cast<size_t>(text_offset(typ))) {
         msg(path, "Die Datei ist kürzer als ihr Programmkopf");
         return EXIT_FAIL;
     }
-    const std::string text = text_of(bin.data(), len, typ);
-    if (static_cast<int>(text.size()) < len - text_offset(typ)) {
+    if (prog.cut) {
         // Writing back would drop what stands behind the zero byte.
         msg(path, "Der Programmtext enthält ein Nullbyte; die Datei bleibt unverändert");
         return EXIT_FAIL;
     }
+    const std::string& text = prog.text;
     RenumberResult r = renumber(text, o);
     if (!r.error.empty()) {
         msg(path, r.error);
@@ -87,7 +84,9 @@ int run_renumber(const Args& a) {
     }
     const std::string kept = describe_kept(r.kept);
     if (r.text != text) {
-        std::vector<unsigned char> out = build_program_file(bin.data(), len, typ, r.text);
+        Program renumbered = prog;
+        renumbered.text = r.text;
+        const std::vector<unsigned char> out = renumbered.file_bytes();
         if (!write_file_atomic(path, out.data(), out.size(), &err)) {
             msg(path, "Datei kann nicht geschrieben werden" + reason(err));
             return EXIT_FAIL;

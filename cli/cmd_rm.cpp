@@ -41,7 +41,7 @@ int run_rm(const Args& a) {
     for (const DiskFile& f : r.disk_files)
         if (!gone.count(f.name) && placed.insert(f.name).second)
             list.push_back(WriteFile{f.name, f.typ, f.data});
-    return rewrite_disk(d, list);
+    return rewrite_disk(d, list, kept_runs(list));
 }
 
 const Register reg({"rm", run_rm, "--force", HELP, "rm DISK NAME...", "Dateien von der Diskette löschen",

@@ -19,14 +19,15 @@ namespace zovcli {
 namespace {
 
 const char* const HELP =
-    "Aufruf: zovdisk write PROJEKT.prj DISK [--force]\n"
+    "Aufruf: zovdisk write PROJEKT.prj DISK [--force] [--large]\n"
     "\n"
     "Schreibt alle Dateien der Projektdatei auf die Diskette (wie \"auf Diskette speichern\").\n"
     "Bisherige Dateien der Diskette werden ersetzt. Passt nicht alles darauf, wird nichts\n"
     "geschrieben.\n"
     "\n"
     "  --force   auch schreiben, wenn check Probleme auf der Diskette findet; jedes\n"
-    "            Problem wird mit dem genannt, was beim Schreiben daraus wird\n";
+    "            Problem wird mit dem genannt, was beim Schreiben daraus wird\n"
+    LARGE_HELP;
 int run_write(const Args& a) {
     if (a.pos.size() != 2) return usage_error("write braucht PROJEKT.prj und DISK", "write");
     Container c;
@@ -46,10 +47,10 @@ int run_write(const Args& a) {
     if (!d.open(a.pos[1], true)) return EXIT_FAIL;
     if (!d.recognise("Die Diskette ist nicht formatiert!")) return EXIT_FAIL;
     if (!disk_may_be_rewritten(d, nullptr, {}, a.flag("force"), true)) return EXIT_FAIL;
-    return rewrite_disk(d, list);
+    return rewrite_disk(d, list, a.flag("large"));
 }
 
-const Register reg({"write", run_write, "--force", HELP, "write PROJEKT.prj DISK",
+const Register reg({"write", run_write, "--force --large", HELP, "write PROJEKT.prj DISK",
                     "Projektdatei auf die Diskette schreiben", 90});
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The shared layer of zovdisk's commands: table, command line, messages, program files.
 #include "cli/common.h"
 
+#include <cstdlib>
+#include <sstream>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,20 +67,9 @@ std::string printable(const std::string& s) {
     const size_t n = s.size();
     for (size_t i = 0; i < n;) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t len = c < 0x80             ? 1
-                     : (c & 0xE0) == 0xC0 ? 2
-                     : (c & 0xF0) == 0xE0 ? 3
-                     : (c & 0xF8) == 0xF0 ? 4
-                                          : 0;
-        bool ok = len != 0 && i + len <= n && !(c >= 0x80 && c < 0xC2) && c < 0xF5;
-        unsigned long cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-        for (size_t k = 1; ok && k < len; ++k) {
-            const unsigned char b = static_cast<unsigned char>(s[i + k]);
-            ok = (b & 0xC0) == 0x80;
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        if (ok && len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-        if (ok && len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ok = false;
+        unsigned long cp = 0;
+        const size_t len = utf8_sequence(reinterpret_cast<const unsigned char*>(s.data()) + i, n - i, &cp);
+        const bool ok = len != 0;
         if (ok && !is_control(cp)) {
             // A character: as it stands for a UTF-8 terminal, as its byte for a Latin-1 one.
             if (code == TermCode::Utf8 || len == 1)
@@ -383,11 +375,10 @@ std::string command_line_name_problem(const std::string& name) {
     while (i < name.size() && static_cast<unsigned char>(name[i]) < 0x80) ++i;
     const std::string first_bad = "Der Name enthält das Ungültige Zeichen \"" + name.substr(i, 1) + "\"!";
     if (problem != first_bad) return problem;
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    const size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    if (len == 0 || i + len > name.size()) return problem;
-    for (size_t k = 1; k < len; ++k)
-        if ((static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80) return problem;
+    unsigned long cp = 0;
+    const size_t len =
+        utf8_sequence(reinterpret_cast<const unsigned char*>(name.data()) + i, name.size() - i, &cp);
+    if (len == 0) return problem;
     return "Der Name enthält das Ungültige Zeichen \"" + name.substr(i, len) + "\"!";
 }
 
@@ -557,6 +548,42 @@ int extract_files(const std::string& source, const std::vector<OutFile>& all,
         }
     }
     return EXIT_OK;
+}
+
+// The value of a top-level key of the program's configuration file, as the toolkit's file
+// configuration writes it (quotes around values with outer spaces, backslash escapes).
+bool config_value(const std::string& key, std::string& value) {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    std::string path;
+    if (xdg && *xdg)
+        path = std::string(xdg) + "/Zov Floppy.conf";
+    else if (home && *home)
+        path = std::string(home) + "/.config/Zov Floppy.conf";
+    else
+        return false;
+    // Only a regular file of sensible size is read (a FIFO there does not make a command wait).
+    std::vector<unsigned char> bytes;
+    if (!read_file(path, bytes, nullptr, size_t(4) << 20)) return false;
+    std::istringstream f(std::string(bytes.begin(), bytes.end()));
+    std::string line;
+    while (std::getline(f, line)) {
+        if (!line.empty() && line[0] == '[') return false;  // groups follow; flat keys come first
+        if (line.compare(0, key.size() + 1, key + "=") != 0) continue;
+        std::string v = line.substr(key.size() + 1);
+        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+        value.clear();
+        for (size_t i = 0; i < v.size(); ++i) {
+            if (v[i] == '\\' && i + 1 < v.size()) {
+                const char c = v[++i];
+                value += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+            } else {
+                value += v[i];
+            }
+        }
+        return true;
+    }
+    return false;
 }
 
 }  // namespace zovcli

@@ -140,4 +140,8 @@ struct OutFile {
 int extract_files(const std::string& source, const std::vector<OutFile>& all,
                   const std::vector<std::string>& names, const std::string& dir, bool force);
 
+// The value of a top-level key of the program's configuration file (the window's settings),
+// as the toolkit's file configuration writes it; false when the key is not set.
+bool config_value(const std::string& key, std::string& value);
+
 }  // namespace zovcli

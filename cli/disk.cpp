@@ -207,10 +207,44 @@ std::vector<int> units_of(const std::vector<const files*>& es) {
     return u;
 }
 
+void note_disk_size(const std::string& where, const std::string& name, size_t length) {
+    const std::string what = "Hinweis: " + name + " ist " + fmt_int((long long)length) + " Bytes gross";
+    switch (size_fit(length, false)) {
+        case SizeFit::Fits:
+            return;
+        case SizeFit::NeedsLarge:
+            msg(where, what + "; auf eine Diskette wird es nur mit --large geschrieben (put, write), sonst "
+                              "höchstens 18432 Bytes");
+            return;
+        case SizeFit::TooBigForDisk:
+            msg(where, what + " und passt auf keine Diskette (höchstens " + fmt_int((long long)disk_capacity(2)) +
+                           " Bytes auf einer 1.44MB Diskette)");
+            return;
+    }
+}
+
+bool kept_runs(const std::vector<WriteFile>& list) {
+    for (const WriteFile& f : list)
+        if (f.data.size() > MAX_WRITE_FILE) return true;
+    return false;
+}
+
+// "Es fehlen 50 Einheiten (102400 Bytes) auf der 1.44MB Diskette" for a plan that does not fit.
+std::string fit_summary(const WritePlan& plan) {
+    std::string t = "Es fehlen ";
+    if (plan.units_short() > 0)
+        t += fmt_int(plan.units_short()) + " Einheiten (" + fmt_int((long long)plan.units_short() * UNIT_SIZE) +
+             " Bytes)";
+    if (plan.entries_short() > 0)
+        t += std::string(plan.units_short() > 0 ? " und " : "") + fmt_int(plan.entries_short()) + " Indexeinträge";
+    if (plan.units_short() == 0 && plan.entries_short() == 0) t += "Platz";
+    return t + " auf der " + size_word(plan.floppy_typ) + " Diskette";
+}
+
 // Writes `list` as the disk's new content: every file checked, the plan must fit, then the
 // core writer, then a read-back that must give the same files. An image is committed only
 // after the read-back matched.
-int rewrite_disk(Disk& d, const std::vector<WriteFile>& list) {
+int rewrite_disk(Disk& d, const std::vector<WriteFile>& list, bool large) {
     bool ok = true;
     std::set<std::string> names;
     for (const WriteFile& f : list) {
@@ -219,10 +253,10 @@ int rewrite_disk(Disk& d, const std::vector<WriteFile>& list) {
                 "Name " + f.name + " kommt mehrfach vor; die Dateien würden beim Lesen zusammengefügt");
             ok = false;
         }
-        if (f.data.size() > MAX_WRITE_FILE) {
+        if (!large && f.data.size() > MAX_WRITE_FILE) {
             msg(d.arg, "Datei " + f.name + " ist zu gross für die Diskette (" +
                            fmt_int((long long)f.data.size()) + " Bytes, höchstens " +
-                           fmt_int((long long)MAX_WRITE_FILE) + ")");
+                           fmt_int((long long)MAX_WRITE_FILE) + "; mit --large in mehreren Indexeinträgen)");
             ok = false;
         } else if (f.data.size() % RECORD_SIZE != 0) {
             msg(d.arg, "Datei " + f.name + " besteht nicht aus ganzen Sätzen zu 128 Bytes (" +
@@ -235,15 +269,15 @@ int rewrite_disk(Disk& d, const std::vector<WriteFile>& list) {
         }
     }
     if (!ok) return EXIT_FAIL;
-    WritePlan plan = plan_write(list, d.typ);
+    WritePlan plan = plan_write(list, d.typ, large);
     if (!plan.fits()) {
-        for (int i : plan.not_fitting)
-            msg(d.arg,
-                "Datei " + list[i].name + " passt nicht mehr auf die Diskette; nichts wurde geschrieben");
+        for (const Shortfall& sf : plan.shortfalls)
+            msg(d.arg, "Datei " + shortfall_text(list, sf) + "; passt nicht mehr auf die Diskette");
+        msg(d.arg, fit_summary(plan) + "; nichts wurde geschrieben");
         return EXIT_FAIL;
     }
     RecordingDevice rec(d.dev());
-    WriteResult w = write_disk(rec, d.typ, list);
+    WriteResult w = write_disk(rec, d.typ, list, nullptr, {}, large);
     switch (w.status) {
         case WriteStatus::Ok:
             break;

@@ -90,7 +90,23 @@ bool verify_after_write(Disk& d, const std::map<int, zov::SectorBytes>& written)
 
 // Writes `list` as the disk's new content: every file checked, the plan must fit, then the
 // core writer, then a read-back that must give the same files; returns the exit status.
-int rewrite_disk(Disk& d, const std::vector<zov::WriteFile>& list);
+// Help text of --large (put and write).
+#define LARGE_HELP                                                                              \
+    "  --large   Programme über 18432 Bytes schreiben: als Folge von Indexeinträgen ihres\n"     \
+    "            Namens zu je 8 Einheiten (16384 Bytes), der letzte mit dem Rest. Die Steuerung\n" \
+    "            muss solche Folgen lesen können; erst an der eigenen Maschine ausprobieren.\n"
+
+// `large`: files over 18432 bytes are written as runs of entries instead of being refused.
+int rewrite_disk(Disk& d, const std::vector<zov::WriteFile>& list, bool large = false);
+std::string fit_summary(const zov::WritePlan& plan);
+// Where a program enters a project or a file (import, prj put): a line on stderr when a disk
+// write would not take it as things are (over 18432 bytes: only with --large; larger than a
+// 1.44MB disk holds: never). The command's result does not change.
+void note_disk_size(const std::string& where, const std::string& name, size_t length);
+
+// true when a file of `list` is over 18432 bytes: a disk that holds a long program (a run the
+// controller or --large wrote) keeps it as a run when it is rewritten.
+bool kept_runs(const std::vector<zov::WriteFile>& list);
 
 // A disk is rewritten only when the core's check finds no problem, except problems of files the
 // command removes or replaces by name (`dropped`). Each problem is named. With `force` the

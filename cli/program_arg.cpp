@@ -63,12 +63,7 @@ struct View {
 
 std::string ProgramArg::text() const {
     if (typ != 1 && typ != 2) return std::string(data.begin(), data.end());
-    // The end marker is resolved on a copy with a zero byte behind it, as the editor does.
-    std::vector<char> bin(data.begin(), data.end());
-    bin.push_back(0);
-    int len = static_cast<int>(data.size());
-    setfileende(bin.data(), &len);
-    return text_of(bin.data(), len, typ);
+    return Program::parse(data, typ).text;
 }
 
 bool load_program_arg(const std::string& arg, ProgramArg& out) {

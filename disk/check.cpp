@@ -78,6 +78,8 @@ DiskCheck check_disk(SectorDevice& dev, long long image_size, const ReadResult* 
     struct Used {
         files e;
         int sector, entry;
+        int pos;    // place in the whole index (index sector x 16 + entry)
+        int slots;  // units in use before the first empty slot
     };
     std::vector<Used> used;
     std::map<int, Owner> unit_owner;
@@ -145,7 +147,7 @@ DiskCheck check_disk(SectorDevice& dev, long long image_size, const ReadResult* 
                 p.max_records = slots * UNIT_SIZE / RECORD_SIZE;
                 c.problems.push_back(p);
             }
-            used.push_back(Used{e, L, k});
+            used.push_back(Used{e, L, k, m * ENTRIES_PER_SECTOR + k, slots});
         }
     }
 
@@ -154,12 +156,29 @@ DiskCheck check_disk(SectorDevice& dev, long long image_size, const ReadResult* 
     std::map<std::string, size_t> first_file;
     for (size_t i = 0; i < used.size(); ++i) {
         const files& e = used[i].e;
-        if (i > 0 && std::strcmp(e.name, used[i - 1].e.name) == 0) {
+        const bool continues = i > 0 && std::strcmp(e.name, used[i - 1].e.name) == 0;
+        const bool continued = i + 1 < used.size() && std::strcmp(e.name, used[i + 1].e.name) == 0;
+        if (continued && (e.groesse != UNITS_PER_ENTRY * UNIT_SIZE / RECORD_SIZE || used[i].slots != UNITS_PER_ENTRY)) {
+            DiskProblem p = at(DiskProblemKind::RunPartNotWhole, used[i].sector, used[i].entry, e.name);
+            p.records = e.groesse;
+            p.units = used[i].slots;
+            c.problems.push_back(p);
+        }
+        if (continues) {
+            DiskRun& run = c.runs.back();
+            ++run.entries;
+            run.bytes += static_cast<long long>(e.groesse) * RECORD_SIZE;
+            if (used[i].pos != used[i - 1].pos + 1) {
+                DiskProblem p = at(DiskProblemKind::RunNotAdjacent, used[i].sector, used[i].entry, e.name);
+                p.units = used[i].pos - used[i - 1].pos - 1;
+                c.problems.push_back(p);
+            }
             if (e.typ != used[i - 1].e.typ)
                 c.problems.push_back(
                     at(DiskProblemKind::TypeChangesInRun, used[i].sector, used[i].entry, e.name));
             continue;
         }
+        if (continued) c.runs.push_back(DiskRun{e.name, 1, static_cast<long long>(e.groesse) * RECORD_SIZE});
         auto it = first_file.find(e.name);
         if (it != first_file.end()) {
             DiskProblem p = at(DiskProblemKind::NameTwice, used[i].sector, used[i].entry, e.name);
@@ -222,8 +241,27 @@ std::string disk_problem_text(const DiskProblem& p) {
             return w + ": Name kommt mehrfach vor, zuerst bei " + other;
         case DiskProblemKind::DataSectorUnreadable:
             return "Datei " + p.name + ": Sektor " + std::to_string(p.sector) + " kann nicht gelesen werden";
+        case DiskProblemKind::RunPartNotWhole:
+            return w + ": ist nicht der letzte Eintrag der Datei, hält aber nur " + std::to_string(p.records) +
+                   " Sätze in " + std::to_string(p.units) +
+                   " Einheiten (ein Eintrag vor einem weiteren hält 128 Sätze in 8 Einheiten)";
+        case DiskProblemKind::RunNotAdjacent:
+            return w + ": setzt die Datei des vorigen Eintrags fort, aber " + std::to_string(p.units) +
+                   (p.units == 1 ? " leerer Eintrag liegt" : " leere Einträge liegen") + " dazwischen";
     }
     return "";
+}
+
+std::string disk_runs_text(const std::vector<DiskRun>& runs) {
+    if (runs.empty()) return "";
+    std::string t = std::to_string(runs.size()) +
+                    (runs.size() == 1 ? " Datei in mehreren Indexeinträgen" : " Dateien in mehreren Indexeinträgen") +
+                    " (lange Programme): ";
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (i) t += ", ";
+        t += runs[i].name + " (" + std::to_string(runs[i].entries) + " Einträge)";
+    }
+    return t;
 }
 
 }  // namespace zov

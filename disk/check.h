@@ -9,8 +9,12 @@
 // - Index sectors are read in index order; used entries (type 1 or 2) are checked one by one:
 //   the name rule, each unit inside the address map, no unit after an empty slot (the reader
 //   stops there), no unit used twice, a record count the entry's units can hold.
-// - Files: consecutive same-named entries form one file and must agree in type; a name that
-//   returns after another file makes two files of one name.
+// - Files: consecutive same-named entries form one file (a run: how a program over 16384 bytes
+//   is kept) and must agree in type; a name that returns after another file makes two files of
+//   one name. Every entry of a run but the last must be a whole piece (8 units, 128 records),
+//   else the parts would not join at the places the controller expects; the entries of a run must
+//   stand next to each other in the index (no empty entry between them). Runs are listed
+//   (`runs`) whether or not they are sound.
 // - Data sectors are read through the reader; a sector that cannot be read is a problem.
 // - Problems come in index order (then the data sectors in file order).
 #include <string>
@@ -33,6 +37,15 @@ enum class DiskProblemKind {
     TypeChangesInRun,       // continues the previous entry's file with another type
     NameTwice,              // a second file of this name; the first is at `other_*`
     DataSectorUnreadable,   // data sector `sector` of the file `name`
+    RunPartNotWhole,        // not the run's last entry, but only `records` records in `units` units
+    RunNotAdjacent,         // continues the file of the previous used entry across `units` empty entries
+};
+
+// A file kept in more than one index entry.
+struct DiskRun {
+    std::string name;
+    int entries = 0;
+    long long bytes = 0;  // the records of all its entries x 128
 };
 
 struct DiskProblem {
@@ -56,6 +69,7 @@ struct DiskCheck {
     int floppy_typ = 0;     // from the boot sector; 0 when it is unreadable or no Zov disk
     size_t file_count = 0;  // files the reader assembled
     std::vector<DiskProblem> problems;
+    std::vector<DiskRun> runs;  // files in more than one entry, in index order
     bool ok() const { return problems.empty(); }
 };
 
@@ -78,6 +92,9 @@ bool blocks_rewrite(const DiskProblem& p);
 // true when an image of `image_size` bytes (-1: a drive, unknown) has the size the boot sector's
 // floppy type names.
 bool image_size_agrees(int floppy_typ, long long image_size);
+
+// "1 Datei in mehreren Indexeinträgen (lange Programme): BIG (4 Einträge)"; "" without runs.
+std::string disk_runs_text(const std::vector<DiskRun>& runs);
 
 // One German line for a problem, e.g. "Sektor 77, Eintrag 0 (A): Einheit 698 liegt ausserhalb der
 // Adresstabelle (10..697)".

@@ -22,6 +22,7 @@
 
 #include "app/fileio.h"
 #include "app/paths.h"
+#include "app/desk.h"
 #include "disk/FloppyDisk.h"
 #include "disk/check.h"
 #include "disk/disk_session.h"
@@ -70,11 +71,7 @@ bool may_write(const char* path, bool image, wxWindow* parent) {
         if (CFloppyDisk::OpenFloppyDisk(path, TRUE) >= 0) return true;
         err = CFloppyDisk::lastOpenError;
     } else if (image && errno == ENOENT) {
-        std::string dir = path;
-        const size_t slash = dir.rfind('/');
-        dir = slash == std::string::npos ? std::string(".")
-              : slash == 0               ? std::string("/")
-                                         : dir.substr(0, slash);
+        const std::string dir = zov::dir_name(path);
         if (::access(dir.c_str(), W_OK) == 0) return true;
         err = errno;
     } else {
@@ -372,8 +369,32 @@ void Project2Frm::read_floppy_() {
     std::string prjpath = path_bytes(settingsfile(wxT("floppy.prj")));
     flpprj->save_as(prjpath.c_str());
     load_floppy_prj();
-    const wxString retries =
+    wxString retries =
         retried ? wxString::Format(U(" (%i Sektoren erst nach Wiederholung gelesen)"), retried) : wxString();
+    // Long programs come as runs of entries: the report says so (the disk needs a controller that
+    // reads them), and names a run that is not in order.
+    bool runs = false;
+    for (size_t i = 1; i < res.entries.size(); ++i)
+        runs = runs || std::strcmp(res.entries[i].name, res.entries[i - 1].name) == 0;
+    if (runs) {
+        zov::PathDevice dev(path);
+        const zov::DiskCheck c = zov::check_disk(dev, -1, &res);
+        std::vector<zov::DiskProblem> broken;
+        for (const zov::DiskProblem& p : c.problems)
+            if (p.kind == zov::DiskProblemKind::RunPartNotWhole || p.kind == zov::DiskProblemKind::RunNotAdjacent ||
+                p.kind == zov::DiskProblemKind::TooManyRecords)
+                broken.push_back(p);
+        std::vector<zov::DiskRun> named = c.runs;
+        for (zov::DiskRun& r : named) r.name = "\x01" + std::to_string(&r - named.data()) + "\x02";
+        wxString text = U(zov::disk_runs_text(named));
+        for (size_t i = 0; i < c.runs.size(); ++i)
+            text.Replace(wxString::Format(wxT("\x01%i\x02"), static_cast<int>(i)), frombytes(c.runs[i].name));
+        retries += wxT("  ") + text;
+        if (!broken.empty())
+            wxMessageBox(U("Die Einträge langer Programme auf der Diskette sind nicht in Ordnung:") +
+                             disk_problem_lines(broken),
+                         U("Diskette eingelesen, mit Problemen"), wxOK | wxICON_WARNING, this);
+    }
     if (res.problems.empty()) {
         setstatus(U("Diskette eingelesen...") + retries);
     } else {
@@ -517,15 +538,18 @@ void Project2Frm::prj2disk() {
         list.push_back(std::move(f));
     }
 
-    // Nothing is written unless every file fits.
-    zov::WritePlan plan = zov::plan_write(list, floppy_typ);
+    // Nothing is written unless every file fits; the message says what is missing.
+    const bool large = large_programs();
+    zov::WritePlan plan = zov::plan_write(list, floppy_typ, large);
     if (!plan.fits()) {
         wxString names;
-        for (int i : plan.not_fitting) {
-            if (!names.empty()) names += wxT(", ");
-            names += frombytes(list[static_cast<size_t>(i)].name);
+        for (const zov::Shortfall& sf : plan.shortfalls) {
+            // The German text is UTF-8, the name Latin-1 bytes: the name goes in as such.
+            wxString line = U(zov::shortfall_text("\x01", list[static_cast<size_t>(sf.file)].data.size(), sf));
+            line.Replace(wxT("\x01"), frombytes(list[static_cast<size_t>(sf.file)].name));
+            names += wxT("\n") + line;
         }
-        wxMessageBox(U("Das Projekt passt nicht auf die Diskette. Für diese Dateien ist kein Platz mehr:\n") +
+        wxMessageBox(U("Das Projekt passt nicht auf die Diskette. Für diese Dateien ist kein Platz mehr:") +
                          names + U("\nEs wurde nichts geschrieben."),
                      U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
         return;
@@ -589,7 +613,7 @@ void Project2Frm::prj2disk() {
         DiskProgress progress(this, U("Diskette schreiben"),
                               U("Bitte warten bis das Projekt auf die Diskette geschrieben wurde..."));
         progress.before_show([&ui] { ui.flush(); });
-        res = zov::write_disk(session.device(), floppy_typ, list, &ui, progress.callback());
+        res = zov::write_disk(session.device(), floppy_typ, list, &ui, progress.callback(), large);
         if (res.status != zov::WriteStatus::IndexSectorFailed) ui.line(wxT("Index schreiben Ende\n"));
         ui.flush();
     }
@@ -696,10 +720,12 @@ void Project2Frm::format_zov() {
 
 void Project2Frm::create_img(wxCommandEvent&) {
     ZXTRACE();
-    wxFileDialog fd(this, U("Image speichern"), wxEmptyString, wxEmptyString, U("Alle Dateien|*.*"),
-                    wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    wxFileDialog fd(this, U("Image speichern"), last_dir(settings, DirKind::Images), wxEmptyString,
+                    U("Alle Dateien|*.*"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (fd.ShowModal() != wxID_OK) return;
-    std::string target = path_bytes(chosen_path(fd));
+    const wxString chosen = chosen_path(fd);
+    remember_dir(settings, DirKind::Images, chosen);
+    std::string target = path_bytes(chosen);
 
     zov::ImageResult r;
     {
@@ -755,9 +781,12 @@ void Project2Frm::create_img(wxCommandEvent&) {
 
 void Project2Frm::write_img(wxCommandEvent&) {
     ZXTRACE();
-    wxFileDialog fd(this, U("Image öffnen"), wxEmptyString, wxEmptyString, U("Alle Dateien|*.*"), wxFD_OPEN);
+    wxFileDialog fd(this, U("Image öffnen"), last_dir(settings, DirKind::Images), wxEmptyString,
+                    U("Alle Dateien|*.*"), wxFD_OPEN);
     if (fd.ShowModal() != wxID_OK) return;
-    std::string image = path_bytes(chosen_path(fd));
+    const wxString chosen = chosen_path(fd);
+    remember_dir(settings, DirKind::Images, chosen);
+    std::string image = path_bytes(chosen);
 
     if (wxMessageBox(U("Alle Daten auf der Diskette werden gelöscht!"), U("Diskette überschreiben"),
                      wxOK | wxCANCEL, this) != wxOK)

@@ -6,6 +6,7 @@
 #include <wx/filedlg.h>
 
 #include "app/paths.h"
+#include "app/desk.h"
 #include "app/zxLog.h"
 #include "disk/FloppyDisk.h"
 #include "disk/usb_ch.h"
@@ -29,6 +30,7 @@ laufwerk_ch::laufwerk_ch(wxConfigBase* settings_, wxWindow* parent, wxWindowID i
     : wxDialog(parent, id, title, position, size, style), settings(settings_) {
     ZXTRACE();
     CreateGUIControls();
+    SetEscapeId(ID_BT_CANCEL);  // Escape acts as "Abbrechen"
 
     wxString drive = settings->Read(wxT("drive"), wxT("a"));
     if (drive == wxT("a")) {
@@ -150,10 +152,11 @@ void laufwerk_ch::bt_okClick(wxCommandEvent&) {
 
 void laufwerk_ch::bt_ch_pathClick(wxCommandEvent&) {
     ZXTRACE();
-    wxFileDialog fd(this, U("Image für virtuelles Laufwerk wählen / erstellen"), wxEmptyString, wxEmptyString,
-                    U("Alle Dateien|*.*"), wxFD_OPEN);
+    wxFileDialog fd(this, U("Image für virtuelles Laufwerk wählen / erstellen"), last_dir(settings, DirKind::Images),
+                    wxEmptyString, U("Alle Dateien|*.*"), wxFD_OPEN);
     if (fd.ShowModal() != wxID_OK) return;
     wxString path = chosen_path(fd);
+    remember_dir(settings, DirKind::Images, path);
     if (path.length() > 4095) path.Truncate(4095);
     txt_path->SetValue(path);
 }

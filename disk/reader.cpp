@@ -1,5 +1,6 @@
 #include "disk/reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zov {
@@ -122,8 +123,10 @@ ReadResult read_disk(SectorDevice& dev, int floppy_typ, ReadObserver* obs, const
             // A new file: its length is known from the index, so its buffer is made once.
             data.clear();
             size_t total = 0;
+            // An entry gives no more than its slots hold, whatever its record count says.
             for (size_t j = i; j < res.entries.size() && std::strcmp(res.entries[j].name, e.name) == 0; ++j)
-                total += static_cast<size_t>(res.entries[j].groesse) * RECORD_SIZE;
+                total += std::min(static_cast<size_t>(res.entries[j].groesse) * RECORD_SIZE,
+                                  static_cast<size_t>(UNITS_PER_ENTRY) * UNIT_SIZE);
             data.reserve(total);
         }
         if (obs) obs->file_started(e.name, static_cast<int>(i));

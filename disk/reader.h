@@ -6,6 +6,9 @@
 //   2 are passed over (they do not end the index).
 // - Consecutive used entries with the same name (byte for byte) form one file: the later entry's
 //   data follows the earlier one's; the file takes the type of the run's last entry.
+// - A run of any length is joined (a program of 1 MB is 64 entries); each entry gives at most
+//   what its eight slots hold (16384 bytes), whatever its record count says, so a file's buffer
+//   is bounded by the disk's index, never by a record count.
 // - Each entry contributes record count x 128 bytes from its slots, slot 0 first; a slot holding 0
 //   ends the entry's slots. A sector contributes 512 bytes, or the rest of the entry's length for
 //   the last one; sectors beyond the length are not read.

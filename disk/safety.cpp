@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +54,102 @@ std::string label_part(const std::string& label) {
     return out.substr(0, 40);
 }
 
+// The record of the copies the program made, oldest first: one line each,
+// "<device> <inode> <size> <mtime in ns> <name>". Lines that do not have this form are left out.
+const char kRecord[] = ".zovfloppy-sicherungen";
+
+struct Made {
+    std::string name;
+    FileStamp stamp;
+};
+
+std::vector<Made> parse_record(const std::string& text) {
+    std::vector<Made> out;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        if (nl == std::string::npos) nl = text.size();
+        const std::string line = text.substr(pos, nl - pos);
+        pos = nl + 1;
+        unsigned long long dev = 0, ino = 0;
+        long long size = 0, mtime = 0;
+        int used = 0;
+        if (std::sscanf(line.c_str(), "%llu %llu %lld %lld %n", &dev, &ino, &size, &mtime, &used) != 4 || used <= 0)
+            continue;
+        Made m;
+        m.name = line.substr(static_cast<size_t>(used));
+        if (!is_copy_name(m.name) || m.name.find('/') != std::string::npos) continue;
+        m.stamp.exists = true;
+        m.stamp.dev = dev;
+        m.stamp.ino = ino;
+        m.stamp.size = size;
+        m.stamp.mtime_ns = mtime;
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+std::string record_text(const std::vector<Made>& made) {
+    std::string out;
+    for (const Made& m : made)
+        out += std::to_string(m.stamp.dev) + " " + std::to_string(m.stamp.ino) + " " +
+               std::to_string(m.stamp.size) + " " + std::to_string(m.stamp.mtime_ns) + " " + m.name + "\n";
+    return out;
+}
+
+// Whether the file `name` in `dir` is still the copy the record names (not removed, not replaced,
+// not changed since).
+bool still_made(const std::string& dir, const Made& m) {
+    struct stat st;
+    if (lstat(join_path(dir, m.name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const FileStamp now = file_stamp(join_path(dir, m.name));
+    return now.same_file(m.stamp) && now.size == m.stamp.size && now.mtime_ns == m.stamp.mtime_ns;
+}
+
+// The record, opened (made when missing) and locked; -1 when it cannot be (a link or anything but
+// a regular file there, no permission, held by another program for longer than the lock wait).
+int open_record(const std::string& dir) {
+    const int fd = ::open(join_path(dir, kRecord).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    for (int waited = 0; flock(fd, LOCK_EX | LOCK_NB) != 0; waited += 10) {
+        if (errno != EWOULDBLOCK || waited >= kLockWaitMs) {
+            ::close(fd);
+            return -1;
+        }
+        ::usleep(10 * 1000);
+    }
+    return fd;
+}
+
+std::string read_all(int fd) {
+    std::string text;
+    char buf[8192];
+    ssize_t n;
+    off_t at = 0;
+    // A record of a few thousand lines at most; more than 4 MB is no record of this program.
+    while (text.size() < (4u << 20) && (n = ::pread(fd, buf, sizeof buf, at)) > 0) {
+        text.append(buf, static_cast<size_t>(n));
+        at += n;
+    }
+    return text;
+}
+
+bool write_all(int fd, const std::string& text) {
+    if (::ftruncate(fd, 0) != 0) return false;
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return ::fsync(fd) == 0;
+}
+
 std::vector<std::string> copy_names(const std::string& dir) {
     std::vector<std::string> names;
     if (DIR* d = opendir(dir.c_str())) {
@@ -64,17 +163,7 @@ std::vector<std::string> copy_names(const std::string& dir) {
 
 }  // namespace
 
-std::string default_safety_dir() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (xdg && *xdg == '/')
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"))
-        base = std::string(home) + "/.local/share";
-    else
-        base = ".";
-    return base + "/zovfloppy/sicherung";
-}
+std::string default_safety_dir() { return zov::user_data_dir("sicherung"); }
 
 SafetyResult make_safety_copy(SectorDevice& src, const std::string& dir, const std::string& drive_label,
                               std::time_t now, int keep) {
@@ -115,26 +204,58 @@ SafetyResult make_safety_copy(SectorDevice& src, const std::string& dir, const s
     std::tm tmv{};
     localtime_r(&now, &tmv);
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S_", &tmv);
-    const std::string stem = join_path(dir, stamp + label_part(drive_label));
-    std::string path = stem + ".img";
+    // The name is chosen, the copy written and the record updated under the record's lock, so
+    // two programs making copies at once neither take one name nor lose each other's entries.
+    const int rec = open_record(dir);
+    const std::string base = stamp + label_part(drive_label);
+    std::string name = base + ".img";
     struct stat st;
-    for (int n = 2; stat(path.c_str(), &st) == 0; ++n) path = stem + "-" + std::to_string(n) + ".img";
+    for (int n = 2; lstat(join_path(dir, name).c_str(), &st) == 0; ++n) name = base + "-" + std::to_string(n) + ".img";
+    const std::string path = join_path(dir, name);
     if (!write_file_atomic(path, image.data(), image.size(), &res.error)) {
+        if (rec >= 0) ::close(rec);
         res.status = SafetyStatus::Failed;
         return res;
     }
     res.status = SafetyStatus::Saved;
     res.path = path;
-    std::vector<std::string> names = copy_names(dir);
-    for (size_t i = 0; keep > 0 && names.size() - i > static_cast<size_t>(keep); ++i)
-        ::unlink(join_path(dir, names[i]).c_str());
+    if (rec < 0) return res;  // without the record nothing is removed
+    // Copies that are gone or were replaced are no longer the program's; of the rest the oldest
+    // made beyond `keep` are removed (the one just made is the newest and always stays).
+    std::vector<Made> made;
+    for (Made& m : parse_record(read_all(rec)))
+        if (m.name != name && still_made(dir, m)) made.push_back(std::move(m));
+    Made fresh;
+    fresh.name = name;
+    fresh.stamp = file_stamp(path);
+    if (fresh.stamp.exists) made.push_back(std::move(fresh));
+    const size_t limit = static_cast<size_t>(keep > 0 ? keep : 1);
+    size_t drop = made.size() > limit ? made.size() - limit : 0;
+    if (keep <= 0) drop = 0;
+    for (size_t i = 0; i < drop; ++i) ::unlink(join_path(dir, made[i].name).c_str());
+    made.erase(made.begin(), made.begin() + static_cast<long>(drop));
+    write_all(rec, record_text(made));
+    ::close(rec);
     return res;
 }
 
 std::vector<std::string> list_safety_copies(const std::string& dir) {
-    std::vector<std::string> names = copy_names(dir);
     std::vector<std::string> out;
-    for (auto it = names.rbegin(); it != names.rend(); ++it) out.push_back(join_path(dir, *it));
+    std::vector<std::string> recorded;
+    const int fd = ::open(join_path(dir, kRecord).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            const std::vector<Made> made = parse_record(read_all(fd));
+            for (auto it = made.rbegin(); it != made.rend(); ++it)
+                if (still_made(dir, *it)) recorded.push_back(it->name);
+        }
+        ::close(fd);
+    }
+    for (const std::string& n : recorded) out.push_back(join_path(dir, n));
+    std::vector<std::string> names = copy_names(dir);
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+        if (std::find(recorded.begin(), recorded.end(), *it) == recorded.end()) out.push_back(join_path(dir, *it));
     return out;
 }
 

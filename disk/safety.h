@@ -6,8 +6,13 @@
 //   a disk whose boot sector or index cannot be read leave nothing (the status says which).
 // - The copy is the disk sector by sector (1440 or 2880 sectors as its boot sector says); a data
 //   sector that cannot be read is kept as the image maker's "DEFEKTER SEKTOR" marker.
-// - Names are "YYYY-MM-DD_HH-MM-SS_<drive>.img" (local time), so they sort by age; only files of
-//   that form are ever removed, oldest first, so that at most `keep` remain.
+// - Names are "YYYY-MM-DD_HH-MM-SS_<drive>.img" (local time). The folder keeps a record of the
+//   copies the program made (".zovfloppy-sicherungen": name, device, inode, size and time of each,
+//   oldest first, updated under a lock). Only the oldest recorded copies beyond the last `keep`
+//   are removed, and only while the file there is still the one recorded: the copy just made is
+//   never removed, a wrong clock (names dated in the future) does not matter, and a file the
+//   program did not make (an image the user named like a copy, a copy replaced by another file)
+//   is never touched. Without a readable record nothing is removed.
 // - Copies are written through a temporary file and a rename, like every image.
 #include <ctime>
 #include <string>
@@ -34,7 +39,8 @@ struct SafetyResult {
 SafetyResult make_safety_copy(SectorDevice& src, const std::string& dir, const std::string& drive_label,
                               std::time_t now, int keep = SAFETY_KEEP);
 
-// The copies in `dir`, newest first (full paths).
+// The copies in `dir`, newest first (full paths): those of the record, newest made first, then
+// other files named like copies (made before the record was kept), by name.
 std::vector<std::string> list_safety_copies(const std::string& dir);
 
 // German text for the status bar or the command line.

@@ -6,28 +6,118 @@
 
 namespace zov {
 
-WritePlan plan_write(const std::vector<WriteFile>& files, int floppy_typ) {
+namespace {
+constexpr size_t ENTRY_BYTES = static_cast<size_t>(UNITS_PER_ENTRY) * UNIT_SIZE;  // 16384
+// Larger than any disk holds; keeps the counts of an absurd length inside int.
+constexpr size_t COUNT_LIMIT = size_t(1) << 30;
+}  // namespace
+
+int units_for(size_t length) {
+    length = std::min(length, COUNT_LIMIT);
+    return static_cast<int>((length + UNIT_SIZE - 1) / UNIT_SIZE);
+}
+
+int entries_for(size_t length) {
+    length = std::min(length, COUNT_LIMIT);
+    return length == 0 ? 1 : static_cast<int>((length + ENTRY_BYTES - 1) / ENTRY_BYTES);
+}
+
+size_t disk_capacity(int floppy_typ) {
+    const Geometry* g = geometry(floppy_typ);
+    return g ? static_cast<size_t>(g->units()) * UNIT_SIZE : 0;
+}
+
+SizeFit size_fit(size_t length, bool large) {
+    if (length > disk_capacity(2)) return SizeFit::TooBigForDisk;
+    if (!large && length > MAX_WRITE_FILE) return SizeFit::NeedsLarge;
+    return SizeFit::Fits;
+}
+
+std::string shortfall_text(const std::vector<WriteFile>& files, const Shortfall& s) {
+    if (s.file < 0 || static_cast<size_t>(s.file) >= files.size()) return shortfall_text("", 0, s);
+    return shortfall_text(files[s.file].name, files[s.file].data.size(), s);
+}
+
+std::string shortfall_text(const std::string& name, size_t length, const Shortfall& s) {
+    const auto n = [](long long v) { return std::to_string(v); };
+    std::string t = name + " (" + n(static_cast<long long>(length)) + " Bytes) braucht ";
+    std::string missing;
+    if (s.units > s.units_left) {
+        t += n(s.units) + " Einheiten, frei sind noch " + n(s.units_left);
+        missing = n(s.units - s.units_left) + " Einheiten (" +
+                  n(static_cast<long long>(s.units - s.units_left) * UNIT_SIZE) + " Bytes)";
+    }
+    if (s.entries > s.entries_left) {
+        if (!missing.empty()) {
+            t += ", und ";
+            missing += " und ";
+        }
+        t += n(s.entries) + (s.entries == 1 ? " Indexeintrag" : " Indexeinträge") + ", frei sind noch " +
+             n(s.entries_left);
+        missing += n(s.entries - s.entries_left) + (s.entries - s.entries_left == 1 ? " Indexeintrag" : " Indexeinträge");
+    }
+    return t + ": es fehlen " + missing;
+}
+
+WritePlan plan_write(const std::vector<WriteFile>& files, int floppy_typ, bool large) {
+    std::vector<size_t> lengths;
+    lengths.reserve(files.size());
+    for (const WriteFile& f : files) lengths.push_back(f.data.size());
+    return plan_lengths(lengths, floppy_typ, large);
+}
+
+std::string capacity_text(const WritePlan& plan) {
+    const auto n = [](long long v) { return std::to_string(v); };
+    const long long capacity = static_cast<long long>(disk_capacity(plan.floppy_typ));
+    std::string t;
+    if (plan.fits()) {
+        const long long used = static_cast<long long>(plan.units_used) * UNIT_SIZE;
+        t = "passt, " + n(capacity ? used * 100 / capacity : 0) + " % von " + n(capacity) + " Bytes belegt";
+    } else {
+        t = "passt nicht, es fehlen ";
+        if (plan.units_short() > 0)
+            t += n(plan.units_short()) + " Einheiten (" + n(static_cast<long long>(plan.units_short()) * UNIT_SIZE) +
+                 " Bytes)";
+        if (plan.entries_short() > 0)
+            t += std::string(plan.units_short() > 0 ? " und " : "") + n(plan.entries_short()) + " Indexeinträge";
+        if (plan.units_short() == 0 && plan.entries_short() == 0) t += "Einheiten";
+    }
+    if (!plan.too_big.empty())
+        t += "; " + n(static_cast<long long>(plan.too_big.size())) +
+             (plan.too_big.size() == 1 ? " Programm über 18432 Bytes wird" : " Programme über 18432 Bytes werden") +
+             " übersprungen";
+    return t;
+}
+
+WritePlan plan_lengths(const std::vector<size_t>& lengths, int floppy_typ, bool large) {
     WritePlan plan;
     plan.floppy_typ = floppy_typ;
+    plan.large = large;
     const Geometry* g = geometry(floppy_typ);
     if (!g) return plan;
     const int capacity = g->index_entries();
+    plan.units_free = g->units();
+    plan.entries_free = capacity;
     int next_unit = g->first_unit;
     int next_entry = 0;
 
-    for (size_t f = 0; f < files.size(); ++f) {
-        const size_t len = files[f].data.size();
-        if (len > MAX_WRITE_FILE) {
+    for (size_t f = 0; f < lengths.size(); ++f) {
+        const size_t len = lengths[f];
+        if (!large && len > MAX_WRITE_FILE) {
             plan.too_big.push_back(static_cast<int>(f));
             continue;
         }
-        const int units = static_cast<int>((len + UNIT_SIZE - 1) / UNIT_SIZE);
-        const int entries = units > UNITS_PER_ENTRY ? 2 : 1;
+        const int units = units_for(len);
+        const int entries = entries_for(len);
+        plan.units_needed += units;
+        plan.entries_needed += entries;
         if (next_entry + entries > capacity || next_unit + units - 1 > g->last_unit) {
             plan.not_fitting.push_back(static_cast<int>(f));
+            plan.shortfalls.push_back(Shortfall{static_cast<int>(f), units, entries,
+                                                g->last_unit + 1 - next_unit, capacity - next_entry});
             continue;
         }
-        const size_t per_entry = static_cast<size_t>(UNITS_PER_ENTRY) * UNIT_SIZE;
+        const size_t per_entry = ENTRY_BYTES;
         for (int part = 0; part < entries; ++part) {
             PlannedEntry e;
             e.file = static_cast<int>(f);
@@ -87,13 +177,13 @@ int planned_sectors(const WritePlan& plan) {
 }
 
 WriteResult write_disk(SectorDevice& dev, int floppy_typ, const std::vector<WriteFile>& files,
-                       WriteObserver* obs, const Progress& progress) {
+                       WriteObserver* obs, const Progress& progress, bool large) {
     WriteResult res;
     if (!geometry(floppy_typ)) {
         res.status = WriteStatus::NotFormatted;
         return res;
     }
-    const WritePlan plan = plan_write(files, floppy_typ);
+    const WritePlan plan = plan_write(files, floppy_typ, large);
     for (int f : plan.too_big) res.skipped.push_back(files[f].name);
     for (int f : plan.not_fitting) res.not_fitting.push_back(files[f].name);
     if (!plan.fits()) {

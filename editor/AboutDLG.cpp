@@ -48,6 +48,13 @@ AboutDLG::AboutDLG(wxWindow* parent, wxWindowID id, const wxString& title, const
                    const wxSize& size, long style)
     : wxDialog(parent, id, title, position, size, style) {
     CreateGUIControls();
+    // No buttons: Escape closes the box as its close box does.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+        if (e.GetKeyCode() == WXK_ESCAPE)
+            Close();
+        else
+            e.Skip();
+    });
 }
 
 AboutDLG::~AboutDLG() {}

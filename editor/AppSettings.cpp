@@ -11,6 +11,7 @@
 #include "app/startup.h"
 #include "editor/AboutDLG.h"
 #include "editor/progfile.h"
+#include "editor/toolpath.h"
 
 BEGIN_EVENT_TABLE(AppSettings, wxDialog)
 EVT_CLOSE(AppSettings::AppSettingsClose)
@@ -26,6 +27,7 @@ AppSettings::AppSettings(wxWindow* parent, wxWindowID id, const wxString& title,
                          const wxSize& size, long style)
     : wxDialog(parent, id, title, position, size, style) {
     CreateGUIControls();
+    SetEscapeId(ID_BT_CANCEL);  // Escape acts as "Abbrechen"
 }
 
 AppSettings::~AppSettings() {}
@@ -66,11 +68,11 @@ void AppSettings::CreateGUIControls() {
     WxStaticText5 = text(ID_WXSTATICTEXT5, "dies ist ein Normales Progamm oder Unterprogramm.", 15, 119, 255,
                          18, "WxStaticText5");
 
-    bt_cancel = new wxButton(this, ID_BT_CANCEL, wxT("Abbrechen"), wxPoint(192, 462), wxSize(113, 25), 0,
+    bt_cancel = new wxButton(this, ID_BT_CANCEL, wxT("Abbrechen"), wxPoint(192, 484), wxSize(113, 25), 0,
                              wxDefaultValidator, wxT("bt_cancel"));
     bt_cancel->SetFont(font);
 
-    bt_ok = new wxButton(this, ID_BT_OK, wxT("OK"), wxPoint(8, 463), wxSize(113, 25), 0, wxDefaultValidator,
+    bt_ok = new wxButton(this, ID_BT_OK, wxT("OK"), wxPoint(8, 485), wxSize(113, 25), 0, wxDefaultValidator,
                          wxT("bt_ok"));
     bt_ok->SetFont(font);
 
@@ -106,16 +108,22 @@ void AppSettings::CreateGUIControls() {
     WxStaticBox1 = new wxStaticBox(this, ID_WXSTATICBOX1, wxT("Editor"), wxPoint(7, 8), wxSize(298, 75));
     WxStaticBox1->SetFont(font);
 
-    WxStaticBox4 = new wxStaticBox(this, ID_WXSTATICBOX4, wxT("Diskette"), wxPoint(8, 365), wxSize(297, 88));
+    WxStaticBox4 = new wxStaticBox(this, ID_WXSTATICBOX4, wxT("Diskette"), wxPoint(8, 365), wxSize(297, 110));
     WxStaticBox4->SetFont(font);
     cb_verify = new wxCheckBox(this, ID_CB_VERIFY, U("Nach dem Schreiben prüfen"), wxPoint(15, 383),
                                wxSize(151, 19), 0, wxDefaultValidator, wxT("cb_verify"));
     cb_verify->SetFont(font);
-    WxStaticText10 = text(ID_WXSTATICTEXT10, "Ordner für Sicherungen:", 15, 405, 148, 18, "WxStaticText10");
-    txt_safety = new wxTextCtrl(this, ID_TXT_SAFETY, wxEmptyString, wxPoint(15, 423), wxSize(258, 22), 0,
+    cb_large = new wxCheckBox(this, ID_CB_LARGE, U("Große Programme schreiben (über 18432 Bytes)"),
+                              wxPoint(15, 405), wxSize(240, 19), 0, wxDefaultValidator, wxT("cb_large"));
+    cb_large->SetFont(font);
+    cb_large->SetToolTip(U("Schreibt Programme jeder Grösse als Folge von Indexeinträgen ihres Namens "
+                           "(je 16384 Bytes). Die Steuerung muss solche Folgen lesen können: erst an der "
+                           "eigenen Maschine ausprobieren."));
+    WxStaticText10 = text(ID_WXSTATICTEXT10, "Ordner für Sicherungen:", 15, 427, 148, 18, "WxStaticText10");
+    txt_safety = new wxTextCtrl(this, ID_TXT_SAFETY, wxEmptyString, wxPoint(15, 445), wxSize(258, 22), 0,
                                 wxDefaultValidator, wxT("txt_safety"));
     txt_safety->SetFont(font);
-    bt_safety = new wxButton(this, ID_BT_SAFETY, wxT("..."), wxPoint(277, 422), wxSize(23, 25), wxBU_EXACTFIT,
+    bt_safety = new wxButton(this, ID_BT_SAFETY, wxT("..."), wxPoint(277, 444), wxSize(23, 25), wxBU_EXACTFIT,
                              wxDefaultValidator, wxT("bt_safety"));
 
     txt_prog_used = new wxStaticText(this, ID_TXT_PROG_USED, wxEmptyString, wxPoint(75, 135), wxSize(225, 16),
@@ -130,6 +138,7 @@ void AppSettings::CreateGUIControls() {
     grow_to_best(cb_syntax);
     grow_to_best(cb_log);
     grow_to_best(cb_verify);
+    grow_to_best(cb_large);
     for (wxButton* b : {bt_prog, bt_uprog, bt_log, bt_safety}) grow_to_best(b, true);
     for (std::pair<wxTextCtrl*, wxButton*> p :
          {std::make_pair(txt_prog, bt_prog), std::make_pair(txt_uprog, bt_uprog),
@@ -143,8 +152,58 @@ void AppSettings::CreateGUIControls() {
 
     SetTitle(wxT("Einstellungen"));
     SetIcon(zov_floppy_icon());
-    SetSize(wxSize(320, 531));
+    SetSize(wxSize(320, 553));
+    add_machine_controls();
     Center(wxBOTH);
+}
+
+// A group "Maschine" in a column of its own on the right, so that every other control keeps its
+// place.
+void AppSettings::add_machine_controls() {
+    const wxFont font(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxT("Arial"));
+    const int top = 12, left = 315;
+    wxStaticBox* box = new wxStaticBox(this, wxID_ANY, wxT("Maschine"), wxPoint(left, top - 4), wxSize(297, 124));
+    box->SetFont(font);
+    const char* labels[4] = {"Eilgang (mm/min):", "Verfahrweg X:", "Verfahrweg Y:", "Verfahrweg Z:"};
+    wxTextCtrl** fields[4] = {&txt_rapid, &txt_travel[0], &txt_travel[1], &txt_travel[2]};
+    for (int i = 0; i < 4; ++i) {
+        const int y = top + 14 + 24 * i;
+        wxStaticText* t =
+            new wxStaticText(this, wxID_ANY, U(labels[i]), wxPoint(left + 7, y + 3), wxSize(110, 18));
+        t->SetFont(font);
+        *fields[i] = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxPoint(left + 122, y), wxSize(170, 22));
+        (*fields[i])->SetFont(font);
+    }
+    txt_rapid->SetToolTip(U("Für die Bearbeitungszeit der Vorschau (ohne Beschleunigung)"));
+    for (wxTextCtrl* f : txt_travel)
+        f->SetToolTip(U("Verfahrbereich als MIN..MAX in mm, z. B. -250..250; leer: keine Grenze"));
+    SetSize(wxSize(GetSize().x + 307, GetSize().y));
+}
+
+void AppSettings::set_machine_values(const wxString& rapid, const wxString travel[3]) {
+    txt_rapid->ChangeValue(rapid);
+    for (int i = 0; i < 3; ++i) txt_travel[i]->ChangeValue(travel[i]);
+}
+
+bool AppSettings::machine_values_ok() {
+    double rate = 0;
+    if (!zov::parse_rapid_rate(txt_rapid->GetValue().ToStdString(wxConvUTF8), rate)) {
+        wxMessageBox(U("Eilgang: bitte eine Zahl über 0 (mm/min) eingeben."), U("Einstellungen"),
+                     wxOK | wxICON_ERROR, this);
+        txt_rapid->SetFocus();
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        zov::TravelRange r;
+        if (zov::parse_travel(txt_travel[i]->GetValue().ToStdString(wxConvUTF8), r)) continue;
+        wxMessageBox(wxString::Format(U("Verfahrweg %c: bitte MIN..MAX in mm eingeben (z. B. -250..250) oder leer "
+                                        "lassen."),
+                                      "XYZ"[i]),
+                     U("Einstellungen"), wxOK | wxICON_ERROR, this);
+        txt_travel[i]->SetFocus();
+        return false;
+    }
+    return true;
 }
 
 void AppSettings::setSyntax(BOOL on) { cb_syntax->SetValue(on != 0); }
@@ -174,6 +233,7 @@ void AppSettings::AppSettingsClose(wxCloseEvent&) {
 }
 
 void AppSettings::bt_okClick(wxCommandEvent&) {
+    if (!machine_values_ok()) return;
     SetReturnCode(wxID_OK);
     EndDialog(wxID_OK);
 }

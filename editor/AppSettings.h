@@ -41,9 +41,14 @@ class AppSettings : public wxDialog {
     // Writing to disks: read back what was written, and the folder of the safety copies.
     wxStaticBox* WxStaticBox4;
     wxCheckBox* cb_verify;
+    wxCheckBox* cb_large;  // "GrosseProgramme": programs over 18432 bytes as runs of entries
     wxStaticText* WxStaticText10;
     wxTextCtrl* txt_safety;
     wxButton* bt_safety;
+    // The machine, for the preview's machining time and travel check ("Eilgang" in mm/min;
+    // "Verfahrweg X/Y/Z" as "MIN..MAX", empty = no limit).
+    wxTextCtrl* txt_rapid;
+    wxTextCtrl* txt_travel[3];
 
     enum {
         ID_WXSTATICTEXT9 = 1035,
@@ -75,6 +80,7 @@ class AppSettings : public wxDialog {
         ID_WXSTATICTEXT10 = 1040,
         ID_TXT_SAFETY = 1041,
         ID_BT_SAFETY = 1042,
+        ID_CB_LARGE = 1043,
     };
 
     void setSyntax(BOOL on);
@@ -100,8 +106,14 @@ class AppSettings : public wxDialog {
     void log_change(wxCommandEvent& event);
     void safety_change(wxCommandEvent& event);
 
+    // Shows the settings' values; `machine_values` checks the fields: false (and the field
+    // focused, a message naming it) when one holds no valid value.
+    void set_machine_values(const wxString& rapid, const wxString travel[3]);
+    bool machine_values_ok();
+
   private:
     void CreateGUIControls();
+    void add_machine_controls();
     // File chooser for a template; on OK `field` gets the chosen file's path.
     void choose_template(wxTextCtrl* field, const char* wildcard);
     // Folder chooser; on OK `field` gets the chosen folder.

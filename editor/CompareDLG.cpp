@@ -3,17 +3,23 @@
 
 namespace {
 
-// A program line as the list shows it: tabs as spaces, a CR as a visible sign.
-wxString shown(const std::string& line) {
+// A program line as the list shows it: tabs as spaces, a CR as a visible sign, the words in
+// `marks` between ‹ and ›.
+wxString shown(const std::string& line, const std::vector<zov::Span>& marks = {}) {
     wxString out;
-    out.reserve(line.size());
-    for (char ch : line) {
+    out.reserve(line.size() + 2 * marks.size());
+    size_t m = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char ch = line[i];
+        while (m < marks.size() && marks[m].end <= i) ++m;
+        if (m < marks.size() && marks[m].begin == i) out += wxUniChar(0x2039);
         if (ch == '\t')
             out += wxT("    ");
         else if (ch == '\r')
             out += wxUniChar(0x240D);
         else
             out += wxUniChar(static_cast<unsigned char>(ch));
+        if (m < marks.size() && marks[m].begin <= i && marks[m].end == i + 1) out += wxUniChar(0x203A);
     }
     return out;
 }
@@ -32,10 +38,11 @@ wxColour CompareDLG::colour_of(zov::RowKind kind) {
     }
 }
 
-CompareList::CompareList(wxWindow* parent, const zov::TextComparison& c)
+CompareList::CompareList(wxWindow* parent, const zov::TextComparison& c, const zov::CompareOptions& opt)
     : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxSize(820, 460),
                  wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL | wxLC_HRULES),
-      c_(c) {
+      c_(c),
+      opt_(opt) {
     SetFont(wxFont(10, wxSWISS, wxNORMAL, wxNORMAL, false, wxT("Courier New")));
     SetItemCount(static_cast<long>(c.rows.size()));
 }
@@ -47,7 +54,10 @@ wxString CompareList::OnGetItemText(long item, long column) const {
     if (line < 0) return wxEmptyString;
     if (column == 0 || column == 2) return wxString::Format(wxT("%ld"), line + 1);
     const std::vector<std::string>& side = column == 1 ? c_.left : c_.right;
-    return shown(side[static_cast<size_t>(line)]);
+    if (r.kind != zov::RowKind::Changed) return shown(side[static_cast<size_t>(line)]);
+    std::vector<zov::Span> l, rr;
+    zov::changed_words(c_.left[static_cast<size_t>(r.left)], c_.right[static_cast<size_t>(r.right)], opt_, l, rr);
+    return shown(side[static_cast<size_t>(line)], column == 1 ? l : rr);
 }
 
 wxListItemAttr* CompareList::OnGetItemAttr(long item) const {
@@ -63,19 +73,26 @@ CompareDLG::CompareDLG(wxWindow* parent, const std::string& left, const std::str
     : wxDialog(parent, wxID_ANY, U("Vergleich: ") + leftlabel + U(" – ") + rightlabel, wxDefaultPosition,
                wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX) {
     SetFont(wxFont(8, wxSWISS, wxNORMAL, wxNORMAL, false, wxT("Arial")));
-    comparison = zov::compare_texts(left, right);
+    left_ = left;
+    right_ = right;
+    comparison = zov::compare_texts(left_, right_, options_);
     wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
-    wxString summary;
-    if (comparison.equal())
-        summary = U("Die Programme sind gleich.");
-    else
-        summary = wxString::Format(U("%zu Unterschiede: %ld Zeilen geändert (gelb), %ld entfernt (rot), "
-                                     "%ld hinzugefügt (grün)."),
-                                   comparison.blocks.size(), comparison.changed, comparison.removed,
-                                   comparison.added);
-    lbl_summary = new wxStaticText(this, wxID_ANY, summary);
+    lbl_summary = new wxStaticText(this, wxID_ANY, wxEmptyString);
     top->Add(lbl_summary, 0, wxALL, 8);
-    list = new CompareList(this, comparison);
+    wxBoxSizer* opts = new wxBoxSizer(wxHORIZONTAL);
+    cb_nc = new wxCheckBox(this, wxID_ANY, U("NC-Sätze vergleichen (ohne N-Nummern, Leerzeichen und Zahlenschreibweise)"));
+    txt_tolerance = new wxTextCtrl(this, wxID_ANY, wxT("0.001"), wxDefaultPosition, wxSize(70, -1));
+    txt_tolerance->Enable(false);
+    opts->Add(cb_nc, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
+    opts->Add(new wxStaticText(this, wxID_ANY, U("Toleranz:")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    opts->Add(txt_tolerance, 0, wxALIGN_CENTER_VERTICAL);
+    top->Add(opts, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    cb_nc->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { options_changed(); });
+    txt_tolerance->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        if (cb_nc->GetValue()) options_changed();
+    });
+    update_summary();
+    list = new CompareList(this, comparison, options_);
     list->AppendColumn(U("Zeile"), wxLIST_FORMAT_RIGHT, 56);
     list->AppendColumn(leftlabel, wxLIST_FORMAT_LEFT, 350);
     list->AppendColumn(U("Zeile"), wxLIST_FORMAT_RIGHT, 56);
@@ -106,6 +123,43 @@ CompareDLG::CompareDLG(wxWindow* parent, const std::string& left, const std::str
     if (!next_difference()) update_buttons();
     list->SetFocus();
     CentreOnParent();
+}
+
+void CompareDLG::update_summary() {
+    wxString summary;
+    if (comparison.equal())
+        summary = U("Die Programme sind gleich.");
+    else
+        summary = wxString::Format(U("%zu Unterschiede: %ld Zeilen geändert (gelb), %ld entfernt (rot), "
+                                     "%ld hinzugefügt (grün)."),
+                                   comparison.blocks.size(), comparison.changed, comparison.removed,
+                                   comparison.added);
+    lbl_summary->SetLabel(summary);
+}
+
+// The check box or the tolerance changed: a tolerance that is no number >= 0 leaves the last one.
+void CompareDLG::options_changed() {
+    zov::CompareOptions opt = options_;
+    opt.nc = cb_nc->GetValue();
+    txt_tolerance->Enable(opt.nc);
+    double t = 0;
+    wxString v = txt_tolerance->GetValue();
+    v.Replace(wxT(","), wxT("."));
+    if (v.ToCDouble(&t) && t >= 0 && t <= 1000) opt.tolerance = t;
+    set_options(opt);
+}
+
+void CompareDLG::set_options(const zov::CompareOptions& opt) {
+    options_ = opt;
+    if (cb_nc->GetValue() != opt.nc) cb_nc->SetValue(opt.nc);
+    txt_tolerance->Enable(opt.nc);
+    comparison = zov::compare_texts(left_, right_, options_);
+    update_summary();
+    list->SetItemCount(static_cast<long>(comparison.rows.size()));
+    list->Refresh();
+    current_ = -1;
+    if (!next_difference()) update_buttons();
+    Layout();
 }
 
 void CompareDLG::go_to(long row) {

@@ -30,6 +30,8 @@ Filesettings::Filesettings(wxWindow* parent, wxWindowID id, const wxString& titl
     std::memset(data, 0, sizeof data);
     std::memset(name, 0, sizeof name);
     CreateGUIControls();
+    // Escape acts as "Abbrechen".
+    SetEscapeId(ID_WXBUTTON1);
 }
 
 Filesettings::~Filesettings() {}
@@ -79,7 +81,10 @@ void Filesettings::setBin(char* b, int len) {
     txt_komment->ChangeValue(bin ? latin1(zov::read_comment(bin, lenbin)) : wxString());
 }
 
-void Filesettings::setName(const char* n) { txt_name->ChangeValue(latin1(n ? n : "")); }
+void Filesettings::setName(const char* n) {
+    txt_name->ChangeValue(latin1(n ? n : ""));
+    shown_name = n ? n : "";
+}
 
 void Filesettings::setPath(const char* p) { txt_pfad->ChangeValue(path_text(p)); }
 
@@ -95,6 +100,13 @@ void Filesettings::FilesettingsClose(wxCloseEvent&) {
 }
 
 void Filesettings::bt_okClick(wxCommandEvent&) {
+    // A changed name is never dropped without a word: the check says why it is not taken.
+    const std::string typed = bytes(txt_name->GetValue());
+    if (txt_name->IsEditable() && typed != shown_name && name_check && !name_check(typed)) {
+        txt_name->ChangeValue(latin1(shown_name));
+        txt_name->SetFocus();
+        return;
+    }
     // Written whether or not the comment was editable: the field then gets back what was
     // read, padded with spaces.
     if (bin) zov::write_comment(bin, lenbin, bytes(txt_komment->GetValue()));

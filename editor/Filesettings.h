@@ -6,6 +6,9 @@
 
 #include "app/zovtypes.h"
 
+#include <functional>
+#include <string>
+
 class Filesettings : public wxDialog {
   public:
     Filesettings(wxWindow* parent, wxWindowID id = 1,
@@ -27,6 +30,10 @@ class Filesettings : public wxDialog {
     wxStaticText* WxStaticText1;
     // Number of valid bytes behind `bin`: only bytes below it are read or written.
     int lenbin;
+    // Asked on OK when the user changed an editable name (Latin-1 bytes as typed): false keeps the
+    // dialog open with the name as it was, after the check said why. Without it a changed name
+    // is not used.
+    std::function<bool(const std::string& name)> name_check;
 
     enum {
         ID_WXSTATICTEXT1 = 1001,
@@ -52,6 +59,7 @@ class Filesettings : public wxDialog {
     void WxButton1Click(wxCommandEvent& event);
 
   private:
+    std::string shown_name;  // the name as setName gave it
     void CreateGUIControls();
     DECLARE_EVENT_TABLE()
 };

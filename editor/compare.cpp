@@ -3,6 +3,9 @@
 #include <dtl/dtl.hpp>
 
 #include <algorithm>
+#include <charconv>
+#include <functional>
+#include <cmath>
 #include <string_view>
 #include <unordered_map>
 
@@ -86,6 +89,93 @@ std::vector<std::pair<long, long>> anchors(const std::vector<int>& x, const std:
     return out;
 }
 
+bool nc_space(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool nc_alpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool nc_digit(char c) { return c >= '0' && c <= '9'; }
+
+// One word of an NC block: its bytes in the line, its letter (0 for a comment or other text) and
+// its number.
+struct NcWord {
+    Span span;
+    char letter;
+    double value;
+};
+
+// Cuts a line into NC words: an address letter with its number (spaces allowed between letter,
+// sign and digits), a comment "(...)" or ";..." to its end, and any other run of bytes up to the
+// next space or letter. Block numbers (N and digits) are left out when `drop_n`.
+void nc_words(const std::string& line, bool drop_n, std::vector<NcWord>& out) {
+    out.clear();
+    const size_t n = line.size();
+    size_t i = 0;
+    while (i < n) {
+        const char c = line[i];
+        if (nc_space(c)) {
+            ++i;
+            continue;
+        }
+        if (c == '(' || c == ';') {
+            size_t e = c == ';' ? n : line.find(')', i);
+            e = e == std::string::npos ? n : (c == ';' ? n : e + 1);
+            out.push_back({{i, e}, 0, 0});
+            i = e;
+            continue;
+        }
+        if (nc_alpha(c)) {
+            size_t q = i + 1;
+            while (q < n && (line[q] == ' ' || line[q] == '\t')) ++q;
+            std::string num;
+            if (q < n && (line[q] == '+' || line[q] == '-')) {
+                if (line[q] == '-') num.push_back('-');
+                ++q;
+                while (q < n && (line[q] == ' ' || line[q] == '\t')) ++q;
+            }
+            bool digits = false;
+            while (q < n && (nc_digit(line[q]) || line[q] == '.')) {
+                digits = digits || nc_digit(line[q]);
+                num.push_back(line[q++]);
+            }
+            double v = 0;
+            if (digits && std::count(num.begin(), num.end(), '.') <= 1) {
+                std::from_chars(num.data(), num.data() + num.size(), v);
+                if (!(drop_n && (c == 'N' || c == 'n'))) out.push_back({{i, q}, static_cast<char>(c & ~0x20), v});
+                i = q;
+                continue;
+            }
+        }
+        // Other text: up to the next space, letter or comment.
+        size_t e = i + 1;
+        while (e < n && !nc_space(line[e]) && !nc_alpha(line[e]) && line[e] != '(' && line[e] != ';') ++e;
+        out.push_back({{i, e}, 0, 0});
+        i = e;
+    }
+}
+
+bool same_word(const std::string& a, const NcWord& x, const std::string& b, const NcWord& y, double tol) {
+    if (x.letter != y.letter) return false;
+    if (x.letter) return std::fabs(x.value - y.value) <= tol + 1e-12;
+    return a.compare(x.span.begin, x.span.end - x.span.begin, b, y.span.begin, y.span.end - y.span.begin) == 0;
+}
+
+// The key of a line under NC comparison: letters upper case, numbers on the tolerance's grid.
+std::string nc_key(const std::string& line, double tol, std::vector<NcWord>& words) {
+    nc_words(line, true, words);
+    std::string key;
+    for (const NcWord& w : words) {
+        if (!key.empty()) key.push_back(' ');
+        if (!w.letter) {
+            key.append(line, w.span.begin, w.span.end - w.span.begin);
+            continue;
+        }
+        key.push_back(w.letter);
+        const double g = tol > 0 ? std::round(w.value / tol) : w.value;
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, g);
+        key.append(buf, r.ec == std::errc() ? r.ptr : buf);
+    }
+    return key;
+}
+
 std::string hunk_range(long before, long count) {
     // The first line of the range (the line before it when the range is empty), 1-based.
     std::string s = std::to_string(count ? before + 1 : before);
@@ -95,28 +185,73 @@ std::string hunk_range(long before, long count) {
 
 }  // namespace
 
-TextComparison compare_texts(const std::string& a, const std::string& b) {
+TextComparison compare_texts(const std::string& a, const std::string& b, const CompareOptions& opt) {
     TextComparison c;
     split_lines(a, c.left, c.left_open_end);
     split_lines(b, c.right, c.right_open_end);
 
-    Interner ids(c.left.size() + c.right.size());
     std::vector<int> x(c.left.size()), y(c.right.size());
-    for (size_t i = 0; i < c.left.size(); ++i)
-        x[i] = ids.id(c.left[i], c.left_open_end && i + 1 == c.left.size());
-    for (size_t i = 0; i < c.right.size(); ++i)
-        y[i] = ids.id(c.right[i], c.right_open_end && i + 1 == c.right.size());
-    const int next_id = ids.count();
+    int next_id = 0;
+    if (opt.nc) {
+        // Lines are the same when their keys are; a missing last line feed does not count.
+        std::vector<std::string> keys;
+        keys.reserve(c.left.size() + c.right.size());
+        std::vector<NcWord> words;
+        for (const std::string& l : c.left) keys.push_back(nc_key(l, opt.tolerance, words));
+        for (const std::string& l : c.right) keys.push_back(nc_key(l, opt.tolerance, words));
+        Interner ids(keys.size());
+        for (size_t i = 0; i < c.left.size(); ++i) x[i] = ids.id(keys[i], false);
+        for (size_t i = 0; i < c.right.size(); ++i) y[i] = ids.id(keys[c.left.size() + i], false);
+        next_id = ids.count();
+    } else {
+        Interner ids(c.left.size() + c.right.size());
+        for (size_t i = 0; i < c.left.size(); ++i)
+            x[i] = ids.id(c.left[i], c.left_open_end && i + 1 == c.left.size());
+        for (size_t i = 0; i < c.right.size(); ++i)
+            y[i] = ids.id(c.right[i], c.right_open_end && i + 1 == c.right.size());
+        next_id = ids.count();
+    }
 
     std::vector<long> dels, adds;
+    std::vector<NcWord> wa, wb;
+    // Under NC comparison, a pair of lines whose numbers differ by no more than the tolerance (but
+    // fell on both sides of a step of the key's grid) is the same.
+    auto same_nc = [&](long l, long r) {
+        if (!opt.nc) return false;
+        const std::string &sa = c.left[static_cast<size_t>(l)], &sb = c.right[static_cast<size_t>(r)];
+        nc_words(sa, true, wa);
+        nc_words(sb, true, wb);
+        if (wa.size() != wb.size()) return false;
+        for (size_t i = 0; i < wa.size(); ++i)
+            if (!same_word(sa, wa[i], sb, wb[i], opt.tolerance)) return false;
+        return true;
+    };
     auto flush = [&]() {
         if (dels.empty() && adds.empty()) return;
-        c.blocks.push_back(c.rows.size());
+        bool open = false;
+        auto open_block = [&]() {
+            if (!open) c.blocks.push_back(c.rows.size());
+            open = true;
+        };
         const size_t pairs = dels.size() < adds.size() ? dels.size() : adds.size();
-        for (size_t i = 0; i < pairs; ++i) c.rows.push_back({RowKind::Changed, dels[i], adds[i]});
-        for (size_t i = pairs; i < dels.size(); ++i) c.rows.push_back({RowKind::Removed, dels[i], -1});
-        for (size_t i = pairs; i < adds.size(); ++i) c.rows.push_back({RowKind::Added, -1, adds[i]});
-        c.changed += static_cast<long>(pairs);
+        for (size_t i = 0; i < pairs; ++i) {
+            if (same_nc(dels[i], adds[i])) {
+                c.rows.push_back({RowKind::Same, dels[i], adds[i]});
+                open = false;
+                continue;
+            }
+            open_block();
+            c.rows.push_back({RowKind::Changed, dels[i], adds[i]});
+            ++c.changed;
+        }
+        for (size_t i = pairs; i < dels.size(); ++i) {
+            open_block();
+            c.rows.push_back({RowKind::Removed, dels[i], -1});
+        }
+        for (size_t i = pairs; i < adds.size(); ++i) {
+            open_block();
+            c.rows.push_back({RowKind::Added, -1, adds[i]});
+        }
         c.removed += static_cast<long>(dels.size() - pairs);
         c.added += static_cast<long>(adds.size() - pairs);
         dels.clear();
@@ -127,8 +262,11 @@ TextComparison compare_texts(const std::string& a, const std::string& b) {
         flush();
         c.rows.push_back({RowKind::Same, li++, ri++});
     };
-    // Lines of x[li, xe) against y[ri, ye) through dtl's Myers diff.
-    auto diff_gap = [&](long xe, long ye) {
+    // Lines of x[li, xe) against y[ri, ye) through dtl's Myers diff. A gap too large for it (its
+    // cost is lines x differences) is anchored again by the lines unique within it; what stays
+    // too large is removed and added whole.
+    constexpr long kHugeGap = 20000;
+    std::function<void(long, long, int)> diff_gap = [&](long xe, long ye, int depth) {
         if (li == xe) {
             while (ri < ye) adds.push_back(ri++);
             return;
@@ -138,6 +276,26 @@ TextComparison compare_texts(const std::string& a, const std::string& b) {
             return;
         }
         std::vector<int> gx(x.begin() + li, x.begin() + xe), gy(y.begin() + ri, y.begin() + ye);
+        if ((xe - li) + (ye - ri) > kHugeGap) {
+            const long bl = li, br = ri;
+            std::vector<std::pair<long, long>> inner;
+            if (depth < 8) inner = anchors(gx, gy, next_id);
+            gx.clear();
+            gx.shrink_to_fit();
+            gy.clear();
+            gy.shrink_to_fit();
+            if (!inner.empty()) {
+                for (const auto& an : inner) {
+                    diff_gap(bl + an.first, br + an.second, depth + 1);
+                    common();
+                }
+                diff_gap(xe, ye, depth + 1);
+                return;
+            }
+            while (li < xe) dels.push_back(li++);
+            while (ri < ye) adds.push_back(ri++);
+            return;
+        }
         dtl::Diff<int, std::vector<int>> diff(gx, gy);
         // Bounded memory on long gaps (that mode reserves a large table up front, so not for short ones).
         if (gx.size() + gy.size() > 20000) diff.onHuge();
@@ -152,10 +310,10 @@ TextComparison compare_texts(const std::string& a, const std::string& b) {
         }
     };
     for (const auto& a : anchors(x, y, next_id)) {
-        diff_gap(a.first, a.second);
+        diff_gap(a.first, a.second, 0);
         common();
     }
-    diff_gap(static_cast<long>(x.size()), static_cast<long>(y.size()));
+    diff_gap(static_cast<long>(x.size()), static_cast<long>(y.size()), 0);
     flush();
     return c;
 }
@@ -226,6 +384,46 @@ long previous_block(const TextComparison& c, long row) {
     for (size_t i = c.blocks.size(); i-- > 0;)
         if (static_cast<long>(c.blocks[i]) < row) return static_cast<long>(c.blocks[i]);
     return -1;
+}
+
+void changed_words(const std::string& left, const std::string& right, const CompareOptions& opt,
+                   std::vector<Span>& left_out, std::vector<Span>& right_out) {
+    left_out.clear();
+    right_out.clear();
+    std::vector<NcWord> a, b;
+    nc_words(left, opt.nc, a);
+    nc_words(right, opt.nc, b);
+    const double tol = opt.nc ? opt.tolerance : -1;
+    auto same = [&](const NcWord& x, const NcWord& y) {
+        if (opt.nc) return same_word(left, x, right, y, tol);
+        return left.compare(x.span.begin, x.span.end - x.span.begin, right, y.span.begin,
+                            y.span.end - y.span.begin) == 0;
+    };
+    // A line of very many words is marked whole: the table below grows with their product.
+    if (a.size() * b.size() > 250000) {
+        for (const NcWord& w : a) left_out.push_back(w.span);
+        for (const NcWord& w : b) right_out.push_back(w.span);
+        return;
+    }
+    // Longest common run of words (the lines are short), then the words outside it.
+    const size_t n = a.size(), m = b.size();
+    std::vector<unsigned> t((n + 1) * (m + 1), 0);
+    for (size_t i = n; i-- > 0;)
+        for (size_t j = m; j-- > 0;)
+            t[i * (m + 1) + j] = same(a[i], b[j]) ? t[(i + 1) * (m + 1) + j + 1] + 1
+                                                  : std::max(t[(i + 1) * (m + 1) + j], t[i * (m + 1) + j + 1]);
+    size_t i = 0, j = 0;
+    while (i < n && j < m) {
+        if (same(a[i], b[j])) {
+            ++i, ++j;
+        } else if (t[(i + 1) * (m + 1) + j] >= t[i * (m + 1) + j + 1]) {
+            left_out.push_back(a[i++].span);
+        } else {
+            right_out.push_back(b[j++].span);
+        }
+    }
+    for (; i < n; ++i) left_out.push_back(a[i].span);
+    for (; j < m; ++j) right_out.push_back(b[j].span);
 }
 
 }  // namespace zov

@@ -10,6 +10,15 @@
 //   exactly when their bytes are equal.
 // - The side-by-side rows pair the removed and added lines of one place of difference: as
 //   many as possible are shown as changed, the rest as removed (left only) or added (right only).
+// - Comparing NC blocks (option `nc`): a line is read as a block of words; block numbers (N and
+//   digits), spaces and tabs, a CR at the line's end and the way a number is written ("X10.",
+//   "X10.000", "X+10", "x10") do not count, and two numbers are the same when they differ by no
+//   more than `tolerance`. Comments and words that are no address and number are compared as
+//   written. Lines that are the same this way are Same rows even when their bytes differ.
+// - Long gaps between anchors: where the gap is too large for Myers' diff to finish in bounded
+//   time and memory (it costs lines x differences), its unique lines anchor it again, and what
+//   is still too large is shown as removed and added as a whole. So two unrelated large files
+//   compare in time and memory near linear in their size; the result stays a correct diff.
 // - The unified diff has the usual form (---/+++ lines, @@ -a,b +c,d @@ hunks with three lines
 //   of context, "\ No newline at end of file"), so the usual tools read it.
 #include <cstddef>
@@ -35,7 +44,23 @@ struct TextComparison {
     bool equal() const { return blocks.empty(); }
 };
 
-TextComparison compare_texts(const std::string& a, const std::string& b);
+struct CompareOptions {
+    bool nc = false;           // compare NC blocks, not bytes
+    double tolerance = 0.001;  // with `nc`: numbers closer than this are the same
+};
+
+TextComparison compare_texts(const std::string& a, const std::string& b,
+                             const CompareOptions& opt = CompareOptions());
+
+// Byte ranges [begin, end) of one line.
+struct Span {
+    size_t begin, end;
+};
+// The words of two lines that differ: for a Changed row, the words of the left line that are not
+// in the right one and the other way round (words as `nc` reads them, or cut at spaces and address
+// letters without it). Block numbers never count with `nc`.
+void changed_words(const std::string& left, const std::string& right, const CompareOptions& opt,
+                   std::vector<Span>& left_out, std::vector<Span>& right_out);
 
 // The unified diff of a comparison ("" when equal); labels go on the ---/+++ lines.
 std::string unified_diff(const TextComparison& c, const std::string& label_a, const std::string& label_b,

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "app/strutil.h"
+
 namespace zov {
 
 long utf8_length(const char* s, size_t bytes) {
@@ -15,18 +17,22 @@ long utf8_length(const std::string& s) { return utf8_length(s.data(), s.size());
 std::string utf8_to_latin1(const char* s, size_t n, char other) {
     std::string out;
     out.reserve(n);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
     for (size_t i = 0; i < n;) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
+        if (p[i] < 0x80) {
+            out.push_back(static_cast<char>(p[i]));
             ++i;
-        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
-            out.push_back(static_cast<char>(((c & 0x1F) << 6) | (s[i + 1] & 0x3F)));
-            i += 2;
+            continue;
+        }
+        unsigned long cp = 0;
+        const size_t len = utf8_sequence(p + i, n - i, &cp);
+        if (len) {
+            out.push_back(cp <= 0xFF ? static_cast<char>(cp) : other);
+            i += len;
         } else {
             out.push_back(other);
             ++i;
-            while (i < n && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+            while (i < n && (p[i] & 0xC0) == 0x80) ++i;
         }
     }
     return out;

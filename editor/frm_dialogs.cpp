@@ -3,6 +3,7 @@
 #include "editor/AboutDLG.h"
 #include "editor/AppSettings.h"
 #include "editor/highlight.h"
+#include "editor/preview.h"
 
 #include "app/paths.h"
 #include "disk/safety.h"
@@ -18,8 +19,13 @@ void Project2Frm::Mnueinstellungen1072Click(wxCommandEvent&) {
     dlg.setUprogpath(settings->Read(wxT("NewUProgramm"), wxT("new.uprog")));
     dlg.setPath(settings->Read(wxT("Path"), wxEmptyString));
     dlg.cb_verify->SetValue(settings->ReadLong(wxT("Verify"), 1) != 0);
+    dlg.cb_large->SetValue(settings->ReadLong(wxT("GrosseProgramme"), 0) == 1);
     const wxString safety_default = path_text(zov::default_safety_dir());
     dlg.txt_safety->ChangeValue(settings->Read(wxT("Sicherungen"), safety_default));
+    const wxChar* travel_keys[3] = {wxT("VerfahrwegX"), wxT("VerfahrwegY"), wxT("VerfahrwegZ")};
+    wxString travel[3];
+    for (int i = 0; i < 3; ++i) travel[i] = settings->Read(travel_keys[i], wxEmptyString);
+    dlg.set_machine_values(settings->Read(wxT("Eilgang"), wxT("5000")), travel);
     if (dlg.ShowModal() != wxID_OK) return;
 
     const BOOL syntax = dlg.getSyntax();
@@ -30,6 +36,7 @@ void Project2Frm::Mnueinstellungen1072Click(wxCommandEvent&) {
     settings->Write(wxT("NewUProgramm"), dlg.getUprogpath());
     settings->Write(wxT("Path"), dlg.getPath());
     settings->Write(wxT("Verify"), dlg.cb_verify->GetValue() ? 1L : 0L);
+    settings->Write(wxT("GrosseProgramme"), dlg.cb_large->GetValue() ? 1L : 0L);
     // The default folder is not stored, so that it follows the user's data folder; an empty field
     // goes back to it.
     const wxString safety = dlg.txt_safety->GetValue();
@@ -37,7 +44,16 @@ void Project2Frm::Mnueinstellungen1072Click(wxCommandEvent&) {
         settings->DeleteEntry(wxT("Sicherungen"), false);
     else
         settings->Write(wxT("Sicherungen"), safety);
+    settings->Write(wxT("Eilgang"), dlg.txt_rapid->GetValue().Strip(wxString::both));
+    for (int i = 0; i < 3; ++i) {
+        const wxString v = dlg.txt_travel[i]->GetValue().Strip(wxString::both);
+        if (v.empty())
+            settings->DeleteEntry(travel_keys[i], false);
+        else
+            settings->Write(travel_keys[i], v);
+    }
     settings->Flush(true);
+    if (preview) preview->refresh_now();
 }
 
 void Project2Frm::Mnuinfo1074Click(wxCommandEvent&) {

@@ -9,6 +9,7 @@
 
 #include <wx/filedlg.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,9 +17,11 @@
 #include "app/fileio.h"
 #include "app/strutil.h"
 #include "app/paths.h"
+#include "app/desk.h"
 #include "editor/Filesettings.h"
 #include "editor/highlight.h"
 #include "editor/progfile.h"
+#include "project/container.h"
 #include "project/projekt.h"
 
 namespace {
@@ -41,6 +44,12 @@ void Project2Frm::file_open(const char* name) {
         wxMessageBox(U("Datei konnte nicht geöffnet werden!"), U("Fehler"), wxOK | wxICON_ERROR, this);
         return;
     }
+    // A project container, whatever its name, is opened as the project it is: taken for a
+    // program, saving it would replace the container with a program file.
+    if (zov::has_container_magic(bytes.data(), bytes.size())) {
+        openprj(path.c_str());
+        return;
+    }
     const bool saved_before = changed != 0;
     if (!close_file()) return;
     // Closing may have saved the document into this very file: then what is on disk now counts.
@@ -53,41 +62,77 @@ void Project2Frm::file_open(const char* name) {
     }
     doc_stamp = stamp;
 
-    bintemp = new char[bytes.size() + 10];
-    std::memset(bintemp, 0, bytes.size() + 10);
-    if (!bytes.empty()) std::memcpy(bintemp, bytes.data(), bytes.size());
-    lenbintemp = static_cast<int>(bytes.size());
-
+    char t;
     switch (zov::type_from_name(path)) {
         case zov::NameType::Subprogram:
-            typ = 2;
+            t = 2;
             break;
         case zov::NameType::Program:
-            typ = 1;
+            t = 1;
             break;
         default:
-            typ = wxMessageBox(U("Ist dies ein Programm? Drücken Sie nein für ein Unterprogramm."),
-                               U("Dateityp konnte nicht erkannt werden"), wxYES_NO | wxICON_QUESTION,
-                               this) == wxYES
-                      ? 1
-                      : 2;
+            t = wxMessageBox(U("Ist dies ein Programm? Drücken Sie nein für ein Unterprogramm."),
+                             U("Dateityp konnte nicht erkannt werden"), wxYES_NO | wxICON_QUESTION,
+                             this) == wxYES
+                    ? 1
+                    : 2;
             break;
     }
-    // The header is carried over as it was read: the end marker is searched in the text.
-    setfileende(bintemp, &lenbintemp, typ);
-
-    // ChangeValue: loading a document is no change by the user.
-    txt_edit->ChangeValue(frombytes(zov::text_of(bintemp, lenbintemp, typ)));
+    show_program(zov::Program::parse(bytes, t));
     setstatus(U("Datei geöffnet..."));
     setfilename(path.c_str(), NULL);
     filetyp = FileOpen;
     ++g_files_opened;
     _opened_file();
+    recent_remember(path, false);
 }
 
 void Project2Frm::setfileende(char* bin, int* len, char typ) {
     ZXTRACE((void*)bin);
     zov::setfileende(bin, len, typ);
+}
+
+void Project2Frm::show_program(const zov::Program& p) {
+    delete[] bintemp;
+    const size_t n = p.header.size() + p.text.size();
+    bintemp = new char[n + 10];
+    std::memset(bintemp, 0, n + 10);
+    if (!p.header.empty()) std::memcpy(bintemp, p.header.data(), p.header.size());
+    if (!p.text.empty()) std::memcpy(bintemp + p.header.size(), p.text.data(), p.text.size());
+    lenbintemp = static_cast<int>(n);
+    typ = p.typ;
+    // ChangeValue: loading a document is no change by the user.
+    txt_edit->ChangeValue(frombytes(p.text));
+}
+
+zov::Location Project2Frm::location() const {
+    using K = zov::Location::Kind;
+    switch (filetyp) {
+        case FileOpen:
+            return zov::Location::file(filename);
+        case FileFloppy:
+            return zov::Location::entry(K::Floppy, dateiname);
+        case FileHD:
+        case FilePRJ: {
+            // The store name is what follows the slash of "prj:hdprj/NAME"; none: not in a store.
+            const char* slash = std::strchr(filename, '/');
+            return zov::Location::entry(filetyp == FileHD ? K::Hd : K::Project, slash ? slash + 1 : "");
+        }
+        default:
+            return zov::Location();
+    }
+}
+
+zov::Document Project2Frm::document() const {
+    zov::Document d;
+    d.where = location();
+    d.program.typ = typ;
+    if (bintemp && lenbintemp > 0)
+        d.program.header.assign(bintemp, std::min<size_t>(static_cast<size_t>(lenbintemp), zov::text_offset(typ)));
+    d.program.text = tobytes(txt_edit->GetValue());
+    d.stamp = doc_stamp;
+    d.changed = changed != 0;
+    return d;
 }
 
 bool Project2Frm::text_fits_latin1() {
@@ -132,29 +177,22 @@ void Project2Frm::_file_save(const char* name) {
             _file_save_as();
             return;
         }
-        std::string text = tobytes(txt_edit->GetValue());
-        std::vector<unsigned char> out =
-            zov::build_program_file(bintemp, bintemp ? lenbintemp : 0, typ, text);
+        const std::vector<unsigned char> out = document().program.file_bytes();
         std::string why;
         zov::FileStamp written;
         zov::SaveIfResult r = zov::SaveIfResult::Failed;
         if (filetyp == FileOpen && path == filename) {
             // The document's own file: another program's change since it was read or saved is
             // overwritten only when the user says so.
-            zov::FileStamp agreed = doc_stamp;
-            for (int round = 0; round < 10; ++round) {
+            const AskedSave a = save_asking_if_changed(path, doc_stamp, this, [&](const zov::FileStamp& agreed) {
                 r = zov::write_file_if_unchanged(path, out.data(), out.size(), agreed, &written, &why);
-                if (r != zov::SaveIfResult::Changed) break;
-                if (wxMessageBox(
-                        wxString::Format(U("Die Datei \"%s\" wurde seit dem Öffnen oder letzten "
-                                           "Speichern von einem anderen Programm geändert.\nSoll sie "
-                                           "überschrieben werden?"),
-                                         path_text(path)),
-                        U("Datei geändert"), wxYES_NO | wxICON_QUESTION, this) != wxYES) {
-                    setstatus(U("Datei nicht gespeichert..."));
-                    return;
-                }
-                agreed = zov::file_stamp(path);
+                return r == zov::SaveIfResult::Saved     ? Attempt::Saved
+                       : r == zov::SaveIfResult::Changed ? Attempt::Changed
+                                                         : Attempt::Failed;
+            });
+            if (a == AskedSave::Refused) {
+                setstatus(U("Datei nicht gespeichert..."));
+                return;
             }
         } else if (zov::write_file_atomic(path, out.data(), out.size(), &why)) {
             r = zov::SaveIfResult::Saved;
@@ -173,7 +211,9 @@ void Project2Frm::_file_save(const char* name) {
         const bool was_record = filetyp != FileOpen;
         setfilename(path.c_str(), NULL);
         filetyp = FileOpen;
-        SetTitle(wxT("Zov Floppy - ") + path_text(dateiname));
+        recovery_drop();
+        update_title();
+        recent_remember(path, false);
         if (was_record && last_treeview.IsOk()) {
             // The document is a disk file now, no longer the record of the bold tree item.
             filetree->SetItemBold(last_treeview, false);
@@ -182,9 +222,11 @@ void Project2Frm::_file_save(const char* name) {
         return;
     }
 
-    Projekt_files* store = filetyp == FileHD ? hdprj : filetyp == FilePRJ ? prj : NULL;
-    const char* slash = std::strchr(filename, '/');
-    if (!store || !slash || !slash[1]) {
+    const zov::Document doc = document();
+    Projekt_files* store = doc.where.kind == zov::Location::Kind::Hd        ? hdprj
+                           : doc.where.kind == zov::Location::Kind::Project ? prj
+                                                                             : NULL;
+    if (!store || doc.where.name.empty()) {
         // A floppy record or a new document has no store name: it is saved under a file name.
         if (filetyp == FileFloppy || filename[0] == 0)
             _file_save_as();
@@ -193,12 +235,10 @@ void Project2Frm::_file_save(const char* name) {
                          wxOK | wxICON_ERROR);
         return;
     }
-    const std::string storename = slash + 1;
+    const std::string& storename = doc.where.name;
+    const std::vector<unsigned char> rec = doc.program.record_bytes();
     if (store == hdprj) {
         // hd.prj is shared with other programs: the record is replaced in what is on disk now.
-        std::string text = tobytes(txt_edit->GetValue());
-        std::vector<unsigned char> rec =
-            zov::build_store_record(bintemp, bintemp ? lenbintemp : 0, typ, text);
         store->set_note("Speichern", "Editor");
         const BOOL saved = store->overwrite_and_save(
             storename.c_str(), reinterpret_cast<const char*>(rec.data()), static_cast<int>(rec.size()));
@@ -208,9 +248,12 @@ void Project2Frm::_file_save(const char* name) {
                 wxMessageBox(U("Projekt konnte nicht gespeichert werden"), U("Fehler"), wxOK | wxICON_ERROR);
             return;
         }
-        setstatus(wxString::Format(U("Datei gespeichert unter \"%s\""),
-                                   frombytes(filename, std::strlen(filename))));
+        note_disk_size(storename, rec.size(),
+                       wxString::Format(U("Datei gespeichert unter \"%s\""),
+                                        frombytes(filename, std::strlen(filename))));
         changed = 0;
+        recovery_drop();
+        update_title();
         return;
     }
     if (!store->getfile(storename.c_str(), NULL, NULL)) {
@@ -220,8 +263,6 @@ void Project2Frm::_file_save(const char* name) {
             wxMessageBox(U("Projekt konnte nicht gespeichert werden"), U("Fehler"), wxOK | wxICON_ERROR);
         return;
     }
-    std::string text = tobytes(txt_edit->GetValue());
-    std::vector<unsigned char> rec = zov::build_store_record(bintemp, bintemp ? lenbintemp : 0, typ, text);
     store->overwrite(storename.c_str(), reinterpret_cast<const char*>(rec.data()),
                      static_cast<int>(rec.size()));
     if (!store->save_as(NULL)) {
@@ -229,9 +270,11 @@ void Project2Frm::_file_save(const char* name) {
         wxMessageBox(U("Projekt konnte nicht gespeichert werden"), U("Fehler"), wxOK | wxICON_ERROR);
         return;
     }
-    setstatus(
-        wxString::Format(U("Datei gespeichert unter \"%s\""), frombytes(filename, std::strlen(filename))));
+    note_disk_size(storename, rec.size(),
+                   wxString::Format(U("Datei gespeichert unter \"%s\""), frombytes(filename, std::strlen(filename))));
     changed = 0;
+    recovery_drop();
+    update_title();
 }
 
 void Project2Frm::new_file(int typ) {
@@ -243,7 +286,9 @@ void Project2Frm::new_file(int typ) {
                   : 3;
     const wxString path = template_path(typ);
     const unsigned long before = g_files_opened;
+    opening_template = true;
     file_open(path_bytes(path).c_str());
+    opening_template = false;
     if (g_files_opened == before) return;
     // The document has no disk name yet: the first save asks for one.
     filename[0] = 0;
@@ -252,17 +297,18 @@ void Project2Frm::new_file(int typ) {
 
 BOOL Project2Frm::_open_zov_file() {
     ZXTRACE();
-    wxFileDialog dlg(this, U("Datei öffnen"), wxEmptyString, wxEmptyString, U(zov::Zov_FILE_TYPES),
-                     wxFD_OPEN);
+    wxFileDialog dlg(this, U("Datei öffnen"), last_dir(settings, DirKind::Programme), wxEmptyString,
+                     U(zov::Zov_FILE_TYPES), wxFD_OPEN);
     if (dlg.ShowModal() != wxID_OK) return 0;
-    file_open(path_bytes(chosen_path(dlg)).c_str());
+    const wxString chosen = chosen_path(dlg);
+    remember_dir(settings, DirKind::Programme, chosen);
+    file_open(path_bytes(chosen).c_str());
     return 1;
 }
 
 void Project2Frm::_opened_file() {
     ZXTRACE();
     update_enabled();
-    SetTitle(wxT("Zov Floppy - ") + path_text(dateiname));
     setstatus(U("Datei geöffnet..."));
     if (highlighter) highlighter->updateall_in_view();
     changed = 0;
@@ -284,16 +330,16 @@ void Project2Frm::_file_save_as() {
         wildcard = U(zov::Zov_FILE_TYPES);
     }
     // Start in the folder of the document's disk file, if it has one.
-    wxString startdir;
+    wxString startdir = last_dir(settings, DirKind::Programme);
     if (filetyp == FileOpen && std::strchr(filename, '/')) {
-        std::string p = filename;
-        startdir = path_text(p.substr(0, p.rfind('/')));
-        if (startdir.empty()) startdir = wxT("/");
+        startdir = path_text(zov::dir_name(filename));
     }
     wxFileDialog dlg(this, U("Datei speichern"), startdir, path_text(dateiname), wildcard,
                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dlg.ShowModal() != wxID_OK) return;
-    _file_save(path_bytes(chosen_path(dlg)).c_str());
+    const wxString chosen = chosen_path(dlg);
+    remember_dir(settings, DirKind::Programme, chosen);
+    _file_save(path_bytes(chosen).c_str());
 }
 
 BOOL Project2Frm::close_file() {
@@ -327,8 +373,8 @@ BOOL Project2Frm::close_file() {
         filetree->SetItemBold(last_treeview, false);
         last_treeview = wxTreeItemId();
     }
-    SetTitle(wxT("Zov Floppy"));
     filetyp = FileClosed;
+    recovery_drop();
     update_enabled();
     return 1;
 }
@@ -356,6 +402,8 @@ void Project2Frm::text_edit_change(wxCommandEvent& event) {
     if (filetyp != FileClosed) {
         if (changed == 0) setstatus(U("Datei gändert..."));
         changed = 1;
+        ++edit_generation;
+        update_title();
     }
     if (highlighter) highlighter->updateln();
 }
@@ -367,8 +415,13 @@ void Project2Frm::txt_edit_updated(wxCommandEvent& event) {
     // without a document, the highlighter's passes) and loading (ChangeValue) do not.
     if (filetyp == FileClosed || !bintemp) return;
     if (highlighter && highlighter->isHighlighting()) return;
-    if (changed == 0) setstatus(U("Datei gändert..."));
-    changed = 1;
+    ++edit_generation;
+    if (changed == 0) {
+        setstatus(U("Datei gändert..."));
+        changed = 1;
+        ++edit_generation;
+        update_title();
+    }
 }
 
 void Project2Frm::filesettings() {
@@ -378,23 +431,32 @@ void Project2Frm::filesettings() {
                      wxCAPTION | wxSTAY_ON_TOP | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX);
     dlg.setBin(bintemp, lenbintemp);
     dlg.setName(dateiname);
-    std::string path;
-    switch (filetyp) {
-        case FileHD:
-            path = std::string("prj:hdprj/") + dateiname;
-            break;
-        case FilePRJ:
-            path = std::string("prj:prj/") + dateiname;
-            break;
-        case FileFloppy:
-            path = std::string("prj:flpprj/") + dateiname;
-            dlg.setReadonly(0);
-            break;
-        default:
-            path = filename;
-            dlg.setReadonly(1);
-            break;
-    }
+    const zov::Location where = location();
+    if (where.kind == zov::Location::Kind::Floppy) dlg.setReadonly(0);
+    if (where.kind == zov::Location::Kind::File) dlg.setReadonly(1);
+    // A store entry shows under the name the tree shows.
+    const std::string path =
+        where.is_store() ? zov::Location::entry(where.kind, dateiname).shown_path() : where.shown_path();
     dlg.setPath(path.c_str());
-    dlg.ShowModal();
+    // The name of the open document is not changed here; a changed name gets the tree's answer:
+    // why it is not a name, or that the open file cannot be renamed.
+    dlg.name_check = [this](const std::string& typed) {
+        std::vector<char> n(typed.begin(), typed.end());
+        n.push_back('\0');
+        strtoupper(n.data());
+        if (std::strcmp(n.data(), dateiname) == 0) return true;
+        if (controlname(n.data()))
+            wxMessageBox(U("Sie können die geöffnete Datei nicht umbennen!"), U("Zugriff verweigert"),
+                         wxOK | wxICON_INFORMATION, this);
+        return false;
+    };
+    // The comment is part of the document: OK with a changed comment is an unsaved change (OK
+    // without a change only pads the field with spaces, which the comment as shown does not see).
+    const std::string before = zov::read_comment(bintemp, lenbintemp);
+    if (dlg.ShowModal() != wxID_OK || !bintemp) return;
+    if (zov::read_comment(bintemp, lenbintemp) != before) {
+        if (changed == 0) setstatus(U("Datei gändert..."));
+        changed = 1;
+        update_title();
+    }
 }

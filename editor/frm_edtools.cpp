@@ -1,7 +1,6 @@
 // Editor tools of the main window: the cursor position in the status bar, go to line, import of
 // plain program texts, renumbering block numbers and comparing programs. The byte work is the
 // core's (editor/renumber, editor/textimport, editor/compare); this file asks and shows.
-#include <wx/artprov.h>
 #include <wx/choicdlg.h>
 #include <wx/filedlg.h>
 #include <wx/textdlg.h>
@@ -14,6 +13,8 @@
 #include "app/Project2Frm.h"
 #include "app/fileio.h"
 #include "app/startup.h"
+#include "app/desk.h"
+#include "app/paths.h"
 #include "editor/CompareDLG.h"
 #include "editor/Satznummern.h"
 #include "editor/highlight.h"
@@ -32,48 +33,13 @@ const char* const IMPORT_TYPES =
     "(*.nc;*.txt;*.mpf;*.spf;*.cnc;*.ngc;*.tap;*.iso)|*.nc;*.NC;*.txt;*.TXT;*.mpf;*.MPF;*.spf;*.SPF;"
     "*.cnc;*.CNC;*.ngc;*.NGC;*.tap;*.TAP;*.iso;*.ISO|Alle Dateien (*.*)|*.*";
 
-// The program text of a program's bytes, as the editor shows it.
-std::string program_text(const char* data, int len, char typ) {
-    std::vector<char> bin(data, data + len);
-    bin.push_back(0);
-    int n = len;
-    zov::setfileende(bin.data(), &n);
-    return zov::text_of(bin.data(), n, typ);
-}
-
 }  // namespace
 
 void Project2Frm::edtools_setup() {
-    // File menu: "Importieren..." right below "Öffnen".
-    wxMenu* datei = WxMenuBar1->GetMenu(0);
-    size_t pos = 0;
-    datei->FindChildItem(ID_MNU_OEFFNEN_1013, &pos);
-    wxMenuItem* imp = new wxMenuItem(datei, ID_MNU_IMPORTIEREN_1301, U("&Importieren..."),
-                                     U("Macht aus Textdateien ohne Programmkopf (z.B. aus einem CAM-System) "
-                                       "neue Programme"));
-    imp->SetBitmap(wxArtProvider::GetBitmap(wxART_GO_DIR_UP, wxART_MENU));
-    datei->Insert(pos + 1, imp);
-
-    // Edit menu: go to line, renumber, compare.
-    wxMenu* bearbeiten = WxMenuBar1->GetMenu(1);
-    bearbeiten->AppendSeparator();
-    bearbeiten->Append(ID_MNU_GEHEZUZEILE_1302, U("&Gehe zu Zeile...\tCtrl-G"),
-                       U("Springt zu einer Zeile des Programmes"));
-    bearbeiten->Append(ID_MNU_SATZNUMMERN_1303, U("Satz&nummern..."),
-                       U("Nummeriert die Satznummern neu oder entfernt sie"));
-    bearbeiten->Append(ID_MNU_VERGLEICHEN_1304, U("&Vergleichen mit..."),
-                       U("Vergleicht das Programm mit einem anderen Programm oder einer Datei"));
-
     // Status bar: the cursor's line and column, and the number of lines, in fields of their own.
     const int widths[4] = {-1, -1, 150, 110};
     WxStatusBar1->SetFieldsCount(4, widths);
 
-    Bind(wxEVT_MENU, &Project2Frm::Mnuimportieren1301Click, this, ID_MNU_IMPORTIEREN_1301);
-    Bind(wxEVT_MENU, &Project2Frm::Mnugehezuzeile1302Click, this, ID_MNU_GEHEZUZEILE_1302);
-    Bind(wxEVT_MENU, &Project2Frm::Mnusatznummern1303Click, this, ID_MNU_SATZNUMMERN_1303);
-    Bind(wxEVT_MENU, &Project2Frm::Mnuvergleichen1304Click, this, ID_MNU_VERGLEICHEN_1304);
-    Bind(wxEVT_MENU, &Project2Frm::Mnuvergleichen1305Click, this, ID_POPUP_VERGLEICHEN_1305);
-    Bind(wxEVT_MENU, &Project2Frm::Mnuversionen1306Click, this, ID_POPUP_VERSIONEN_1306);
     // The position follows every move of the cursor: keys, clicks, edits, searches.
     Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
         e.Skip();
@@ -218,12 +184,13 @@ void Project2Frm::Mnuimportieren1301Click(wxCommandEvent&) {
     if (import_paths_seam) {
         paths = import_paths_seam(this);
     } else {
-        wxFileDialog dlg(this, U("Importieren"), wxEmptyString, wxEmptyString, U(IMPORT_TYPES),
-                         wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+        wxFileDialog dlg(this, U("Importieren"), last_dir(settings, DirKind::Import), wxEmptyString,
+                         U(IMPORT_TYPES), wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
         if (dlg.ShowModal() != wxID_OK) return;
         wxArrayString chosen;
         dlg.GetPaths(chosen);
         if (chosen.empty() && !dlg.GetPath().empty()) chosen.Add(dlg.GetPath());
+        if (!chosen.empty()) remember_dir(settings, DirKind::Import, chosen[0]);
         for (const wxString& p : chosen) paths.push_back(p);
     }
     if (!paths.empty()) import_files(paths);
@@ -256,8 +223,10 @@ void Project2Frm::import_files(const std::vector<wxString>& paths) {
     // The type is the template's, as for a new program.
     const char t = zov::type_from_name(tobytes(tpath)) == zov::NameType::Subprogram ? 2 : 1;
     int imported = 0;
+    wxString size_notes;  // programs a disk write will not take as things are set
     for (const wxString& path : paths) {
-        const std::string p = tobytes(path);
+        // The file system's bytes of the path (a name with umlauts is UTF-8 there).
+        const std::string p = path_bytes(path);
         std::vector<unsigned char> bytes;
         std::string err;
         zov::ImportedText text;
@@ -296,6 +265,8 @@ void Project2Frm::import_files(const std::vector<wxString>& paths) {
             }
             prj->addfile(n.data(), reinterpret_cast<const char*>(rec.data()), static_cast<int>(rec.size()), t,
                          0);
+            const wxString note = disk_size_note(n.data(), rec.size());
+            if (!note.empty()) size_notes += wxT("  ") + note;
             ++imported;
             continue;
         }
@@ -307,16 +278,16 @@ void Project2Frm::import_files(const std::vector<wxString>& paths) {
         undo_reset();
         const std::string shown = suggested + (typ == 2 ? ".uprog" : ".prog");
         setfilename("", shown.c_str());
-        SetTitle(wxT("Zov Floppy - ") + frombytes(shown));
         if (highlighter) highlighter->updateall_in_view();
         changed = 1;  // not saved anywhere yet: closing asks
+        update_title();
         txt_edit->SetInsertionPoint(0);
         setstatus(wxString::Format(U("Importiert: \"%s\" (%d Zeilen)"), path, text.lines));
         ++imported;
     }
     if (into_project && imported) {
         show_branch(prj, projekt);
-        setstatus(wxString::Format(U("%d Dateien in das Projekt importiert"), imported));
+        setstatus(wxString::Format(U("%d Dateien in das Projekt importiert"), imported) + size_notes);
     }
 }
 
@@ -343,7 +314,7 @@ void Project2Frm::Mnuvergleichen1305Click(wxCommandEvent&) {
     ZXTRACE();
     if (popupmenuid < 1 || popupmenuid > 3) return;
     Projekt_files* store = store_by_code(popupmenuid);
-    const wxTreeItemId item(reinterpret_cast<void*>(static_cast<wxIntPtr>(popupmenuitem)));
+    const wxTreeItemId item = item_of_id(popupmenuitem);
     char name[12];
     int size = 0;
     char t = 0;
@@ -353,7 +324,7 @@ void Project2Frm::Mnuvergleichen1305Click(wxCommandEvent&) {
                                : popupmenuid == 2 ? wxT("HD")
                                                   : wxT("Projekt");
     const wxString label = storename + wxT(": ") + frombytes(name, std::strlen(name));
-    compare_with(program_text(data, size, t), label, label,
+    compare_with(zov::Program::parse(data, size < 0 ? 0 : static_cast<size_t>(size), t).text, label, label,
                  storename + wxT("|") + frombytes(name, std::strlen(name)));
 }
 
@@ -397,14 +368,15 @@ void Project2Frm::compare_with(const std::string& left, const wxString& leftlabe
         char t = 0;
         const char* data = c.store->getfile(c.name.c_str(), &len, &t);
         if (!data) return;
-        right = program_text(data, len, t);
+        right = zov::Program::parse(data, len < 0 ? 0 : static_cast<size_t>(len), t).text;
         rightlabel = c.label;
     } else {
-        wxFileDialog fd(this, U("Vergleichen mit"), wxEmptyString, wxEmptyString,
+        wxFileDialog fd(this, U("Vergleichen mit"), last_dir(settings, DirKind::Programme), wxEmptyString,
                         U(zov::Zov_FILE_TYPES) + wxT("|") + U(IMPORT_TYPES).BeforeFirst('|') + wxT("|") +
                             U(IMPORT_TYPES).AfterFirst('|').BeforeFirst('|'),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
         if (fd.ShowModal() != wxID_OK) return;
+        remember_dir(settings, DirKind::Programme, fd.GetPath());
         const std::string path = tobytes(fd.GetPath());
         std::vector<unsigned char> bytes;
         if (!zov::read_file(path, bytes)) {
@@ -424,8 +396,7 @@ void Project2Frm::compare_with(const std::string& left, const wxString& leftlabe
                                  this) == wxYES
                         ? 1
                         : 2;
-            right =
-                program_text(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), t);
+            right = zov::Program::parse(bytes, t).text;
         }
         rightlabel = fd.GetPath().AfterLast('/');
     }

@@ -5,9 +5,12 @@
 #include <wx/sizer.h>
 
 #include <string>
+#include <vector>
 
 #include "app/latin1.h"
 #include "app/Project2Frm.h"
+#include "disk/disk_progress.h"
+#include "editor/highlight.h"
 #include "editor/regexsearch.h"
 
 namespace {
@@ -54,6 +57,50 @@ bool compiled(zov::RegexSearch& re, const wxString& pattern, int flags) {
     return false;
 }
 
+// A replacement text with a character that has no byte in the controller's character set
+// (Latin-1) is refused before anything changes, as saving refuses such a character.
+bool replacement_fits(wxWindow* parent, const wxString& repl) {
+    for (wxUniChar c : repl) {
+        if (c.GetValue() <= 0xFF) continue;
+        wxMessageBox(wxString::Format(U("Der Ersatztext kann so nicht eingesetzt werden: Das Zeichen \"%s\" "
+                                        "(U+%04lX) hat kein Byte im Zeichensatz der Steuerung "
+                                        "(ISO-8859-1).\nEs wurde nichts ersetzt."),
+                                      wxString(c), static_cast<unsigned long>(c.GetValue())),
+                     U("Fehler"), wxOK | wxICON_ERROR, parent);
+        return false;
+    }
+    return true;
+}
+
+// A replacement that would copy a character beyond Latin-1 from the text (through $1, $& ...)
+// is refused too: the search sees such a character as a zero byte and would put that in its place.
+bool copies_fit(wxWindow* parent, const std::string& with) {
+    if (with.find('\0') == std::string::npos) return true;
+    wxMessageBox(U("Die Ersetzung würde ein Zeichen übernehmen, das es im Zeichensatz der Steuerung "
+                   "(ISO-8859-1) nicht gibt.\nEs wurde nichts ersetzt."),
+                 U("Fehler"), wxOK | wxICON_ERROR, parent);
+    return false;
+}
+
+// A search of the regular expression behind the one progress window: it appears when the search
+// lasts longer than a quarter of a second, and "Abbrechen" (or Escape) stops the search.
+class SearchRun {
+  public:
+    SearchRun(Project2Frm* frm, zov::RegexSearch& re) : re_(re), progress_(frm, U("Suche"), U("Suche läuft...")) {
+        re_.progress = [this](long done, long total) {
+            // Steps of 1 KB, so that any text fits the dialog's range.
+            return progress_.report(static_cast<int>(done / 1024), static_cast<int>(total / 1024) + 1);
+        };
+    }
+    ~SearchRun() { re_.progress = nullptr; }
+    SearchRun(const SearchRun&) = delete;
+    SearchRun& operator=(const SearchRun&) = delete;
+
+  private:
+    zov::RegexSearch& re_;
+    DiskProgress progress_;
+};
+
 }  // namespace
 
 wxFindReplaceDialog* Project2Frm::make_find_dialog(wxWindow* parent, wxFindReplaceData* data,
@@ -65,10 +112,20 @@ void Project2Frm::regex_find(const wxString& pattern, int flags, bool first) {
     ZXTRACE(first ? 1 : 0, flags);
     zov::RegexSearch re;
     if (!compiled(re, pattern, flags)) return;
-    if (first) s_searchstart = -1;
     const std::string text = bytes_of(txt_edit->GetValue());
+    const long start = first ? -1 : s_searchstart;
     long at = 0, len = 0;
-    if (!re.find(text, s_searchstart, (flags & wxFR_DOWN) != 0, at, len)) {
+    bool found;
+    {
+        SearchRun run(this, re);
+        found = re.find(text, start, (flags & wxFR_DOWN) != 0, at, len);
+    }
+    if (re.cancelled()) {
+        setstatus(U("Suche abgebrochen."));
+        return;
+    }
+    if (first) s_searchstart = -1;
+    if (!found) {
         wxMessageBox(first ? U("Nichts gefunden.") : U("Nichts weiter gefunden."), wxT("Suche"),
                      wxOK | wxCENTRE, NULL);
         return;
@@ -78,17 +135,36 @@ void Project2Frm::regex_find(const wxString& pattern, int flags, bool first) {
 
 void Project2Frm::regex_replace(const wxString& pattern, const wxString& repl, int flags, bool all) {
     ZXTRACE(all ? 1 : 0, flags);
+    if (!replacement_fits(this, repl)) return;
     zov::RegexSearch re;
     if (!compiled(re, pattern, flags)) return;
     const bool down = (flags & wxFR_DOWN) != 0;
     long from = 0, to = 0;
     txt_edit->GetSelection(&from, &to);
-    std::string text = bytes_of(txt_edit->GetValue());
+    const std::string text = bytes_of(txt_edit->GetValue());
+    const std::string r = bytes_of(repl);
     std::string replaced;
-    // Only a selection that is a match is replaced, as in plain replace.
-    const bool is_match = from != to && re.match_at(text, from, to - from, bytes_of(repl), &replaced);
+    std::vector<zov::RegexSearch::Edit> edits;
+    bool is_match = false;
+    {
+        SearchRun run(this, re);
+        // Only a selection that is a match is replaced, as in plain replace.
+        is_match = from != to && re.match_at(text, from, to - from, r, &replaced);
+        // Every match from the selected one on (downwards) or up to it (upwards).
+        if (all && is_match) {
+            if (down)
+                re.replace_all(text, r, from, (long)text.size(), edits);
+            else
+                re.replace_all(text, r, 0, to, edits);
+        }
+    }
+    if (re.cancelled()) {
+        setstatus(U("Ersetzen abgebrochen, nichts ersetzt."));
+        return;
+    }
     if (!all) {
         if (is_match) {
+            if (!copies_fit(this, replaced)) return;
             txt_edit->Replace(from, to, wxString(replaced.data(), wxConvISO8859_1, replaced.size()));
             s_searchstart = down ? (int)(from + (long)replaced.size() - 1) : (int)from;
         }
@@ -96,15 +172,19 @@ void Project2Frm::regex_replace(const wxString& pattern, const wxString& repl, i
         return;
     }
     if (!is_match) return;  // replace all starts from a selected match
-    // Every match from the selected one on (downwards) or up to it (upwards), in one change and
-    // one step of undo.
-    long end = -1;
-    const long n = down ? re.replace_all(text, bytes_of(repl), from, (long)text.size(), &end)
-                        : re.replace_all(text, bytes_of(repl), 0, to, &end);
-    if (n > 0) {
+    for (const auto& e : edits)
+        if (!copies_fit(this, e.with)) return;
+    // The replacements are made one after another where they belong, as the plain "Alle
+    // ersetzen" makes them: one step of undo, and the lines they changed are styled again.
+    if (!edits.empty()) {
         undo_begin();
-        txt_edit->SetValue(wxString(text.data(), wxConvISO8859_1, text.size()));
-        undo_end();
+        long delta = 0, end = 0;
+        for (const auto& e : edits) {
+            const wxString with(e.with.data(), wxConvISO8859_1, e.with.size());
+            edittext->replace(e.at + delta, e.len, std::string(with.utf8_str()));
+            end = e.at + delta + (long)e.with.size();
+            delta += (long)e.with.size() - e.len;
+        }
         if (filetyp != FileClosed && bintemp && !changed) {
             setstatus(U("Datei gändert..."));
             changed = 1;
@@ -112,7 +192,10 @@ void Project2Frm::regex_replace(const wxString& pattern, const wxString& repl, i
         txt_edit->SetInsertionPoint(end);
         scroll_into_view(end, end);
         s_searchstart = down ? (int)end - 1 : (int)from;
-        setstatus(wxString::Format(U("%ld Stellen ersetzt"), n));
+        if (highlighter) highlighter->updateln();
+        undo_end();
+        txt_edit->SetFocus();
+        setstatus(wxString::Format(U("%ld Stellen ersetzt"), (long)edits.size()));
     }
     wxMessageBox(U("Nichts weiter gefunden."), wxT("Suche"), wxOK | wxCENTRE, NULL);
 }

@@ -1,6 +1,7 @@
 // Search, replace and the clipboard on the editor.
 #include <string>
 #include "app/latin1.h"
+#include "app/strutil.h"
 
 #include "app/Project2Frm.h"
 #include "editor/highlight.h"
@@ -14,8 +15,8 @@ bool same_text(const std::string& a, const std::string& b, bool case_sensitiv) {
     for (size_t i = 0; i < a.size(); ++i) {
         unsigned char x = a[i], y = b[i];
         if (!case_sensitiv) {
-            if (x >= 'a' && x <= 'z') x -= 'a' - 'A';
-            if (y >= 'a' && y <= 'z') y -= 'a' - 'A';
+            x = static_cast<unsigned char>(zov::upper_ascii(static_cast<char>(x)));
+            y = static_cast<unsigned char>(zov::upper_ascii(static_cast<char>(y)));
         }
         if (x != y) return false;
     }

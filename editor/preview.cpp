@@ -12,6 +12,7 @@
 #endif
 
 #include "app/Project2Frm.h"
+#include "app/latin1.h"
 
 using namespace zov;
 
@@ -25,12 +26,11 @@ const wxColour kStart(0, 150, 0);
 const wxColour kAxis(200, 200, 200);
 const wxColour kText(90, 90, 90);
 constexpr double kMargin = 24;  // pixels around the fitted path
+constexpr double kScaleRoom = 30;  // pixels at the bottom left to the scale bar when fitting
 constexpr double kHitTolerance = 5;
 constexpr size_t kStrokePoints = 200;
 // Points closer than this (pixels) to the last one drawn are left out: invisible at this size.
 constexpr double kMinStep = 1.5;
-
-wxString U(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
 
 }  // namespace
 
@@ -54,7 +54,9 @@ void draw_axes(wxGraphicsContext& gc, const ViewTransform& tf, View view, int w,
     gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(kAxis, 1)));
     if (o.y >= 0 && o.y <= h) {
         gc.StrokeLine(0, o.y, w, o.y);
-        gc.DrawText(view_axis(view, 0), w - 14, o.y - 14);
+        // Near the bottom the scale bar and its label (at most 150 pixels wide) stand at the
+        // right end: the axis' name goes left of them.
+        gc.DrawText(view_axis(view, 0), o.y > h - 48 ? w - 12 - 150 - 24 : w - 14, o.y - 14);
     }
     if (o.x >= 0 && o.x <= w) {
         gc.StrokeLine(o.x, 0, o.x, h);
@@ -181,6 +183,9 @@ void ToolpathCanvas::reproject() {
         path_->segments_of_line(p.line, first, last);
         for (size_t i = first; i < last; ++i) problem_segments_.push_back(i);
     }
+    // Moves outside the travel limits are red as well.
+    for (size_t i = 0; i < path_->segments.size(); ++i)
+        if (path_->segments[i].outside) problem_segments_.push_back(i);
 }
 
 void ToolpathCanvas::set_view(View v) {
@@ -198,7 +203,7 @@ void ToolpathCanvas::fit() {
         fitted_ = false;
         return;
     }
-    tf_.fit(proj_.limits, s.x, s.y, kMargin);
+    tf_.fit(proj_.limits, s.x, std::max(1.0, s.y - kScaleRoom), kMargin);
     fitted_ = true;
     moved_ = false;
     Refresh();
@@ -206,7 +211,7 @@ void ToolpathCanvas::fit() {
 
 void ToolpathCanvas::fit_if_new(int w, int h) {
     if (fitted_) return;
-    tf_.fit(proj_.limits, w, h, kMargin);
+    tf_.fit(proj_.limits, w, std::max(1.0, h - kScaleRoom), kMargin);
     fitted_ = true;
 }
 
@@ -543,15 +548,27 @@ ToolpathPreview::ToolpathPreview(Project2Frm* owner)
                              wxST_ELLIPSIZE_END);
     canvas = new ToolpathCanvas(panel);
     canvas->on_segment_click = [this](long seg) { select_line(seg); };
+    tools = new wxListCtrl(panel, wxID_ANY, wxDefaultPosition, wxSize(200, -1),
+                           wxLC_REPORT | wxLC_SINGLE_SEL);
+    tools->AppendColumn(wxT("Werkzeug"), wxLIST_FORMAT_LEFT, 64);
+    tools->AppendColumn(wxT("Zeile"), wxLIST_FORMAT_RIGHT, 48);
+    tools->AppendColumn(wxT("Zeit"), wxLIST_FORMAT_RIGHT, 64);
+    tools->AppendColumn(wxString::FromUTF8("Vorschubweg"), wxLIST_FORMAT_RIGHT, 90);
+    tools->AppendColumn(wxT("Kommentar"), wxLIST_FORMAT_LEFT, 160);
+    tools->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) { select_tool(e.GetIndex()); });
+    tools->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& e) { select_tool(e.GetIndex()); });
+    wxBoxSizer* body = new wxBoxSizer(wxHORIZONTAL);
+    body->Add(canvas, 1, wxEXPAND);
+    body->Add(tools, 0, wxEXPAND | wxLEFT, 4);
     wxBoxSizer* col = new wxBoxSizer(wxVERTICAL);
     col->Add(top, 0, wxEXPAND);
     col->Add(notes, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
-    col->Add(canvas, 1, wxEXPAND);
+    col->Add(body, 1, wxEXPAND);
     panel->SetSizer(col);
 
-    status = CreateStatusBar(2);
-    const int widths[2] = {-3, -2};
-    status->SetStatusWidths(2, widths);
+    status = CreateStatusBar(3);
+    const int widths[3] = {-3, -2, -1};
+    status->SetStatusWidths(3, widths);
 
     Bind(wxEVT_TIMER, [this](wxTimerEvent& e) {
         if (&e.GetTimer() == &edit_timer_)
@@ -656,7 +673,8 @@ void ToolpathPreview::cursor_moved() {
 void ToolpathPreview::refresh_now() {
     edit_timer_.Stop();
     if (!editor_ || !owner_) return;
-    auto tp = std::make_shared<Toolpath>(make_toolpath(Project2Frm::tobytes(editor_->GetValue())));
+    auto tp =
+        std::make_shared<Toolpath>(make_toolpath(Project2Frm::tobytes(editor_->GetValue()), machine_options()));
     ++rebuilds;
     // Another document is shown whole; the same one keeps the user's zoom and position.
     wxString doc = wxString::Format(wxT("%d:"), static_cast<int>(owner_->filetyp)) +
@@ -676,16 +694,74 @@ void ToolpathPreview::refresh_now() {
     show_cursor_line();
 }
 
+// The machine's settings: rapid rate and travel limits (an unreadable value counts as not set).
+ToolpathOptions ToolpathPreview::machine_options() const {
+    ToolpathOptions opt;
+    wxConfigBase* cfg = owner_ ? owner_->settings : nullptr;
+    if (!cfg) return opt;
+    double rate = 0;
+    if (parse_rapid_rate(cfg->Read(wxT("Eilgang"), wxEmptyString).ToStdString(wxConvUTF8), rate))
+        opt.rapid_rate = rate;
+    const wxChar* keys[3] = {wxT("VerfahrwegX"), wxT("VerfahrwegY"), wxT("VerfahrwegZ")};
+    for (int i = 0; i < 3; ++i)
+        parse_travel(cfg->Read(keys[i], wxEmptyString).ToStdString(wxConvUTF8), opt.travel[i]);
+    return opt;
+}
+
+void ToolpathPreview::update_tools() {
+    const std::vector<ToolUse>& list = path_->summary.tools;
+    tools->Freeze();
+    tools->DeleteAllItems();
+    for (size_t i = 0; i < list.size(); ++i) {
+        const ToolUse& t = list[i];
+        const long row = tools->InsertItem(static_cast<long>(i), U(t.tool));
+        tools->SetItem(row, 1, wxString::Format(wxT("%d"), t.line + 1));
+        tools->SetItem(row, 2, U(duration_text(t.feed_time)));
+        tools->SetItem(row, 3, U(length_label(std::round(t.feed_length * 10) / 10)));
+        tools->SetItem(row, 4, U(t.comment));
+    }
+    tools->Thaw();
+    tools->Show(!list.empty());
+    tools->GetParent()->Layout();
+}
+
+void ToolpathPreview::select_tool(long row) {
+    if (!path_ || row < 0 || static_cast<size_t>(row) >= path_->summary.tools.size()) return;
+    select_editor_line(path_->summary.tools[static_cast<size_t>(row)].line);
+}
+
+void ToolpathPreview::select_editor_line(int line) {
+    if (!editor_) return;
+    const long from = editor_->XYToPosition(0, line);
+    if (from < 0) return;
+    const long len = editor_->GetLineLength(line);
+    editor_->SetSelection(from, from + std::max(0L, len));
+    editor_->ShowPosition(from);
+}
+
 void ToolpathPreview::update_texts() {
     const Toolpath& tp = *path_;
     const wxString limits = U(limits_text(tp));
-    // The limits get the room they need; the lengths take the rest.
-    const int widths[2] = {status->GetTextExtent(limits).x + 24, -1};
-    status->SetStatusWidths(2, widths);
+    // The limits get the room they need; the lengths and the time take the rest.
+    const int widths[3] = {status->GetTextExtent(limits).x + 24, -3, -2};
+    status->SetStatusWidths(3, widths);
     status->SetStatusText(limits, 0);
     status->SetStatusText(tp.has_start() ? U(lengths_text(tp)) : wxString(), 1);
+    status->SetStatusText(tp.has_start() ? U("Bearbeitungszeit " + duration_text(tp.summary.time())) : wxString(),
+                          2);
+    update_tools();
     wxString text = U(ignored_text(tp));
     wxString tip;
+    // Moves outside the travel limits, and a drawing cut short, come before the words not read.
+    if (!tp.summary.outside.empty()) {
+        const wxString o = wxString::Format(wxString::FromUTF8("%zu Bewegungen außerhalb des Verfahrwegs: "),
+                                            tp.summary.outside.size()) +
+                           U(problem_text(tp.summary.outside[0]));
+        text = text.empty() ? o : o + wxT("; ") + text;
+        for (size_t i = 0; i < tp.summary.outside.size() && i < 20; ++i)
+            tip += U(problem_text(tp.summary.outside[i])) + wxT("\n");
+    }
+    if (tp.truncated_line >= 0) text = U(truncated_text(tp)) + (text.empty() ? wxString() : wxT("; ") + text);
     if (!tp.problems.empty()) {
         wxString p = wxString::Format(tp.problems.size() == 1 ? wxT("%zu Problem: ") : wxT("%zu Probleme: "),
                                       tp.problems.size()) +
@@ -696,8 +772,9 @@ void ToolpathPreview::update_texts() {
         if (tp.problems.size() > 20)
             tip += wxString::Format(wxT("... und %zu weitere"), tp.problems.size() - 20);
     }
-    notes->SetForegroundColour(tp.problems.empty() ? wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT)
-                                                   : kProblem);
+    notes->SetForegroundColour(tp.problems.empty() && tp.summary.outside.empty() && tp.truncated_line < 0
+                                   ? wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT)
+                                   : kProblem);
     notes->SetLabel(text);
     notes->SetToolTip(tip.Trim());
     notes->Show(!text.empty());
@@ -722,11 +799,8 @@ void ToolpathPreview::show_cursor_line() {
 void ToolpathPreview::select_line(long segment) {
     if (!editor_ || !path_ || segment < 0 || static_cast<size_t>(segment) >= path_->segments.size()) return;
     const int line = path_->segments[segment].line;
-    const long from = editor_->XYToPosition(0, line);
-    if (from < 0) return;
-    const long len = editor_->GetLineLength(line);
-    editor_->SetSelection(from, from + std::max(0L, len));
-    editor_->ShowPosition(from);
+    if (editor_->XYToPosition(0, line) < 0) return;
+    select_editor_line(line);
     cursor_line_ = line;
     canvas->set_highlight(segment, -1);
 }

@@ -10,7 +10,13 @@
 // - A click on a segment selects its line in the editor; the editor's cursor line highlights
 //   its segment (or marks where the tool stands after that line). Blocks the machine would
 //   refuse are drawn in red and named above the drawing.
-// - The status line shows the limits and the lengths of feed and rapid moves.
+// - The status line shows the limits, the lengths of feed and rapid moves and the machining time
+//   (rapid rate "Eilgang" from the settings); moves outside the travel limits of the settings
+//   ("VerfahrwegX/Y/Z") are drawn red and named above the drawing.
+// - Beside the drawing, the tool list: each tool with its line, comment, feed length and time; a
+//   click on a tool selects its line in the editor.
+// - The fitted drawing leaves the bottom strip to the scale bar, so that neither the path nor
+//   the X axis runs under its label.
 // - Drawing: the path is projected once per view; drawing it transforms, culls what is off the
 //   window and thins out points closer than a pixel and a half. Antialiased through
 //   wxGraphicsContext.
@@ -24,6 +30,7 @@
 #include <wx/wx.h>
 #include <wx/dcmemory.h>
 #include <wx/graphics.h>
+#include <wx/listctrl.h>
 #include <wx/timer.h>
 
 #include <chrono>
@@ -160,6 +167,9 @@ class ToolpathPreview : public wxFrame {
     wxButton* fit_button = nullptr;
     wxStaticText* notes = nullptr;  // words not evaluated, problems
     wxStatusBar* status = nullptr;
+    wxListCtrl* tools = nullptr;  // the tool list beside the drawing
+    // Selects in the editor the line of the tool in row `row` of the tool list.
+    void select_tool(long row);
     const zov::Toolpath& path() const { return *path_; }
     int rebuilds = 0;  // how often the text was read and interpreted
 
@@ -188,4 +198,7 @@ class ToolpathPreview : public wxFrame {
     void select_line(long segment);
     void place_beside_owner();
     void update_texts();
+    void update_tools();
+    void select_editor_line(int line);
+    zov::ToolpathOptions machine_options() const;
 };

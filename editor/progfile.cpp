@@ -1,5 +1,6 @@
 #include "editor/progfile.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zov {
@@ -87,6 +88,39 @@ std::vector<unsigned char> build_program_file(const char* bin, int lenbin, char 
 std::vector<unsigned char> build_store_record(const char* bin, int lenbin, char typ,
                                               const std::string& text) {
     return build(bin, lenbin, typ, text, true);
+}
+
+Program Program::parse(const void* data, size_t len, char typ) {
+    Program p;
+    p.typ = typ;
+    const char* bytes = static_cast<const char*>(data);
+    // The end marker is resolved on a copy with a zero byte behind it, as setfileende expects.
+    std::vector<char> bin(bytes, bytes + len);
+    bin.push_back(0);
+    int n = static_cast<int>(len);
+    setfileende(bin.data(), &n, typ);
+    const size_t off = static_cast<size_t>(text_offset(typ));
+    p.header.assign(bin.data(), std::min(off, len));
+    p.text = text_of(bin.data(), n, typ);
+    p.cut = static_cast<size_t>(n) > off && p.text.size() < static_cast<size_t>(n) - off;
+    if (static_cast<size_t>(n) < len) {
+        // setfileende found a marker: its second byte stands at n (after a line feed) or n + 1.
+        const size_t at = bin[static_cast<size_t>(n)] == 0 && bytes[n] == ':' ? static_cast<size_t>(n) + 1
+                                                                               : static_cast<size_t>(n);
+        if (at < len) {
+            p.end = static_cast<unsigned char>(bytes[at]);
+            p.fill.assign(bytes + at + 1, len - at - 1);
+        }
+    }
+    return p;
+}
+
+std::vector<unsigned char> Program::file_bytes() const {
+    return build(header.data(), static_cast<int>(header.size()), typ, text, false);
+}
+
+std::vector<unsigned char> Program::record_bytes() const {
+    return build(header.data(), static_cast<int>(header.size()), typ, text, true);
 }
 
 std::string read_comment(const char* bin, int lenbin) {

@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "app/strutil.h"
+
 namespace zov {
 
 namespace {
@@ -18,7 +20,7 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_word_char(char c) {
     return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c; }
+char upper(char c) { return upper_ascii(c); }
 
 // Value of a digit run, or -1 when it has more digits than a long long safely holds.
 long long value_of(const std::string& t, size_t from, size_t to) {

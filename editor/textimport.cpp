@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "app/fileio.h"
+#include "app/strutil.h"
 #include "editor/progfile.h"
 
 namespace zov {
@@ -20,32 +21,8 @@ bool is_marker(unsigned char colon, unsigned char next) {
     return colon == ':' && (next == 0x1A || next == 0x03 || next == 0x01);
 }
 
-// Length of the valid UTF-8 sequence at p (1..4) and its code point, or 0 when invalid
-// (overlong forms, surrogates and values above U+10FFFF are invalid).
-size_t utf8_at(const unsigned char* p, size_t left, unsigned long& cp) {
-    const unsigned char c = p[0];
-    size_t n;
-    unsigned long min;
-    if (c < 0x80) {
-        cp = c;
-        return 1;
-    } else if ((c & 0xE0) == 0xC0) {
-        n = 2, cp = c & 0x1F, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-        n = 3, cp = c & 0x0F, min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-        n = 4, cp = c & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (left < n) return 0;
-    for (size_t i = 1; i < n; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return n;
-}
+// Length of the valid UTF-8 sequence at p (1..4) and its code point, or 0 when invalid.
+size_t utf8_at(const unsigned char* p, size_t left, unsigned long& cp) { return utf8_sequence(p, left, &cp); }
 
 bool valid_utf8(const unsigned char* p, size_t len, bool& non_ascii) {
     non_ascii = false;
@@ -199,7 +176,7 @@ std::string suggest_store_name(const std::string& path) {
             for (const char* s = spelt; *s && name.size() < 11; ++s) name += *s;
             continue;
         }
-        char c = (cp >= 'a' && cp <= 'z') ? static_cast<char>(cp - ('a' - 'A')) : static_cast<char>(cp);
+        char c = upper_ascii(static_cast<char>(cp));
         const bool ok = cp < 0x80 && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
         name += ok ? c : '_';
     }

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/strutil.h"
+
 namespace zov {
 
 namespace {
 
 inline unsigned char fold(unsigned char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
+    return static_cast<unsigned char>(upper_ascii(static_cast<char>(c)));
 }
 
 // Does s[0..m) equal text at p under the case rule (first byte already known equal)?

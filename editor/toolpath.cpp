@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
+#include "app/strutil.h"
 #include "editor/syntax.h"
 
 namespace zov {
@@ -22,7 +24,7 @@ double at(const Vec3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool is_alpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) { return upper_ascii(c); }
 
 // Program text is Latin-1; the texts of this module are UTF-8.
 std::string utf8(const char* s, size_t n) {
@@ -43,8 +45,10 @@ std::string utf8(const char* s, size_t n) {
 // Fixed-point number, independent of the C locale; "-0.000" becomes "0.000".
 std::string fixed(double v, int decimals) {
     if (std::fabs(v) < 0.5 * std::pow(10.0, -decimals)) v = 0;
-    char buf[64];
+    if (!std::isfinite(v)) return v != v ? "?" : v < 0 ? "-\xE2\x88\x9E" : "\xE2\x88\x9E";
+    char buf[400];
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc()) return "?";
     return std::string(buf, r.ptr);
 }
 
@@ -65,13 +69,26 @@ bool known_g(int g) {
         case 1:
         case 2:
         case 3:
+        case 4:
+        case 10:
         case 17:
         case 18:
         case 19:
+        case 20:
+        case 21:
+        case 28:
+        case 54:
+        case 55:
+        case 56:
+        case 57:
+        case 58:
+        case 59:
         case 70:
         case 71:
+        case 80:
         case 90:
         case 91:
+        case 92:
             return true;
         default:
             return false;
@@ -83,42 +100,94 @@ struct Word {
     size_t len;
     double value;
     bool set = false;
+    bool point = false;  // written with a decimal point
 };
 
 // The evaluated words of one block.
 struct Block {
-    int motion = -1, plane = -1, distance = -1, units = -1;
+    int motion = -1, plane = -1, distance = -1, units = -1, nonmodal = -1, wcs = -1;
     Word axis[3];    // X Y Z
     Word offset[3];  // I J K
     Word radius;     // R
     Word feed;       // F
+    Word l, p, u;    // L, P, U: only with G10 / G4
+    Word tool;       // T
+    bool m6 = false;
+    std::string refused;  // a number beyond what a controller holds, as written
 };
+
+// A program that changes tools with M6 (M06, m6): the T word then only preselects.
+bool has_m6(const char* s, size_t n) {
+    for (size_t i = 0; i + 1 < n; ++i) {
+        if (s[i] != 'M' && s[i] != 'm') continue;
+        if (i > 0 && is_alpha(s[i - 1])) continue;
+        size_t p = i + 1;
+        while (p < n && s[p] == '0') ++p;
+        if (p < n && s[p] == '6' && (p + 1 >= n || !is_digit(s[p + 1]))) return true;
+    }
+    return false;
+}
+
+// The text of a comment, trimmed: "( FRAESER D10 )" -> "FRAESER D10".
+std::string trim_comment(const char* s, size_t n) {
+    size_t b = 0, e = n;
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+    return std::string(s + b, e - b);
+}
 
 class Interpreter {
   public:
-    Interpreter(Toolpath& tp, const ToolpathOptions& opt) : tp_(tp), opt_(opt) {}
+    Interpreter(Toolpath& tp, const ToolpathOptions& opt, bool m6) : tp_(tp), opt_(opt), m6_program_(m6) {}
 
-    void line(const char* s, size_t n, int lineno) {
+    // False once the drawing's budget is spent: the caller stops.
+    bool line(const char* s, size_t n, int lineno) {
         Block b;
+        comment_.clear();
         scan(s, n, lineno, b);
         execute(b, lineno);
+        prev_comment_ = comment_;
+        if (tp_.points.size() >= opt_.max_points && tp_.truncated_line < 0) tp_.truncated_line = lineno;
+        return tp_.truncated_line < 0;
+    }
+
+    void finish() {
+        ToolpathSummary& s = tp_.summary;
+        s.min = tp_.min;
+        s.max = tp_.max;
+        s.has_motion = tp_.has_start();
+        s.feed_length = tp_.feed_length;
+        s.rapid_length = tp_.rapid_length;
+        s.rapid_rate = opt_.rapid_rate;
+        s.truncated_line = tp_.truncated_line;
     }
 
   private:
     Toolpath& tp_;
     ToolpathOptions opt_;
-    Vec3 pos_;
-    int motion_ = 0;
+    bool m6_program_;
+    Vec3 pos_;       // in the drawing's frame
+    Vec3 g92_;       // G92 offset
+    Vec3 wcs_[6];    // G54..G59
+    int active_wcs_ = 0;
+    int motion_ = 0;  // 0..3, or 80: none
     int plane_ = 17;
     bool incremental_ = false;
     bool inch_ = false;
     double feed_ = 0;
+    std::string comment_, prev_comment_;
+    long tool_ = -1;          // index into summary.tools of the tool cutting
+    long pending_tool_ = -1;  // selected by T, waiting for M6
+
+    // The drawing's frame coordinate of program coordinate v on axis i.
+    double offset(int i) const { return at(g92_, i) + at(wcs_[active_wcs_], i); }
 
     void ignore(const char* s, size_t n) {
         ++tp_.ignored;
         if (tp_.ignored_examples.size() >= 3) return;
         std::string w;
-        for (size_t i = 0; i < n; ++i) w.push_back(upper(s[i]));
+        for (size_t i = 0; i < n; ++i)
+            if (s[i] != ' ' && s[i] != '\t') w.push_back(upper(s[i]));
         w = utf8(w.data(), w.size());
         if (std::find(tp_.ignored_examples.begin(), tp_.ignored_examples.end(), w) ==
             tp_.ignored_examples.end())
@@ -129,14 +198,26 @@ class Interpreter {
     }
     void problem(int line, const std::string& text) { tp_.problems.push_back(PathProblem{line, text}); }
 
+    void note_comment(const char* s, size_t n) {
+        if (comment_.empty()) comment_ = trim_comment(s, n);
+    }
+
     // Cuts one line into words and fills the block.
     void scan(const char* s, size_t n, int lineno, Block& b) {
         bool paren = false;
+        size_t paren_at = 0;
         size_t i = 0;
+        // Block delete: read the block whole.
+        while (i < n && (s[i] == ' ' || s[i] == '\t')) ++i;
+        if (i < n && s[i] == '/') ++i;
+        const size_t first = i;
         while (i < n) {
             const char c = s[i];
             if (paren) {
-                if (c == ')') paren = false;
+                if (c == ')') {
+                    paren = false;
+                    note_comment(s + paren_at, i - paren_at);
+                }
                 ++i;
                 continue;
             }
@@ -146,53 +227,93 @@ class Interpreter {
             }
             size_t we = i;  // end of the word that is separated by spaces
             while (we < n && !is_space(s[we])) ++we;
-            if (i == 0 || is_space(s[i - 1])) {
+            if (i == first || is_space(s[i - 1])) {
                 // A whole word: the highlighter's classes.
                 const int k = keyword(s + i, we - i);
-                if (k == 1) return;  // comment to the end of the line
-                if (k == 2) {        // block number
+                if (k == 1) {  // comment to the end of the line
+                    note_comment(s + i + 1, n - i - 1);
+                    return;
+                }
+                if (k == 2) {  // block number
                     i = we;
                     continue;
                 }
             }
-            if (c == ';') return;
+            if (c == ';') {
+                note_comment(s + i + 1, n - i - 1);
+                return;
+            }
             if (c == '(') {
                 paren = true;
+                paren_at = i + 1;
                 ++i;
                 continue;
             }
-            // An address word: letter, number, then a word boundary.
+            // An address word: letter, number (spaces and tabs between its parts allowed), then a
+            // word boundary.
             size_t p = i + 1;
             bool readable = is_alpha(c);
+            bool spaced = false, point = false;
             size_t numstart = p;
             if (readable) {
-                numstart = p;
-                if (p < we && (s[p] == '+' || s[p] == '-')) ++p;
-                bool digits = false;
-                while (p < we && is_digit(s[p])) ++p, digits = true;
-                if (p < we && s[p] == '.') {
-                    ++p;
-                    while (p < we && is_digit(s[p])) ++p, digits = true;
+                auto blank = [&](size_t q) {
+                    while (q < n && (s[q] == ' ' || s[q] == '\t')) ++q;
+                    return q;
+                };
+                size_t q = blank(p);
+                spaced = q != p;
+                if (q < n && (s[q] == '+' || s[q] == '-')) {
+                    const size_t r = blank(q + 1);
+                    spaced = spaced || r != q + 1;
+                    q = r;
                 }
-                readable = digits && (p == we || is_alpha(s[p]) || s[p] == '(' || s[p] == ';');
+                numstart = blank(p);
+                bool digits = false;
+                while (q < n && is_digit(s[q])) ++q, digits = true;
+                if (q < n && s[q] == '.') {
+                    ++q;
+                    point = true;
+                    while (q < n && is_digit(s[q])) ++q, digits = true;
+                }
+                readable = digits && (q == n || is_space(s[q]) || is_alpha(s[q]) || s[q] == '(' || s[q] == ';');
+                if (readable) p = q;
             }
             if (!readable) {
                 // Up to the end of the word (or a comment): one word that cannot be read.
+                p = i + 1;
                 while (p < we && s[p] != '(' && s[p] != ';') ++p;
                 const char L = upper(c);
                 if (std::strchr("GXYZIJKRF", L) && is_alpha(c))
-                    problem(lineno, "\"" + utf8(s + i, p - i) + "\" nicht lesbar");
+                    problem(lineno, "\"" + utf8(s + i, std::min<size_t>(p - i, 40)) + "\" nicht lesbar");
                 ignore(s + i, p - i);
                 i = p;
                 continue;
             }
             double v = 0;
+            std::string packed;
             const char* ns = s + numstart;
+            const char* ne = s + p;
+            if (spaced) {
+                for (const char* q = ns; q < ne; ++q)
+                    if (*q != ' ' && *q != '\t') packed.push_back(*q);
+                ns = packed.data();
+                ne = ns + packed.size();
+            }
             if (*ns == '+') ++ns;
-            std::from_chars(ns, s + p, v);
-            word(b, upper(c), Word{s + i, p - i, v, true});
+            const auto r = std::from_chars(ns, ne, v);
+            if (r.ec == std::errc::result_out_of_range) v = (*ns == '-') ? -HUGE_VAL : HUGE_VAL;
+            Word w{s + i, p - i, v, true, point};
+            word(b, upper(c), w);
             i = p;
         }
+        if (paren) note_comment(s + paren_at, n - paren_at);
+    }
+
+    // A number an evaluated word may hold.
+    void check_value(Block& b, const Word& w) {
+        const bool inch = b.units >= 0 ? b.units == 70 : inch_;
+        if (b.refused.empty() && !(std::fabs(w.value) * (inch ? 25.4 : 1.0) <= kMaxValue))
+            b.refused = utf8(w.text, std::min<size_t>(w.len, 24)) + (w.len > 24 ? "\xE2\x80\xA6" : "");
     }
 
     void word(Block& b, char letter, const Word& w) {
@@ -204,12 +325,18 @@ class Interpreter {
                     return;
                 }
                 const int code = static_cast<int>(g);
-                if (code <= 3)
+                if (code <= 3 || code == 80)
                     b.motion = code;
+                else if (code == 4 || code == 10 || code == 28 || code == 92)
+                    b.nonmodal = code;
                 else if (code <= 19)
                     b.plane = code;
-                else if (code <= 71)
-                    b.units = code;
+                else if (code == 20 || code == 70)
+                    b.units = 70;
+                else if (code == 21 || code == 71)
+                    b.units = 71;
+                else if (code >= 54 && code <= 59)
+                    b.wcs = code - 54;
                 else
                     b.distance = code;
                 return;
@@ -230,10 +357,28 @@ class Interpreter {
             case 'F':
                 b.feed = w;
                 return;
+            case 'L':
+                b.l = w;
+                return;
+            case 'P':
+                b.p = w;
+                return;
+            case 'U':
+                b.u = w;
+                return;
+            case 'T':
+                b.tool = w;
+                ignore(w);  // it does not change the path
+                return;
+            case 'M':
+                if (w.value == 6) b.m6 = true;
+                ignore(w);
+                return;
             case 'N': {
                 // A block number inside a word ("N10G1"): the highlighter's rule on the word alone.
-                std::string t(w.text, w.len);
-                t[0] = 'N';
+                std::string t(1, 'N');
+                for (size_t k = 1; k < w.len; ++k)
+                    if (w.text[k] != ' ' && w.text[k] != '\t') t.push_back(w.text[k]);
                 if (keyword(t.c_str(), t.size()) == 2) return;
                 ignore(w);
                 return;
@@ -245,11 +390,67 @@ class Interpreter {
 
     double unit() const { return inch_ ? 25.4 : 1.0; }
 
-    void execute(const Block& b, int lineno) {
+    void select_tool(const Word& w, int lineno) {
+        std::string name = "T";
+        for (size_t k = 1; k < w.len; ++k)
+            if (w.text[k] != ' ' && w.text[k] != '\t') name.push_back(upper(w.text[k]));
+        name = utf8(name.data(), std::min<size_t>(name.size(), 24));
+        std::vector<ToolUse>& tools = tp_.summary.tools;
+        long idx = -1;
+        for (size_t k = 0; k < tools.size(); ++k)
+            if (tools[k].tool == name) idx = static_cast<long>(k);
+        if (idx < 0) {
+            ToolUse t;
+            t.tool = name;
+            t.line = lineno;
+            const std::string& c = comment_.empty() ? prev_comment_ : comment_;
+            t.comment = utf8(c.data(), std::min<size_t>(c.size(), 200));
+            tools.push_back(std::move(t));
+            idx = static_cast<long>(tools.size()) - 1;
+        }
+        pending_tool_ = idx;
+        if (!m6_program_) tool_ = idx;
+    }
+
+    void execute(Block& b, int lineno) {
+        // Numbers a controller cannot hold: the block is refused whole.
+        for (const Word& w : b.axis)
+            if (w.set) check_value(b, w);
+        for (const Word& w : b.offset)
+            if (w.set) check_value(b, w);
+        for (const Word* w : {&b.radius, &b.feed, &b.p, &b.u, &b.l})
+            if (w->set) check_value(b, *w);
+        if (!b.refused.empty()) {
+            problem(lineno, "Zahl au\xC3\x9F" "erhalb des Bereichs der Steuerung: " + b.refused +
+                                " (h\xC3\xB6" "chstens \xC2\xB1" + trimmed(kMaxValue, 0) + ")");
+            return;
+        }
+        if (b.tool.set) select_tool(b.tool, lineno);
+        if (b.m6 && pending_tool_ >= 0) tool_ = pending_tool_;
         if (b.units >= 0) inch_ = b.units == 70;
         if (b.distance >= 0) incremental_ = b.distance == 91;
         if (b.plane >= 0) plane_ = b.plane;
         if (b.motion >= 0) motion_ = b.motion;
+        if (b.wcs >= 0) active_wcs_ = b.wcs;
+
+        switch (b.nonmodal) {
+            case 4:
+                dwell(b);
+                return;
+            case 10:
+                set_work_offset(b, lineno);
+                return;
+            case 92:
+                set_g92(b);
+                return;
+            case 28:
+                if (b.feed.set) feed_ = b.feed.value * unit();
+                home(b, lineno);
+                return;
+            default:
+                break;
+        }
+        for (const Word* w : {&b.l, &b.p, &b.u}) ignore(*w);
         if (b.feed.set) feed_ = b.feed.value * unit();
 
         const bool arc = motion_ == 2 || motion_ == 3;
@@ -257,17 +458,14 @@ class Interpreter {
         const int pb = plane_ == 17 ? 1 : plane_ == 18 ? 0 : 2;  // second axis
         const bool axes = b.axis[0].set || b.axis[1].set || b.axis[2].set;
         const bool centre = b.offset[pa].set || b.offset[pb].set || b.radius.set;
-        if (!axes && !(arc && centre)) {
+        if (motion_ == 80 || (!axes && !(arc && centre))) {
+            // No motion mode (G80): axis words move nothing.
             for (const Word& w : b.offset) ignore(w);
             ignore(b.radius);
             return;
         }
-        Vec3 target = pos_;
-        for (int i = 0; i < 3; ++i) {
-            if (!b.axis[i].set) continue;
-            const double v = b.axis[i].value * unit();
-            at(target, i) = incremental_ ? at(pos_, i) + v : v;
-        }
+        const Vec3 target = target_of(b);
+        if (!in_range(target, lineno)) return;
         // Words that only an arc uses, or that do not belong to this plane, are not evaluated.
         if (!arc) {
             for (const Word& w : b.offset) ignore(w);
@@ -281,9 +479,7 @@ class Interpreter {
             }
         }
         if (!tp_.has_start()) {
-            tp_.points.push_back(target);
-            tp_.min = tp_.max = target;
-            pos_ = target;
+            start_at(target, lineno);
             return;
         }
         const Motion m = motion_ == 0   ? Motion::Rapid
@@ -303,13 +499,150 @@ class Interpreter {
             problem(lineno, "Bogen ohne Mittelpunkt (I, J, K oder R fehlt)");
             straight(target, seg);
         }
+        if (seg.length < 0) {  // refused and not drawn: the tool stays
+            tp_.points.resize(seg.first + 1);
+            return;
+        }
+        finish_segment(seg, target);
+    }
+
+    // Where the axis words of the block send the tool, in the drawing's frame.
+    Vec3 target_of(const Block& b) const {
+        Vec3 target = pos_;
+        for (int i = 0; i < 3; ++i) {
+            if (!b.axis[i].set) continue;
+            const double v = b.axis[i].value * unit();
+            at(target, i) = incremental_ ? at(pos_, i) + v : v + offset(i);
+        }
+        return target;
+    }
+
+    // A position a controller can reach; otherwise the block is a problem and moves nothing.
+    bool in_range(const Vec3& p, int lineno) {
+        if (std::fabs(p.x) <= kMaxValue && std::fabs(p.y) <= kMaxValue && std::fabs(p.z) <= kMaxValue)
+            return true;
+        problem(lineno, "Position au\xC3\x9F" "erhalb des Bereichs der Steuerung (h\xC3\xB6" "chstens \xC2\xB1" +
+                            trimmed(kMaxValue, 0) + " mm)");
+        return false;
+    }
+
+    void start_at(const Vec3& p, int lineno) {
+        tp_.points.push_back(p);
+        tp_.min = tp_.max = p;
+        pos_ = p;
+        // The start point is reached by a move that is not drawn: it is checked all the same.
+        PathSegment none{Motion::Rapid, lineno, 0, 0, 0, 0};
+        check_travel(none);
+    }
+
+    void finish_segment(PathSegment& seg, const Vec3& target) {
         seg.last = tp_.points.size() - 1;
-        if (m == Motion::Rapid)
+        ToolpathSummary& sum = tp_.summary;
+        const bool rapid = seg.motion == Motion::Rapid;
+        double t = 0;
+        if (rapid) {
             tp_.rapid_length += seg.length;
-        else
+            if (opt_.rapid_rate > 0) t = seg.length / opt_.rapid_rate * 60;
+            sum.rapid_time += t;
+        } else {
             tp_.feed_length += seg.length;
+            if (seg.feed > 0)
+                t = seg.length / seg.feed * 60;
+            else if (seg.length > 0)
+                ++sum.feed_moves_without_f;
+            sum.feed_time += t;
+        }
+        if (tool_ >= 0) {
+            ToolUse& u = sum.tools[static_cast<size_t>(tool_)];
+            (rapid ? u.rapid_length : u.feed_length) += seg.length;
+            (rapid ? u.rapid_time : u.feed_time) += t;
+        }
+        check_travel(seg);
         tp_.segments.push_back(seg);
         pos_ = target;
+    }
+
+    void check_travel(PathSegment& seg) {
+        static const char* const names[3] = {"X", "Y", "Z"};
+        for (int i = 0; i < 3; ++i) {
+            const TravelRange& r = opt_.travel[i];
+            if (!r.set) continue;
+            for (size_t k = seg.last == 0 ? 0 : seg.first + 1; k <= seg.last; ++k) {
+                const double v = at(tp_.points[k], i);
+                if (v >= r.lo - kSame && v <= r.hi + kSame) continue;
+                seg.outside = true;
+                const bool low = v < r.lo;
+                tp_.summary.outside.push_back(PathProblem{
+                    seg.line, std::string("au\xC3\x9F" "erhalb des Verfahrwegs (") + names[i] + " " +
+                                  fixed(v, 3) + (low ? " < " : " > ") + fixed(low ? r.lo : r.hi, 3) + ")"});
+                return;
+            }
+        }
+    }
+
+    // G4: dwell. X, F, U in seconds; P in milliseconds unless written with a decimal point.
+    void dwell(const Block& b) {
+        double s = 0;
+        if (b.p.set)
+            s = b.p.point ? b.p.value : b.p.value / 1000;
+        else if (b.axis[0].set)
+            s = b.axis[0].value;
+        else if (b.feed.set)
+            s = b.feed.value;
+        else if (b.u.set)
+            s = b.u.value;
+        if (s > 0) tp_.summary.dwell_time += s;
+        for (const Word& w : b.offset) ignore(w);
+        ignore(b.radius);
+        ignore(b.l);
+    }
+
+    // G92: the current position gets the named values.
+    void set_g92(const Block& b) {
+        for (int i = 0; i < 3; ++i) {
+            if (!b.axis[i].set) continue;
+            at(g92_, i) = at(pos_, i) - at(wcs_[active_wcs_], i) - b.axis[i].value * unit();
+        }
+        for (const Word* w : {&b.offset[0], &b.offset[1], &b.offset[2], &b.radius, &b.l, &b.p, &b.u}) ignore(*w);
+    }
+
+    // G10 L2 Pn / L20 Pn: work offsets of G54..G59 (P0 the active one). Other G10 forms (tool
+    // data) set nothing the drawing uses.
+    void set_work_offset(const Block& b, int lineno) {
+        (void)lineno;
+        const int l = b.l.set ? static_cast<int>(b.l.value) : -1;
+        int n = b.p.set ? static_cast<int>(b.p.value) : -1;
+        if (n == 0) n = active_wcs_ + 1;
+        if ((l == 2 || l == 20) && n >= 1 && n <= 6) {
+            Vec3& o = wcs_[n - 1];
+            for (int i = 0; i < 3; ++i) {
+                if (!b.axis[i].set) continue;
+                const double v = b.axis[i].value * unit();
+                // L20: the current position is to read v in that system.
+                at(o, i) = l == 2 ? v : at(pos_, i) - at(g92_, i) - v;
+            }
+        }
+        for (const Word* w : {&b.offset[0], &b.offset[1], &b.offset[2], &b.radius, &b.u}) ignore(*w);
+    }
+
+    // G28: rapid to the named point, then to the reference point of the named axes.
+    void home(const Block& b, int lineno) {
+        const bool axes = b.axis[0].set || b.axis[1].set || b.axis[2].set;
+        for (const Word* w : {&b.offset[0], &b.offset[1], &b.offset[2], &b.radius, &b.l, &b.p, &b.u}) ignore(*w);
+        const Vec3 via = target_of(b);
+        if (!in_range(via, lineno)) return;
+        Vec3 ref = via;
+        for (int i = 0; i < 3; ++i)
+            if (!axes || b.axis[i].set) at(ref, i) = 0;
+        for (const Vec3& t : {via, ref}) {
+            if (!tp_.has_start()) {
+                start_at(t, lineno);
+                continue;
+            }
+            PathSegment seg{Motion::Rapid, lineno, tp_.points.size() - 1, 0, feed_, 0};
+            straight(t, seg);
+            finish_segment(seg, t);
+        }
     }
 
     void grow(const Vec3& p) {
@@ -365,6 +698,12 @@ class Interpreter {
         const double sa = at(pos_, pa) - ca, sb = at(pos_, pb) - cb;
         const double ea = at(target, pa) - ca, eb = at(target, pb) - cb;
         const double r0 = std::hypot(sa, sb), r1 = std::hypot(ea, eb);
+        if (!(std::max(r0, r1) <= kMaxValue)) {
+            problem(seg.line, "Radius au\xC3\x9F" "erhalb des Bereichs der Steuerung (" + trimmed(std::max(r0, r1), 0) +
+                                  " mm)");
+            seg.length = -1;  // not drawn
+            return;
+        }
         if (r0 < kSame) {
             problem(seg.line, "Mittelpunkt liegt auf dem Startpunkt");
             straight(target, seg);
@@ -389,8 +728,8 @@ class Interpreter {
         double step = kMaxStep;
         if (rmax > opt_.chord_error && opt_.chord_error > 0)
             step = std::min(step, 2 * std::acos(1 - opt_.chord_error / rmax));
-        const size_t count =
-            std::max<size_t>(1, static_cast<size_t>(std::ceil(std::fabs(sweep) / step - 1e-9)));
+        const double wanted = std::ceil(std::fabs(sweep) / step - 1e-9);
+        const size_t count = static_cast<size_t>(std::clamp(wanted, 1.0, static_cast<double>(kMaxArcPoints)));
         const double n0 = at(pos_, pn), dn = at(target, pn) - n0;
         Vec3 p;
         for (size_t k = 1; k < count; ++k) {
@@ -422,16 +761,19 @@ class Interpreter {
 
 Toolpath make_toolpath(const char* text, size_t len, const ToolpathOptions& opt) {
     Toolpath tp;
-    Interpreter in(tp, opt);
+    Interpreter in(tp, opt, has_m6(text, len));
     size_t start = 0;
+    // A UTF-8 byte-order mark is no word.
+    if (len >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) start = 3;
     int line = 0;
     while (start < len) {
         const char* nl = static_cast<const char*>(std::memchr(text + start, '\n', len - start));
         const size_t end = nl ? static_cast<size_t>(nl - text) : len;
-        in.line(text + start, end - start, line);
+        if (!in.line(text + start, end - start, line)) break;
         start = end + 1;
         ++line;
     }
+    in.finish();
     return tp;
 }
 
@@ -480,6 +822,86 @@ std::string ignored_text(const Toolpath& tp) {
 
 std::string problem_text(const PathProblem& p) {
     return "Zeile " + std::to_string(p.line + 1) + ": " + p.text;
+}
+
+std::string duration_text(double seconds) {
+    if (!(seconds >= 0)) seconds = 0;
+    // Beyond a million hours a time says nothing more.
+    if (seconds > 3.6e9) return "mehr als 1000000:00:00";
+    const long long t = std::llround(seconds);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", t / 3600, (t / 60) % 60, t % 60);
+    return buf;
+}
+
+std::string time_text(const Toolpath& tp) {
+    const ToolpathSummary& s = tp.summary;
+    std::string out = "Bearbeitungszeit " + duration_text(s.time()) + " (Eilgang " + trimmed(s.rapid_rate, 0) +
+                      " mm/min, ohne Beschleunigung";
+    if (s.feed_moves_without_f)
+        out += "; " + std::to_string(s.feed_moves_without_f) +
+               (s.feed_moves_without_f == 1 ? " Vorschubsatz" : " Vorschubs\xC3\xA4tze") + " ohne F";
+    return out + ")";
+}
+
+std::string tool_text(const ToolUse& t) {
+    std::string out = t.tool + " Zeile " + std::to_string(t.line + 1);
+    if (!t.comment.empty()) out += " (" + t.comment + ")";
+    return out + ": Vorschubweg " + fixed(t.feed_length, 3) + " mm, " + duration_text(t.feed_time);
+}
+
+std::string truncated_text(const Toolpath& tp) {
+    if (tp.truncated_line < 0) return "";
+    return "Vorschau gek\xC3\xBCrzt bei Zeile " + std::to_string(tp.truncated_line + 1);
+}
+
+bool parse_rapid_rate(const std::string& text, double& out) {
+    TravelRange r;
+    // One positive number, as a travel range of one number reads it.
+    if (!parse_travel(text, r) || !r.set || r.lo != 0 || !(r.hi > 0)) return false;
+    out = r.hi;
+    return true;
+}
+
+bool parse_travel(const std::string& text, TravelRange& out) {
+    std::string t;
+    for (char c : text) t.push_back(c == ',' ? '.' : c);
+    size_t b = t.find_first_not_of(" \t"), e = t.find_last_not_of(" \t");
+    if (b == std::string::npos) {
+        out = TravelRange();
+        return true;
+    }
+    t = t.substr(b, e - b + 1);
+    auto number = [](const std::string& s, double& v) {
+        const char* p = s.c_str();
+        if (*p == '+') ++p;
+        const auto r = std::from_chars(p, s.c_str() + s.size(), v);
+        return r.ec == std::errc() && r.ptr == s.c_str() + s.size() && std::fabs(v) <= kMaxValue;
+    };
+    std::string a = t, z;
+    size_t sep = t.find("..");
+    if (sep != std::string::npos) {
+        a = t.substr(0, sep), z = t.substr(sep + 2);
+    } else if ((sep = t.find_first_of(" \t;")) != std::string::npos) {
+        a = t.substr(0, sep), z = t.substr(sep + 1);
+    }
+    auto strip = [](std::string& s) {
+        const size_t f = s.find_first_not_of(" \t;"), l = s.find_last_not_of(" \t;");
+        s = f == std::string::npos ? std::string() : s.substr(f, l - f + 1);
+    };
+    strip(a);
+    strip(z);
+    double lo = 0, hi = 0;
+    if (sep == std::string::npos) {
+        if (!number(a, hi)) return false;
+        if (hi < 0) std::swap(lo, hi);
+    } else {
+        if (!number(a, lo) || !number(z, hi) || lo > hi) return false;
+    }
+    out.set = true;
+    out.lo = lo;
+    out.hi = hi;
+    return true;
 }
 
 // ---- views ----
@@ -740,14 +1162,17 @@ std::string length_label(double mm) { return trimmed(mm, 4) + " mm"; }
 
 // ---- SVG ----
 
-std::string toolpath_svg(const Toolpath& tp, View view) {
+std::string toolpath_svg(const Toolpath& tp, View view, const SvgOptions& opt) {
     const Projection pr = project(tp, view);
     Box2 box = pr.limits;
     // An extent of zero cannot be shown: 1 mm around the middle.
     if (box.x1 - box.x0 < kSame) box.x0 -= 0.5, box.x1 += 0.5;
     if (box.y1 - box.y0 < kSame) box.y0 -= 0.5, box.y1 += 0.5;
+    const double pen = std::max(box.x1 - box.x0, box.y1 - box.y0) / 500;
+    // A margin, so that edge lines and the start point's mark are whole.
+    const double margin = std::max(1.0, 0.05 * std::max(box.x1 - box.x0, box.y1 - box.y0));
+    box.x0 -= margin, box.y0 -= margin, box.x1 += margin, box.y1 += margin;
     const double w = box.x1 - box.x0, h = box.y1 - box.y0;
-    const double pen = std::max(w, h) / 500;
     auto num = [](double v) { return trimmed(v, 4); };
     std::string out;
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -756,7 +1181,18 @@ std::string toolpath_svg(const Toolpath& tp, View view) {
     out += "<title>Werkzeugweg " + std::string(view_axis(view, 0)) + view_axis(view, 1) + "</title>\n";
     out += "<style>path{fill:none;stroke-linecap:round;stroke-linejoin:round;stroke-width:" + num(pen) +
            "} .feed{stroke:#0000a0} .rapid{stroke:#d05000;stroke-dasharray:" + num(4 * pen) + " " +
-           num(3 * pen) + "} .start{fill:#00a000}</style>\n";
+           num(3 * pen) + "} .outside{stroke:#dc0000;stroke-width:" + num(2 * pen) +
+           "} .start{fill:#00a000} .axis{stroke:#b0b0b0} .scale path{stroke:#505050} text{font-family:sans-serif;"
+           "font-size:" + num(8 * pen) + "px;fill:#505050}</style>\n";
+    if (opt.axes) {
+        // Axes through the origin where it lies in the drawing, named at their positive ends.
+        if (0 >= box.y0 && 0 <= box.y1)
+            out += "<path class=\"axis\" d=\"M" + num(box.x0) + " 0L" + num(box.x1) + " 0\"/>\n<text x=\"" +
+                   num(box.x1 - 8 * pen) + "\" y=\"" + num(-2 * pen) + "\">" + view_axis(view, 0) + "</text>\n";
+        if (0 >= box.x0 && 0 <= box.x1)
+            out += "<path class=\"axis\" d=\"M0 " + num(-box.y1) + "L0 " + num(-box.y0) + "\"/>\n<text x=\"" +
+                   num(2 * pen) + "\" y=\"" + num(-box.y1 + 8 * pen) + "\">" + view_axis(view, 1) + "</text>\n";
+    }
     // One <path> per run of moves of the same kind.
     size_t i = 0;
     while (i < tp.segments.size()) {
@@ -775,9 +1211,26 @@ std::string toolpath_svg(const Toolpath& tp, View view) {
             }
         out += "\"/>\n";
     }
+    // Moves outside the travel limits, over the path.
+    for (const PathSegment& sg : tp.segments) {
+        if (!sg.outside) continue;
+        out += "<path class=\"outside\" d=\"M" + num(pr.pts[sg.first].x) + " " + num(-pr.pts[sg.first].y);
+        for (size_t k = sg.first + 1; k <= sg.last; ++k) out += "L" + num(pr.pts[k].x) + " " + num(-pr.pts[k].y);
+        out += "\"/>\n";
+    }
     if (tp.has_start())
         out += "<circle class=\"start\" cx=\"" + num(pr.pts[0].x) + "\" cy=\"" + num(-pr.pts[0].y) +
                "\" r=\"" + num(3 * pen) + "\"/>\n";
+    if (opt.axes) {
+        // A scale bar of a round length, about a fifth of the width, in the bottom left margin.
+        const double len = scale_bar_length(1, w / 5);
+        const double x0 = box.x0 + margin / 4, y = -box.y0 - margin / 3;
+        out += "<g class=\"scale\"><path d=\"M" + num(x0) + " " + num(y) + "L" + num(x0 + len) + " " + num(y) +
+               "M" + num(x0) + " " + num(y - 2 * pen) + "L" + num(x0) + " " + num(y + 2 * pen) + "M" +
+               num(x0 + len) + " " + num(y - 2 * pen) + "L" + num(x0 + len) + " " + num(y + 2 * pen) +
+               "\"/><text x=\"" + num(x0) + "\" y=\"" + num(y - 3 * pen) + "\">" + length_label(len) +
+               "</text></g>\n";
+    }
     out += "</svg>\n";
     return out;
 }

@@ -17,12 +17,13 @@ Prjproperties::Prjproperties(wxWindow* parent, wxWindowID id, const wxString& ti
                              const wxSize& size, long style)
     : wxDialog(parent, id, title, pos, size, style, wxT("dialog")) {
     CreateGUIControls();
+    SetEscapeId(ID_BT_CANCEL);  // Escape acts as "Abbrechen"
 }
 
 Prjproperties::~Prjproperties() {}
 
 void Prjproperties::CreateGUIControls() {
-    SetSize(8, 8, 320, 198);
+    SetSize(8, 8, 320, 266);
     SetTitle(wxT("Projekteigenschaften"));
     Center();
     // The program's icon, as the main window carries it, at 32 x 32.
@@ -52,9 +53,9 @@ void Prjproperties::CreateGUIControls() {
                                      wxT("WxStaticText3"));
     WxStaticText3->SetFont(label_font);
     WxStaticText3->SetSize(wxSize(29, 18));  // a new font would resize the label to its text
-    bt_cancel = new wxButton(this, ID_BT_CANCEL, wxT("Abbrechen"), wxPoint(185, 128), wxSize(113, 24), 0,
+    bt_cancel = new wxButton(this, ID_BT_CANCEL, wxT("Abbrechen"), wxPoint(185, 196), wxSize(113, 24), 0,
                              wxDefaultValidator, wxT("bt_cancel"));
-    bt_ok = new wxButton(this, ID_BT_OK, wxT("OK"), wxPoint(8, 128), wxSize(113, 24), 0, wxDefaultValidator,
+    bt_ok = new wxButton(this, ID_BT_OK, wxT("OK"), wxPoint(8, 196), wxSize(113, 24), 0, wxDefaultValidator,
                          wxT("bt_ok"));
     txtPrjName = new wxTextCtrl(this, ID_TXTPRJNAME, wxEmptyString, wxPoint(80, 8), wxSize(226, 21), 0,
                                 wxDefaultValidator, wxT("txtPrjName"));
@@ -62,7 +63,16 @@ void Prjproperties::CreateGUIControls() {
                                      wxSize(65, 18), 0, wxT("WxStaticText1"));
     WxStaticText1->SetFont(label_font);
     WxStaticText1->SetSize(wxSize(65, 18));  // a new font would resize the label to its text
+    // The project's size against what a 720k and a 1.44MB disk take.
+    WxStaticText5 = new wxStaticText(this, ID_WXSTATICTEXT5, U("Grösse:"), wxPoint(8, 128), wxSize(43, 18), 0,
+                                     wxT("WxStaticText5"));
+    WxStaticText5->SetFont(label_font);
+    WxStaticText5->SetSize(wxSize(43, 18));
+    txt_size = new wxTextCtrl(this, ID_TXT_SIZE, wxEmptyString, wxPoint(78, 128), wxSize(226, 60),
+                              wxTE_READONLY | wxTE_MULTILINE, wxDefaultValidator, wxT("txt_size"));
 }
+
+void Prjproperties::setSize(const wxString& text) { txt_size->ChangeValue(text); }
 
 void Prjproperties::setprjname(const char* name) { txtPrjName->ChangeValue(latin1(name)); }
 

@@ -17,6 +17,8 @@ class Prjproperties : public wxDialog {
     char* getPrjname();
     void setFiles(const char* files);
     void setPath(const char* path);
+    // The project's size and whether it fits a 720k and a 1.44MB disk, one line each.
+    void setSize(const wxString& text);
     void bt_okClick(wxCommandEvent& event);
     void bt_cancelClick(wxCommandEvent& event);
     void PrjpropertiesClose(wxCloseEvent& event);
@@ -29,6 +31,8 @@ class Prjproperties : public wxDialog {
     wxButton* bt_ok;
     wxTextCtrl* txtPrjName;
     wxStaticText* WxStaticText1;
+    wxStaticText* WxStaticText5;
+    wxTextCtrl* txt_size;
 
     enum {
         ID_WXSTATICTEXT1 = 1001,
@@ -39,6 +43,8 @@ class Prjproperties : public wxDialog {
         ID_WXSTATICTEXT4 = 1009,
         ID_TXT_PATH = 1012,
         ID_TXT_FILES = 1013,
+        ID_WXSTATICTEXT5 = 1014,
+        ID_TXT_SIZE = 1015,
     };
 
   private:

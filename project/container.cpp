@@ -93,6 +93,23 @@ std::string decode_entry_name(const unsigned char* e) {
 
 }  // namespace
 
+bool has_container_magic(const unsigned char* data, size_t len) {
+    return data && len >= kMagicLen && std::memcmp(data, kMagic, kMagicLen) == 0;
+}
+
+bool is_container_file(const std::string& path) {
+    // Non-blocking, so that a FIFO does not wait for a writer; only a regular file is looked at.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    unsigned char head[kMagicLen];
+    const bool yes = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                     ::pread(fd, head, kMagicLen, 0) == static_cast<ssize_t>(kMagicLen) &&
+                     has_container_magic(head, kMagicLen);
+    ::close(fd);
+    return yes;
+}
+
 bool container_name_storable(const std::string& name) {
     if (name.size() > kMaxEntryName || name.find('\0') != std::string::npos) return false;
     unsigned char field[kMaxEntryName];

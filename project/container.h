@@ -49,6 +49,11 @@ constexpr size_t kMaxEntrySize = 64u << 20;  // bytes of one file (a program), 6
 // True when `name` comes back unchanged from a container's name field.
 bool container_name_storable(const std::string& name);
 
+// True when the bytes begin with the container's magic "vkprj_v100" (whatever the file is named).
+bool has_container_magic(const unsigned char* data, size_t len);
+// The same for the regular file at `path` (its first bytes; a FIFO, folder or device is none).
+bool is_container_file(const std::string& path);
+
 // The directory of a container without the files' bytes: where each file lies in the file.
 struct ContainerTableEntry {
     std::string name;

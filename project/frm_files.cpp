@@ -7,14 +7,9 @@
 #include <vector>
 
 #include "app/paths.h"
+#include "disk/writer.h"
 #include "editor/progfile.h"
 #include "project/projekt.h"
-
-namespace {
-
-wxTreeItemId item_of_id(long id) { return wxTreeItemId(reinterpret_cast<void*>(static_cast<wxIntPtr>(id))); }
-
-}  // namespace
 
 void Project2Frm::copyprjfile(Projekt_files* projektcls, wxTreeItemId akitem, Projekt_files* projektcls2,
                               wxTreeItemId treeitem) {
@@ -39,6 +34,7 @@ void Project2Frm::copyprjfile(Projekt_files* projektcls, wxTreeItemId akitem, Pr
         projektcls2->addfile(name, data, size, t, 0);
     }
     show_branch(projektcls2, treeitem);
+    note_disk_size(name, static_cast<size_t>(size));
 }
 
 void Project2Frm::Mnuffnen1080Click(wxCommandEvent&) {
@@ -95,14 +91,42 @@ void Project2Frm::Mnuhinzufgen1055Click(wxCommandEvent&) {
     if (!controlname(name.data())) {
         name.assign({'N', 'E', 'U', '\0'});
     }
-    // The document's header, then the editor's text; a header cut short is filled with spaces.
-    const size_t header = static_cast<size_t>(zov::text_offset(typ));
-    std::string bytes(header, ' ');
-    if (bintemp && lenbintemp > 0)
-        std::memcpy(&bytes[0], bintemp, std::min(header, static_cast<size_t>(lenbintemp)));
-    bytes += tobytes(txt_edit->GetValue());
-    prj->addfile(name.data(), bytes.data(), static_cast<int>(bytes.size()), typ, 0);
+    // The program as saving it to a file writes it: the document's header (a header cut short is
+    // filled with spaces), the editor's text, the end marker and space fill to whole records, so
+    // the project, a disk and the controller get the program whole and it reads back as saved.
+    const std::vector<unsigned char> bytes =
+        zov::build_program_file(bintemp, bintemp ? lenbintemp : 0, typ, tobytes(txt_edit->GetValue()));
+    prj->addfile(name.data(), reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), typ,
+                 0);
     show_branch(prj, projekt);
+    note_disk_size(name.data(), bytes.size());
+}
+
+bool Project2Frm::large_programs() { return settings && settings->ReadLong(wxT("GrosseProgramme"), 0) == 1; }
+
+wxString Project2Frm::disk_size_note(const std::string& name, size_t length) {
+    const wxString what = wxString::Format(U("%s: %llu Bytes"), frombytes(name), (unsigned long long)length);
+    switch (zov::size_fit(length, large_programs())) {
+        case zov::SizeFit::Fits:
+            break;
+        case zov::SizeFit::NeedsLarge:
+            return what + U("; Programme über 18432 Bytes werden nur mit \"Große Programme schreiben\" "
+                            "(Einstellungen) auf Diskette geschrieben");
+        case zov::SizeFit::TooBigForDisk:
+            return what + wxString::Format(U("; passt auf keine Diskette (höchstens %llu Bytes auf einer "
+                                             "1.44MB Diskette)"),
+                                           (unsigned long long)zov::disk_capacity(2));
+    }
+    return wxString();
+}
+
+void Project2Frm::note_disk_size(const std::string& name, size_t length, const wxString& status) {
+    const wxString note = disk_size_note(name, length);
+    if (note.empty()) {
+        if (!status.empty()) setstatus(status);
+        return;
+    }
+    setstatus(status.empty() ? note : status + wxT("  ") + note);
 }
 
 void Project2Frm::prj_remfile() {

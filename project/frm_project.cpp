@@ -12,18 +12,22 @@
 #include <sys/stat.h>
 
 #include "app/paths.h"
+#include "app/desk.h"
+#include "disk/writer.h"
 #include "project/Prjsettings.h"
 #include "project/projekt.h"
 
 namespace {
 
 // The project file dialogs; false when cancelled.
-bool choose_project_file(wxWindow* parent, bool save, std::string& path) {
-    wxFileDialog dlg(parent, save ? U("Projekt speichern") : U("Projekt öffnen"), wxEmptyString,
-                     wxEmptyString, U("Projekte (*.prj)|*.prj"),
+bool choose_project_file(wxWindow* parent, wxConfigBase* settings, bool save, std::string& path) {
+    wxFileDialog dlg(parent, save ? U("Projekt speichern") : U("Projekt öffnen"),
+                     last_dir(settings, DirKind::Projekte), wxEmptyString, U("Projekte (*.prj)|*.prj"),
                      save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : wxFD_OPEN);
     if (dlg.ShowModal() != wxID_OK) return false;
-    path = path_bytes(chosen_path(dlg));
+    const wxString chosen = chosen_path(dlg);
+    remember_dir(settings, DirKind::Projekte, chosen);
+    path = path_bytes(chosen);
     return true;
 }
 
@@ -33,6 +37,8 @@ bool path_exists(const std::string& path) {
 }
 
 }  // namespace
+
+static wxString absolute_path(const std::string& path);
 
 void Project2Frm::load_floppy_prj() {
     ZXTRACE();
@@ -92,9 +98,13 @@ void Project2Frm::open_hd_store() {
 void Project2Frm::save_floppy_prj() {
     ZXTRACE();
     std::string path;
-    if (!choose_project_file(this, true, path)) return;
+    if (!choose_project_file(this, settings, true, path)) return;
     if (!flpprj) flpprj = new Projekt_files(treeicon_folder_open, treeicon_folder_closed, treeicon_file);
-    if (flpprj->save_as(path.c_str())) setstatus(wxT("Diskette als Projekt gespeichert..."));
+    if (flpprj->save_as(path.c_str())) {
+        setstatus(wxT("Diskette als Projekt gespeichert..."));
+        recent_add(path[0] == '/' ? path : path_bytes(absolute_path(path)), wxEmptyString, true);
+        recovery_keep();
+    }
 }
 
 void Project2Frm::new_prj() {
@@ -121,7 +131,7 @@ void Project2Frm::openprj(const char* name) {
     std::string path;
     if (name) {
         path = name;
-    } else if (!choose_project_file(this, false, path)) {
+    } else if (!choose_project_file(this, settings, false, path)) {
         return;
     }
     Projekt_files* p = new Projekt_files(treeicon_folder_open, treeicon_folder_closed, treeicon_file);
@@ -139,13 +149,19 @@ void Project2Frm::openprj(const char* name) {
     _opened_prj();
     settings->Write(wxT("Lasproject"), absolute_path(path));
     settings->Flush();
+    recent_remember(path, true);
 }
 
 BOOL Project2Frm::save_prj() {
     ZXTRACE();
     if (!prj) return 0;
     prj->set_note("Projekt speichern");
-    if (prj->isFilename()) return prj->save_as(NULL);
+    if (prj->isFilename()) {
+        if (!prj->save_as(NULL)) return 0;
+        recent_remember(prj->getFilename(), true);
+        recovery_keep();  // saving one thing keeps the unsaved document too
+        return 1;
+    }
     return save_prj_as();
 }
 
@@ -153,13 +169,15 @@ BOOL Project2Frm::save_prj_as() {
     ZXTRACE();
     if (!prj) return 0;
     std::string path;
-    if (!choose_project_file(this, true, path)) return 0;
+    if (!choose_project_file(this, settings, true, path)) return 0;
     prj->set_note("Projekt speichern unter");
     if (!prj->save_as(path.c_str())) return 0;
     prj_named = true;
     update_enabled();
     settings->Write(wxT("Lasproject"), absolute_path(path));
     settings->Flush();
+    recent_remember(path, true);
+    recovery_keep();
     return 1;
 }
 
@@ -206,6 +224,18 @@ void Project2Frm::prjsettings() {
     std::snprintf(count, sizeof count, "%i", prj->getDatenanz());
     dlg->setFiles(count);
     dlg->setPath(prj->getFilename());
+    {
+        std::vector<size_t> lengths;
+        unsigned long long total = 0;
+        for (int i = 0; i < prj->getDatenanz(); ++i) {
+            lengths.push_back(static_cast<size_t>(prj->daten[i].size > 0 ? prj->daten[i].size : 0));
+            total += lengths.back();
+        }
+        const bool large = large_programs();
+        dlg->setSize(wxString::Format(U("%llu Bytes\n720k Diskette: %s\n1.44MB Diskette: %s"), total,
+                                      U(zov::capacity_text(zov::plan_lengths(lengths, 1, large))),
+                                      U(zov::capacity_text(zov::plan_lengths(lengths, 2, large)))));
+    }
     if (dlg->ShowModal() == wxID_OK) {
         char* name = dlg->getPrjname();
         if (std::strcmp(name, prj->getname()) != 0) {

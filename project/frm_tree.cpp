@@ -2,7 +2,6 @@
 #include "app/Project2Frm.h"
 #include "app/latin1.h"
 
-#include <wx/artprov.h>
 #include <wx/menu.h>
 
 #include <cstdio>
@@ -15,39 +14,6 @@
 #include "project/projekt.h"
 
 namespace {
-
-wxTreeItemId item_of_id(long id) { return wxTreeItemId(reinterpret_cast<void*>(static_cast<wxIntPtr>(id))); }
-
-wxMenuItem* popup_item(wxMenu* menu, int id, const char* label, const char* help, const wxArtID& pic) {
-    wxMenuItem* item = new wxMenuItem(menu, id, U(label), U(help), wxITEM_NORMAL);
-    item->SetBitmap(wxArtProvider::GetBitmap(pic, wxART_MENU, wxSize(16, 16)));
-    menu->Append(item);
-    return item;
-}
-
-// A menu of the menu bar cannot be popped up itself while it is attached; a copy with the
-// same ids, texts, pictures and states sends the same commands.
-wxMenu* copy_menu(wxMenu* src) {
-    wxMenu* out = new wxMenu();
-    for (wxMenuItemList::compatibility_iterator n = src->GetMenuItems().GetFirst(); n; n = n->GetNext()) {
-        wxMenuItem* it = n->GetData();
-        if (it->IsSeparator()) {
-            out->AppendSeparator();
-            continue;
-        }
-        wxMenuItem* c;
-        if (it->GetSubMenu()) {
-            c = new wxMenuItem(out, it->GetId(), it->GetItemLabel(), it->GetHelp(), wxITEM_NORMAL,
-                               copy_menu(it->GetSubMenu()));
-        } else {
-            c = new wxMenuItem(out, it->GetId(), it->GetItemLabel(), it->GetHelp(), it->GetKind());
-        }
-        if (it->GetBitmap().IsOk()) c->SetBitmap(it->GetBitmap());
-        out->Append(c);
-        c->Enable(it->IsEnabled());
-    }
-    return out;
-}
 
 // The problem text of the name rule as the user sees it; the offending character is a raw byte.
 wxString problem_text(const std::string& p) {
@@ -69,6 +35,27 @@ char Project2Frm::store_of(wxTreeItemId item) {
     if (store == hd) return 2;
     if (store == projekt) return 3;
     return 0;
+}
+
+wxString Project2Frm::tree_tooltip_text(wxTreeItemId item) {
+    Projekt_files* store = store_by_code(store_of(item));
+    int cid = 0;
+    if (!store || !store->getfilenameid(treeitem_to_id(item), &cid)) return wxString();
+    const files_prj& f = store->daten[cid];
+    const size_t size = f.size > 0 ? static_cast<size_t>(f.size) : 0;
+    wxString tip = wxString::Format(U("%s: %s, %llu Bytes"), frombytes(f.name),
+                                    f.typ == 2 ? U("Unterprogramm") : U("Programm"), (unsigned long long)size);
+    const wxString note = disk_size_note(f.name, size);
+    if (!note.empty()) tip += wxT("\n") + note.AfterFirst(';').Trim(false);
+    return tip;
+}
+
+void Project2Frm::tree_tooltip(wxTreeEvent& event) {
+    const wxString tip = tree_tooltip_text(event.GetItem());
+    if (tip.empty())
+        event.Veto();  // folders and stores: no tooltip
+    else
+        event.SetToolTip(tip);
 }
 
 Projekt_files* Project2Frm::store_by_code(char code) {
@@ -145,30 +132,12 @@ void Project2Frm::load_from_prj(Projekt_files* projektcls, wxTreeItemId akitem) 
     const char* data = tree_file(projektcls, akitem, name, &size, &t);
     if (!data) return;
     if (size < 0) size = 0;
-    delete[] bintemp;
-    bintemp = new char[size + 10];
-    if (size) std::memcpy(bintemp, data, size);
-    std::memset(bintemp + size, 0, 10);
-    lenbintemp = size;
-    typ = t;
-    // The header is carried over as it was read: the end marker is searched in the text.
-    setfileende(bintemp, &lenbintemp, typ);
+    show_program(zov::Program::parse(data, static_cast<size_t>(size), t));
 
-    txt_edit->ChangeValue(frombytes(zov::text_of(bintemp, lenbintemp, typ)));
-
-    char fname[512];
-    if (projektcls == hdprj) {
-        std::snprintf(fname, sizeof fname, "prj:%s/%s", "hdprj", name);
-        setfilename(fname, name);
-        filetyp = FileHD;
-    } else if (projektcls == prj) {
-        std::snprintf(fname, sizeof fname, "prj:%s/%s", "prj", name);
-        setfilename(fname, name);
-        filetyp = FilePRJ;
-    } else {
-        setfilename("", name);
-        filetyp = FileFloppy;
-    }
+    using K = zov::Location::Kind;
+    const K kind = projektcls == hdprj ? K::Hd : projektcls == prj ? K::Project : K::Floppy;
+    setfilename(zov::Location::entry(kind, name).filename().c_str(), name);
+    filetyp = kind == K::Hd ? FileHD : kind == K::Project ? FilePRJ : FileFloppy;
     _opened_file();
 }
 
@@ -223,36 +192,13 @@ void Project2Frm::open_from_tree(wxTreeEvent& event) {
 
 wxMenu* Project2Frm::tree_popup(wxTreeItemId item) {
     if (!item.IsOk()) return NULL;
-    char code = store_of(item);
-    if (code) {
-        wxMenu* m = new wxMenu();
-        popup_item(m, ID_POPUP_OEFFNEN_1080, "&Öffnen\tEnter", "Öffnet die Datei", wxART_FILE_OPEN);
-        popup_item(m, ID_POPUP_LOESCHEN_1076, "&Löschen\tDel", "Löscht die Datei aus dem Projekt",
-                   wxART_CLOSE);
-        popup_item(m, ID_POPUP_UMBENNEN_1079, "&Umbennen\tF2", "Bennent die Datei um", wxART_EDIT);
-        if (code == 1) {
-            m->Enable(ID_POPUP_LOESCHEN_1076, false);
-            m->Enable(ID_POPUP_UMBENNEN_1079, false);
-        }
-        wxMenu* sub = new wxMenu();
-        if (code == 1 || code == 3)
-            popup_item(sub, ID_POPUP_HD_1081, "HD", "Kopiert die Datei auf die HD", wxART_HARDDISK);
-        if (code == 1 || code == 2) {
-            popup_item(sub, ID_POPUP_PROJEKT_1082, "Projekt", "Kopiert die Datei in das geöffnete Projekt",
-                       wxART_EXECUTABLE_FILE);
-            if (!prj) sub->Enable(ID_POPUP_PROJEKT_1082, false);
-        }
-        m->Append(ID_POPUP_KOPIERENNACH_1078, U("&Kopieren nach"), sub, wxEmptyString);
-        popup_item(m, ID_POPUP_VERGLEICHEN_1305, "&Vergleichen mit...",
-                   "Vergleicht die Datei mit einem anderen Programm oder einer Datei", wxART_FIND);
-        if (code == 2 || code == 3)
-            popup_item(m, ID_POPUP_VERSIONEN_1306, "Versionen...",
-                       "Zeigt die gespeicherten Versionen der Datei, vergleicht und stellt sie wieder her",
-                       wxART_LIST_VIEW);
-        return m;
-    }
-    if (item == floppy) return copy_menu(WxMenuBar1->GetMenu(2));
-    if (item == projekt) return copy_menu(WxMenuBar1->GetMenu(3));
+    // A file item: its store's entries; the floppy and the project item: the disk menu and the
+    // project menu. Built from the command table, states included.
+    const char code = store_of(item);
+    const zov_ui::CommandState st = command_state(code);
+    if (code) return command_menu(zov_ui::TreePopup, 0, &st);
+    if (item == floppy) return command_menu(zov_ui::Diskette, 0, &st);
+    if (item == projekt) return command_menu(zov_ui::Projekt, 0, &st);
     return NULL;
 }
 

@@ -1,5 +1,7 @@
 #include "project/namerule.h"
 
+#include "app/strutil.h"
+
 namespace zov {
 
 namespace {
@@ -22,14 +24,12 @@ std::string name_problem(const std::string& name) {
 }
 
 void upper_ascii(std::string& s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : s) c = upper_ascii(c);
 }
 
 void upper_ascii(char* s) {
     if (!s) return;
-    for (; *s; ++s)
-        if (*s >= 'a' && *s <= 'z') *s = static_cast<char>(*s - 'a' + 'A');
+    for (; *s; ++s) *s = upper_ascii(*s);
 }
 
 }  // namespace zov

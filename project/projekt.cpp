@@ -156,24 +156,17 @@ BOOL Projekt_files::save_as(const char* name) {
     } else {
         // The file as this store last saw it may be overwritten; a change by another program
         // since then is overwritten only when the user says so.
-        zov::FileStamp agreed = store_.stamp();
-        for (int round = 0; round < 10 && !saved; ++round) {
+        const AskedSave a = save_asking_if_changed(filename, store_.stamp(), nullptr, [&](const zov::FileStamp& agreed) {
             const zov::Store::SaveResult r = store_.save_if(filename, agreed, &err);
-            if (r == zov::Store::SaveResult::Saved) {
-                saved = true;
-                break;
-            }
-            if (r == zov::Store::SaveResult::Failed) break;
-            wxString q =
-                wxString::Format(U("Die Datei \"%s\" wurde seit dem Öffnen oder letzten Speichern von "
-                                   "einem anderen Programm geändert.\nSoll sie überschrieben werden?"),
-                                 wxString(filename, wxConvFile));
-            if (wxMessageBox(q, U("Datei geändert"), wxYES_NO | wxICON_QUESTION) != wxYES) {
-                last_error_ = "nicht überschrieben";
-                return FALSE;
-            }
-            agreed = zov::file_stamp(filename);
+            return r == zov::Store::SaveResult::Saved    ? Attempt::Saved
+                   : r == zov::Store::SaveResult::Failed ? Attempt::Failed
+                                                         : Attempt::Changed;
+        });
+        if (a == AskedSave::Refused) {
+            last_error_ = "nicht überschrieben";
+            return FALSE;
         }
+        saved = a == AskedSave::Saved;
         if (!saved && err.empty()) err = "Datei wird gerade von einem anderen Programm benutzt";
     }
     sync();

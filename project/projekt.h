@@ -29,10 +29,11 @@ struct files_prj {
     char typ;       // 1 program, 2 subprogram (any other value is kept as it is)
 };
 
-// Tree item identifier as stored in files_prj::id.
+// Tree item identifier as stored in files_prj::id, and the item of such an identifier.
 inline long treeitem_to_id(const wxTreeItemId& item) {
     return static_cast<long>(reinterpret_cast<wxIntPtr>(item.GetID()));
 }
+inline wxTreeItemId item_of_id(long id) { return wxTreeItemId(reinterpret_cast<void*>(static_cast<wxIntPtr>(id))); }
 
 // Byte-wise comparison of two files_prj names (bytes taken as unsigned), for sorting.
 int compare(const void* a, const void* b);

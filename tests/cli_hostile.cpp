@@ -49,6 +49,11 @@ std::string text_of(const std::string& path) {
     return std::string(b.begin(), b.end());
 }
 
+std::string current_dir() {
+    char buf[4096];
+    return getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
+}
+
 // Waits for `pid` at most kLimitSeconds, then kills it; the exit status, -1 for a signal, -2
 // for a process that had to be killed.
 int wait_bounded(pid_t pid) {
@@ -163,7 +168,7 @@ class Hostile : public ::testing::Test {
         Outcome r;
         pid_t pid;
         const std::string cwd = dir.path();
-        const std::string old = get_current_dir_name();
+        const std::string old = current_dir();
         if (chdir(cwd.c_str()) == 0 && posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0)
             r.rc = wait_bounded(pid);
         if (chdir(old.c_str()) != 0) ADD_FAILURE() << "chdir back";
@@ -229,7 +234,7 @@ std::vector<std::string> complete(const std::string& cwd, const std::vector<std:
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const std::string old = get_current_dir_name();
+    const std::string old = current_dir();
     pid_t pid;
     int rc = -3;
     std::vector<char*> argv = pointers(args), envp = pointers(envs);

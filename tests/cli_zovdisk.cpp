@@ -119,6 +119,8 @@ WriteFile wf(const std::string& name, std::vector<unsigned char> data, char typ 
 
 bool has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
 
+std::vector<unsigned char> bytes(const std::string& s) { return std::vector<unsigned char>(s.begin(), s.end()); }
+
 // ---- usage and help -------------------------------------------------------------------------
 
 TEST_F(Cli, HelpExplainsEveryCommand) {
@@ -787,6 +789,7 @@ TEST_F(Cli, RenumberAProgramFromAProjectKeepsItsHeader) {
 // ---- plot ---------------------------------------------------------------------------------------
 
 TEST_F(Cli, PlotDrawsAProgramFromAFileADiskOrAProject) {
+    IsolatedHome home(dir.path());
     const std::string rect = "%\nN10 G0 X0 Y0 T1 M6\nN20 G1 X100 F200\nN30 Y50\nN40 X0\nN50 Y0\nN60 G0 Z10\n";
     const std::string prog = file("RECHTECK.prog", program(rect));
     // The same program on a disk image and in a project file.
@@ -805,14 +808,14 @@ TEST_F(Cli, PlotDrawsAProgramFromAFileADiskOrAProject) {
         ASSERT_EQ(r.rc, 0) << source << ": " << r.err;
         EXPECT_EQ(r.err, "") << source;
         const std::string s = read_text(svg);
-        EXPECT_TRUE(has(s, "viewBox=\"0 -50 100 50\"")) << source << "\n" << s;
+        EXPECT_TRUE(has(s, "viewBox=\"-5 -55 110 60\"")) << source << "\n" << s;
         EXPECT_TRUE(has(s, "<path class=\"feed\" d=\"M0 0L100 0L100 -50L0 -50L0 0\"/>")) << source;
         EXPECT_TRUE(has(s, "<path class=\"rapid\"")) << source;
     }
     // The side view, on stdout.
     Outcome xz = run({"plot", prog, "-o", "-", "--plane", "xz"});
     ASSERT_EQ(xz.rc, 0) << xz.err;
-    EXPECT_TRUE(has(xz.out, "viewBox=\"0 -10 100 10\"")) << xz.out;
+    EXPECT_TRUE(has(xz.out, "viewBox=\"-5 -15 110 20\"")) << xz.out;
 
     Outcome info = run({"plot", img + "::RECHTECK", "--info"});
     ASSERT_EQ(info.rc, 0) << info.err;
@@ -821,7 +824,94 @@ TEST_F(Cli, PlotDrawsAProgramFromAFileADiskOrAProject) {
                             "Grenzen: X 0.000…100.000  Y 0.000…50.000  Z 0.000…10.000 mm\n"
                             "Vorschubweg 300.000 mm, Eilgangweg 10.000 mm\n"
                             "Bewegungen: 5\n"
+                            "Bearbeitungszeit: 0:01:30\n"
+                            "  Vorschub 0:01:30, Eilgang 0:00:00 (5000 mm/min), Verweilen 0:00:00; ohne "
+                            "Beschleunigung\n"
+                            "Werkzeuge: 1\n"
+                            "  T1 Zeile 2: Vorschubweg 300.000 mm, 0:01:30\n"
                             "nicht ausgewertet: 3 Wörter, z. B. %, T1, M6\n");
+}
+
+// Machining time with the rapid rate and the travel limits of the window's settings; axes.
+TEST_F(Cli, PlotInfoUsesTheSettingsAndNamesMovesOutsideTheTravel) {
+    // 600 mm rapid at 2000 mm/min = 18 s, 100 mm feed at F100 = 60 s, dwell 2 s: 1:20.
+    const std::string prog = file("ZEIT.prog", program("(PLANFRAESER D50)\nT7 M6\nG0 X0 Y0 Z0\nG0 X600\n"
+                                                       "G1 Y100 F100\nG4 X2\nM30\n"));
+    IsolatedHome home(dir.path());
+    const std::string conf = dir.path() + "/.config";
+    mkdir(conf.c_str(), 0755);
+    spit(conf + "/Zov Floppy.conf", bytes("Eilgang=2000\nVerfahrwegX=0..500\nVerfahrwegY=\n[Zuletzt]\n"));
+    Outcome r = run({"plot", prog, "--info"});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_TRUE(has(r.out, "Bearbeitungszeit: 0:01:20\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "(2000 mm/min)")) << r.out;
+    EXPECT_TRUE(has(r.out, "  T7 Zeile 2 (PLANFRAESER D50): Vorschubweg 100.000 mm, 0:01:00\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "Ausserhalb des Verfahrwegs: 2\nZeile 4: außerhalb des Verfahrwegs (X 600.000 > 500.000)\n"))
+        << r.out;
+    // Without --info the same is said on stderr; the SVG draws the moves outside red.
+    r = run({"plot", prog, "-o", p("zeit.svg"), "--axes"});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_TRUE(has(r.err, "Zeile 5: außerhalb des Verfahrwegs")) << r.err;
+    const std::string svg = read_text(p("zeit.svg"));
+    EXPECT_TRUE(has(svg, "class=\"outside\"")) << svg;
+    EXPECT_TRUE(has(svg, "<g class=\"scale\">")) << svg;
+    // A setting that is no number counts as not set.
+    spit(conf + "/Zov Floppy.conf", bytes("Eilgang=schnell\nVerfahrwegX=abc\n"));
+    r = run({"plot", prog, "--info"});
+    EXPECT_TRUE(has(r.out, "(5000 mm/min)")) << r.out;
+    EXPECT_FALSE(has(r.out, "Verfahrweg")) << r.out;
+}
+
+// Numbers no controller holds: refused, named, not drawn; bounded output, no stray bytes.
+TEST_F(Cli, PlotOfHostileNumbersIsBoundedAndPrintsOnlyComputedNumbers) {
+    std::string circles = "G0 X10 Y0\n";
+    for (int i = 0; i < 1000000; ++i) circles += "G2 I-10\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* says;
+    } cases[] = {
+        {"r1-308", "G0 X0 Y0\nG2 X1 Y0 R1" + std::string(308, '0') + "\n", "Zeile 2: Zahl außerhalb"},
+        {"i1e13", "G0 X0 Y0\nG2 X0 Y0 I10000000000000 J0\n", "Zeile 2: Zahl außerhalb"},
+        {"r1e20", "G0 X0 Y0\nG2 X0.001 Y0 R100000000000000000000\n", "Zeile 2: Zahl außerhalb"},
+        {"x1e60", "G0 X0 Y0\nG1 X1" + std::string(60, '0') + " F100\nG1 Y-0.5\n", "Zeile 2: Zahl außerhalb"},
+        {"circles", circles, "Vorschau gekürzt bei Zeile "},
+    };
+    for (const Case& c : cases) {
+        IsolatedHome home(dir.path());
+        const std::string nc = p(std::string(c.name) + ".nc");
+        spit(nc, bytes(c.text));
+        Outcome info = run({"plot", nc, "--info"});
+        EXPECT_EQ(info.rc, 0) << c.name << info.err;
+        EXPECT_TRUE(has(info.out, c.says)) << c.name << "\n" << info.out.substr(0, 2000);
+        for (const char* bad : {"inf", "nan", "\\x00"}) EXPECT_FALSE(has(info.out, bad)) << c.name;
+        EXPECT_EQ(info.out.find('\0'), std::string::npos) << c.name;
+        if (std::string(c.name) == "circles") continue;  // the SVG of 4 million points is not needed here
+        Outcome svg = run({"plot", nc, "-o", "-"});
+        EXPECT_EQ(svg.rc, 0) << c.name;
+        EXPECT_LT(svg.out.size(), 3000u) << c.name;
+        EXPECT_EQ(svg.out.find('\0'), std::string::npos) << c.name;
+        EXPECT_FALSE(has(svg.out, "inf")) << c.name;
+        EXPECT_FALSE(has(svg.out, "nan")) << c.name;
+        EXPECT_TRUE(has(svg.err, c.says)) << c.name << svg.err;
+    }
+}
+
+// The same program renumbered, one word changed: diff --nc shows that one line.
+TEST_F(Cli, DiffNcComparesBlocksNotBytes) {
+    const std::string a = file("A.nc", bytes("N10 G0 X10. Y0\nN20 G1 Z-1. F200\nN30 X+10.000 Y20\nN40 M30\n"));
+    const std::string b = file("B.nc", bytes("N5 G0 X10 Y0.0\nN10 G1 Z -1 F200.\nN15 X10 Y25\nN20 M30\n"));
+    Outcome r = run({"diff", a, b, "--nc"});
+    EXPECT_EQ(1, r.rc) << r.err;
+    EXPECT_EQ("--- " + a + "\n+++ " + b + "\n@@ -1,4 +1,4 @@\n N10 G0 X10. Y0\n N20 G1 Z-1. F200\n"
+                  "-N30 X+10.000 Y20\n+N15 X10 Y25\n N40 M30\n",
+              r.out);
+    // Within the tolerance they are the same.
+    EXPECT_EQ(0, run({"diff", a, b, "--nc", "--toleranz", "5"}).rc);
+    EXPECT_EQ(1, run({"diff", a, b}).rc);
+    for (const char* t : {"", "x", "-1", "1e9", "nan", "5mm"})
+        EXPECT_EQ(2, run({"diff", a, b, "--nc", "--toleranz", t}).rc) << t;
+    EXPECT_EQ(2, run({"diff", a, b, "--toleranz", "1"}).rc);
 }
 
 TEST_F(Cli, PlotNamesProblemsAndRefusesWhatItCannotDo) {
@@ -1165,4 +1255,110 @@ TEST_F(Cli, DiffComparesProgramsOnDisksProjectsAndFiles) {
     EXPECT_TRUE(has(r.err, "FEHLT")) << r.err;
     EXPECT_EQ(2, run({"diff", p("nicht-da.prog"), prog}).rc);
     EXPECT_EQ(2, run({"diff", prog}).rc);
+}
+
+// --large: a 50 KB and a 400 KB program go onto a 1.44MB and a 720k image with put and with
+// write, and come back byte for byte through get and read; check names the runs.
+TEST_F(Cli, LargeProgramsGoOntoBothDiskSizesAndComeBack) {
+    const std::vector<unsigned char> p50 = program_of_size(400, 1), p400 = program_of_size(3200, 2);
+    const std::string f50 = file("GROSS50.prog", p50), f400 = file("GROSS400.uprog", p400);
+    for (const char* size : {"1.44m", "720k"}) {
+        SCOPED_TRACE(size);
+        const std::string img = p(std::string("l") + size + ".img");
+        ASSERT_EQ(run({"format", img, "--size", size}).rc, 0);
+        // Without --large the specified refusal stays, and nothing is written.
+        const std::vector<unsigned char> empty = slurp(img);
+        Outcome no = run({"put", img, f50});
+        EXPECT_EQ(no.rc, 1);
+        EXPECT_TRUE(has(no.err, "zu gross (51200 Bytes, höchstens 18432)")) << no.err;
+        EXPECT_EQ(slurp(img), empty);
+
+        Outcome put = run({"put", img, f50, f400, "--large"});
+        ASSERT_EQ(put.rc, 0) << put.err;
+        mkdir(p(std::string("out") + size).c_str(), 0755);
+        ASSERT_EQ(run({"get", img, "-o", p(std::string("out") + size)}).rc, 0);
+        EXPECT_TRUE(slurp(p(std::string("out") + size + "/GROSS50.prog")) == p50);
+        EXPECT_TRUE(slurp(p(std::string("out") + size + "/GROSS400.uprog")) == p400);
+        Outcome chk = run({"check", img});
+        EXPECT_EQ(chk.rc, 0) << chk.out;
+        EXPECT_TRUE(has(chk.out, "2 Dateien in mehreren Indexeinträgen (lange Programme): GROSS50 (4 Einträge), "
+                                 "GROSS400 (25 Einträge)"))
+            << chk.out;
+        // rm of another file keeps the long programs as runs (they came as runs).
+        ASSERT_EQ(run({"put", img, file("KLEIN.prog", program("K\n"))}).rc, 0);
+        Outcome rm = run({"rm", img, "KLEIN"});
+        ASSERT_EQ(rm.rc, 0) << rm.err;
+        // read into a project file: the joined programs, and a note on the runs.
+        Outcome rd = run({"read", img, p(std::string("back") + size + ".prj")});
+        EXPECT_EQ(rd.rc, 0) << rd.err;
+        EXPECT_TRUE(has(rd.err, "Hinweis: 2 Dateien in mehreren Indexeinträgen")) << rd.err;
+        Container c;
+        ASSERT_EQ(load_container(p(std::string("back") + size + ".prj"), c), ContainerError::None);
+        ASSERT_EQ(c.entries.size(), 2u);
+        EXPECT_TRUE(c.entries[0].data == p50);
+        EXPECT_TRUE(c.entries[1].data == p400);
+        EXPECT_EQ(c.entries[1].typ, 2);
+
+        // write --large of the project onto a fresh image gives the same files.
+        const std::string img2 = p(std::string("w") + size + ".img");
+        ASSERT_EQ(run({"format", img2, "--size", size}).rc, 0);
+        Outcome wr = run({"write", p(std::string("back") + size + ".prj"), img2, "--large"});
+        ASSERT_EQ(wr.rc, 0) << wr.err;
+        ReadResult r;
+        {
+            MemoryDevice d;
+            d.bytes = slurp(img2);
+            r = read_disk(d, std::string(size) == "720k" ? 1 : 2);
+        }
+        ASSERT_EQ(r.disk_files.size(), 2u);
+        EXPECT_TRUE(r.disk_files[0].data == p50);
+        EXPECT_TRUE(r.disk_files[1].data == p400);
+    }
+}
+
+// Fit first with --large: a program larger than the free space is refused before anything is
+// written, and the message says by how much; one larger than any disk is refused when read.
+TEST_F(Cli, LargeProgramsThatDoNotFitAreRefusedFirst) {
+    const std::string img = p("d.img");
+    ASSERT_EQ(run({"format", img, "--size", "720k"}).rc, 0);
+    ASSERT_EQ(run({"put", img, file("ALT.prog", program_of_size(2560, 3)), "--large"}).rc, 0);  // 160 units
+    const std::vector<unsigned char> before = slurp(img);
+    Outcome r = run({"put", img, file("NEU.prog", program_of_size(3200, 4)), "--large"});  // 200 units
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(has(r.err, "NEU (409600 Bytes) braucht 200 Einheiten, frei sind noch 184: es fehlen 16 Einheiten "
+                           "(32768 Bytes)"))
+        << r.err;
+    EXPECT_TRUE(has(r.err, "Es fehlen 16 Einheiten (32768 Bytes) auf der 720k Diskette; nichts wurde geschrieben"))
+        << r.err;
+    EXPECT_EQ(slurp(img), before);
+
+    // Absurd and border sizes: larger than a 1.44MB disk holds, an empty file, exactly 16384.
+    Outcome huge = run({"put", img, file("RIESE.prog", program_of_size(1409024 / 128 + 1, 5)), "--large"});
+    EXPECT_EQ(huge.rc, 1);
+    EXPECT_TRUE(has(huge.err, "zu gross (1409152 Bytes, höchstens 1409024)")) << huge.err;
+    EXPECT_EQ(slurp(img), before);
+    Outcome border =
+        run({"put", img, file("LEER.prog", {}), file("B16384.prog", program_of_size(128, 6)), "--large"});
+    EXPECT_EQ(border.rc, 0) << border.err;
+}
+
+// Where a program enters a project or a file, a program a disk write will not take gets a line
+// on stderr; the command's result does not change.
+TEST_F(Cli, LargeProgramsAreNamedWhenTheyEnterAProject) {
+    const std::string big = file("GROSS.prog", program_of_size(400, 1));
+    Outcome put = run({"prj", "put", p("p.prj"), big, file("KLEIN.prog", program("K\n"))});
+    EXPECT_EQ(put.rc, 0) << put.err;
+    EXPECT_TRUE(has(put.err, "Hinweis: GROSS ist 51200 Bytes gross; auf eine Diskette wird es nur mit --large "
+                             "geschrieben"))
+        << put.err;
+    EXPECT_FALSE(has(put.err, "KLEIN")) << put.err;
+
+    IsolatedHome home(dir.path());
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "N" + std::to_string(i * 10) + " G01 X" + std::to_string(i) + "\n";
+    const std::string nc = file("kontur.nc", std::vector<unsigned char>(text.begin(), text.end()));
+    mkdir(p("imp").c_str(), 0755);
+    Outcome imp = run({"import", nc, "-o", p("imp")});
+    EXPECT_EQ(imp.rc, 0) << imp.err;
+    EXPECT_TRUE(has(imp.err, "Hinweis: KONTUR ist ")) << imp.err;
 }

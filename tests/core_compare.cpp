@@ -101,3 +101,59 @@ TEST(Compare, ManyChangesInALongText) {
 }
 
 }  // namespace
+
+// NC blocks: a renumbered program with one word changed shows that one word.
+TEST(Compare, NcBlocksIgnoreNumbersSpacesAndSpelling) {
+    const std::string a = "%\nN10 G0 X10. Y0\nN20 G1 Z-1. F200\nN30 X+10.000 Y20\nN40 Y30 ; Ecke\nN50 M30\n";
+    const std::string b = "%\nN100 G0 X10 Y0.0\nN110 G1 Z -1 F200.\nN120 X10 Y25\nN130 Y30 ; Ecke\nN140 M30\n";
+    CompareOptions nc;
+    nc.nc = true;
+    const TextComparison t = compare_texts(a, b, nc);
+    EXPECT_EQ("S0/0 S1/1 S2/2 C3/3 S4/4 S5/5 ", rows(t));
+    EXPECT_EQ(1u, t.blocks.size());
+    // Without the option every renumbered line differs.
+    EXPECT_EQ(5, compare_texts(a, b).changed);
+    // Inside the changed line: exactly the word that changed.
+    std::vector<Span> l, r;
+    changed_words(t.left[3], t.right[3], nc, l, r);
+    ASSERT_EQ(1u, l.size());
+    ASSERT_EQ(1u, r.size());
+    EXPECT_EQ("Y20", t.left[3].substr(l[0].begin, l[0].end - l[0].begin));
+    EXPECT_EQ("Y25", t.right[3].substr(r[0].begin, r[0].end - r[0].begin));
+    // Without NC reading the block numbers differ too.
+    changed_words(t.left[3], t.right[3], CompareOptions(), l, r);
+    EXPECT_EQ(3u, l.size());
+
+    // The tolerance, also across a step of the grid the lines are keyed on.
+    struct Tol {
+        const char* a;
+        const char* b;
+        double tol;
+        bool same;
+    } tols[] = {{"X10.0004\n", "X10.0006\n", 0.001, true},  {"X10.0004\n", "X10.0016\n", 0.001, false},
+                {"X10\n", "X10.0005\n", 0, false},          {"G1X5Y5\n", "G1 X5 Y5\n", 0.001, true},
+                {"X10 (A)\n", "X10 (B)\n", 0.001, false},   {"x10\n", "X10\n", 0.001, true},
+                {"N10 X1\n", "X1\n", 0.001, true},          {"X1 Y2\n", "Y2 X1\n", 0.001, false}};
+    for (const Tol& c : tols) {
+        CompareOptions o;
+        o.nc = true;
+        o.tolerance = c.tol;
+        EXPECT_EQ(c.same, compare_texts(c.a, c.b, o).equal()) << c.a << " / " << c.b;
+    }
+}
+
+// Two unrelated long texts: bounded work, still a correct diff.
+TEST(Compare, UnrelatedLongTextsAreReplacedWhole) {
+    std::string a, b;
+    for (int i = 0; i < 60000; ++i) {
+        a += "A" + std::to_string(i * 7) + "\n";
+        b += "B" + std::to_string(i * 3) + "\n";
+    }
+    // A few common lines in the middle, which anchor the texts.
+    a += "G0 Z100\nM30\n";
+    b += "G0 Z100\nM30\n";
+    const TextComparison t = compare_texts(a, b);
+    EXPECT_EQ(60000, t.changed);
+    EXPECT_EQ(1u, t.blocks.size());
+    EXPECT_EQ(RowKind::Same, t.rows.back().kind);
+}

@@ -6,6 +6,7 @@
 
 #include "core_disk_support.h"
 #include "disk/check.h"
+#include "disk/reader.h"
 #include "disk/writer.h"
 
 using namespace zov;
@@ -195,3 +196,63 @@ TEST(DiskCheck, BootSectorAndImageSize) {
 }
 
 }  // namespace
+
+// Runs of entries: a long program written with `large` is listed as a run and has no problem;
+// runs that are not in order are named, and the reader still reads them within bounds.
+TEST(DiskCheck, RunsAreListedAndBrokenRunsNamed) {
+    MemoryDevice good = formatted_disk(2);
+    ASSERT_EQ(write_disk(good, 2, {{"BIG", 1, pattern(51200, 1)}, {"A", 1, pattern(128, 2)}}, nullptr, {}, true)
+                  .status,
+              WriteStatus::Ok);
+    {
+        const DiskCheck c = check_disk(good, static_cast<long long>(good.bytes.size()));
+        EXPECT_TRUE(c.ok());
+        ASSERT_EQ(c.runs.size(), 1u);
+        EXPECT_EQ(c.runs[0].name, "BIG");
+        EXPECT_EQ(c.runs[0].entries, 4);
+        EXPECT_EQ(disk_runs_text(c.runs), "1 Datei in mehreren Indexeinträgen (lange Programme): BIG (4 Einträge)");
+    }
+    struct Case {
+        const char* what;
+        void (*build)(MemoryDevice&);
+        std::vector<Kind> expect;
+        size_t big_length;  // what the reader makes of BIG
+    } cases[] = {
+        {"a middle entry with fewer records than its units hold",
+         [](MemoryDevice& d) { put_entry(d, 2, 1, 1, "BIG", 100, {18, 19, 20, 21, 22, 23, 24, 25}); },
+         {Kind::RunPartNotWhole},
+         51200 - 28 * 128},
+        {"a middle entry with fewer units",
+         [](MemoryDevice& d) { put_entry(d, 2, 1, 1, "BIG", 128, {18, 19, 20}); },
+         {Kind::TooManyRecords, Kind::RunPartNotWhole},
+         51200 - 5 * 2048},
+        {"a record count that lies high",
+         [](MemoryDevice& d) { put_entry(d, 2, 0, 1, "BIG", 2805, {10, 11, 12, 13, 14, 15, 16, 17}); },
+         {Kind::TooManyRecords, Kind::RunPartNotWhole},
+         51200},
+        {"an empty entry inside the run",
+         [](MemoryDevice& d) {
+             // BIG's last entry (3) moves to 5; entry 4 (A) moves to 6: entries 3 and 4 are empty.
+             unsigned char e3[32], e4[32];
+             std::memcpy(e3, zovtest::entry_at(d, 2, 3), 32);
+             std::memcpy(e4, zovtest::entry_at(d, 2, 4), 32);
+             std::memset(zovtest::entry_at(d, 2, 3), EMPTY_BYTE, 64);
+             std::memcpy(zovtest::entry_at(d, 2, 5), e3, 32);
+             std::memcpy(zovtest::entry_at(d, 2, 6), e4, 32);
+         },
+         {Kind::RunNotAdjacent},
+         51200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryDevice d = good;
+        c.build(d);
+        const DiskCheck k = check_disk(d, static_cast<long long>(d.bytes.size()));
+        EXPECT_EQ(kinds(k), c.expect);
+        for (const DiskProblem& p : k.problems) EXPECT_FALSE(disk_problem_text(p).empty());
+        const ReadResult r = read_disk(d, 2);
+        ASSERT_TRUE(r.ok);
+        ASSERT_EQ(r.disk_files.size(), 2u);
+        EXPECT_EQ(r.disk_files[0].data.size(), c.big_length);
+    }
+}

@@ -326,3 +326,127 @@ TEST(DiskWriter, ProgressAndCancelBetweenFiles) {
 }
 
 }  // namespace
+
+// Large programs: with `large`, a file of any size is a run of entries of its name, 8 units and
+// 128 records each, the last with the rest; the reader joins them back byte for byte.
+TEST(DiskWriterLarge, RunsOfAnySizeReadBackWhole) {
+    const size_t sizes[] = {0, 16384, 16385, 18432, 18433, 51200, 409600};
+    for (int typ = 1; typ <= 2; ++typ) {
+        SCOPED_TRACE(typ);
+        std::vector<WriteFile> files;
+        for (size_t n : sizes) files.push_back(wf("P" + std::to_string(n), n / 128 * 128, n % 3 == 0 ? 2 : 1));
+        MemoryDevice d = formatted_disk(typ);
+        const WriteResult w = write_disk(d, typ, files, nullptr, {}, true);
+        ASSERT_EQ(w.status, WriteStatus::Ok);
+        EXPECT_TRUE(w.skipped.empty());
+        const ReadResult r = read_disk(d, typ);
+        ASSERT_TRUE(r.ok);
+        EXPECT_TRUE(r.problems.empty());
+        ASSERT_EQ(r.disk_files.size(), files.size());
+        for (size_t i = 0; i < files.size(); ++i) {
+            EXPECT_EQ(r.disk_files[i].name, files[i].name);
+            EXPECT_EQ(r.disk_files[i].typ, files[i].typ);
+            EXPECT_TRUE(r.disk_files[i].data == files[i].data) << files[i].name;
+        }
+        // 409600 bytes: 25 entries of 128 records and 8 units, consecutive units throughout.
+        int run = 0, next_unit = -1;
+        for (const ::files& e : r.entries) {
+            if (std::string(e.name) != "P409600") continue;
+            ++run;
+            EXPECT_EQ(e.groesse, 128);
+            for (int s = 0; s < 8; ++s) {
+                if (next_unit >= 0) {
+                    EXPECT_EQ(e.adressen[s], next_unit);
+                }
+                next_unit = e.adressen[s] + 1;
+            }
+        }
+        EXPECT_EQ(run, 25);
+    }
+}
+
+TEST(DiskWriterLarge, WithoutTheFlagNothingChanges) {
+    const std::vector<WriteFile> files = {wf("A", 128), wf("BIG", 51200), wf("B", 256)};
+    MemoryDevice without = formatted_disk(2);
+    const WriteResult w = write_disk(without, 2, files);
+    EXPECT_EQ(w.status, WriteStatus::Ok);
+    EXPECT_EQ(w.skipped, std::vector<std::string>{"BIG"});
+    const ReadResult r = read_disk(without, 2);
+    ASSERT_EQ(r.disk_files.size(), 2u);
+    EXPECT_EQ(r.disk_files[1].name, "B");
+    // The plan of the small files is the same either way.
+    const WritePlan a = plan_write({files[0], files[2]}, 2), b = plan_write({files[0], files[2]}, 2, true);
+    ASSERT_EQ(a.entries.size(), b.entries.size());
+    for (size_t i = 0; i < a.entries.size(); ++i) EXPECT_EQ(a.entries[i].units[0], b.entries[i].units[0]);
+}
+
+// Fit first: nothing is written unless every file fits in units and index entries, and the plan
+// says by how much it misses.
+TEST(DiskWriterLarge, WhatDoesNotFitIsRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* what;
+        int typ;
+        std::vector<size_t> sizes;
+        int units_short, entries_short;
+    } cases[] = {
+        // A whole 1.44MB disk of units fits; one byte more needs one unit more.
+        {"1.44MB exactly full", 2, {disk_capacity(2)}, 0, 0},
+        {"1.44MB one byte over", 2, {disk_capacity(2) + 128}, 1, 0},
+        {"400 KB on 720k beside 320 KB", 1, {409600, 327680}, 16, 0},
+        {"absurd size", 2, {size_t(1) << 40}, (1 << 30) / 2048 - 688, (1 << 30) / 16384 - 192},
+        // 188 empty programs leave 4 entries; a 80 KB program needs 5.
+        {"index nearly full", 2, [] {
+             std::vector<size_t> v(188, 0);
+             v.push_back(81920);
+             return v;
+         }(), 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WritePlan plan = plan_lengths(c.sizes, c.typ, true);
+        EXPECT_EQ(plan.fits(), c.units_short == 0 && c.entries_short == 0);
+        EXPECT_EQ(plan.units_short(), c.units_short);
+        EXPECT_EQ(plan.entries_short(), c.entries_short);
+        if (plan.fits() || c.sizes[0] > (size_t(1) << 30)) continue;
+        std::vector<WriteFile> files;
+        for (size_t i = 0; i < c.sizes.size(); ++i) files.push_back(wf("F" + std::to_string(i), c.sizes[i]));
+        MemoryDevice d = formatted_disk(c.typ);
+        const std::vector<unsigned char> before = d.bytes;
+        const WriteResult w = write_disk(d, c.typ, files, nullptr, {}, true);
+        EXPECT_EQ(w.status, WriteStatus::DoesNotFit);
+        EXPECT_EQ(d.writes, 0);
+        EXPECT_TRUE(d.bytes == before);
+        ASSERT_EQ(plan.shortfalls.size(), 1u);
+        const std::string t = shortfall_text(files, plan.shortfalls[0]);
+        EXPECT_NE(t.find("es fehlen " + std::to_string(c.units_short ? c.units_short : c.entries_short)),
+                  std::string::npos)
+            << t;
+    }
+    EXPECT_EQ(shortfall_text("BIG", 409600, Shortfall{0, 200, 13, 150, 200}),
+              "BIG (409600 Bytes) braucht 200 Einheiten, frei sind noch 150: es fehlen 50 Einheiten (102400 Bytes)");
+}
+
+TEST(DiskWriterLarge, SizeFitAtTheBorders) {
+    struct Case {
+        size_t n;
+        bool large;
+        SizeFit want;
+    } cases[] = {
+        {0, false, SizeFit::Fits},
+        {16384, false, SizeFit::Fits},
+        {18432, false, SizeFit::Fits},
+        {18433, false, SizeFit::NeedsLarge},
+        {18433, true, SizeFit::Fits},
+        {1409024, true, SizeFit::Fits},
+        {1409025, true, SizeFit::TooBigForDisk},
+        {1409025, false, SizeFit::TooBigForDisk},
+        {size_t(-1), true, SizeFit::TooBigForDisk},
+    };
+    for (const Case& c : cases) EXPECT_EQ(size_fit(c.n, c.large), c.want) << c.n << " " << c.large;
+    EXPECT_EQ(disk_capacity(1), 704512u);
+    EXPECT_EQ(disk_capacity(2), 1409024u);
+    EXPECT_EQ(entries_for(0), 1);
+    EXPECT_EQ(entries_for(16384), 1);
+    EXPECT_EQ(entries_for(16385), 2);
+    EXPECT_EQ(units_for(16385), 9);
+}

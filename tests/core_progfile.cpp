@@ -228,3 +228,92 @@ TEST(ProgFile, MarkerInsideTheHeaderKeepsTheHeader) {
     EXPECT_EQ(3, len);
     EXPECT_EQ('\n', shortbin[2]);
 }
+
+// A program read from any of its homes and written to each of the others: the text and header
+// survive every step, each home has its own fill, and writing what was read from a file gives a
+// whole file again, also from bytes no writer makes.
+TEST(ProgramValue, ReadsAnyHomeAndWritesEachOfTheOthers) {
+    const std::string h1 = header(1), h2 = header(2);
+    struct Case {
+        const char* what;
+        char typ;
+        std::string bytes;
+        std::string text;        // as read
+        unsigned char end;       // the marker's second byte as read, 0 for none
+        bool cut;                // a zero byte ended the text
+        std::string head;        // the header as read
+    };
+    const Case cases[] = {
+        {"program file", 1, h1 + "N10 G0\nN20 M30\n:\x1A" + std::string(128 - 55 - 15, ' '), "N10 G0\nN20 M30\n",
+         0x1A, false, h1},
+        {"subprogram, store record", 2, h2 + "N10\n:\x1A" + std::string(1, '\0') + std::string(128 - 52 - 6 - 1, '\0'),
+         "N10\n", 0x1A, false, h2},
+        {"no end marker (added before the mend)", 1, h1 + "N10 G0\nN20", "N10 G0\nN20", 0, false, h1},
+        {"no end marker, whole records of zeros behind (as a disk returns it)", 1,
+         h1 + "N10\n" + std::string(128 - 57, '\0'), "N10\n", 0, true, h1},
+        {"a zero byte in the text", 1, h1 + std::string("N10\0XY\n:\x1A   ", 12), "N10", 0x1A, true, h1},
+        {"not whole 128-byte records", 1, h1 + "N10\n:\x1A", "N10\n", 0x1A, false, h1},
+        {"last line without a line feed, marker 0x03", 2, h2 + "N10 X1:\x03  ", "N10 X1\n", 0x03, false, h2},
+        {"marker 0x01 right after the header", 1, h1 + ":\x01 ", "\n", 0x01, false, h1},
+        {"a marker inside the header is header", 1,
+         std::string(h1).replace(30, 2, ":\x1A") + "T\n:\x1A ", "T\n", 0x1A, false, std::string(h1).replace(30, 2, ":\x1A")},
+        {"shorter than its header", 1, "HKURZ", "", 0, false, "HKURZ"},
+        {"nothing at all", 2, "", "", 0, false, ""},
+    };
+    auto str = [](const Bytes& b) { return std::string(b.begin(), b.end()); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const zov::Program p = zov::Program::parse(c.bytes.data(), c.bytes.size(), c.typ);
+        EXPECT_EQ(c.text, p.text);
+        EXPECT_EQ(c.end, p.end);
+        EXPECT_EQ(c.cut, p.cut);
+        EXPECT_EQ(c.head, p.header);
+
+        // The header written is always whole: what was missing becomes spaces.
+        std::string full = c.head;
+        full.resize(static_cast<size_t>(zov::text_offset(c.typ)), ' ');
+        const size_t used = full.size() + p.text.size() + 2;
+        const size_t whole = (used / 128 + 1) * 128;
+
+        const Bytes file = p.file_bytes();
+        ASSERT_EQ(whole, file.size());
+        EXPECT_EQ(full + p.text + ":\x1A" + std::string(whole - used, ' '), str(file));
+
+        const Bytes record = p.record_bytes();
+        ASSERT_EQ(whole, record.size());
+        EXPECT_EQ(full + p.text + ":\x1A" + std::string(whole - used, '\0'), str(record));
+        EXPECT_EQ(record, p.disk_bytes());
+
+        // Read back, a last line without a line feed has one (so has an empty text); from then
+        // on file -> record -> disk -> file gives the same bytes at every step.
+        const std::string settled = !p.text.empty() && p.text.back() == '\n' ? p.text : p.text + "\n";
+        const zov::Program from_file = zov::Program::parse(file, c.typ);
+        EXPECT_EQ(settled, from_file.text);
+        EXPECT_EQ(full, from_file.header);
+        EXPECT_EQ(0x1A, from_file.end);
+        EXPECT_FALSE(from_file.cut);
+        const zov::Program from_record = zov::Program::parse(record, c.typ);
+        EXPECT_EQ(settled, from_record.text);
+        EXPECT_FALSE(from_record.cut);
+        const Bytes record2 = from_file.record_bytes();
+        const zov::Program from_disk = zov::Program::parse(zov::Program::parse(record2, c.typ).disk_bytes(), c.typ);
+        EXPECT_EQ(settled, from_disk.text);
+        EXPECT_EQ(from_file.file_bytes(), from_disk.file_bytes());
+        EXPECT_EQ(record2, from_disk.record_bytes());
+        if (c.head.size() >= 21) {
+            EXPECT_EQ(p.comment(), from_disk.comment());
+        }
+    }
+}
+
+// The comment lives in the header: changed there, it reaches every home.
+TEST(ProgramValue, CommentTravelsWithTheHeader) {
+    const std::string bytes = header(1) + "N10\n:\x1A ";
+    zov::Program p = zov::Program::parse(bytes.data(), bytes.size(), 1);
+    ASSERT_EQ("KOMMENTAR", p.comment());
+    p.set_comment("NEU");
+    const zov::Program back = zov::Program::parse(p.record_bytes(), 1);
+    EXPECT_EQ("NEU", back.comment());
+    EXPECT_EQ("NEU" + std::string(17, ' '), back.header.substr(1, 20));
+    EXPECT_EQ("N10\n", back.text);
+}

@@ -145,9 +145,9 @@ TEST(Toolpath, OtherWordsAreCountedNotFatal) {
     const Toolpath tp = make_toolpath(std::string(
         "%\nO1000\nN10 G54 G0 X0 Y0 T1 M6\nS1000 M3\nG1 X10 F100 M8\nG40 Y10 I5\nG1.5 X5\nG0 X0 R3\n"));
     EXPECT_EQ(4u, tp.segments.size());
-    // %, O1000, G54, T1, M6, S1000, M3, M8, G40, I5 (no arc), G1.5, R3 (no arc)
-    EXPECT_EQ(12u, tp.ignored);
-    EXPECT_EQ("nicht ausgewertet: 12 Wörter, z. B. %, O1000, G54", ignored_text(tp));
+    // %, O1000, T1, M6, S1000, M3, M8, G40, I5 (no arc), G1.5, R3 (no arc); G54 is read
+    EXPECT_EQ(11u, tp.ignored);
+    EXPECT_EQ("nicht ausgewertet: 11 Wörter, z. B. %, O1000, T1", ignored_text(tp));
     EXPECT_TRUE(tp.problems.empty());
     EXPECT_EQ("nicht ausgewertet: 1 Wort, z. B. M6", ignored_text(make_toolpath(std::string("G0 X0 M6\n"))));
     // The same word twice is counted twice and named once.
@@ -320,19 +320,275 @@ TEST(ToolpathView, ScaleBarLengthsAreRound) {
 TEST(ToolpathSvg, RectangleHasItsLimitsAsViewBox) {
     const Toolpath tp = make_toolpath(std::string("G0 X0 Y0\nG1 X100 F200\nY50\nX0\nY0\nG0 Z10\n"));
     const std::string svg = toolpath_svg(tp, View::XY);
-    EXPECT_NE(std::string::npos, svg.find("viewBox=\"0 -50 100 50\"")) << svg;
-    EXPECT_NE(std::string::npos, svg.find("width=\"100mm\" height=\"50mm\""));
+    // The limits with a margin of 5 % around them.
+    EXPECT_NE(std::string::npos, svg.find("viewBox=\"-5 -55 110 60\"")) << svg;
+    EXPECT_NE(std::string::npos, svg.find("width=\"110mm\" height=\"60mm\""));
     EXPECT_NE(std::string::npos, svg.find("<path class=\"feed\" d=\"M0 0L100 0L100 -50L0 -50L0 0\"/>"))
         << svg;
     EXPECT_NE(std::string::npos, svg.find("<path class=\"rapid\""));
     EXPECT_NE(std::string::npos, svg.find("<circle class=\"start\" cx=\"0\" cy=\"0\""));
     // Side view: X across, Z up; the rectangle is a line at Z 0 and the rapid move rises to 10.
     const std::string xz = toolpath_svg(tp, View::XZ);
-    EXPECT_NE(std::string::npos, xz.find("viewBox=\"0 -10 100 10\"")) << xz;
-    // A view without extent in one direction still shows: 1 mm around the middle.
+    EXPECT_NE(std::string::npos, xz.find("viewBox=\"-5 -15 110 20\"")) << xz;
+    // A view without extent in one direction still shows: 1 mm around the middle (and at least
+    // 1 mm of margin).
     const std::string flat = toolpath_svg(make_toolpath(std::string("G0 X0 Y0\nG1 X10\n")), View::XY);
-    EXPECT_NE(std::string::npos, flat.find("viewBox=\"0 -0.5 10 1\"")) << flat;
+    EXPECT_NE(std::string::npos, flat.find("viewBox=\"-1 -1.5 12 3\"")) << flat;
     // Well-formed enough for any reader: every element closed, one root.
     EXPECT_EQ(0u, svg.find("<?xml"));
     EXPECT_NE(std::string::npos, svg.rfind("</svg>\n"));
+}
+
+// What CAM systems and controllers write every day, each read as the controller reads it.
+TEST(Toolpath, ConstructsOfCamOutputAreReadAsTheControllerReadsThem) {
+    struct Case {
+        const char* name;
+        const char* program;
+        Vec3 end;
+        double feed, rapid;
+        std::vector<Motion> motions;
+    };
+    const Motion R = Motion::Rapid, L = Motion::Line, CCW = Motion::ArcCCW;
+    // clang-format off
+    const Case cases[] = {
+        {"space between letter and number", "G0 X0 Y0\nG1 X 10 F100\n", V(10, 0), 10, 0, {L}},
+        {"spaces and a tab inside words", "G0X0Y0Z5\nG0Z  0.1000\nG1\tX\t-5 F 100\n", V(-5, 0, 0.1), 5, 4.9, {R, L}},
+        {"sign apart from the digits", "G0 X20 Y0\nG3 I -20\n", V(20, 0), 2 * kPi * 20, 0, {CCW}},
+        {"G92 sets an offset, no motion", "G0 X10 Y10\nG92 X42.2 Y49.95\nG1 X52.2 F100\n", V(20, 10), 10, 0, {L}},
+        {"G10 L2 sets a work offset, no motion", "G0 X0 Y0\nG10 L2 P2 X0 Y-101.6\nG1 X10 F100\n", V(10, 0), 10, 0, {L}},
+        {"G55 then uses it", "G0 X0 Y0\nG10 L2 P2 X5 Y-100\nG55 G0 X0 Y0\n", V(5, -100), 0, std::hypot(5, 100), {R}},
+        {"G28 returns by rapid through the named point", "G0 X0 Y0 Z0\nG1 X50 Y20 F100\nG28 Z10\nX60\n",
+         V(60, 20, 0), std::hypot(50, 20) + 10, 20, {L, R, R, L}},
+        {"G91 G28 Z0 at the end", "G0 X0 Y0 Z5\nG1 Z-1 F100\nG91 G28 Z0\n", V(0, 0, 0), 6, 1, {L, R, R}},
+        {"G80 cancels the motion mode", "G0 X0 Y0\nG3 X10 Y0 I5\nG80 X20\nY5\n", V(10, 0), 5 * kPi, 0, {CCW}},
+        {"block delete: the block read whole", "G0 X0 Y0\n/G1 X5 F100\nX10\n", V(10, 0), 10, 0, {L, L}},
+        {"G20 inch, G21 mm", "G20 G0 X0 Y0\nG1 X1 F10\nG21 X10\n", V(10, 0), 25.4 + 15.4, 0, {L, L}},
+        {"byte-order mark", "\xEF\xBB\xBFG0 X0 Y0\nG1 X5 F100\n", V(5, 0), 5, 0, {L}},
+        {"dwell moves nothing", "G0 X0 Y0\nG4 X2\nG4 P500\nG1 X5 F100\n", V(5, 0), 5, 0, {L}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const Toolpath tp = make_toolpath(std::string(c.program));
+        EXPECT_TRUE(tp.problems.empty()) << c.name << ": " << (tp.problems.empty() ? "" : problem_text(tp.problems[0]));
+        EXPECT_EQ(0u, tp.ignored) << c.name << ": " << ignored_text(tp);
+        ASSERT_EQ(c.motions.size(), tp.segments.size()) << c.name;
+        for (size_t i = 0; i < c.motions.size(); ++i) EXPECT_EQ(c.motions[i], tp.segments[i].motion) << c.name << " " << i;
+        ASSERT_TRUE(tp.has_start()) << c.name;
+        near3(c.end, tp.points.back(), "end", c.name);
+        EXPECT_NEAR(c.feed, tp.feed_length, 1e-3) << c.name;
+        EXPECT_NEAR(c.rapid, tp.rapid_length, 1e-3) << c.name;
+    }
+}
+
+// Numbers a controller cannot hold are refused blocks, named and not drawn; nothing unbounded.
+TEST(Toolpath, NumbersBeyondTheControllerAreRefusedAndTheDrawingIsBounded) {
+    // A long number is named by its first 24 characters.
+    const std::string kLongR =
+        "Zeile 2: Zahl außerhalb des Bereichs der Steuerung: R1" + std::string(22, '0') + "… (höchstens ±1000000)";
+    const std::string kLongX =
+        "Zeile 2: Zahl außerhalb des Bereichs der Steuerung: X1" + std::string(22, '0') + "… (höchstens ±1000000)";
+    struct Case {
+        std::string program;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"G0 X0 Y0\nG2 X1 Y0 R1" + std::string(308, '0') + "\n", kLongR.c_str()},
+        {"G0 X0 Y0\nG2 X1 Y0 R1" + std::string(400, '0') + "\n", kLongR.c_str()},
+        {"G0 X0 Y0\nG2 X0 Y0 I10000000000000 J0\n", "Zeile 2: Zahl außerhalb des Bereichs der Steuerung: I10000000000000 (höchstens ±1000000)"},
+        {"G0 X0 Y0\nG2 X0.001 Y0 R100000000000000000000\n",
+         "Zeile 2: Zahl außerhalb des Bereichs der Steuerung: R100000000000000000000 (höchstens ±1000000)"},
+        {"G0 X0 Y0\nG2 X1 Y0 R140000000000\n", "Zeile 2: Zahl außerhalb des Bereichs der Steuerung: R140000000000 (höchstens ±1000000)"},
+        {"G0 X0 Y0\nG1 X1" + std::string(60, '0') + " F100\n", kLongX.c_str()},
+        {"G0 X0 Y0\nG20 G1 X50000 F100\n", "Zeile 2: Zahl außerhalb des Bereichs der Steuerung: X50000 (höchstens ±1000000)"},
+        {"G0 X0 Y0\nG91 G1 X900000 F100\nX900000\n", "Zeile 3: Position außerhalb des Bereichs der Steuerung (höchstens ±1000000 mm)"},
+        {"G0 X0 Y0\nG2 X0 Y0 I900000 J900000\n", "Zeile 2: Radius außerhalb des Bereichs der Steuerung (1272792 mm)"},
+    };
+    for (const Case& c : cases) {
+        const Toolpath tp = make_toolpath(c.program);
+        ASSERT_EQ(1u, tp.problems.size()) << c.program.substr(0, 40);
+        EXPECT_EQ(c.problem, problem_text(tp.problems[0]));
+        // The refused block draws nothing and moves nothing.
+        EXPECT_LE(tp.points.size(), 2u) << c.problem;
+        const std::string svg = toolpath_svg(tp, View::XY);
+        EXPECT_LT(svg.size(), 2000u) << c.problem;
+        for (const std::string& text : {svg, limits_text(tp), lengths_text(tp), time_text(tp)}) {
+            EXPECT_EQ(std::string::npos, text.find('\0')) << c.problem;
+            EXPECT_EQ(std::string::npos, text.find("inf")) << c.problem;
+            EXPECT_EQ(std::string::npos, text.find("nan")) << c.problem;
+        }
+    }
+    // The segments of one arc are bounded by the chord rule and a cap.
+    ToolpathOptions fine;
+    fine.chord_error = 1e-9;
+    const Toolpath big = make_toolpath(std::string("G0 X900000 Y0\nG2 I-900000\n"), fine);
+    ASSERT_EQ(1u, big.segments.size());
+    EXPECT_LE(big.segments[0].last - big.segments[0].first, kMaxArcPoints);
+    // The whole drawing is bounded: then it says where it stopped.
+    std::string circles = "G0 X10 Y0\n";
+    for (int i = 0; i < 2000; ++i) circles += "G2 I-10\n";
+    ToolpathOptions small;
+    small.max_points = 10000;
+    const Toolpath cut = make_toolpath(circles, small);
+    EXPECT_LE(cut.points.size(), small.max_points + kMaxArcPoints);
+    ASSERT_GE(cut.truncated_line, 1);
+    EXPECT_LT(cut.truncated_line, 2000);
+    EXPECT_EQ("Vorschau gekürzt bei Zeile " + std::to_string(cut.truncated_line + 1), truncated_text(cut));
+    EXPECT_EQ(static_cast<size_t>(cut.truncated_line), cut.segments.size());
+    EXPECT_EQ("", truncated_text(make_toolpath(std::string("G0 X1\n"))));
+}
+
+// Machining time and tools of programs whose times were worked out by hand.
+TEST(Toolpath, MachiningTimeAndToolsAgreeWithTheHandCalculation) {
+    // T1: rapid 100 mm (1.2 s at 5000), feed 200 mm at F100 (120 s), dwell 2 s + 0.5 s;
+    // T2: feed 60 mm at F600 (6 s), a full circle of r 10 at F 62.83185 (60 s), rapid 50 mm (0.6 s).
+    const std::string prog =
+        "%\n"
+        "(SCHAFTFRAESER D10)\n"
+        "N10 T1 M6\n"
+        "N20 G0 X0 Y0 Z0\n"
+        "N30 G0 X100\n"
+        "N40 G1 Y200 F100\n"
+        "N50 G4 X2\n"
+        "N60 G4 P500\n"
+        "N70 T2 M6 (BOHRER D5)\n"
+        "N80 G1 Y140 F600\n"
+        "N90 G2 I-10 F62.831853\n"
+        "N100 G0 Y190\n"
+        "N110 M30\n";
+    const Toolpath tp = make_toolpath(prog);
+    EXPECT_TRUE(tp.problems.empty());
+    const ToolpathSummary& s = tp.summary;
+    EXPECT_NEAR(1.2 + 0.6, s.rapid_time, 1e-6);
+    EXPECT_NEAR(120 + 6 + 60, s.feed_time, 1e-4);
+    EXPECT_NEAR(2.5, s.dwell_time, 1e-9);
+    EXPECT_EQ("0:03:10", duration_text(s.time()));  // 190.3 s
+    EXPECT_EQ("Bearbeitungszeit 0:03:10 (Eilgang 5000 mm/min, ohne Beschleunigung)", time_text(tp));
+    ASSERT_EQ(2u, s.tools.size());
+    EXPECT_EQ("T1", s.tools[0].tool);
+    EXPECT_EQ("SCHAFTFRAESER D10", s.tools[0].comment);  // from the line before
+    EXPECT_EQ(2, s.tools[0].line);
+    EXPECT_NEAR(200, s.tools[0].feed_length, 1e-9);
+    EXPECT_NEAR(120, s.tools[0].feed_time, 1e-9);
+    EXPECT_EQ("BOHRER D5", s.tools[1].comment);  // on its own line
+    EXPECT_NEAR(60 + 2 * kPi * 10, s.tools[1].feed_length, 1e-3);
+    EXPECT_NEAR(66, s.tools[1].feed_time, 1e-4);
+    EXPECT_EQ("T2 Zeile 9 (BOHRER D5): Vorschubweg 122.832 mm, 0:01:06", tool_text(s.tools[1]));
+    EXPECT_NEAR(tp.feed_length, s.feed_length, 1e-12);
+    EXPECT_EQ(tp.max.y, s.max.y);
+
+    // Another rapid rate; a preselected tool changes at M6; a feed move without F counts no time.
+    ToolpathOptions opt;
+    opt.rapid_rate = 10000;
+    const Toolpath pre = make_toolpath(std::string("T1 M6\nG0 X0 Y0\nT2\nG0 X100\nG1 X150\nM6\nG1 X200 F100\n"), opt);
+    ASSERT_EQ(2u, pre.summary.tools.size());
+    EXPECT_NEAR(100, pre.summary.tools[0].rapid_length, 1e-9);
+    EXPECT_NEAR(50, pre.summary.tools[0].feed_length, 1e-9);  // still T1 until M6
+    EXPECT_NEAR(50, pre.summary.tools[1].feed_length, 1e-9);
+    EXPECT_NEAR(0.6, pre.summary.rapid_time, 1e-9);
+    EXPECT_EQ(1u, pre.summary.feed_moves_without_f);
+    EXPECT_EQ("Bearbeitungszeit 0:00:31 (Eilgang 10000 mm/min, ohne Beschleunigung; 1 Vorschubsatz ohne F)",
+              time_text(pre));
+    EXPECT_EQ("12345:00:00", duration_text(12345 * 3600.0));
+}
+
+TEST(Toolpath, TravelLimitsNameTheMovesOutside) {
+    TravelRange r;
+    struct Parse {
+        const char* text;
+        bool ok, set;
+        double lo, hi;
+    } parses[] = {{"", true, false, 0, 0},        {"500", true, true, 0, 500},       {"-400", true, true, -400, 0},
+                  {"-250..250", true, true, -250, 250}, {"-250 250", true, true, -250, 250}, {"0,5..10", true, true, 0.5, 10},
+                  {"10..0", false, false, 0, 0},  {"abc", false, false, 0, 0},       {"1e400", false, false, 0, 0},
+                  {"5 6 7", false, false, 0, 0}};
+    for (const Parse& p : parses) {
+        TravelRange t;
+        EXPECT_EQ(p.ok, parse_travel(p.text, t)) << p.text;
+        if (!p.ok) continue;
+        EXPECT_EQ(p.set, t.set) << p.text;
+        EXPECT_EQ(p.lo, t.lo) << p.text;
+        EXPECT_EQ(p.hi, t.hi) << p.text;
+    }
+    double rate = 0;
+    EXPECT_TRUE(parse_rapid_rate("12000", rate));
+    EXPECT_EQ(12000, rate);
+    for (const char* bad : {"", "0", "-5", "fast", "1e9"}) EXPECT_FALSE(parse_rapid_rate(bad, rate)) << bad;
+
+    ToolpathOptions opt;
+    ASSERT_TRUE(parse_travel("0..100", opt.travel[0]));
+    ASSERT_TRUE(parse_travel("-50", opt.travel[2]));
+    const Toolpath tp = make_toolpath(std::string("G0 X0 Y0 Z5\nG1 Z-1 F100\nX120\nX50\nG0 Z10\n"), opt);
+    ASSERT_EQ(3u, tp.summary.outside.size());
+    EXPECT_EQ("Zeile 1: außerhalb des Verfahrwegs (Z 5.000 > 0.000)", problem_text(tp.summary.outside[0]));
+    // (the start point is no move; the first move from it is)
+    EXPECT_EQ("Zeile 3: außerhalb des Verfahrwegs (X 120.000 > 100.000)", problem_text(tp.summary.outside[1]));
+    EXPECT_EQ("Zeile 5: außerhalb des Verfahrwegs (Z 10.000 > 0.000)", problem_text(tp.summary.outside[2]));
+    EXPECT_FALSE(tp.segments[0].outside);
+    EXPECT_TRUE(tp.segments[1].outside);
+    EXPECT_TRUE(tp.segments[3].outside);
+    EXPECT_NE(std::string::npos, toolpath_svg(tp, View::XZ).find("<path class=\"outside\" d=\"M50 1L50 -10\"/>"));
+}
+
+// Whole programs in the styles CAM post-processors write.
+TEST(Toolpath, WholeProgramsOfCamPostProcessors) {
+    struct Case {
+        const char* name;
+        const char* program;
+        Vec3 min, max;
+        double feed, rapid;
+        size_t segments;
+    };
+    // clang-format off
+    const Case cases[] = {
+        // Spaces inside words, a BOM and a comment before the tool.
+        {"spaces in words",
+         "\xEF\xBB\xBF%\r\n(KONTUR)\r\nN1 G90 G21 G17\r\n( SCHLICHTER D6 )\r\nN2 T 3 M 6\r\nN3 G0 X 0 Y 0 Z 5.\r\n"
+         "N4 G1 Z -2. F 200.\r\nN5 X 40.\r\nN6 G3 X 60. Y 20. I 0. J 20.\r\nN7 G1 Y 40.\r\nN8 G0 Z  5.\r\nN9 M30\r\n%\r\n",
+         V(0, 0, -2), V(60, 40, 5), 7 + 40 + 10 * kPi + 20, 7, 5},
+        // G92 at the start: the program's zero is where the tool stands.
+        {"G92 at the start",
+         "%\nG0 X50 Y50 Z10\nG92 X0 Y0 Z0\nG1 Z-3 F150\nG1 X30\nY20\nG2 X10 Y0 R-20\nG0 Z0\nM30\n",
+         V(50, 30, 7), V(100, 70, 10), 3 + 30 + 20 + 30 * kPi, 3, 5},
+        // Inch, with R arcs and a dwell.
+        {"inch",
+         "%\nG20 G90 G17\nT1 M6\nG0 X0. Y0. Z.1\nG1 Z-.05 F10.\nX2.\nG3 X3. Y1. R1.\nG4 P1000\nG0 Z.1\nM30\n",
+         V(0, 0, -1.27), V(76.2, 25.4, 2.54), (0.15 + 2 + kPi / 2) * 25.4, 0.15 * 25.4, 4},
+        // G28 at the end: home by rapid moves, never a feed.
+        {"G28 at the end",
+         "%\nG21 G90\nT2 M6\nG0 X10 Y10 Z5\nG1 Z-1 F100\nX90\nG80\nG91 G28 Z0\nG28 X0 Y0\nM30\n",
+         V(0, 0, -1), V(90, 10, 5), 6 + 80, 1 + std::hypot(90, 10), 6},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const Toolpath tp = make_toolpath(std::string(c.program));
+        EXPECT_TRUE(tp.problems.empty()) << c.name << ": " << (tp.problems.empty() ? "" : problem_text(tp.problems[0]));
+        EXPECT_EQ(c.segments, tp.segments.size()) << c.name;
+        near3(c.min, tp.min, "min", c.name);
+        near3(c.max, tp.max, "max", c.name);
+        EXPECT_NEAR(c.feed, tp.feed_length, 1e-3) << c.name;
+        EXPECT_NEAR(c.rapid, tp.rapid_length, 1e-3) << c.name;
+        for (const PathSegment& s : tp.segments)
+            if (s.line >= 7 && std::string(c.name) == "G28 at the end") EXPECT_EQ(Motion::Rapid, s.motion) << c.name;
+    }
+    const Toolpath spaced = make_toolpath(std::string(cases[0].program));
+    ASSERT_EQ(1u, spaced.summary.tools.size());
+    EXPECT_EQ("T3", spaced.summary.tools[0].tool);
+    EXPECT_EQ("SCHLICHTER D6", spaced.summary.tools[0].comment);
+    EXPECT_NEAR(1.0, make_toolpath(std::string(cases[2].program)).summary.dwell_time, 1e-12);
+}
+
+TEST(ToolpathSvg, MarginAxesAndScaleBar) {
+    const Toolpath tp = make_toolpath(std::string("G0 X0 Y0\nG1 X100 F100\nY50\n"));
+    const std::string plain = toolpath_svg(tp, View::XY);
+    // 5 mm (5 % of 100) around the limits.
+    EXPECT_NE(std::string::npos, plain.find("viewBox=\"-5 -55 110 60\"")) << plain;
+    EXPECT_EQ(std::string::npos, plain.find("class=\"axis\""));
+    SvgOptions opt;
+    opt.axes = true;
+    const std::string axes = toolpath_svg(tp, View::XY, opt);
+    EXPECT_NE(std::string::npos, axes.find("<path class=\"axis\" d=\"M-5 0L105 0\"/>")) << axes;
+    EXPECT_NE(std::string::npos, axes.find(">X</text>"));
+    EXPECT_NE(std::string::npos, axes.find(">Y</text>"));
+    EXPECT_NE(std::string::npos, axes.find("<g class=\"scale\">"));
+    EXPECT_NE(std::string::npos, axes.find(">50 mm</text>")) << axes;
 }

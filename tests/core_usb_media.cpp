@@ -166,6 +166,59 @@ TEST(SafetyCopies, CopyEqualsDiskRingKeepsFiftyEmptyDiskLeavesNone) {
     EXPECT_TRUE(list_safety_copies(other.file("s")).empty());
 }
 
+// The ring counts only what the program made and still finds as it made it.
+TEST(SafetyCopies, OnlyTheProgramsOwnCopiesAreRemoved) {
+    const auto put = [](const std::string& p, const std::string& b) {
+        zovtest::spit(p, std::vector<unsigned char>(b.begin(), b.end()));
+    };
+    const auto get = [](const std::string& p) {
+        const std::vector<unsigned char> b = zovtest::slurp(p);
+        return std::string(b.begin(), b.end());
+    };
+    ScratchDir dir;
+    const std::string copies = dir.file("sicherung");
+    MemoryDevice disk = disk_with_programs();
+    const std::time_t t0 = 1'800'000'000;
+    std::vector<std::string> made;
+    for (int i = 0; i < 3; ++i) made.push_back(make_safety_copy(disk, copies, "a", t0 + 60 * i, 3).path);
+    // The user replaces one copy by a file of their own and deletes another.
+    put(made[1], "eigenes");
+    ::unlink(made[2].c_str());
+    // Named like a copy, but the user's.
+    put(copies + "/1999-01-01_00-00-00_a.img", "auch eigenes");
+    // Three more with a clock set back by years: the copy just made always stays.
+    std::vector<std::string> later;
+    for (int i = 0; i < 3; ++i) {
+        const SafetyResult r = make_safety_copy(disk, copies, "a", t0 - 400'000'000 + i, 3);
+        ASSERT_EQ(SafetyStatus::Saved, r.status) << r.error;
+        struct stat st;
+        ASSERT_EQ(0, stat(r.path.c_str(), &st)) << "the copy just made is kept";
+        later.push_back(r.path);
+    }
+    struct stat st;
+    EXPECT_NE(0, stat(made[0].c_str(), &st)) << "the oldest copy made goes first, whatever its date";
+    EXPECT_EQ("eigenes", get(made[1]));
+    EXPECT_EQ("auch eigenes", get(copies + "/1999-01-01_00-00-00_a.img"));
+    for (const std::string& p : later) EXPECT_EQ(0, stat(p.c_str(), &st)) << p;
+    // Listed newest made first, then the other files of that name form.
+    const std::vector<std::string> list = list_safety_copies(copies);
+    ASSERT_EQ(5u, list.size());
+    EXPECT_EQ(later[2], list[0]);
+    EXPECT_EQ(later[0], list[2]);
+
+    // A record that is a link to another file is not followed, and then nothing is removed.
+    ScratchDir other;
+    const std::string c2 = other.file("s");
+    const std::string victim = other.file("opfer");
+    put(victim, "bleibt");
+    ASSERT_EQ(SafetyStatus::Saved, make_safety_copy(disk, c2, "b", t0, 1).status);
+    ::unlink((c2 + "/.zovfloppy-sicherungen").c_str());
+    ASSERT_EQ(0, ::symlink(victim.c_str(), (c2 + "/.zovfloppy-sicherungen").c_str()));
+    for (int i = 1; i <= 2; ++i) ASSERT_EQ(SafetyStatus::Saved, make_safety_copy(disk, c2, "b", t0 + i, 1).status);
+    EXPECT_EQ(3u, list_safety_copies(c2).size());
+    EXPECT_EQ("bleibt", get(victim));
+}
+
 TEST(EmulatorSlots, SlotArguments) {
     struct Case {
         const char* arg;

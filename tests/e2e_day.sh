@@ -156,7 +156,7 @@ shot formatiert
 # 2. A program from the template, typed lines (Enter marks it changed).
 focus "$main"
 key ctrl+n
-wait_window '^Zov Floppy - new.prog$' >/dev/null || fail "no new program from the template"
+wait_window '^new.prog – ' >/dev/null || fail "no new program from the template"
 sleep 0.3
 type_text "G90 G0 X10 Y20"
 key Return
@@ -187,7 +187,7 @@ shot programm_im_projekt
 focus "$main"
 key ctrl+shift+n
 answer '^Speichern\?$' frage_speichern alt+n
-wait_window '^Zov Floppy - new.uprog$' >/dev/null || fail "no new subprogram from the template"
+wait_window '^new.uprog – ' >/dev/null || fail "no new subprogram from the template"
 sleep 0.3
 focus "$main"
 type_text "G0 X0 Y0"
@@ -258,7 +258,7 @@ shot auf_hd_kopiert
 focus_tree
 key Home h Down Down
 key Return
-wait_window '^Zov Floppy - BOHRUNG$' >/dev/null || fail "BOHRUNG did not open from the tree"
+wait_window '^BOHRUNG – ' >/dev/null || fail "BOHRUNG did not open from the tree"
 sleep 0.3
 focus "$main"
 key ctrl+End
@@ -283,7 +283,7 @@ shot neustart
 # The project is open again: its subprogram, the last item of the tree, opens from it.
 focus_tree
 key End Return
-wait_window '^Zov Floppy - TASCHE$' >/dev/null || fail "the project did not open again at start"
+wait_window '^TASCHE – ' >/dev/null || fail "the project did not open again at start"
 sleep 0.3
 shot projekt_wieder_offen
 end_program

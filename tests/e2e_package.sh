@@ -210,7 +210,7 @@ wait_window() {
 }
 end_program() {
   local w
-  w=$(window_of '^Zov Floppy')
+  w=$(window_of 'Zov Floppy$')
   [ -n "$w" ] && { xdotool windowfocus "$w" 2>/dev/null; xdotool key --clearmodifiers alt+F4; }
   for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill "$pid" 2>/dev/null
@@ -222,7 +222,7 @@ win=$(wait_window '^Zov Floppy$') || fail "installed program shows no window"
 sleep 0.5
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
 xdotool key --clearmodifiers ctrl+n
-wait_window '^Zov Floppy - new.prog$' >/dev/null || { end_program; fail "the installed program did not open its template for a new program"; }
+wait_window '^new.prog – ' >/dev/null || { end_program; fail "the installed program did not open its template for a new program"; }
 end_program
 
 # The screenshot of the metainfo: the main window at the size the metainfo states, with the
@@ -242,7 +242,7 @@ image=$(sed -n 's/^virtuellpath=//p' "$XDG_CONFIG_HOME/Zov Floppy.conf")
 /usr/bin/zovdisk read "$image" "$settings/floppy.prj" -f >/dev/null || fail "zovdisk read the demo disk"
 ( cd "$home/leer" && exec /usr/bin/zovfloppy "$home/leer/WELLE.prog" ) &
 pid=$!
-win=$(wait_window '^Zov Floppy - .*WELLE.prog$') || { end_program; fail "the program with the demo shows no window"; }
+win=$(wait_window 'WELLE.prog – ') || { end_program; fail "the program with the demo shows no window"; }
 sleep 1.5
 mkdir -p "$build/screenshots"
 shot="$build/screenshots/zovfloppy-hauptfenster.png"

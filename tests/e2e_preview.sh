@@ -37,7 +37,7 @@ head -c $(( (128 - size % 128) % 128 )) /dev/zero | tr '\0' ' ' >>TEIL.prog
 
 "$prog" TEIL.prog >"$work/out.txt" 2>&1 &
 pid=$!
-main=$(wait_window '^Zov Floppy - TEIL.prog$') || fail "no main window with the program"
+main=$(wait_window '^TEIL.prog – ') || fail "no main window with the program"
 sleep 0.5
 xdotool windowfocus --sync "$main" 2>/dev/null || xdotool windowfocus "$main"
 sleep 0.3

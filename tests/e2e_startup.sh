@@ -40,8 +40,10 @@ conf="$XDG_CONFIG_HOME/Zov Floppy.conf"
 for key in Width Height X Y SashPos; do
   grep -q "^$key=" "$conf" || fail "no $key stored"
 done
-grep -q '^Width=640$' "$conf" || fail "width not 640: $(grep Width "$conf")"
-grep -q '^Height=480$' "$conf" || fail "height not 480"
-grep -q '^SashPos=100$' "$conf" || fail "sash not 100"
+# A first start fits the screen (1280 x 1024): 80 % of it, the tree's pane wider than 100.
+grep -q '^Width=1024$' "$conf" || fail "width not 1024: $(grep Width "$conf")"
+grep -q '^Height=819$' "$conf" || fail "height not 819: $(grep Height "$conf")"
+sash=$(sed -n 's/^SashPos=//p' "$conf")
+[ "$sash" -gt 100 ] || fail "sash not wider than 100: $sash"
 [ -f "$work/hd.prj" ] || fail "no hd.prj in the working directory"
 echo "PASS"

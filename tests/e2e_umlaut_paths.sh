@@ -48,7 +48,7 @@ for loc in de_DE.UTF-8 C.UTF-8; do
   # 1. The program file named on the command line opens; Ctrl-S saves it where it is.
   start_program "$file"
   title=$(xdotool getwindowname "$main")
-  [ "$title" = "Zov Floppy - Fräsen-Öß.prog" ] || fail "title is \"$title\""
+  [ "$title" = "Fräsen-Öß.prog – Zov Floppy" ] || fail "title is \"$title\""
   focus "$main"
   key ctrl+End
   xdotool type --delay 40 "N20 M30"

@@ -1,10 +1,20 @@
 // Start-up, window structure, geometry, closing, command line and the trace log.
 #include "tests/support/gui_fixture.h"
 
+#include <wx/display.h>
+
+#include <algorithm>
+
 #include <wx/splitter.h>
 #include <wx/stockitem.h>
 
 #include <gtk/gtk.h>
+#include <sys/stat.h>
+
+#include "project/container.h"
+
+#include <memory>
+#include <set>
 
 using namespace guitest;
 
@@ -29,11 +39,20 @@ TEST_F(AppTest, FirstStartWithEmptyConfiguration) {
     int x, y, w, h;
     f->GetPosition(&x, &y);
     f->GetSize(&w, &h);
-    EXPECT_EQ(0, x);
-    EXPECT_EQ(0, y);
-    EXPECT_EQ(640, w);
-    EXPECT_EQ(480, h);
-    EXPECT_EQ(100, f->mainsplitter->GetSashPosition());
+    // No stored geometry: 80 % of the screen (1280 x 1024 here), at least 1000 x 700, centred.
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    const int want_w = std::max(area.GetWidth() * 8 / 10, std::min(1000, area.GetWidth()));
+    const int want_h = std::max(area.GetHeight() * 8 / 10, std::min(700, area.GetHeight()));
+    EXPECT_EQ(want_w, w);
+    EXPECT_EQ(want_h, h);
+    EXPECT_GE(w, 1000);
+    EXPECT_GE(h, 700);
+    EXPECT_EQ(area.GetLeft() + (area.GetWidth() - want_w) / 2, x);
+    EXPECT_EQ(area.GetTop() + (area.GetHeight() - want_h) / 2, y);
+    // The tree's pane is wide enough for an 11-character name three levels down.
+    const int sash = f->mainsplitter->GetSashPosition();
+    EXPECT_GT(sash, 3 * 16 + f->filetree->GetTextExtent(wxT("WWWWWWWWWWW")).GetWidth());
+    EXPECT_LE(sash, w * 2 / 5);
 
     wxTreeCtrl* t = f->filetree;
     EXPECT_EQ("Dateien", t->GetItemText(f->root));
@@ -124,6 +143,79 @@ TEST_F(AppTest, MenusCarryLabelsShortcutsAndHelp) {
     EXPECT_TRUE(mb->FindItem(1081)->IsSubMenu());
     EXPECT_TRUE(mb->FindItem(1052)->IsSubMenu());
     EXPECT_EQ(wxString::FromUTF8("Öffnet ein Projekt"), f->WxToolBar1->GetToolShortHelp(1070));
+    EXPECT_TRUE(closeframe());
+}
+
+// Every menu item and tool button comes from the command table, and each one's state follows
+// the window's state: no document, a document, a project, a project saved under a name.
+TEST_F(AppTest, EveryCommandIsBuiltFromTheTableAndFollowsTheState) {
+    Project2Frm* f = makeframe();
+    wxMenuBar* mb = f->WxMenuBar1;
+    size_t n = 0;
+    const zov_ui::Command* rows = zov_ui::commands(&n);
+    for (size_t i = 0; i < n; ++i) {
+        const zov_ui::Command& c = rows[i];
+        if (c.kind == zov_ui::Separator || c.place == zov_ui::TreePopup) continue;
+        SCOPED_TRACE(c.id);
+        if (c.place == zov_ui::Toolbar) {
+            ASSERT_TRUE(f->WxToolBar1->FindById(c.id));
+            EXPECT_EQ(wxString::FromUTF8(c.help), f->WxToolBar1->GetToolShortHelp(c.id));
+            continue;
+        }
+        wxMenuItem* mi = mb->FindItem(c.id);
+        ASSERT_TRUE(mi);
+        EXPECT_EQ(wxString::FromUTF8(c.label) + (c.key ? wxT("\t") + wxString::FromUTF8(c.key) : wxString()),
+                  mi->GetItemLabel());
+        EXPECT_EQ(c.kind == zov_ui::Submenu, mi->IsSubMenu());
+        EXPECT_EQ(c.picture != nullptr, mi->GetBitmap().IsOk());
+    }
+
+    // The items and buttons that are disabled, read from the menus and the tool bar.
+    auto disabled = [&] {
+        std::set<int> out;
+        for (size_t i = 0; i < n; ++i) {
+            const zov_ui::Command& c = rows[i];
+            if (c.kind == zov_ui::Separator || c.place == zov_ui::TreePopup) continue;
+            const bool on = c.place == zov_ui::Toolbar ? f->WxToolBar1->GetToolEnabled(c.id) : mb->IsEnabled(c.id);
+            if (!on) out.insert(c.id);
+        }
+        return out;
+    };
+    const std::set<int> document = {1015, 1016, 1019, 1025, 1020, 1303, 1304, 1201, 1202};
+    const std::set<int> project = {1048, 1049, 1050, 1052, 1054, 1067};
+    auto both = [](std::set<int> a, const std::set<int>& b) {
+        a.insert(b.begin(), b.end());
+        return a;
+    };
+    EXPECT_EQ(both(both(document, project), {1047}), disabled());
+    // Without a document F5 opens no preview: a disabled item takes its shortcut along.
+    GObject* win = G_OBJECT(f->GetHandle());
+    gtk_accel_groups_activate(win, GDK_KEY_F5, (GdkModifierType)0);
+    pump();
+    EXPECT_FALSE(f->preview);
+
+    const std::string prog = dir + "/TEIL.prog";
+    spit(prog, std::string(53, ' ') + "N10 G0\n:\x1A" + std::string(128 - 62, ' '));
+    f->file_open(prog.c_str());
+    ASSERT_EQ(FileOpen, f->filetyp);
+    EXPECT_EQ(both(project, {1047}), disabled());
+
+    send(f, ID_MNU_PRJ_NEU_1043);
+    ASSERT_TRUE(f->prj);
+    EXPECT_EQ(std::set<int>({1047}), disabled());
+    const std::string prj = dir + "/neu.prj";
+    wxTEST_DIALOG(send(f, ID_MNU_PRJ_SPEICHERNUNTER_1048), wxExpectModal<wxFileDialog>(wxString::FromUTF8(prj.c_str())));
+    EXPECT_EQ(std::set<int>(), disabled());
+
+    send(f, ID_MNU_SCHLIESSEN_1019);
+    ASSERT_EQ(FileClosed, f->filetyp);
+    EXPECT_EQ(document, disabled());
+
+    // The context menus of the stores follow the same rules.
+    std::unique_ptr<wxMenu> pm(f->tree_popup(f->projekt));
+    ASSERT_TRUE(pm);
+    EXPECT_TRUE(pm->IsEnabled(ID_MNU_PRJ_SPEICHERN_1047));
+    EXPECT_TRUE(pm->IsEnabled(ID_MNU_PRJ_AUFDISKETTE_1049));
     EXPECT_TRUE(closeframe());
 }
 
@@ -265,14 +357,48 @@ TEST_F(AppTest, LogGoesToTheSettingsDirectory) {
     EXPECT_FALSE(exists(dir + "/access.log"));
 }
 
-TEST(CommandLine, ProjectOnlyWhenEndingInLowerCasePrj) {
+TEST(CommandLine, ProjectByItsEndingInAnyCase) {
     struct Case {
         const char* arg;
         bool project;
     };
-    const Case cases[] = {{"x.prj", true},  {"/a/b/hd.prj", true}, {"prj", true}, {"x.PRJ", false},
-                          {"x.Prj", false}, {"ab", false},         {"a", false},  {"x.prog", false}};
+    const Case cases[] = {{"x.prj", true},  {"/a/b/hd.prj", true}, {"prj", true}, {"x.PRJ", true},
+                          {"x.Prj", true},  {"ab", false},         {"a", false},  {"x.prog", false}};
     for (const Case& c : cases) EXPECT_EQ(c.project, Project2Frm::commandline_is_project(c.arg)) << c.arg;
+}
+
+// A project as the desktop hands it over (a double click starts the program with the file's
+// path): whatever its name, a file that begins with the container's magic opens as the project
+// and is never taken for a program (no question, no document a save could write over it).
+TEST_F(AppTest, AProjectOpensAsAProjectWhateverItsName) {
+    Project2Frm* f = makeframe();
+    zov::Container c;
+    c.projektname = "AUFTRAG";
+    c.entries = {{"WELLE", 1, std::vector<unsigned char>(128, 'W')}};
+    struct Case {
+        const char* name;
+        bool through_open;  // "Öffnen" instead of the command line
+    };
+    for (const Case& k : {Case{"AUFTRAG.PRJ", false}, Case{"Auftrag.Prj", false}, Case{"auftrag", false},
+                          Case{"auftrag.prog", false}, Case{"auftrag.txt", true}, Case{"AUFTRAG.UPROG", true}}) {
+        const std::string path = dir + "/" + k.name;
+        ASSERT_TRUE(zov::save_container(path, c));
+        const std::string before = slurp(path);
+        if (k.through_open)
+            f->file_open(path.c_str());
+        else
+            f->open_commandline(path.c_str());
+        pump();
+        ASSERT_TRUE(f->prj) << k.name;
+        EXPECT_EQ("AUFTRAG", f->filetree->GetItemText(f->projekt)) << k.name;
+        EXPECT_EQ(FileClosed, f->filetyp) << k.name << ": not opened as a program, so nothing saves one";
+        EXPECT_EQ(before, slurp(path)) << k.name;
+    }
+    // A FIFO named like a project does not make the start wait.
+    const std::string fifo = dir + "/warte.prj";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    EXPECT_FALSE(zov::is_container_file(fifo));
+    EXPECT_TRUE(closeframe());
 }
 
 TEST_F(AppTest, CommandLineArgumentOpensAProgramOrAProject) {

@@ -72,7 +72,7 @@ TEST_F(SettingsTest, ControlsIdsLabelsAndFonts) {
     makeframe();
     AppSettings dlg(frm);
     EXPECT_EQ("Einstellungen", dlg.GetTitle());
-    EXPECT_EQ(wxSize(320, 531), dlg.GetSize());
+    EXPECT_EQ(wxSize(627, 553), dlg.GetSize());  // the group "Maschine" on the right
     struct Ctl {
         wxWindow* w;
         int id;
@@ -90,13 +90,14 @@ TEST_F(SettingsTest, ControlsIdsLabelsAndFonts) {
         {dlg.WxStaticBox3, 1028, "Allgemein", 8, 240, true},
         {dlg.WxStaticText6, 1027, "der Code besser gelesen werden kann.", 15, 60, true},
         {dlg.WxStaticText5, 1026, "dies ist ein Normales Progamm oder Unterprogramm.", 15, 119, true},
-        {dlg.bt_cancel, 1025, "Abbrechen", 192, 462, true},
-        {dlg.bt_ok, 1024, "OK", 8, 463, true},
+        {dlg.bt_cancel, 1025, "Abbrechen", 192, 484, true},
+        {dlg.bt_ok, 1024, "OK", 8, 485, true},
         {dlg.WxStaticBox4, 1038, "Diskette", 8, 365, true},
         {dlg.cb_verify, 1039, "Nach dem Schreiben prüfen", 15, 383, true},
-        {dlg.WxStaticText10, 1040, "Ordner für Sicherungen:", 15, 405, true},
-        {dlg.txt_safety, 1041, nullptr, 15, 423, true},
-        {dlg.bt_safety, 1042, "...", 277, 422, false},
+        {dlg.cb_large, 1043, "Große Programme schreiben (über 18432 Bytes)", 15, 405, true},
+        {dlg.WxStaticText10, 1040, "Ordner für Sicherungen:", 15, 427, true},
+        {dlg.txt_safety, 1041, nullptr, 15, 445, true},
+        {dlg.bt_safety, 1042, "...", 277, 444, false},
         {dlg.txt_uprog, 1023, nullptr, 15, 198, true},
         {dlg.WxStaticText4, 1020, "Programm:", 15, 181, true},
         {dlg.bt_uprog, 1022, "...", 277, 197, false},
@@ -184,6 +185,40 @@ TEST_F(SettingsTest, StoredValuesShownAndOnlyExactlyOneTicks) {
     EXPECT_EQ(wxString(daten), readconfig("Path", "?"));
 }
 
+// The machine's rapid rate and travel limits: shown, checked on OK, stored, used by the preview.
+TEST_F(SettingsTest, MachineRapidRateAndTravelLimits) {
+    makeframe();
+    settingsdialog([](AppSettings* d) {
+        EXPECT_EQ("5000", d->txt_rapid->GetValue());
+        for (wxTextCtrl* t : d->txt_travel) EXPECT_EQ("", t->GetValue());
+        // A value that is no number is refused with a message; the dialog stays open.
+        d->txt_rapid->SetValue("schnell");
+        wxTEST_DIALOG(click(d, AppSettings::ID_BT_OK),
+                      wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Eilgang refused"));
+        EXPECT_FALSE(d->IsModal() && d->GetReturnCode() == wxID_OK);
+        d->txt_rapid->SetValue("12000");
+        d->txt_travel[0]->SetValue("-250..250");
+        d->txt_travel[2]->SetValue("0..abc");
+        wxTEST_DIALOG(click(d, AppSettings::ID_BT_OK),
+                      wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Verfahrweg Z refused"));
+        d->txt_travel[2]->SetValue("-400");
+        click(d, AppSettings::ID_BT_OK);
+        return d->GetReturnCode();
+    });
+    EXPECT_EQ("12000", readconfig("Eilgang", "?"));
+    EXPECT_EQ("-250..250", readconfig("VerfahrwegX", "?"));
+    EXPECT_FALSE(hasconfig("VerfahrwegY"));
+    EXPECT_EQ("-400", readconfig("VerfahrwegZ", "?"));
+    settingsdialog([](AppSettings* d) {
+        EXPECT_EQ("12000", d->txt_rapid->GetValue());
+        EXPECT_EQ("-250..250", d->txt_travel[0]->GetValue());
+        d->txt_travel[0]->SetValue("");
+        click(d, AppSettings::ID_BT_OK);
+        return d->GetReturnCode();
+    });
+    EXPECT_FALSE(hasconfig("VerfahrwegX"));
+}
+
 TEST_F(SettingsTest, CancelAndCloseBoxWriteNothing) {
     makeframe();
     for (int how = 0; how < 3; ++how) {
@@ -267,7 +302,7 @@ TEST_F(SettingsTest, EmptyTemplateIsStoredAndTheInstalledTemplateServes) {
     EXPECT_EQ("", readconfig("NewProgramm", "?"));
     send(frm, ID_MNU_PROGRAMM_1084);
     EXPECT_EQ(FileOpen, frm->filetyp);
-    EXPECT_EQ(U("Zov Floppy - new.prog"), frm->GetTitle());
+    EXPECT_EQ(U("new.prog – Zov Floppy"), frm->GetTitle());
 }
 
 // wxGTK's directory dialog reports a folder only after a real choice, so the test answers
@@ -409,7 +444,7 @@ TEST_F(FilesettingsTest, TwentyFirstCharacterIsRefused) {
     dlg.Hide();
 }
 
-TEST_F(FilesettingsTest, ShorteningWritesSpacesAndDoesNotMarkTheDocument) {
+TEST_F(FilesettingsTest, ShorteningWritesSpacesAndMarksTheDocumentChanged) {
     makeframe();
     const std::string path = dir + "/teil.prog";
     const std::string original = makeprog("ABCDEFGHIJKLMNOPQRST", "N10 G01\n");
@@ -434,12 +469,14 @@ TEST_F(FilesettingsTest, ShorteningWritesSpacesAndDoesNotMarkTheDocument) {
     std::string expect = before;
     expect.replace(1, 20, "VWXYZ" + std::string(15, ' '));
     EXPECT_EQ(expect, std::string(frm->bintemp, frm->lenbintemp));
-    EXPECT_EQ(0, frm->changed);
+    // A changed comment is an unsaved change of the document.
+    EXPECT_EQ(1, frm->changed);
     EXPECT_EQ(original, slurp(path));  // reaches the file with the next save only
 
-    // Closing asks nothing (an unexpected question fails the test).
-    send(frm, ID_MNU_SCHLIESSEN_1019);
+    // Closing asks whether to save it; "Nein" closes without saving.
+    wxTEST_DIALOG(send(frm, ID_MNU_SCHLIESSEN_1019), wxExpectModal<wxMessageDialog>(wxID_NO));
     EXPECT_EQ(FileClosed, frm->filetyp);
+    EXPECT_EQ(original, slurp(path));
 }
 
 TEST_F(FilesettingsTest, CancelAndCloseBoxLeaveTheField) {

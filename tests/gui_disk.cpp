@@ -25,6 +25,9 @@
 #include "disk/layout.h"
 #include "disk/reader.h"
 #include "disk/writer.h"
+#include "editor/AppSettings.h"
+#include "editor/progfile.h"
+#include "project/Prjsettings.h"
 #include "project/container.h"
 #include "project/projekt.h"
 #include "tests/core_disk_support.h"
@@ -278,7 +281,9 @@ TEST_F(DiskTest, ReadingFilesFillsStoreTreeAndFloppyPrj) {
     ASSERT_EQ(static_cast<int>(files[2].data.size()), f->prjtemplen);
     EXPECT_EQ(0, std::memcmp(f->prjtemp, files[2].data.data(), files[2].data.size()));
 
-    EXPECT_EQ(U("Diskette eingelesen..."), f->WxStatusBar1->GetStatusText(1));
+    // BIG is kept in two entries: the read says that the disk holds such a run.
+    EXPECT_EQ(U("Diskette eingelesen...  1 Datei in mehreren Indexeinträgen (lange Programme): BIG (2 Einträge)"),
+              f->WxStatusBar1->GetStatusText(1));
     zov::Container c;
     ASSERT_EQ(zov::ContainerError::None, zov::load_container(dir + "/floppy.prj", c));
     ASSERT_EQ(3u, c.entries.size());
@@ -650,10 +655,158 @@ TEST_F(WriteTest, ProjectThatDoesNotFitWritesNothing) {
     wxString msg;
     wxTEST_DIALOG(send(f, ID_MNU_PRJ_AUFDISKETTE_1049),
                   ExpectMsgStart(U("Das Projekt passt nicht auf die Diskette."), &msg));
-    EXPECT_TRUE(msg.Contains("F43, F44")) << msg.utf8_string();
+    EXPECT_TRUE(msg.Contains(U("\nF43 (16384 Bytes) braucht 8 Einheiten, frei sind noch 0: es fehlen 8 Einheiten "
+                               "(16384 Bytes)\nF44 (16384 Bytes)")))
+        << msg.utf8_string();
     EXPECT_FALSE(msg.Contains("F42")) << msg.utf8_string();
     EXPECT_EQ(before, bytes_of(img));
     EXPECT_EQ("Text", f->txt_edit->GetValue());  // the document was not even closed
+}
+
+// A modal dialog of the program's own, answered by running a function on it.
+template <class T>
+class ByFn : public wxExpectModalBase<T, ByFn<T>> {
+  public:
+    explicit ByFn(std::function<int(T*)> act) : act_(std::move(act)) {}
+
+  protected:
+    int OnInvoked(T* d) const override { return act_(d); }
+
+  private:
+    std::function<int(T*)> act_;
+};
+
+// The file item `name` of a store's branch.
+wxTreeItemId file_item(wxTreeCtrl* t, wxTreeItemId store, const std::string& name) {
+    wxTreeItemIdValue c1, c2;
+    for (wxTreeItemId f = t->GetFirstChild(store, c1); f.IsOk(); f = t->GetNextChild(store, c1))
+        for (wxTreeItemId i = t->GetFirstChild(f, c2); i.IsOk(); i = t->GetNextChild(f, c2))
+            if (t->GetItemText(i).utf8_string() == name) return i;
+    return wxTreeItemId();
+}
+
+std::vector<unsigned char> store_bytes(Projekt_files* store, const char* name) {
+    int len = 0;
+    char t = 0;
+    const char* d = store ? store->getfile(name, &len, &t) : nullptr;
+    return d ? std::vector<unsigned char>(d, d + len) : std::vector<unsigned char>();
+}
+
+// "Große Programme schreiben" ticked in "Einstellungen": a 50 KB and a 400 KB program go onto a
+// 720k and a 1.44MB image with "auf Diskette speichern" and come back byte for byte through
+// "Diskette einlesen" into the floppy store; the read says that the disk holds runs. The tree's
+// tooltip and the project's properties name the sizes.
+TEST_F(WriteTest, LargeProgramsWithTheSettingGoOntoADiskAndComeBack) {
+    const std::vector<unsigned char> p50 = prog(400, 1), p400 = prog(3200, 2);
+    for (int typ = 1; typ <= 2; ++typ) {
+        SCOPED_TRACE(typ);
+        make_image(img, typ, {});
+        select_image(img, typ == 2);
+        Project2Frm* f = frame_with_project({entry("GROSS1", 1, p50), entry("GROSS2", 2, p400), entry("KLEIN", 1, prog(2, 3))});
+        if (typ == 1) {
+            // Before the setting: the tooltip says the program is not written as things are.
+            const wxString tip = f->tree_tooltip_text(file_item(f->filetree, f->projekt, "GROSS1"));
+            EXPECT_TRUE(tip.StartsWith(U("GROSS1: Programm, 51200 Bytes\nProgramme über 18432 Bytes werden nur mit")))
+                << tip.utf8_string();
+            wxTEST_DIALOG(send(f, ID_MNU_EINSTELLUNGEN_1072), ByFn<AppSettings>([](AppSettings* d) {
+                              EXPECT_FALSE(d->cb_large->GetValue());
+                              d->cb_large->SetValue(true);
+                              return wxID_OK;
+                          }));
+        }
+        EXPECT_EQ(1, f->settings->ReadLong("GrosseProgramme", 0));
+        // The tooltip, as the tree asks for it when the mouse rests on the item.
+        wxTreeEvent ev(wxEVT_TREE_ITEM_GETTOOLTIP, f->filetree, file_item(f->filetree, f->projekt, "GROSS2"));
+        f->filetree->GetEventHandler()->ProcessEvent(ev);
+        EXPECT_EQ(U("GROSS2: Unterprogramm, 409600 Bytes"), ev.GetLabel());
+        // The project's properties: its size against both disk sizes.
+        wxTEST_DIALOG(send(f, ID_MNU_PRJ_EIGENSCHAFTEN_1054), ByFn<Prjproperties>([](Prjproperties* d) {
+                          EXPECT_EQ(U("461056 Bytes\n720k Diskette: passt, 65 % von 704512 Bytes belegt\n"
+                                      "1.44MB Diskette: passt, 32 % von 1409024 Bytes belegt"),
+                                    d->txt_size->GetValue());
+                          return wxID_CANCEL;
+                      }));
+
+        send(f, ID_MNU_PRJ_AUFDISKETTE_1049);
+        pump();
+        EXPECT_TRUE(f->WxStatusBar1->GetStatusText(1).StartsWith(U("Diskette geschrieben...")))
+            << f->WxStatusBar1->GetStatusText(1).utf8_string();
+        EXPECT_TRUE(f->txt_edit->GetValue().Contains(U("->GROSS2 Gröss: 409600")));
+
+        send(f, ID_MNU_DISKETTEEINLESEN_1007);
+        pump();
+        EXPECT_TRUE(f->WxStatusBar1->GetStatusText(1).Contains(
+            U("2 Dateien in mehreren Indexeinträgen (lange Programme): GROSS1 (4 Einträge), GROSS2 (25 Einträge)")))
+            << f->WxStatusBar1->GetStatusText(1).utf8_string();
+        EXPECT_TRUE(store_bytes(f->flpprj, "GROSS1") == p50);
+        EXPECT_TRUE(store_bytes(f->flpprj, "GROSS2") == p400);
+        EXPECT_TRUE(store_bytes(f->flpprj, "KLEIN") == prog(2, 3));
+        // The floppy store's file keeps the joined programs.
+        zov::Container c;
+        ASSERT_EQ(zov::ContainerError::None, zov::load_container(dir + "/floppy.prj", c));
+        ASSERT_EQ(3u, c.entries.size());
+        EXPECT_TRUE(c.entries[1].data == p400);
+        ASSERT_TRUE(closeframe());
+    }
+}
+
+// With the setting, a project larger than the disk's free space is refused before anything is
+// written, and the message says by how much.
+TEST_F(WriteTest, LargeProgramsThatDoNotFitAreRefusedBeforeWriting) {
+    setconfig("GrosseProgramme", 1L);
+    make_image(img, 1, {wf("ALT", 1, prog(2, 9))});
+    select_image(img, false);
+    Project2Frm* f = frame_with_project({entry("A400", 1, prog(3200, 1)), entry("B320", 1, prog(2560, 2))});
+    const std::vector<unsigned char> before = bytes_of(img);
+    wxString msg;
+    wxTEST_DIALOG(send(f, ID_MNU_PRJ_AUFDISKETTE_1049),
+                  ExpectMsgStart(U("Das Projekt passt nicht auf die Diskette."), &msg));
+    EXPECT_TRUE(msg.Contains(U("B320 (327680 Bytes) braucht 160 Einheiten, frei sind noch 144: es fehlen 16 "
+                               "Einheiten (32768 Bytes)")))
+        << msg.utf8_string();
+    EXPECT_EQ(before, bytes_of(img));
+}
+
+// "Hinzufügen" stores the program as saving writes it: a document added to the project reads
+// back from a disk byte for byte as the same program saved to a file. A program a disk write
+// will not take is named in the status bar when it enters the project.
+TEST_F(WriteTest, AddedDocumentReadsBackFromADiskAsSaved) {
+    make_image(img, 2, {});
+    select_image(img);
+    Project2Frm* f = frame_with_project({entry("KLEIN", 1, prog(2, 3))});
+    std::string h(53, ' ');
+    h.replace(0, 6, "%12345");
+    const std::string path = dir + "/ABC.prog";
+    const std::vector<unsigned char> orig = zov::build_program_file(h.data(), 53, 1, "N10 G0\n");
+    zovtest::spit(path, orig);
+    f->file_open(path.c_str());
+    ASSERT_EQ(FileOpen, f->filetyp);
+    f->txt_edit->ChangeValue("N10 G1 X5\nN20 M30\n");
+    f->changed = 1;
+    wxTEST_DIALOG(send(f, ID_MNU_PRJ_HINZUFUEGEN_1055), ExpectMsgStart(U("Der Name enthält"), nullptr));
+    send(f, ID_MNU_SPEICHERN_1015);
+    const std::vector<unsigned char> saved = bytes_of(path);
+    ASSERT_NE(orig, saved);
+    EXPECT_TRUE(store_bytes(f->prj, "NEU") == saved);
+
+    // Save and close the project's changes away from the document, then write and read back.
+    send(f, ID_MNU_PRJ_AUFDISKETTE_1049);
+    pump();
+    send(f, ID_MNU_DISKETTEEINLESEN_1007);
+    pump();
+    EXPECT_TRUE(store_bytes(f->flpprj, "NEU") == saved);
+
+    // A long document added: the status bar says that a disk write will not take it.
+    const std::string big = dir + "/BIG.prog";
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += "N" + std::to_string(i * 10) + " G01 X" + std::to_string(i) + "\n";
+    zovtest::spit(big, zov::build_program_file(h.data(), 53, 1, text));
+    f->file_open(big.c_str());
+    wxTEST_DIALOG(send(f, ID_MNU_PRJ_HINZUFUEGEN_1055), ExpectMsgStart(U("Der Name enthält"), nullptr),
+                  ExpectMsgStart(U("Ex existiert bereits"), nullptr, wxID_YES));
+    EXPECT_TRUE(f->WxStatusBar1->GetStatusText(1).StartsWith(U("NEU: ")) &&
+                f->WxStatusBar1->GetStatusText(1).Contains(U("werden nur mit \"Große Programme schreiben\"")))
+        << f->WxStatusBar1->GetStatusText(1).utf8_string();
 }
 
 TEST_F(WriteTest, KeptDocumentStopsTheRun) {

@@ -76,7 +76,10 @@ class DocTest : public GuiTest {
         EXPECT_EQ(dateiname, frm->dateiname);
         EXPECT_EQ(changed, frm->changed);
         EXPECT_NE(nullptr, frm->bintemp);
-        EXPECT_EQ(U("Zov Floppy - ") + wxString(dateiname), frm->GetTitle());
+        // The title names the document first, marked while it has unsaved changes.
+        const wxString shown = dateiname.empty() ? U("Unbenannt") : wxString(dateiname);
+        EXPECT_TRUE(frm->GetTitle().StartsWith(U(changed ? "*" : "") + shown + U(" – "))) << frm->GetTitle();
+        EXPECT_TRUE(frm->GetTitle().EndsWith(U(" – Zov Floppy"))) << frm->GetTitle();
         expect_items(true);
     }
     void expect_items(bool on) {
@@ -689,7 +692,8 @@ TEST_F(DocTest, PropertiesShowWhereTheDocumentLivesAndEditTheComment) {
     EXPECT_FALSE(seen.name_editable);
     EXPECT_TRUE(seen.comment_editable);
     EXPECT_EQ("ABC" + std::string(17, ' '), std::string(frm->bintemp + 1, 20));
-    EXPECT_EQ(0, frm->changed);
+    // A changed comment is an unsaved change: closing would ask.
+    EXPECT_EQ(1, frm->changed);
     send(frm, 1015);
     std::string want = progfile(1, "K\n");
     want.replace(1, 20, "ABC" + std::string(17, ' '));

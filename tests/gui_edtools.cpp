@@ -5,13 +5,16 @@
 
 #include <wx/choicdlg.h>
 #include <wx/fdrepdlg.h>
+#include <wx/progdlg.h>
 #include <wx/textdlg.h>
 #include <wx/uiaction.h>
 
 #include <string>
 #include <vector>
 
+#include "disk/disk_progress.h"
 #include "editor/CompareDLG.h"
+#include "editor/highlight.h"
 #include "editor/Satznummern.h"
 #include "editor/progfile.h"
 #include "project/container.h"
@@ -228,7 +231,7 @@ TEST_F(EdTools, ImportMakesEachFileADocumentInTurn) {
     EXPECT_EQ(1, frm->changed) << "an import is not saved anywhere yet";
     EXPECT_STREQ("", frm->filename);
     EXPECT_STREQ("FLANSCH.prog", frm->dateiname);
-    EXPECT_EQ(U("Zov Floppy - FLANSCH.prog"), frm->GetTitle());
+    EXPECT_EQ(U("*FLANSCH.prog – Zov Floppy"), frm->GetTitle());
     EXPECT_EQ(1, frm->typ);
     ASSERT_TRUE(frm->bintemp);
     EXPECT_EQ('%', frm->bintemp[0]) << "header of the installed template";
@@ -394,6 +397,162 @@ TEST_F(EdTools, RegularExpressionsAreAnOptionOfTheFindDialog) {
     // A pattern that is no expression is said so.
     wxTEST_DIALOG(press(frm->searchwin, wxT("X("), wxEmptyString, true, wxID_FIND), Box(wxOK, &said));
     EXPECT_TRUE(said.Contains(U("Ungültiger regulärer Ausdruck"))) << said;
+    frm->searchwin->Close();
+    pump();
+}
+
+// A replacement with a character the controller's character set does not have is refused before
+// anything changes, for "Alle ersetzen" and "Ersetzen" alike; a back reference is refused with
+// its reason.
+TEST_F(EdTools, RegexReplacementOutsideLatin1ChangesNothing) {
+    const std::string before = "N10 G01 X5\nN20 G02 X15\nN30 X7\n";
+    opendocument(before);
+    send(frm, ID_MNU_SUCHENERSETZEN_1036);
+    ASSERT_TRUE(frm->searchwin);
+    press(frm->searchwin, wxT("X(\\d+)"), wxEmptyString, true, wxID_FIND);
+    for (int button : {wxID_REPLACE_ALL, wxID_REPLACE}) {
+        wxString said;
+        wxTEST_DIALOG(press(frm->searchwin, wxT("X(\\d+)"), wxString::FromUTF8("X$1\xE2\x82\xAC"), true, button),
+                      Box(wxOK, &said));
+        EXPECT_TRUE(said.Contains(wxString::FromUTF8("\xE2\x82\xAC")) && said.Contains(U("nichts ersetzt")))
+            << said;
+        EXPECT_EQ(before, text());
+        EXPECT_EQ(0, frm->changed);
+        long a = 0, b = 0;
+        frm->txt_edit->GetSelection(&a, &b);
+        EXPECT_EQ(8, a) << "the match stays selected";
+        EXPECT_EQ(10, b);
+    }
+    wxString said;
+    wxTEST_DIALOG(press(frm->searchwin, wxT("(X)\\1"), wxT("Y"), true, wxID_REPLACE_ALL), Box(wxOK, &said));
+    EXPECT_TRUE(said.Contains(U("Rückverweise"))) << said;
+    EXPECT_EQ(before, text());
+    frm->searchwin->Close();
+    pump();
+}
+
+// After a regular-expression "Alle ersetzen" the changed lines are styled as after the plain one.
+TEST_F(EdTools, RegexReplaceAllRestylesTheText) {
+    frm->highlighter->activate(1);
+    opendocument("N10 G01 X5\nN20 G02 X15\n");
+    send(frm, ID_MNU_SUCHENERSETZEN_1036);
+    press(frm->searchwin, wxT("X(\\d+)"), wxEmptyString, true, wxID_FIND);
+    wxTEST_DIALOG(press(frm->searchwin, wxT("X(\\d+)"), wxT("X$1 ;NEU $1"), true, wxID_REPLACE_ALL), Box(wxOK));
+    frm->searchwin->Close();
+    pump();
+    ASSERT_EQ("N10 G01 X5 ;NEU 5\nN20 G02 X15 ;NEU 15\n", text());
+    const auto style_at = [&](long pos) {
+        wxTextAttr a;
+        if (!frm->txt_edit->GetStyle(pos, a) || !a.HasTextColour()) return std::string("plain");
+        const wxColour c = a.GetTextColour();
+        if (a.GetFont().GetStyle() == wxFONTSTYLE_ITALIC && c.Green() == 93) return std::string("comment");
+        if (a.GetFont().GetWeight() == wxFONTWEIGHT_BOLD) return std::string("block");
+        return std::string("other");
+    };
+    for (long line_start : {0L, 18L}) {
+        EXPECT_EQ("block", style_at(line_start)) << line_start;
+        const long open = (long)text().find(';', (size_t)line_start);
+        EXPECT_EQ("comment", style_at(open)) << line_start;
+        EXPECT_EQ("comment", style_at(open + 5)) << line_start;
+    }
+}
+
+// Patterns that make a backtracking matcher recurse once per character or take exponential time,
+// typed into the find dialog over a program with a 54 KB line: each search answers (the core's
+// test runs them over a megabyte; a search of a megabyte in the window is stopped below).
+TEST_F(EdTools, HostilePatternsInTheFindDialogAnswer) {
+    std::string t = std::string(54 * 1024, 'X') + "\n";
+    const std::string a60(60, 'a'), x60(60, 'x'), d60(60, '7');
+    while (t.size() < (200u << 10)) t += a60 + "\n" + x60 + "\n" + d60 + "\n";
+    opendocument(t);
+    send(frm, ID_MNU_SUCHENERSETZEN_1036);
+    ASSERT_TRUE(frm->searchwin);
+    struct Case {
+        const char* pattern;
+        long at, len;  // -1: "Nichts gefunden."
+    };
+    const long first_a = 54 * 1024 + 1;
+    const Case cases[] = {
+        {".*", 0, 54 * 1024},          {"(a|aa)*b", -1, 0}, {"(a+)+$", first_a, 60},
+        {"(x+x+)+y", -1, 0},           {"(\\d+)+X", -1, 0}, {"(.*)*Q", -1, 0},
+        {"(a|a?)+$", first_a, 60},     {"^(\\w+\\s?)*$", 0, 54 * 1024},
+    };
+    for (const Case& c : cases) {
+        frm->txt_edit->SetSelection(0, 0);
+        if (c.at < 0) {
+            wxString said;
+            wxTEST_DIALOG(press(frm->searchwin, c.pattern, wxEmptyString, true, wxID_FIND), Box(wxOK, &said));
+            EXPECT_EQ(wxT("Nichts gefunden."), said) << c.pattern;
+        } else {
+            press(frm->searchwin, c.pattern, wxEmptyString, true, wxID_FIND);
+            long a = 0, b = 0;
+            frm->txt_edit->GetSelection(&a, &b);
+            EXPECT_EQ(c.at, a) << c.pattern;
+            EXPECT_EQ(c.at + c.len, b) << c.pattern;
+        }
+    }
+    // "Alle ersetzen" of a hostile pattern over the whole megabyte.
+    press(frm->searchwin, wxT("(a|aa)+$"), wxEmptyString, true, wxID_FIND);
+    wxTEST_DIALOG(press(frm->searchwin, wxT("(a|aa)+$"), wxT("b"), true, wxID_REPLACE_ALL), Box(wxOK));
+    EXPECT_EQ(std::string::npos, text().find(a60));
+    EXPECT_NE(std::string::npos, text().find("\nb\n" + x60));
+    frm->searchwin->Close();
+    pump();
+}
+
+// A long search shows the progress window; "Abbrechen" and Escape stop it, and a stopped "Alle
+// ersetzen" changes nothing.
+TEST_F(EdTools, ALongRegexSearchCanBeStopped) {
+    std::string t;
+    while (t.size() < (1u << 20)) t += "N10 G01 X5 Y5\n";
+    opendocument(t);
+    send(frm, ID_MNU_SUCHENERSETZEN_1036);
+    ASSERT_TRUE(frm->searchwin);
+    DiskProgress::delay = std::chrono::milliseconds(0);
+    DiskProgress::interval = std::chrono::milliseconds(0);
+    struct Case {
+        const char* how;
+        int button;
+        const char* pattern;
+        const char* status;
+    };
+    const Case cases[] = {{"Escape", wxID_FIND, "ZIEL", "Suche abgebrochen."},
+                          {"Abbrechen", wxID_FIND, "ZIEL", "Suche abgebrochen."},
+                          {"Escape", wxID_REPLACE_ALL, "Y(\\d)", "Ersetzen abgebrochen, nichts ersetzt."},
+                          {"Abbrechen", wxID_REPLACE_ALL, "Y(\\d)", "Ersetzen abgebrochen, nichts ersetzt."}};
+    for (const Case& c : cases) {
+        frm->txt_edit->SetSelection(11, 13);  // "Y5" of the first line
+        bool stopped = false;
+        const std::string how = c.how;
+        // The user's key or click reaches the progress window while the search runs.
+        frm->CallAfter([&stopped, how] {
+            for (wxWindow* w : wxTopLevelWindows) {
+                wxProgressDialog* d = dynamic_cast<wxProgressDialog*>(w);
+                if (!d) continue;
+                if (how == "Escape") {
+                    wxKeyEvent key(wxEVT_CHAR_HOOK);
+                    key.m_keyCode = WXK_ESCAPE;
+                    key.SetEventObject(d);
+                    d->GetEventHandler()->ProcessEvent(key);
+                } else {
+                    wxWindow* cancel = d->FindWindow(wxID_CANCEL);
+                    if (!cancel) continue;
+                    wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+                    click.SetEventObject(cancel);
+                    cancel->GetEventHandler()->ProcessEvent(click);
+                }
+                stopped = true;
+            }
+        });
+        press(frm->searchwin, c.pattern, wxT("Z$1"), true, c.button);
+        EXPECT_TRUE(stopped) << c.how << ": the progress window was there";
+        EXPECT_EQ(U(c.status), frm->WxStatusBar1->GetStatusText(1)) << c.how;
+        EXPECT_EQ(t, text()) << c.how;
+        EXPECT_EQ(0, frm->changed) << c.how;
+        pump();
+    }
+    DiskProgress::interval = zov::ProgressThrottle::DEFAULT_INTERVAL;
+    DiskProgress::delay = DiskProgress::DEFAULT_DELAY;
     frm->searchwin->Close();
     pump();
 }

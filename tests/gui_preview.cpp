@@ -155,20 +155,16 @@ TEST_F(PreviewTest, OpensWithF5MenuAndToolButtonAndShowsLimits) {
     ASSERT_TRUE(item);
     EXPECT_EQ(wxT("&Vorschau\tF5"), item->GetItemLabel());
     EXPECT_TRUE(item->GetBitmap().IsOk());
-    EXPECT_TRUE(frm->WxToolBar1->GetToolEnabled(Project2Frm::ID_TBT_VORSCHAU_1202));
-
-    // With no document the window says so.
-    ASSERT_TRUE(press(GDK_KEY_F5));
-    pump();
-    ASSERT_TRUE(frm->preview);
-    EXPECT_TRUE(frm->preview->IsShown());
-    EXPECT_FALSE(frm->preview->path().has_start());
-    EXPECT_EQ(wxT("Vorschau"), frm->preview->GetTitle());
-    frm->preview->Close();
+    // With no document there is nothing to draw: the item, F5 and the button do nothing.
+    EXPECT_FALSE(item->IsEnabled());
+    EXPECT_FALSE(frm->WxToolBar1->GetToolEnabled(Project2Frm::ID_TBT_VORSCHAU_1202));
+    press(GDK_KEY_F5);
     pump();
     EXPECT_FALSE(frm->preview);
 
     open_program("DECKEL.prog", kPart);
+    EXPECT_TRUE(item->IsEnabled());
+    EXPECT_TRUE(frm->WxToolBar1->GetToolEnabled(Project2Frm::ID_TBT_VORSCHAU_1202));
     send(frm, Project2Frm::ID_MNU_VORSCHAU_1201);
     pump();
     ASSERT_TRUE(frm->preview);
@@ -391,6 +387,47 @@ TEST_F(PreviewTest, PanAndZoomAnswerAtOnceAndTheSharpPictureFollows) {
     EXPECT_LT(cells_differing(shifted, moved_part), 0.03);
     // Not what a picture that stayed would show.
     EXPECT_GT(cells_differing(before, moved), 0.05) << scaled_off;
+    EXPECT_TRUE(closeframe());
+}
+
+// CAM output with spaces in words and a G92 start, the machining time at the rapid rate of the
+// settings, the tool list beside the drawing, and moves outside the travel limits named in red.
+TEST_F(PreviewTest, TimeToolsAndTravelLimitsFromTheSettings) {
+    makeframe();
+    frm->settings->Write(wxT("Eilgang"), wxT("2000"));
+    frm->settings->Write(wxT("VerfahrwegX"), wxT("0..500"));
+    // 600 mm rapid at 2000 mm/min = 18 s, 100 mm feed at F100 = 60 s, dwell 2 s: 1:20.
+    open_program("ZEIT.prog",
+                 "G0 X 100 Y0 Z0\nG92 X0\n(PLANFRAESER D50)\nT 7 M6\nG0 X 600\nG1 Y 100 F 100\nG4 X2\n"
+                 "(BOHRER D5)\nT8 M6\nM30\n");
+    ASSERT_TRUE(press(GDK_KEY_F5));
+    pump();
+    ToolpathPreview* p = frm->preview;
+    ASSERT_TRUE(p);
+    EXPECT_EQ(wxT("Bearbeitungszeit 0:01:20"), p->status->GetStatusText(2));
+    EXPECT_EQ(wxT("X 100.000\u2026700.000  Y 0.000\u2026100.000  Z 0.000\u20260.000 mm"), p->status->GetStatusText(0));
+    ASSERT_TRUE(p->tools->IsShown());
+    ASSERT_EQ(2, p->tools->GetItemCount());
+    EXPECT_EQ(wxT("T7"), p->tools->GetItemText(0, 0));
+    EXPECT_EQ(wxT("4"), p->tools->GetItemText(0, 1));
+    EXPECT_EQ(wxT("0:01:00"), p->tools->GetItemText(0, 2));
+    EXPECT_EQ(wxT("PLANFRAESER D50"), p->tools->GetItemText(0, 4));
+    EXPECT_EQ(wxT("BOHRER D5"), p->tools->GetItemText(1, 4));
+    // Two moves beyond X 500 (the G92 offset counts): named in red above the drawing.
+    EXPECT_TRUE(p->notes->GetLabel().StartsWith(wxString::FromUTF8("2 Bewegungen außerhalb des Verfahrwegs: Zeile 5")))
+        << p->notes->GetLabel();
+    // A click on a tool selects its line in the editor.
+    ASSERT_TRUE(wait_for([&] { return p->tools->GetClientSize().y > 40; }));
+    wxRect r;
+    ASSERT_TRUE(p->tools->GetItemRect(1, r));
+    click_at(p->tools->ClientToScreen(r.GetPosition() + wxPoint(10, r.height / 2)));
+    ASSERT_TRUE(wait_for([&] { return selected() == wxT("T8 M6"); })) << selected();
+
+    // The fitted drawing leaves the scale bar's strip free: the path (and an X axis along its
+    // lower edge) stays above the scale label.
+    p->canvas->fit();
+    const zov::Point2 low = p->canvas->transform().to_screen({0, p->canvas->projection().limits.y0});
+    EXPECT_LT(low.y, p->canvas->GetClientSize().y - 40);
     EXPECT_TRUE(closeframe());
 }
 

@@ -858,8 +858,8 @@ TEST_F(ProjectTest, AddingADiskFileBecomesNeuAndAProjectFileKeepsItsName) {
     const char* d = frm->prj->getfile("NEU", &len, &t);
     ASSERT_TRUE(d);
     EXPECT_EQ(1, t);
-    // The header and the editor's text, no end marker.
-    EXPECT_EQ(h + "N10 G0\n", std::string(d, static_cast<size_t>(len)));
+    // The program as saving it to a file writes it: header, text, end marker and fill.
+    EXPECT_EQ(std::string(pf.begin(), pf.end()), std::string(d, static_cast<size_t>(len)));
     EXPECT_EQ((std::vector<std::string>{"NEU"}), files_in(frm->projekt, "Programme"));
     wxTEST_DIALOG(send(frm, 1055), Box(dot.c_str(), "Ungültiger Name"),
                   Box(overwrite_text("NEU").c_str(), "Überschreiben", wxNO));
@@ -873,7 +873,8 @@ TEST_F(ProjectTest, AddingADiskFileBecomesNeuAndAProjectFileKeepsItsName) {
     wxTEST_DIALOG(send(frm, 1055), Box(overwrite_text("P2").c_str(), "Überschreiben", wxYES));
     d = frm->prj->getfile("P2", &len, &t);
     ASSERT_TRUE(d);
-    EXPECT_EQ("P2 GEAENDERT\n", std::string(d, static_cast<size_t>(len)).substr(53));
+    EXPECT_EQ(std::string("P2 GEAENDERT\n:\x1A "), std::string(d, static_cast<size_t>(len)).substr(53, 16));
+    EXPECT_EQ(0, len % 128);
     EXPECT_EQ(2, frm->prj->getDatenanz());
 }
 
@@ -972,7 +973,7 @@ TEST_F(ProjectTest, PropertiesDialogControls) {
     Prjproperties* d = new Prjproperties(frm, 1, "Projekteigenschaften", wxDefaultPosition, wxDefaultSize,
                                          wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
     EXPECT_EQ("dialog", S(d->GetName()));
-    EXPECT_EQ(wxSize(320, 198), d->GetSize());
+    EXPECT_EQ(wxSize(320, 266), d->GetSize());
     // The dialog carries the main window's icon at 32 x 32.
     {
         wxIcon di = d->GetIcon();
@@ -1002,15 +1003,17 @@ TEST_F(ProjectTest, PropertiesDialogControls) {
         {d->txt_path, "txt_path", 1012, {80, 40}, {226, 45}, nullptr},
         {d->WxStaticText4, "WxStaticText4", 1009, {8, 96}, {43, 18}, "Dateien:"},
         {d->WxStaticText3, "WxStaticText3", 1008, {8, 40}, {29, 18}, "Pfad:"},
-        {d->bt_cancel, "bt_cancel", 1006, {185, 128}, {113, 24}, "Abbrechen"},
-        {d->bt_ok, "bt_ok", 1005, {8, 128}, {113, 24}, "OK"},
+        {d->bt_cancel, "bt_cancel", 1006, {185, 196}, {113, 24}, "Abbrechen"},
+        {d->bt_ok, "bt_ok", 1005, {8, 196}, {113, 24}, "OK"},
         {d->txtPrjName, "txtPrjName", 1004, {80, 8}, {226, 21}, nullptr},
         {d->WxStaticText1, "WxStaticText1", 1001, {8, 8}, {65, 18}, "Projektname:"},
+        {d->WxStaticText5, "WxStaticText5", 1014, {8, 128}, {43, 18}, "Grösse:"},
+        {d->txt_size, "txt_size", 1015, {78, 128}, {226, 60}, nullptr},
     };
     std::vector<wxWindow*> kids;
     for (wxWindowList::compatibility_iterator n = d->GetChildren().GetFirst(); n; n = n->GetNext())
         kids.push_back(n->GetData());
-    ASSERT_EQ(8u, kids.size());
+    ASSERT_EQ(10u, kids.size());
     size_t i = 0;
     for (const C& c : cs) {
         SCOPED_TRACE(c.name);

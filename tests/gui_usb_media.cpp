@@ -238,6 +238,45 @@ TEST_F(SlotTest, ProjectWrittenToANewSlotReadsBackAndTheNextWriteKeepsACopy) {
     EXPECT_NE(std::string::npos, kept[0].find("_slot3.img"));
 }
 
+// The safety folder as it may come: copies the program made while the clock was wrong (dated in
+// 2100) and 10,000 of the user's own images named like copies. Formatting keeps the copy it just
+// made, removes only the oldest copy the program made, and none of the user's files.
+TEST_F(SlotTest, FormattingKeepsItsNewCopyAndNeverRemovesTheUsersFiles) {
+    Project2Frm* f = start(0);
+    send(f, ID_MNU_PRJ_AUFDISKETTE_1049);
+    pump();
+    const std::string before = slurp(stick + "/DSKA0000.IMG");
+    zov::MemoryDevice disk;
+    disk.bytes.assign(before.begin(), before.end());
+    std::vector<std::string> future;
+    for (int i = 0; i < zov::SAFETY_KEEP; ++i) {
+        const zov::SafetyResult r = zov::make_safety_copy(disk, copies, "slot0", 4102444800 + 60 * i);
+        ASSERT_EQ(zov::SafetyStatus::Saved, r.status) << r.error;
+        future.push_back(r.path);
+    }
+    std::vector<std::string> users;
+    for (int i = 0; i < 10000; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/2001-01-01_00-00-%02d_bild%05d.img", i % 60, i);
+        users.push_back(copies + name);
+        spit(users.back(), "eigenes Bild " + std::to_string(i));
+    }
+
+    send(f, ID_MNU_FORMATIEREN_1005);
+    pump();
+    const wxString said = status();
+    ASSERT_TRUE(said.StartsWith(U("Diskette formatiert... Sicherung gespeichert: "))) << said;
+    const std::string made = std::string(said.AfterFirst(':').Trim(false).utf8_str());
+    EXPECT_TRUE(slurp(made) == before) << "the copy just made is there: " << made;
+    EXPECT_EQ(made, zov::list_safety_copies(copies).front()) << "and listed first";
+    struct stat st;
+    EXPECT_NE(0, stat(future[0].c_str(), &st)) << "the oldest copy the program made is removed";
+    for (size_t i = 1; i < future.size(); ++i) EXPECT_EQ(0, stat(future[i].c_str(), &st)) << future[i];
+    int kept = 0;
+    for (int i = 0; i < 10000; ++i) kept += slurp(users[i]) == "eigenes Bild " + std::to_string(i);
+    EXPECT_EQ(10000, kept);
+}
+
 TEST_F(SlotTest, FormattingKeepsACopyThatSicherungenReadsBack) {
     Project2Frm* f = start(0);
     send(f, ID_MNU_PRJ_AUFDISKETTE_1049);  // slot 0 made and written

@@ -254,7 +254,7 @@ TEST_F(TypedPathTest, EveryFileDialogUsesThePathTheUserTyped) {
         wxTEST_DIALOG(send(frm, ID_MNU_OEFFNEN_1013), TypedPath(typed + "/Fräsen-Öß.prog", browsed));
         ASSERT_EQ(FileOpen, frm->filetyp);
         EXPECT_EQ("GETIPPT\n", S(frm->txt_edit->GetValue()));
-        EXPECT_EQ(U("Zov Floppy - Fräsen-Öß.prog"), frm->GetTitle());
+        EXPECT_TRUE(frm->GetTitle().StartsWith(U("Fräsen-Öß.prog – "))) << frm->GetTitle();
 
         type_at_end(frm, "N20 M30\n");
         const std::string keep2 = victim("Kopie-ß.prog");
@@ -321,7 +321,7 @@ TEST_F(UmlautPathTest, CommandLineConfigurationAndSaving) {
     makeframe();
     ASSERT_EQ(FileOpen, frm->filetyp);
     EXPECT_EQ("N10 G0 X0\n", S(frm->txt_edit->GetValue()));
-    EXPECT_EQ(U("Zov Floppy - Fräsen-Öß.prog"), frm->GetTitle());
+    EXPECT_TRUE(frm->GetTitle().StartsWith(U("Fräsen-Öß.prog – "))) << frm->GetTitle();
     EXPECT_TRUE(find_item(frm->filetree, frm->hd, "HDPROG").IsOk()) << "HD store from \"Path\"";
     EXPECT_TRUE(exists(folder + "/access.log"));
     // Save (Ctrl-S) writes the same file.
@@ -572,9 +572,9 @@ TEST_F(GuiTest, OkInSettingsThenCtrlNStillMakesAProgram) {
     EXPECT_EQ("new.prog", readconfig("NewProgramm"));
     send(frm, ID_MNU_PROGRAMM_1084);
     EXPECT_EQ(FileOpen, frm->filetyp);
-    EXPECT_EQ(U("Zov Floppy - new.prog"), frm->GetTitle());
+    EXPECT_EQ(U("new.prog – Zov Floppy"), frm->GetTitle());
     send(frm, ID_MNU_UNTERPROGRAMM_1083);
-    EXPECT_EQ(U("Zov Floppy - new.uprog"), frm->GetTitle());
+    EXPECT_EQ(U("new.uprog – Zov Floppy"), frm->GetTitle());
 
     // A template of the working directory's own is shown and used.
     spit(dir + "/new.prog", progfile(1, "EIGENE VORLAGE\n"));

@@ -30,7 +30,7 @@ start_program() {
   pid=$!
   main=""
   for _ in $(seq 1 600); do
-    main=$(window '^Zov Floppy')
+    main=$(window 'Zov Floppy$')
     [ -n "$main" ] && break
     kill -0 "$pid" 2>/dev/null || fail "the program ended at start: $(tail -n5 "$work/out.txt")"
     sleep 0.1

@@ -24,9 +24,12 @@ class TestApp : public wxApp {
 
 // A modal dialog that no wxTEST_DIALOG expects would block the test run forever: fail the
 // test and close the dialog instead.
+bool g_allow_modal = false;
+
 class UnexpectedDialogHook : public wxModalDialogHook {
   protected:
     int Enter(wxDialog* dialog) override {
+        if (g_allow_modal) return wxID_NONE;
         wxString what = dialog->GetTitle();
         if (wxMessageDialog* m = dynamic_cast<wxMessageDialog*>(dialog)) what += wxT(": ") + m->GetMessage();
         ADD_FAILURE() << "unexpected modal dialog: " << what.utf8_str().data();
@@ -92,6 +95,8 @@ int TypedPath::OnInvoked(wxFileDialog* dlg) const {
     return m_id;
 }
 
+void allow_modal_dialogs(bool allow) { g_allow_modal = allow; }
+
 void pump(int rounds) {
     for (int i = 0; i < rounds; ++i) {
         wxTheApp->ProcessPendingEvents();
@@ -132,6 +137,8 @@ void GuiTest::SetUp() {
     std::string xdg = dir + "/.config";
     ::mkdir(xdg.c_str(), 0700);
     ::setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+    // The user's data folder (recovery records, safety copies) lies in the test's home too.
+    ::setenv("XDG_DATA_HOME", (dir + "/.local/share").c_str(), 1);
     if (::chdir(dir.c_str()) != 0) ADD_FAILURE() << "chdir " << dir;
     confpath = xdg + "/Zov Floppy.conf";
     // The review list after reading a disk is opened only by the tests that look at it.
@@ -221,6 +228,9 @@ int main(int argc, char** argv) {
     g_root = root;
     ::setenv("NO_AT_BRIDGE", "1", 1);
     ::setenv("LANG", "C.UTF-8", 0);
+    // The toolkit reads the data folder once (the desktop's list of recently used files lives
+    // there): never the real user's.
+    ::setenv("XDG_DATA_HOME", (g_root + "/data").c_str(), 1);
 
     wxApp::SetInstance(new TestApp());
     int wxargc = 1;

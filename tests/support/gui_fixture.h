@@ -15,6 +15,9 @@ namespace guitest {
 
 // Processes pending events and deletes destroyed windows.
 void pump(int rounds = 3);
+// While true, modal dialogs that no wxTEST_DIALOG expects really run (a test then ends them
+// itself, e.g. with a key); otherwise such a dialog fails the test.
+void allow_modal_dialogs(bool allow);
 // Sends a menu / tool command to the frame through its event table.
 void send(wxEvtHandler* target, int id);
 // Reads a whole file ("" when missing) and writes one.
