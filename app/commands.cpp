@@ -40,6 +40,7 @@ const Command kCommands[] = {
     {Datei, ID_MNU_NEU_1081, Item, ID_MNU_PROGRAMM_1084, "Programm", "Ctrl-N", "Erstellt ein neues Programm", wxART_NEW, &F::Mnuprogramm1084Click, nullptr, 0},
     {Datei, ID_MNU_NEU_1081, Item, ID_MNU_UNTERPROGRAMM_1083, "U&nterprogramm", "Ctrl-Shift-N", "Erstellt ein neus Unterprogramm", wxART_NEW, &F::Mnuunterprogrammctrlshiftn1083Click, nullptr, 0},
     {Datei, P, Item, ID_MNU_OEFFNEN_1013, "&Öffnen", "Ctrl-O", "Öffnen eines Programmes / Unterprogrammes", wxART_FILE_OPEN, &F::open_zov_file, nullptr, 0},
+    {Datei, P, Submenu, F::ID_MNU_ZULETZT_1501, "&Zuletzt geöffnet", nullptr, "Öffnet eine der zuletzt geöffneten oder gespeicherten Dateien", nullptr, nullptr, nullptr, 0},
     {Datei, P, Item, F::ID_MNU_IMPORTIEREN_1301, "&Importieren...", nullptr, "Macht aus Textdateien ohne Programmkopf (z.B. aus einem CAM-System) neue Programme", wxART_GO_DIR_UP, &F::Mnuimportieren1301Click, nullptr, 0},
     {Datei, P, Separator, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0},
     {Datei, P, Item, ID_MNU_SPEICHERN_1015, "&Speichern", "Ctrl-S", "Speichern des Programmes / Unterprogrammes", wxART_FILE_SAVE, &F::file_save, document, 0},
