@@ -415,6 +415,7 @@ void Project2Frm::read_floppy_() {
                                    static_cast<int>(res.problems.size())) +
                   retries);
     }
+    review_after_read();  // the floppy store as read, against the HD store
 }
 
 void Project2Frm::addbin(const char* text, int size) {
