@@ -918,6 +918,109 @@ TEST_F(WriteTest, WindowAndZovdiskWriteTheSameDisk) {
     ASSERT_EQ(2u, kept.size());
     for (const std::string& k : kept) EXPECT_TRUE(bytes_of(k) == before) << k;
 }
+
+// The same project written by "auf Diskette speichern" and by `zovdisk write` onto two equal
+// disks, case by case: the same outcome, the same disk (or the same untouched one), the same
+// number of safety copies, and a new slot image only when the write succeeded.
+TEST_F(WriteTest, WindowAndZovdiskAgreeCaseByCase) {
+    std::vector<zov::ContainerEntry> full;  // 44 x 8 units: more than a 720k disk holds
+    for (int i = 0; i < 44; ++i) full.push_back(entry("F" + std::to_string(i), 1, prog(128, i)));
+    std::vector<unsigned char> kurz = prog(1, 3);
+    kurz.resize(126);
+    struct Case {
+        const char* what;
+        bool slot;     // slot 5 of a stick without its image; else an image file
+        int disk_typ;  // the image: formatted at this size with two programs; 0: not formatted
+        std::vector<zov::ContainerEntry> project;
+        bool big;    // "1.44MB" setting
+        bool large;  // "GrosseProgramme" in the window, --large for zovdisk
+        const char* box;  // start of the window's message box; "" when none comes
+        bool ok;
+    };
+    const Case cases[] = {
+        {"a program of 126 bytes over programs", false, 2, {entry("KURZ", 1, kurz), entry("TASCHE", 2, prog(70, 4))},
+         true, false, "", true},
+        {"a new slot image of the size setting", true, 0, {entry("WELLE", 1, prog(3, 5))}, false, false, "", true},
+        {"too much for a new slot image", true, 0, full, false, false, "Das Projekt passt nicht auf die Diskette", false},
+        {"an unformatted image", false, 0, {entry("A", 1, prog(2, 1))}, true, false, "Die Diskette ist nicht formatiert!",
+         false},
+        {"a large program as a run of entries", false, 1, {entry("LANG", 1, prog(200, 7))}, false, true, "", true},
+    };
+    const std::string copies = dir + "/.local/share/zovfloppy/sicherung";
+    auto count_copies = [&] { return zov::list_safety_copies(copies).size(); };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string base = dir + "/case" + std::to_string(++n);
+        ASSERT_EQ(0, ::mkdir(base.c_str(), 0755));
+        std::string win, cli, win_arg, cli_arg;
+        if (c.slot) {
+            ASSERT_EQ(0, ::mkdir((base + "/stick1").c_str(), 0755));
+            ASSERT_EQ(0, ::mkdir((base + "/stick2").c_str(), 0755));
+            win = base + "/stick1/DSKA0005.IMG";
+            cli = base + "/stick2/DSKA0005.IMG";
+            cli_arg = base + "/stick2@5";
+            setconfig("drive", "u");
+            setconfig("usbfolder", wxString::FromUTF8((base + "/stick1").c_str()));
+            setconfig("usbslot", 5L);
+            setconfig("1.44MB", c.big ? "x" : " ");
+        } else {
+            win = base + "/w.img";
+            cli = cli_arg = base + "/z.img";
+            if (c.disk_typ)
+                make_image(win, c.disk_typ, {wf("OLD", 1, prog(2, 9)), wf("ALT", 2, prog(20, 8))});
+            else
+                spit(win, std::string(1474560, '\0'));
+            zovtest::spit(cli, bytes_of(win));
+            select_image(win, c.big);
+        }
+        setconfig("GrosseProgramme", c.large ? 1L : 0L);
+        const std::vector<unsigned char> before = c.slot ? std::vector<unsigned char>() : bytes_of(win);
+        const size_t copies_before = count_copies();
+
+        Project2Frm* f = frame_with_project(c.project);
+        wxString seen;
+        if (*c.box) {
+            wxTEST_DIALOG(send(f, ID_MNU_PRJ_AUFDISKETTE_1049), ExpectMsgStart(U(c.box), &seen));
+        } else {
+            send(f, ID_MNU_PRJ_AUFDISKETTE_1049);
+        }
+        pump();
+        const bool win_ok = f->WxStatusBar1->GetStatusText(1).StartsWith(U("Diskette geschrieben..."));
+        ASSERT_TRUE(closeframe());
+        const size_t window_copies = count_copies() - copies_before;
+
+        const std::string cmd = std::string(ZOVDISK_PATH) + " write '" + dir + "/test.prj' '" + cli_arg + "'" +
+                                (c.large ? " --large" : "") + " 2>/dev/null";
+        const int rc = std::system(cmd.c_str());
+        const size_t cli_copies = count_copies() - copies_before - window_copies;
+
+        EXPECT_EQ(c.ok, win_ok);
+        EXPECT_EQ(c.ok, rc == 0) << rc;
+        EXPECT_EQ(window_copies, cli_copies);
+        EXPECT_EQ(zov::file_size(win), zov::file_size(cli));
+        if (c.slot) {
+            EXPECT_EQ(zov::file_size(win), !c.ok ? -1 : c.big ? 1474560 : 737280) << "a slot image only on success";
+        } else if (!c.ok) {
+            EXPECT_TRUE(bytes_of(win) == before) << "the disk as it was";
+        }
+        if (zov::file_size(win) >= 0) {
+            EXPECT_TRUE(bytes_of(win) == bytes_of(cli)) << "the same disk";
+        }
+        if (c.ok && !c.slot) {
+            EXPECT_EQ(1u, window_copies) << "a disk with programs is kept first";
+            zov::MemoryDevice d;
+            d.bytes = bytes_of(win);
+            const zov::ReadResult r = zov::read_disk(d, c.disk_typ);
+            ASSERT_EQ(c.project.size(), r.disk_files.size());
+            for (size_t i = 0; i < r.disk_files.size(); ++i) {
+                std::vector<unsigned char> expect = c.project[i].data;
+                expect.resize((expect.size() + 127) / 128 * 128, 0);  // whole records, zero-filled
+                EXPECT_TRUE(expect == r.disk_files[i].data) << c.project[i].name;
+            }
+        }
+    }
+}
 #endif
 
 TEST_F(WriteTest, UnformattedDiskIsRefused) {
