@@ -101,7 +101,7 @@ int run_slots(const Args& a) {
     }
     if (a.flag("list")) return list_index(dir, slots);
     if (raw) {
-        std::printf("%4s  %-9s %-7s %s\n", "Slot", "Art", "Grösse", "Inhalt");
+        std::printf("Slot  Art       Grösse  Inhalt\n");
         for (const SlotInfo& s : slots) {
             std::printf("%4d  %-9s %-7s %s\n", s.slot, "Roh-Slot", s.floppy_typ ? size_word(s.floppy_typ) : "-",
                         content_of(s, true).c_str());

@@ -5,6 +5,7 @@
 #include "app/fileio.h"
 #include "cli/common.h"
 #include "cli/disk.h"
+#include "disk/imaging.h"
 #include "disk/stick.h"
 
 using namespace zov;
@@ -68,33 +69,44 @@ int run_prepare(const Args& a) {
         return EXIT_FAIL;
     }
     int made = 0, kept = 0;
-    for (const PrepareSlot& s : r.slots) {
-        const std::string slot = "Slot " + std::to_string(s.slot);
+    bool failed = false;
+    // Runs of neighbouring slots with the same outcome are said once ("Slot 0 bis 999: ...").
+    for (size_t i = 0; i < r.slots.size();) {
+        const PrepareSlot& s = r.slots[i];
+        size_t j = i;
+        while (j + 1 < r.slots.size() && r.slots[j + 1].action == s.action && r.slots[j + 1].what == s.what &&
+               r.slots[j + 1].error == s.error && r.slots[j + 1].slot == r.slots[j].slot + 1)
+            ++j;
+        const int n = static_cast<int>(j - i + 1);
+        const std::string slot = "Slot " + std::to_string(s.slot) + (n > 1 ? " bis " + std::to_string(r.slots[j].slot) : "");
+        i = j + 1;
         switch (s.action) {
             case PrepareAction::Made:
-                ++made;
+                made += n;
                 break;
             case PrepareAction::KeptEmpty:
-                ++kept;
+                kept += n;
                 break;
             case PrepareAction::KeptFull:
-                ++kept;
+                kept += n;
                 std::printf("%s: %s, bleibt erhalten\n", slot.c_str(), s.what.c_str());
                 break;
             case PrepareAction::Overwritten:
-                ++made;
+                made += n;
                 std::printf("%s: %s, mit --force überschrieben\n", slot.c_str(), printable(s.what).c_str());
                 break;
             case PrepareAction::Refused:
                 msg(where, slot + ": " + printable(s.what) + "; wird nur mit --force überschrieben");
                 break;
             case PrepareAction::Failed:
+                failed = true;
                 msg(where, slot + " kann nicht geschrieben werden: " + s.error);
                 break;
         }
     }
     if (!r.ok && !folder) {
-        msg(where, "Der Stick wurde nicht verändert oder nur bis zum genannten Fehler vorbereitet");
+        msg(where, failed ? "Der Stick ist nur bis zum genannten Fehler vorbereitet"
+                          : "Der Stick wurde nicht verändert");
         return EXIT_FAIL;
     }
     std::printf("%d %s vorbereitet, %d %s\n", made, made == 1 ? "Slot" : "Slots", kept,

@@ -112,6 +112,13 @@ int open_stick(const std::string& path, bool write) {
         errno = ENODEV;
         return -1;
     }
+    // A write-protected block device may open for writing and refuse every write: asked first.
+    int ro = 0;
+    if (write && S_ISBLK(now.st_mode) && ioctl(fd, BLKROGET, &ro) == 0 && ro) {
+        ::close(fd);
+        errno = EROFS;
+        return -1;
+    }
     if (S_ISREG(now.st_mode) && flock(fd, (write ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         const int e = errno == EWOULDBLOCK ? EBUSY : errno;
         ::close(fd);

@@ -120,8 +120,12 @@ TEST(RawStick, SlotArgumentsAndCounts) {
         std::string dev, err;
         int slot = -1;
         EXPECT_EQ(parse_raw_slot_arg(c.arg, dev, slot, &err), c.want) << c.arg;
-        if (c.want == RawArg::Raw) EXPECT_EQ(slot, c.slot) << c.arg;
-        if (c.want == RawArg::Bad) EXPECT_NE(err.find("Slotnummer"), std::string::npos) << c.arg;
+        if (c.want == RawArg::Raw) {
+            EXPECT_EQ(slot, c.slot) << c.arg;
+        }
+        if (c.want == RawArg::Bad) {
+            EXPECT_NE(err.find("Slotnummer"), std::string::npos) << c.arg;
+        }
     }
     int n = 0;
     for (const char* bad : {"0", "-1", "1001", "1e9", "", " 5", "99999999999"}) EXPECT_FALSE(parse_slot_count(bad, n)) << bad;
@@ -213,5 +217,7 @@ TEST(FolderStick, FullStickStopsWithAReason) {
     EXPECT_FALSE(r.slots.back().error.empty());
     // The slots made before the stick was full are whole images; no partial file is left.
     for (const std::string& name : dir.entries())
-        if (name.rfind("DSKA", 0) == 0) EXPECT_EQ(slurp(dir.file(name)).size(), 1474560u) << name;
+        if (name.rfind("DSKA", 0) == 0) {
+            EXPECT_EQ(slurp(dir.file(name)).size(), 1474560u) << name;
+        }
 }
