@@ -176,7 +176,7 @@ TEST_F(Sticks, PrepareRawStickAndTheSevenTwentyRule) {
     spit(stick, std::vector<unsigned char>(10 * SLOT, 0));
     Outcome o = run({"stick", "prepare", stick, "--slots", "10"});
     EXPECT_EQ(o.rc, 1);
-    EXPECT_TRUE(has(o.err, "Slot 0: keine Zov-Diskette; wird nur mit --force überschrieben")) << o.err;
+    EXPECT_TRUE(has(o.err, "Slot 0 bis 9: keine Zov-Diskette; wird nur mit --force überschrieben")) << o.err;
     EXPECT_EQ(slurp(stick), std::vector<unsigned char>(10 * SLOT, 0)) << "nothing written without --force";
     o = run({"stick", "prepare", stick, "--slots", "10", "--force"});
     ASSERT_EQ(o.rc, 0) << o.err;
