@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "app/recent.h"
 #include "disk/laufwerk_ch.h"
@@ -395,6 +396,7 @@ TEST_F(DeskTest, EachKindOfFileDialogOpensWhereItWasLastUsed) {
     EXPECT_EQ(dir, in);
     // A remembered folder that is gone: home again.
     ::unlink((prjs + "/w.prj").c_str());
+    std::filesystem::remove_all(prjs + "/w.prj.git");  // the project's history
     ASSERT_EQ(0, ::rmdir(prjs.c_str()));
     wxTEST_DIALOG(send(frm, ID_MNU_PRJ_OEFFNEN_1045), FileAnswer("", &in, wxID_CANCEL));
     EXPECT_EQ(dir, in);
