@@ -12,6 +12,7 @@
 #include "disk/verify.h"
 #include "disk/imaging.h"
 #include "disk/layout.h"
+#include "disk/stick.h"
 #include "project/namerule.h"
 
 using namespace zov;
@@ -34,6 +35,35 @@ int parse_size(const std::string& s) {
     return 0;
 }
 
+// A slot of a raw stick is formatted in place. Its size stays what the stick was prepared for:
+// a 720k disk only in a slot whose boot sector says 720k, and no slot changes its size here.
+int format_raw_slot(const std::string& arg, int typ) {
+    int prepared = 0, slot = 0;
+    std::string stick;
+    {
+        Disk d;
+        if (!d.open(arg, false)) return EXIT_FAIL;
+        RawSlotDevice& dev = *d.raw_slot();
+        unsigned char boot[512];
+        prepared = dev.read(0, boot) ? recognise_boot_sector(boot) : 0;
+        slot = dev.slot();
+        stick = dev.stick();
+    }  // the stick is let go before the run opens it for writing
+    if (typ == 1 && prepared != 1) {
+        msg(arg, "Slot " + fmt_int(slot) +
+                       " ist nicht für 720k Disketten vorbereitet; eine 720k Diskette nur in einem Slot eines "
+                       "mit --size 720k vorbereiteten Sticks (zovdisk stick prepare)");
+        return EXIT_FAIL;
+    }
+    if (typ == 2 && prepared == 1) {
+        msg(arg, "Slot " + fmt_int(slot) +
+                       " ist für 720k Disketten vorbereitet; die Grösse eines Slots ändert nur zovdisk stick "
+                       "prepare --force");
+        return EXIT_FAIL;
+    }
+    return report_run(arg, format_target(raw_slot_target(stick, slot), write_policy(), typ));
+}
+
 int run_format(const Args& a) {
     if (a.pos.size() != 1) return usage_error("format braucht genau eine DISK", "format");
     if (!a.has("size")) return usage_error("format braucht --size 720k oder --size 1.44m", "format");
@@ -42,6 +72,17 @@ int run_format(const Args& a) {
         return usage_error("Unbekannte Grösse \"" + a.value("size") + "\", erlaubt sind 720k und 1.44m",
                            "format");
     const std::string& arg = a.pos[0];
+    std::string stick, err;
+    int slot = 0;
+    switch (parse_raw_slot_arg(arg, stick, slot, &err)) {
+        case RawArg::Bad:
+            msg(arg, err);
+            return EXIT_FAIL;
+        case RawArg::Raw:
+            return format_raw_slot(arg, typ);
+        case RawArg::NotRaw:
+            break;
+    }
     DiskTarget t;
     if (!write_target(arg, t)) return EXIT_FAIL;
     DiskPolicy policy = write_policy();

@@ -10,12 +10,13 @@
 #include "disk/layout.h"
 #include "disk/reader.h"
 #include "disk/retry.h"
+#include "disk/stick.h"
 
 namespace zov {
 
 std::string DiskTarget::label() const {
     if (kind == TargetKind::Drive) return path == "/dev/fd1" ? "b" : "a";
-    if (kind == TargetKind::Slot) return "slot" + std::to_string(slot);
+    if (kind == TargetKind::Slot || kind == TargetKind::RawSlot) return "slot" + std::to_string(slot);
     return base_name(path);
 }
 
@@ -49,9 +50,20 @@ DiskTarget slot_target(const std::string& folder, int slot) {
     return t;
 }
 
+DiskTarget raw_slot_target(const std::string& stick, int slot) {
+    DiskTarget t;
+    t.kind = TargetKind::RawSlot;
+    t.path = stick;
+    t.slot = slot;
+    return t;
+}
+
 DiskTarget parse_disk_arg(const std::string& arg) {
     if (arg == "a:" || arg == "A:") return drive_target('a');
     if (arg == "b:" || arg == "B:") return drive_target('b');
+    std::string stick;
+    int raw_slot = 0;
+    if (parse_raw_slot_arg(arg, stick, raw_slot) == RawArg::Raw) return raw_slot_target(stick, raw_slot);
     struct stat st;
     const bool exists = stat(arg.c_str(), &st) == 0;
     std::string dir;
@@ -74,6 +86,15 @@ class Medium {
     // is taken as empty (formatting overwrites it).
     bool open(const DiskTarget& t, int create_typ, bool create_any, bool any_size, OpResult& r) {
         target_ = t;
+        if (t.kind == TargetKind::RawSlot) {
+            raw_.reset(new RawSlotDevice());
+            if (!raw_->open(t.path, t.slot, true, &r.error, &r.error_no)) {
+                r.status = is_write_protected_error(r.error_no) ? OpStatus::WriteProtected : OpStatus::NoDisk;
+                return false;
+            }
+            rec_.reset(new RecordingDevice(*raw_));
+            return true;
+        }
         if (t.is_drive()) {
             drive_.reset(new PathDevice(t.path));
             if (!drive_->open(true)) {
@@ -148,13 +169,20 @@ class Medium {
     }
 
     // The disk as it is now.
-    SectorDevice& current() { return drive_ ? static_cast<SectorDevice&>(*drive_) : mem_; }
+    SectorDevice& current() {
+        if (raw_) return *raw_;
+        return drive_ ? static_cast<SectorDevice&>(*drive_) : mem_;
+    }
+    // A raw stick's slot prepared for 720 KB disks is used in its first 737,280 bytes only.
+    void set_floppy_typ(int typ) {
+        if (raw_) raw_->set_floppy_typ(typ);
+    }
     // Writes through here are recorded for the verify.
     RecordingDevice& device() { return *rec_; }
     bool created() const { return created_; }
-    bool in_memory() const { return !drive_; }
+    bool in_memory() const { return !drive_ && !raw_; }
     long long image_size() const {
-        return drive_ ? -1 : wrong_size_ >= 0 ? wrong_size_ : static_cast<long long>(mem_.bytes.size());
+        return !in_memory() ? -1 : wrong_size_ >= 0 ? wrong_size_ : static_cast<long long>(mem_.bytes.size());
     }
     // Formatting starts from nothing: the memory image becomes an empty disk of `typ`.
     void start_empty(int typ) {
@@ -164,7 +192,7 @@ class Medium {
 
     // Replaces the image file; drives are written already.
     bool commit(OpResult& r) {
-        if (drive_) return true;
+        if (!in_memory()) return true;
         AtomicFileWriter w;
         int fd = -1;
         if (!w.open(target_.path, &r.error) || !w.append(mem_.bytes.data(), mem_.bytes.size(), &r.error) ||
@@ -179,6 +207,7 @@ class Medium {
 
     // Reads back every written sector from the medium.
     VerifyResult verify(int typ, const Progress& progress) {
+        if (raw_) return verify_written(*raw_, "", rec_->written, typ, progress);
         if (drive_) return verify_written(*drive_, target_.path, rec_->written, typ, progress);
         drop_cached_pages(target_.path);
         MemoryDevice file;
@@ -223,6 +252,7 @@ class Medium {
 
     DiskTarget target_;
     std::unique_ptr<PathDevice> drive_;
+    std::unique_ptr<RawSlotDevice> raw_;
     MemoryDevice mem_;
     std::unique_ptr<RecordingDevice> rec_;
     FileLock lock_;
@@ -292,6 +322,7 @@ OpResult run_write(const DiskTarget& t, const DiskPolicy& p, std::vector<WriteFi
         r.status = OpStatus::NotFormatted;
         return r;
     }
+    m.set_floppy_typ(r.floppy_typ);
     // The disk's problems: never written in another layout or over an unreadable index; others
     // only when the observer accepts them.
     DiskCheck c;
@@ -381,6 +412,7 @@ OpResult format_target(const DiskTarget& t, const DiskPolicy& p, int floppy_typ,
     }
     Medium m;
     if (!m.open(t, floppy_typ, true, p.overwrite_any_file, r)) return r;
+    m.set_floppy_typ(floppy_typ);
     if (obs && !obs->before_safety_copy()) {
         r.status = OpStatus::Declined;
         return r;

@@ -39,6 +39,7 @@ enum class TargetKind {
     UsbDrive,  // a USB floppy drive's block device
     Image,     // an image file
     Slot,      // an emulator stick's slot image FOLDER/DSKA000N.IMG
+    RawSlot,   // slot N of a raw emulator stick (a block device or a file holding its copy)
 };
 
 struct DiskTarget {
@@ -47,7 +48,10 @@ struct DiskTarget {
     std::string folder;  // Slot: the stick's folder
     int slot = -1;       // Slot: its number
 
-    bool is_drive() const { return kind == TargetKind::Drive || kind == TargetKind::UsbDrive; }
+    // Written in place like a drive (a raw stick's slot too).
+    bool is_drive() const {
+        return kind == TargetKind::Drive || kind == TargetKind::UsbDrive || kind == TargetKind::RawSlot;
+    }
     // The name of the disk in safety copy names: "a", "b", "slotN", else the file's base name.
     std::string label() const;
 };
@@ -56,8 +60,9 @@ DiskTarget drive_target(char letter);  // 'a' -> /dev/fd0, 'b' -> /dev/fd1
 DiskTarget usb_drive_target(const std::string& device);
 DiskTarget image_target(const std::string& path);
 DiskTarget slot_target(const std::string& folder, int slot);
-// A DISK of the command line: "a:"/"b:", FOLDER@N (when no file of that name exists), a block
-// device, or an image file.
+DiskTarget raw_slot_target(const std::string& stick, int slot);
+// A DISK of the command line: "a:"/"b:", DEVICE@N of a raw stick, FOLDER@N (when no file of that
+// name exists), a block device, or an image file.
 DiskTarget parse_disk_arg(const std::string& arg);
 
 // The size a new disk or slot image gets from the "1.44MB" setting: "x" is 1.44 MB, anything
