@@ -188,7 +188,9 @@ void ListingDocument::draw_page(int page, Painter& p) const {
     const double title_w = p.text_width(FontKind::SansBold, 11, title);
     p.text(kMarginL, y, FontKind::SansBold, 11, title);
     std::string rest = std::string("  ") + print_type_word(head_.typ);
-    if (!head_.comment.empty()) rest += "  \xE2\x80\x9E" + latin1_to_utf8_printable(head_.comment) + "\xE2\x80\x9C";
+    std::string comment = head_.comment;
+    while (!comment.empty() && comment.back() == ' ') comment.pop_back();
+    if (!comment.empty()) rest += "  \xE2\x80\x9E" + latin1_to_utf8_printable(comment) + "\xE2\x80\x9C";
     rest = fitted(p, FontKind::Sans, 10, rest, std::max(0.0, right - pg_w - 5 - kMarginL - title_w));
     p.text(kMarginL + title_w, y, FontKind::Sans, 10, rest);
     y += 5;
