@@ -16,6 +16,7 @@
 #include <wx/dcgraph.h>
 #include <wx/graphics.h>
 #include <wx/print.h>
+#include <wx/paper.h>
 #include <wx/printdlg.h>
 
 #include <algorithm>
@@ -58,10 +59,11 @@ class ZovPrintout : public wxPrintout {
         if (!dc || !HasPage(page)) return false;
         cairo_t* cr = cairo_of(*dc);
         if (!cr) return false;
-        // The DC's logical units are the page's pixels (printer and preview alike).
+        // The cairo context's units: the printer's page pixels when printing; the bitmap's
+        // pixels in the preview, whose DC is not scaled for us.
         int w = 0, h = 0;
-        GetPageSizePixels(&w, &h);
-        if (w <= 0 || h <= 0) dc->GetSize(&w, &h);
+        if (IsPreview()) dc->GetSize(&w, &h);
+        else GetPageSizePixels(&w, &h);
         const PaperSize paper = job_->doc->paper();
         const double k = std::min(w / paper.w, h / paper.h);
         if (k <= 0) return false;

@@ -19,6 +19,11 @@ namespace {
 
 bool has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
 
+// The preview's own rendering of a page into a bitmap (a protected member of the toolkit's class).
+struct PreviewPeek : wxPrintPreviewBase {
+    static auto render() { return &PreviewPeek::RenderPageIntoBitmap; }
+};
+
 std::string g_pdf_target;
 std::string answer_pdf(Project2Frm*) { return g_pdf_target; }
 
@@ -145,10 +150,21 @@ TEST_F(PrintTest, PreviewShowsEveryPage) {
         if (auto* p = dynamic_cast<wxPreviewFrame*>(w)) shown = p;
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(has(std::string(shown->GetTitle().utf8_str()), "Seitenansicht"));
-    wxPrintPreviewBase* pv = shown->GetPrintPreview();
+    wxPrintPreviewBase* pv = nullptr;
+    for (wxWindow* c : shown->GetChildren())
+        if (auto* bar = dynamic_cast<wxPreviewControlBar*>(c)) pv = bar->GetPrintPreview();
     ASSERT_NE(pv, nullptr);
     EXPECT_GT(pv->GetMaxPage(), 500);
     EXPECT_EQ(pv->GetMinPage(), 1);
+    // The page the preview shows has the listing on it, not a blank sheet.
+    wxBitmap page(420, 594);
+    ASSERT_TRUE((pv->*PreviewPeek::render())(page, 1));
+    const wxImage img = page.ConvertToImage();
+    long dark = 0;
+    for (int y = 0; y < img.GetHeight(); ++y)
+        for (int x = 0; x < img.GetWidth(); ++x)
+            if (img.GetRed(x, y) < 128) ++dark;
+    EXPECT_GT(dark, 500) << "the previewed page is blank";
     for (int i = 0; i < 20; ++i) pump();
     // For a person to look at: a picture of the preview when asked for.
     if (const char* shots = std::getenv("ZOV_PRINT_SHOTS")) {
