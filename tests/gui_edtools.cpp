@@ -616,3 +616,30 @@ TEST_F(EdTools, NcCompareFromTheTreeFindsTheOneChangedWordOfARenumberedProgram) 
     frm->popupmenuid = 0;
     frm->popupmenuitem = 0;
 }
+
+// "Datei auswählen..." in the compare choice: a CAM text in a folder whose name has umlauts (the
+// file system's names are UTF-8) is found and compared.
+TEST_F(EdTools, CompareWithAFileInAFolderWithUmlauts) {
+    const std::string hdr(53, ' ');
+    std::vector<unsigned char> a = zov::build_store_record(hdr.data(), 53, 1, "N10 G01\nN20 X5\nN30 M30\n");
+    frm->hdprj->addfile("WELLE", reinterpret_cast<const char*>(a.data()), static_cast<int>(a.size()), 1, 0);
+    frm->show_branch(frm->hdprj, frm->hd);
+    pump();
+    const std::string folder = dir + "/\xC3\x9C" "bung-\xC3\x84";  // "Übung-Ä" in UTF-8
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+    spit(folder + "/welle alt.nc", "N10 G01\nN20 X7\nN30 M30\n");
+    long id = 0;
+    for (int i = 0; i < frm->hdprj->getDatenanz(); ++i)
+        if (std::string(frm->hdprj->getName(i)) == "WELLE") id = frm->hdprj->daten[i].id;
+    ASSERT_NE(0, id);
+    frm->popupmenuid = 2;
+    frm->popupmenuitem = id;
+    wxString first;
+    std::string seen;
+    wxTEST_DIALOG(send(frm, Project2Frm::ID_POPUP_VERGLEICHEN_1305), Pick(U("Datei auswählen..."), &first),
+                  wxExpectModal<wxFileDialog>(wxString::FromUTF8((folder + "/welle alt.nc").c_str())),
+                  Inspect(&seen));
+    EXPECT_EQ("S1/1 C2/2 S3/3 | at 1 next 1 last back 1", seen);
+    frm->popupmenuid = 0;
+    frm->popupmenuitem = 0;
+}
