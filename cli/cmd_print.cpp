@@ -51,20 +51,6 @@ const char* const HELP =
 // Sources larger than this cannot fit into the page limit and are refused before reading.
 constexpr long long kMaxPrintSource = 32LL << 20;
 
-// The machine's settings from the window's configuration: rapid rate and travel limits.
-ToolpathOptions machine_options() {
-    ToolpathOptions opt;
-    std::string v;
-    if (config_value("Eilgang", v)) {
-        double r = 0;
-        if (parse_rapid_rate(v, r)) opt.rapid_rate = r;
-    }
-    const char* keys[3] = {"VerfahrwegX", "VerfahrwegY", "VerfahrwegZ"};
-    for (int i = 0; i < 3; ++i)
-        if (config_value(keys[i], v)) parse_travel(v, opt.travel[i]);
-    return opt;
-}
-
 bool paper_of(const std::string& word, PaperSize& out) {
     if (word.empty() || word == "a4" || word == "A4") out = {210, 297};
     else if (word == "a5" || word == "A5") out = {148, 210};
