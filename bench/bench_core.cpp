@@ -818,6 +818,41 @@ void dd_copy(benchmark::State& state, const std::string& from, const std::string
 }
 void BM_DdProgram(benchmark::State& state) { dd_copy(state, renumber_file().original, scratch("dd.prog")); }
 
+// `zovdisk print` of the 40,000-line program: the PDF listing a user sends by mail or prints,
+// against reading that PDF back as text (pdftotext) and against writing the same text as PDF
+// with enscript and ps2pdf.
+const std::string& print_pdf() {
+    static std::string path;
+    if (!path.empty()) return path;
+    path = scratch("listing.pdf");
+    run_process({zovdisk_path(), "print", renumber_file().original, "-o", path, "-f"});
+    return path;
+}
+void BM_ZovdiskPrint(benchmark::State& state) {
+    const std::string out = scratch("listing_timed.pdf");
+    time_process(state, [&] {
+        return std::vector<std::string>{zovdisk_path(), "print", renumber_file().original, "-o", out, "-f"};
+    });
+}
+void BM_PdftotextListing(benchmark::State& state) {
+    const std::string& pdf = print_pdf();
+    const std::string txt = scratch("listing.txt");
+    time_process(state, [&] { return std::vector<std::string>{"pdftotext", "-layout", pdf, txt}; });
+}
+void BM_EnscriptPs2pdf(benchmark::State& state) {
+    static std::string text_path;
+    if (text_path.empty()) {
+        const std::string& t = renumber_file().text;
+        text_path = scratch("listing_text.txt");
+        write_plain(text_path, std::vector<unsigned char>(t.begin(), t.end()));
+    }
+    const std::string out = scratch("listing_enscript.pdf");
+    time_process(state, [&] {
+        return std::vector<std::string>{"sh", "-c",
+                                        "enscript -q --line-numbers -o - \"$0\" | ps2pdf - \"$1\"", text_path, out};
+    });
+}
+
 // Copying one program into the 10,000-program store: the transaction's reference is a copy of
 // the file as any safe save makes it (read it, write it to a temp file, flush, rename).
 void BM_HdCopy_Ref(benchmark::State& state) {
@@ -970,6 +1005,9 @@ BENCHMARK(BM_Renumber)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Renumber_Ref)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZovdiskRenumber)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DdProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZovdiskPrint)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PdftotextListing)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EnscriptPs2pdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HdCopy_Ref)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZovdiskPrjPut)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DdStore)->Unit(benchmark::kMillisecond)->UseRealTime();

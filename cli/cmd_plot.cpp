@@ -41,20 +41,6 @@ const char* const HELP =
     "zählt nicht, die wirkliche Zeit ist länger. Sind in den Einstellungen Verfahrwege\n"
     "(\"Verfahrweg X/Y/Z\") eingetragen, werden Bewegungen ausserhalb mit ihrer Zeile gemeldet.\n";
 
-// The machine's settings from the window's configuration: rapid rate and travel limits.
-ToolpathOptions machine_options() {
-    ToolpathOptions opt;
-    std::string v;
-    if (config_value("Eilgang", v)) {
-        double r = 0;
-        if (parse_rapid_rate(v, r)) opt.rapid_rate = r;
-    }
-    const char* keys[3] = {"VerfahrwegX", "VerfahrwegY", "VerfahrwegZ"};
-    for (int i = 0; i < 3; ++i)
-        if (config_value(keys[i], v)) parse_travel(v, opt.travel[i]);
-    return opt;
-}
-
 int run_plot(const Args& a) {
     if (a.pos.size() != 1) return usage_error("plot braucht genau eine QUELLE", "plot");
     if (!a.has("o") && !a.flag("info")) return usage_error("plot braucht -o AUSGABE.svg oder --info", "plot");
