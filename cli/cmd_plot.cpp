@@ -79,7 +79,11 @@ int run_plot(const Args& a) {
     }
     ProgramArg prog;
     if (!load_program_arg(a.pos[0], prog)) return EXIT_FAIL;
-    const Toolpath tp = make_toolpath(prog.text(), machine_options());
+    // A plain text file is read where it lies, without a copy of its text.
+    const Toolpath tp = prog.typ == 1 || prog.typ == 2
+                            ? make_toolpath(prog.text(), machine_options())
+                            : make_toolpath(reinterpret_cast<const char*>(prog.data.data()), prog.data.size(),
+                                            machine_options());
 
     if (!out.empty()) {
         SvgOptions so;

@@ -761,6 +761,15 @@ class Interpreter {
 
 Toolpath make_toolpath(const char* text, size_t len, const ToolpathOptions& opt) {
     Toolpath tp;
+    // Most lines make at most one segment and one point: room for them up front, so the vectors
+    // are not copied as they grow (within the drawing's budget; pages not used are not touched).
+    size_t lines = 1;
+    for (const char *p = text, *end = text + len; p && p < end; ++lines) {
+        p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        if (p) ++p;
+    }
+    tp.segments.reserve(std::min(lines, opt.max_points));
+    tp.points.reserve(std::min(lines, opt.max_points) + 1);
     Interpreter in(tp, opt, has_m6(text, len));
     size_t start = 0;
     // A UTF-8 byte-order mark is no word.
