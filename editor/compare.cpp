@@ -116,8 +116,8 @@ std::vector<std::pair<int32_t, int32_t>> anchors(const int32_t* x, int32_t nx, c
 class Myers {
   public:
     Myers(const int32_t* a, int32_t n, const int32_t* b, int32_t m)
-        : a_(a), b_(b), n_(n), m_(m), fd_(static_cast<size_t>(n) + m + 3), bd_(fd_.size()),
-          common_a(static_cast<size_t>(n), 0), common_b(static_cast<size_t>(m), 0) {
+        : common_a(static_cast<size_t>(n), 0), common_b(static_cast<size_t>(m), 0), a_(a), b_(b), n_(n), m_(m),
+          fd_(static_cast<size_t>(n) + m + 3), bd_(fd_.size()) {
         // About the square root of the lines, at least 4096 (as diff(1) does).
         too_expensive_ = 1;
         for (size_t d = fd_.size(); d != 0; d >>= 2) too_expensive_ <<= 1;
