@@ -365,6 +365,7 @@ class Project2Frm : public wxFrame {
         ID_MNU_SATZNUMMERN_1303 = 1303,
         ID_MNU_VERGLEICHEN_1304 = 1304,
         ID_POPUP_VERGLEICHEN_1305 = 1305,
+        ID_POPUP_VERSIONEN_1306 = 1306,
     };
     // The position fields of the status bar and what keeps them up to date.
     void edtools_setup();
@@ -379,6 +380,13 @@ class Project2Frm : public wxFrame {
     void Mnusatznummern1303Click(wxCommandEvent& event);
     void Mnuvergleichen1304Click(wxCommandEvent& event);
     void Mnuvergleichen1305Click(wxCommandEvent& event);
+    // ---- history: "Versionen..." of a program of the HD store or the project ----
+    void Mnuversionen1306Click(wxCommandEvent& event);
+    void show_versions(Projekt_files* store, const std::string& name);
+    // A revision's bytes as a read-only document named `label` (NAME@N).
+    void open_revision(const std::string& label, const std::vector<unsigned char>& bytes, char t);
+    // After a disk was read: the list of its programs against the HD store (setting "Abgleich").
+    void review_after_read();
     // Imports plain program texts: each one becomes the document in turn, or all go into the
     // open project under names the user confirms.
     void import_files(const std::vector<wxString>& paths);

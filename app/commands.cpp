@@ -17,6 +17,7 @@
 
 #include "app/Project2Frm.h"
 #include "app/latin1.h"
+#include "project/projekt.h"
 
 namespace zov_ui {
 namespace {
@@ -26,6 +27,8 @@ bool document(const CommandState& s) { return s.document; }
 bool project(const CommandState& s) { return s.project; }
 bool project_named(const CommandState& s) { return s.project && s.project_named; }
 bool not_floppy(const CommandState& s) { return s.store != 1; }
+// The HD store always has a file and so a history; a project once it has a file.
+bool has_history(const CommandState& s) { return s.store == 2 || (s.store == 3 && s.project_file); }
 
 using F = Project2Frm;
 constexpr int P = 0;  // at the top of its place
@@ -37,6 +40,7 @@ const Command kCommands[] = {
     {Datei, ID_MNU_NEU_1081, Item, ID_MNU_PROGRAMM_1084, "Programm", "Ctrl-N", "Erstellt ein neues Programm", wxART_NEW, &F::Mnuprogramm1084Click, nullptr, 0},
     {Datei, ID_MNU_NEU_1081, Item, ID_MNU_UNTERPROGRAMM_1083, "U&nterprogramm", "Ctrl-Shift-N", "Erstellt ein neus Unterprogramm", wxART_NEW, &F::Mnuunterprogrammctrlshiftn1083Click, nullptr, 0},
     {Datei, P, Item, ID_MNU_OEFFNEN_1013, "&Öffnen", "Ctrl-O", "Öffnen eines Programmes / Unterprogrammes", wxART_FILE_OPEN, &F::open_zov_file, nullptr, 0},
+    {Datei, P, Submenu, F::ID_MNU_ZULETZT_1501, "&Zuletzt geöffnet", nullptr, "Öffnet eine der zuletzt geöffneten oder gespeicherten Dateien", nullptr, nullptr, nullptr, 0},
     {Datei, P, Item, F::ID_MNU_IMPORTIEREN_1301, "&Importieren...", nullptr, "Macht aus Textdateien ohne Programmkopf (z.B. aus einem CAM-System) neue Programme", wxART_GO_DIR_UP, &F::Mnuimportieren1301Click, nullptr, 0},
     {Datei, P, Separator, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0},
     {Datei, P, Item, ID_MNU_SPEICHERN_1015, "&Speichern", "Ctrl-S", "Speichern des Programmes / Unterprogrammes", wxART_FILE_SAVE, &F::file_save, document, 0},
@@ -120,6 +124,7 @@ const Command kCommands[] = {
     {TreePopup, ID_POPUP_KOPIERENNACH_1078, Item, ID_POPUP_HD_1081, "HD", nullptr, "Kopiert die Datei auf die HD", wxART_HARDDISK, &F::Mnuhd1081Click, nullptr, FloppyFiles | ProjectFiles},
     {TreePopup, ID_POPUP_KOPIERENNACH_1078, Item, ID_POPUP_PROJEKT_1082, "Projekt", nullptr, "Kopiert die Datei in das geöffnete Projekt", wxART_EXECUTABLE_FILE, &F::Mnuprojekt1082Click, project, FloppyFiles | HdFiles},
     {TreePopup, P, Item, F::ID_POPUP_VERGLEICHEN_1305, "&Vergleichen mit...", nullptr, "Vergleicht die Datei mit einem anderen Programm oder einer Datei", wxART_FIND, &F::Mnuvergleichen1305Click, nullptr, AllFiles},
+    {TreePopup, P, Item, F::ID_POPUP_VERSIONEN_1306, "Versionen...", nullptr, "Zeigt die gespeicherten Versionen der Datei, vergleicht und stellt sie wieder her", wxART_LIST_VIEW, &F::Mnuversionen1306Click, has_history, HdFiles | ProjectFiles},
 };
 // clang-format on
 
@@ -197,6 +202,7 @@ CommandState Project2Frm::command_state(char store) const {
     s.document = filetyp != FileClosed;
     s.project = prj != NULL;
     s.project_named = prj_named;
+    s.project_file = prj && prj->isFilename();
     s.store = store;
     return s;
 }

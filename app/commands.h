@@ -34,6 +34,7 @@ struct CommandState {
     bool document = false;       // a document is open
     bool project = false;        // a project is open
     bool project_named = false;  // the open project was saved under a name since it was opened
+    bool project_file = false;   // the open project has a file (opened from one or saved)
     char store = 0;              // tree popup: the file item's store (1 floppy, 2 HD, 3 project)
 };
 

@@ -416,6 +416,24 @@ int link_unnamed(int fd, const std::string& name) {
 
 }  // namespace
 
+void test_pause_point(const char* what) { pause_for(what); }
+
+bool AtomicFileWriter::flush(std::string* err) {
+    if (fd_ < 0) {
+        set_err(err, "Datei ist nicht geöffnet", EBADF);
+        return false;
+    }
+    if (::fsync(fd_) != 0) {
+        int e = errno;
+        abort();
+        set_err(err, "Datei konnte nicht geschrieben werden", e);
+        return false;
+    }
+    return true;
+}
+
+FileStamp AtomicFileWriter::pending_stamp() const { return fd_ >= 0 ? file_stamp(fd_) : FileStamp{}; }
+
 bool AtomicFileWriter::commit(std::string* err, FileLock* held, int* keep_fd) {
     raced_ = false;
     if (fd_ < 0) {

@@ -118,6 +118,10 @@ class AtomicFileWriter {
     bool append(const void* data, size_t len, std::string* err = nullptr);
     bool commit(std::string* err = nullptr, FileLock* held = nullptr, int* keep_fd = nullptr);
     void abort();
+    // Flushes what was appended (before commit, for a caller that records the new file first);
+    // pending_stamp() is then the new file's identity, which the rename keeps.
+    bool flush(std::string* err = nullptr);
+    FileStamp pending_stamp() const;
     bool raced() const { return raced_; }
     const FileStamp& stamp() const { return stamp_; }
     bool is_open() const { return fd_ >= 0; }
@@ -131,6 +135,9 @@ class AtomicFileWriter {
     bool raced_ = false;
     FileStamp stamp_;
 };
+
+// Test hook: waits as ZOV_TEST_PAUSES="WHAT=MS" says (nothing without it).
+void test_pause_point(const char* what);
 
 // Replacing a file that this program read or wrote before, under the rule that another program's
 // change is never overwritten unasked: `path` is locked, and when the file it names now is not

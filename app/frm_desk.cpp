@@ -222,13 +222,7 @@ void Project2Frm::desk_setup() {
 
     // "Datei > Zuletzt geöffnet", filled each time the file menu opens (the desktop's list is
     // read only then, not at start).
-    wxMenu* m0 = WxMenuBar1->GetMenu(0);
-    recent_menu = new wxMenu();
-    size_t at = 0;
-    for (size_t i = 0; i < m0->GetMenuItemCount(); ++i)
-        if (m0->FindItemByPosition(i)->GetId() == ID_MNU_OEFFNEN_1013) at = i + 1;
-    m0->Insert(at, ID_MNU_ZULETZT_1501, U("&Zuletzt geöffnet"), recent_menu,
-               U("Öffnet eine der zuletzt geöffneten oder gespeicherten Dateien"));
+    recent_menu = WxMenuBar1->FindItem(ID_MNU_ZULETZT_1501)->GetSubMenu();
     Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& e) {
         e.Skip();
         if (!e.GetMenu() || e.GetMenu() == WxMenuBar1->GetMenu(0) || e.GetMenu() == recent_menu) recent_fill();

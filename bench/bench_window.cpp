@@ -576,6 +576,7 @@ void write_config(const std::string& home, const std::string& img) {
     c.Write("Log", 0L);
     c.Write("drive", "x");
     c.Write("virtuellpath", wxString::FromUTF8(img.c_str()));
+    c.Write("Abgleich", 0L);  // the timed read ends with the store filled, no review list
     c.Write("Width", 1000L);
     c.Write("Height", 800L);
     c.Write("X", 0L);

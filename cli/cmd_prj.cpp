@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -17,6 +19,7 @@
 #include "project/namerule.h"
 #include "project/container.h"
 #include "project/store.h"
+#include "cli/revision.h"
 
 #include <functional>
 
@@ -32,9 +35,13 @@ const char* const HELP =
     "        zovdisk prj get PROJEKT.prj [NAME...] [-o VERZEICHNIS] [-f]\n"
     "        zovdisk prj put PROJEKT.prj DATEI...\n"
     "        zovdisk prj rm PROJEKT.prj NAME...\n"
+    "        zovdisk prj restore PROJEKT.prj NAME@N\n"
     "\n"
     "Auflisten, Auslesen, Hinzufügen und Löschen in Projektdateien, z.B. im HD-Speicher\n"
-    "hd.prj. Namen und Endungen wie bei get/put; put legt eine fehlende Projektdatei an.\n";
+    "hd.prj. Namen und Endungen wie bei get/put; put legt eine fehlende Projektdatei an.\n"
+    "Jede Änderung behält eine Revision jedes geänderten Programmes im Verlauf der Datei\n"
+    "(PROJEKT.prj.git, siehe zovdisk log). get liest mit NAME@N die Revision N eines\n"
+    "Programmes aus, restore macht sie wieder zum aktuellen Stand (als neue Revision).\n";
 
 // Every subcommand starts with the project file.
 bool has_project(const Args& a, const char* sub, int& rc) {
@@ -102,12 +109,19 @@ int run_ls(const Args& a) {
 
 // put and rm are one transaction each on the project file: locked from reading it to the
 // rename of the new file, so that a program that another writer added meanwhile stays.
-int transact(const std::string& path, const std::function<bool(Store&)>& change) {
+int transact(const std::string& path, const HistoryNote& note, const std::function<bool(Store&)>& change) {
     Store s;
     s.set_lazy(true);  // programs that the change does not touch are copied, not loaded
+    s.set_history(true);
     std::string err;
     ContainerError read_error = ContainerError::None;
-    switch (s.transact(path, change, &err, &read_error)) {
+    switch (s.transact(
+        path,
+        [&](Store& st) {
+            st.note = note;
+            return change(st);
+        },
+        &err, &read_error)) {
         case Store::TxResult::Done:
             return EXIT_OK;
         case Store::TxResult::Unchanged:
@@ -128,10 +142,40 @@ int run_get(const Args& a) {
     const std::string& path = a.pos[0];
     Container c;
     if (!load_project(path, c)) return EXIT_FAIL;
+    // NAME@N: revision N from the history, written as NAME.prog like the program itself.
+    std::vector<std::string> names;
+    std::vector<Revision> revs;
+    std::vector<std::vector<unsigned char>> rev_bytes;
+    for (size_t i = 1; i < a.pos.size(); ++i) {
+        std::string name, err;
+        long n = 0;
+        switch (split_revision(a.pos[i], name, n, &err)) {
+            case RevisionArg::Plain:
+                names.push_back(a.pos[i]);
+                break;
+            case RevisionArg::Bad:
+                msg(path, printable(err));
+                return EXIT_FAIL;
+            case RevisionArg::Revision: {
+                Revision r;
+                std::vector<unsigned char> data;
+                if (!load_revision(path, name, n, r, data)) return EXIT_FAIL;
+                names.push_back(r.name);
+                revs.push_back(r);
+                rev_bytes.push_back(std::move(data));
+                break;
+            }
+        }
+    }
     std::vector<OutFile> all;
-    for (const ContainerEntry& e : c.entries) all.push_back(OutFile{e.name, e.typ, &e.data});
-    return extract_files(path, all, std::vector<std::string>(a.pos.begin() + 1, a.pos.end()), a.value("o"),
-                         a.flag("f"));
+    std::set<std::string> from_history;
+    for (size_t i = 0; i < revs.size(); ++i) {
+        all.push_back(OutFile{revs[i].name, revs[i].typ, &rev_bytes[i]});
+        from_history.insert(revs[i].name);
+    }
+    for (const ContainerEntry& e : c.entries)
+        if (!from_history.count(e.name)) all.push_back(OutFile{e.name, e.typ, &e.data});
+    return extract_files(path, all, names, a.value("o"), a.flag("f"));
 }
 
 int run_put(const Args& a) {
@@ -145,7 +189,15 @@ int run_put(const Args& a) {
     for (const InputFile& f : in) note_disk_size(f.path, f.name, f.data.size());
     // A missing project file is created; a broken one is never replaced. A program put again
     // replaces the old one; the store is kept in name order, as the window keeps it.
-    return transact(path, [&](Store& s) {
+    HistoryNote note;
+    note.action = "prj put";
+    for (const InputFile& f : in) {
+        // The source as an absolute path: the history is read from other folders and PCs.
+        char* abs = ::realpath(f.path.c_str(), nullptr);
+        note.sources[f.name] = abs ? std::string(abs) : f.path;
+        std::free(abs);
+    }
+    return transact(path, note, [&](Store& s) {
         for (InputFile& f : in) s.add(f.name, f.typ, f.data);
         s.order();
         return true;
@@ -162,11 +214,41 @@ int run_rm(const Args& a) {
         return EXIT_FAIL;
     }
     const std::vector<std::string> typed(a.pos.begin() + 1, a.pos.end());
-    return transact(path, [&](Store& s) {
+    HistoryNote note;
+    note.action = "prj rm";
+    return transact(path, note, [&](Store& s) {
         std::set<std::string> present, gone;
         for (const StoreEntry& e : s.entries) present.insert(e.name);
         if (!names_to_remove(path, typed, present, gone)) return false;
         for (const std::string& n : gone) s.remove(n);
+        s.order();
+        return true;
+    });
+}
+
+// Revision N of a program becomes its newest revision again: a change like put, whose source
+// is NAME@N. Nothing is ever taken out of the history.
+int run_restore(const Args& a) {
+    int rc;
+    if (!has_project(a, "restore", rc)) return rc;
+    if (a.pos.size() != 2) return usage_error("prj restore braucht PROJEKT.prj und genau ein NAME@N", "prj");
+    const std::string& path = a.pos[0];
+    std::string name, err;
+    long n = 0;
+    const RevisionArg k = split_revision(a.pos[1], name, n, &err);
+    if (k == RevisionArg::Plain) return usage_error("prj restore braucht NAME@N (z.B. " + printable(a.pos[1]) + "@1)", "prj");
+    if (k == RevisionArg::Bad) {
+        msg(path, printable(err));
+        return EXIT_FAIL;
+    }
+    Revision r;
+    std::vector<unsigned char> data;
+    if (!load_revision(path, name, n, r, data)) return EXIT_FAIL;
+    HistoryNote note;
+    note.action = "prj restore";
+    note.source = r.name + "@" + std::to_string(r.number);
+    return transact(path, note, [&](Store& s) {
+        s.add(r.name, r.typ, data);
         s.order();
         return true;
     });
@@ -177,7 +259,7 @@ const Register reg({"prj",
                     nullptr,
                     "",
                     HELP,
-                    "prj ls|get|put|rm PROJEKT.prj ...",
+                    "prj ls|get|put|rm|restore PROJEKT.prj ...",
                     "Dasselbe für Projektdateien (z.B. hd.prj)",
                     100,
                     {
@@ -185,6 +267,7 @@ const Register reg({"prj",
                         {"get", run_get, "-o= -f", HELP, "", "", 0},
                         {"put", run_put, "", HELP, "", "", 0},
                         {"rm", run_rm, "", HELP, "", "", 0},
+                        {"restore", run_restore, "", HELP, "", "", 0},
                     }});
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "disk/imaging.h"
 #include "disk/layout.h"
 #include "project/namerule.h"
+#include "project/review.h"
+#include "project/store.h"
 
 using namespace zov;
 
@@ -20,19 +22,49 @@ namespace zovcli {
 namespace {
 
 const char* const HELP =
-    "Aufruf: zovdisk read DISK PROJEKT.prj [-f]\n"
+    "Aufruf: zovdisk read DISK PROJEKT.prj [-f] [--review HD.prj]\n"
+    "        zovdisk read DISK --review HD.prj\n"
     "\n"
     "Liest die Diskette ein und speichert alle Dateien als Projektdatei\n"
     "(wie \"Diskette einlesen\" und \"Diskette als Projekt speichern\").\n"
     "\n"
-    "  -f   eine vorhandene PROJEKT.prj ersetzen (ein symbolischer Link wird selbst ersetzt)\n";
+    "  -f   eine vorhandene PROJEKT.prj ersetzen (ein symbolischer Link wird selbst ersetzt)\n"
+    "--review HD.prj gleicht danach jedes Programm der Diskette mit dem HD-Speicher ab, eine\n"
+    "Zeile je Programm, durch Tabulator getrennt: NAME und gleich, verschieden oder neu (nicht\n"
+    "im HD-Speicher); dann die Programme des HD-Speichers, die nicht auf der Diskette sind\n"
+    "(nicht auf der Diskette). Der HD-Speicher bleibt unverändert.\n";
+
+// The disk's programs against the HD store, one line each.
+int print_review(const std::string& hd_path, const Container& disk) {
+    Store hd;
+    const ContainerError e = hd.open(hd_path, true);
+    if (e != ContainerError::None && file_stamp(hd_path).exists) {
+        project_error(hd_path, e);
+        return EXIT_FAIL;
+    }
+    std::vector<ReviewProgram> progs;
+    for (const ContainerEntry& c : disk.entries) progs.push_back(ReviewProgram{c.name, c.typ, &c.data});
+    std::vector<ReviewRow> rows;
+    std::string err;
+    if (!review_disk(progs, hd, rows, &err)) {
+        msg(hd_path, err);
+        return EXIT_FAIL;
+    }
+    std::string out;
+    for (const ReviewRow& r : rows) out += printable(r.name) + "\t" + review_word(r.kind) + "\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return EXIT_OK;
+}
+
 
 int run_read(const Args& a) {
-    if (a.pos.size() != 2) return usage_error("read braucht DISK und PROJEKT.prj", "read");
+    const bool review = a.has("review");
+    if (a.pos.size() != 2 && !(review && a.pos.size() == 1))
+        return usage_error("read braucht DISK und PROJEKT.prj", "read");
     // Refused before the disk is read: an existing project (the HD store, perhaps) is only
     // replaced with -f.
     struct stat st;
-    if (lstat(a.pos[1].c_str(), &st) == 0 && !a.flag("f")) {
+    if (a.pos.size() == 2 && lstat(a.pos[1].c_str(), &st) == 0 && !a.flag("f")) {
         msg(a.pos[1], "Datei ist schon vorhanden (-f ersetzt sie)");
         return EXIT_FAIL;
     }
@@ -80,12 +112,14 @@ int run_read(const Args& a) {
                 msg(d.arg, disk_problem_text(p));
             }
     }
-    if (!write_output(a.pos[1], a.flag("f"), [&](const std::string& target) { return save_project(target, c); }))
+    if (a.pos.size() == 2 &&
+        !write_output(a.pos[1], a.flag("f"), [&](const std::string& target) { return save_project(target, c); }))
         return EXIT_FAIL;
+    if (review && print_review(a.value("review"), c) != EXIT_OK) return EXIT_FAIL;
     return rc;
 }
 
-const Register reg({"read", run_read, "-f", HELP, "read DISK PROJEKT.prj [-f]",
+const Register reg({"read", run_read, "-f --review=", HELP, "read DISK PROJEKT.prj [-f]",
                     "Diskette in eine Projektdatei einlesen", 80});
 
 }  // namespace

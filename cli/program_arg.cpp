@@ -12,6 +12,7 @@
 #include "cli/disk.h"
 #include "editor/progfile.h"
 #include "project/container.h"
+#include "cli/revision.h"
 
 using namespace zov;
 
@@ -92,6 +93,21 @@ bool load_program_arg(const std::string& arg, ProgramArg& out) {
         return false;
     }
     if (is_project_file(path)) {
+        // NAME@N: revision N of the program from the project file's history.
+        std::string rname, rerr;
+        long n = 0;
+        const RevisionArg k = split_revision(typed, rname, n, &rerr);
+        if (k == RevisionArg::Bad) {
+            msg(arg, printable(rerr));
+            return false;
+        }
+        if (k == RevisionArg::Revision) {
+            Revision r;
+            if (!load_revision(path, rname, n, r, out.data)) return false;
+            out.name = r.name;
+            out.typ = r.typ;
+            return true;
+        }
         Container c;
         if (!load_project(path, c)) return false;
         return pick(

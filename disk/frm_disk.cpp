@@ -404,6 +404,7 @@ void Project2Frm::read_floppy_() {
                                    static_cast<int>(res.problems.size())) +
                   retries);
     }
+    review_after_read();  // the floppy store as read, against the HD store
 }
 
 // Reads the sector at byte address `leseptr` and appends its first `size` bytes to the

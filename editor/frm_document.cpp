@@ -239,6 +239,7 @@ void Project2Frm::_file_save(const char* name) {
     const std::vector<unsigned char> rec = doc.program.record_bytes();
     if (store == hdprj) {
         // hd.prj is shared with other programs: the record is replaced in what is on disk now.
+        store->set_note("Speichern", "Editor");
         const BOOL saved = store->overwrite_and_save(
             storename.c_str(), reinterpret_cast<const char*>(rec.data()), static_cast<int>(rec.size()));
         show_branch(hdprj, hd);
@@ -360,6 +361,7 @@ BOOL Project2Frm::close_file() {
     bintemp = NULL;
     lenbintemp = 0;
     setfilename(NULL, NULL);
+    txt_edit->SetEditable(true);  // a revision shown read-only is closed
     if (edittext)
         edittext->clear_unrecorded();
     else

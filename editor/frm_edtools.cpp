@@ -376,8 +376,10 @@ void Project2Frm::compare_with(const std::string& left, const wxString& leftlabe
                             U(IMPORT_TYPES).AfterFirst('|').BeforeFirst('|'),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
         if (fd.ShowModal() != wxID_OK) return;
-        remember_dir(settings, DirKind::Programme, fd.GetPath());
-        const std::string path = tobytes(fd.GetPath());
+        const wxString chosen = chosen_path(fd);
+        remember_dir(settings, DirKind::Programme, chosen);
+        // The path's own bytes: a folder named in UTF-8 ("Übung") is found as it is named.
+        const std::string path = path_bytes(chosen);
         std::vector<unsigned char> bytes;
         if (!zov::read_file(path, bytes)) {
             wxMessageBox(U("Datei konnte nicht geöffnet werden!"), U("Fehler"), wxOK | wxICON_ERROR, this);
@@ -398,7 +400,7 @@ void Project2Frm::compare_with(const std::string& left, const wxString& leftlabe
                         : 2;
             right = zov::Program::parse(bytes, t).text;
         }
-        rightlabel = fd.GetPath().AfterLast('/');
+        rightlabel = chosen.AfterLast('/');
     }
     CompareDLG cmp(this, left, right, leftlabel, rightlabel);
     setstatus(cmp.comparison.equal()

@@ -5,6 +5,7 @@
 
 #include <wx/artprov.h>
 
+#include <algorithm>
 #include <cstring>
 
 BEGIN_EVENT_TABLE(Prjproperties, wxDialog)
@@ -72,7 +73,39 @@ void Prjproperties::CreateGUIControls() {
                               wxTE_READONLY | wxTE_MULTILINE, wxDefaultValidator, wxT("txt_size"));
 }
 
-void Prjproperties::setSize(const wxString& text) { txt_size->ChangeValue(text); }
+// The size text says, per disk size, whether the project fits and why not; the box grows (and the
+// dialog with it) until the whole text shows, so nobody has to scroll in a read-only field.
+void Prjproperties::setSize(const wxString& text) {
+    txt_size->ChangeValue(text);
+    const int width = txt_size->GetClientSize().GetWidth() - 8;
+    if (width <= 0) return;
+    int lines = 0, line_height = 0;
+    wxArrayString paragraphs = wxSplit(text, '\n', '\0');
+    for (const wxString& para : paragraphs) {
+        wxString line;
+        int n = 1;
+        for (const wxString& word : wxSplit(para, ' ', '\0')) {
+            const wxString longer = line.empty() ? word : line + wxT(" ") + word;
+            int w = 0, h = 0;
+            txt_size->GetTextExtent(longer, &w, &h);
+            line_height = std::max(line_height, h);
+            if (w > width && !line.empty()) {
+                ++n;
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        lines += n;
+    }
+    const int wanted = std::min(lines * line_height + 12, 400);
+    const int grow = wanted - txt_size->GetSize().GetHeight();
+    if (grow <= 0) return;
+    txt_size->SetSize(txt_size->GetSize().GetWidth(), wanted);
+    bt_ok->Move(bt_ok->GetPosition().x, bt_ok->GetPosition().y + grow);
+    bt_cancel->Move(bt_cancel->GetPosition().x, bt_cancel->GetPosition().y + grow);
+    SetSize(GetSize().GetWidth(), GetSize().GetHeight() + grow);
+}
 
 void Prjproperties::setprjname(const char* name) { txtPrjName->ChangeValue(latin1(name)); }
 

@@ -24,10 +24,15 @@ void Project2Frm::copyprjfile(Projekt_files* projektcls, wxTreeItemId akitem, Pr
     const char* data = tree_file(projektcls, akitem, name, &size, &t);
     if (!data) return;
     // The HD store is shared with other programs: the copy is one transaction on hd.prj.
-    if (projektcls2 == hdprj)
+    if (projektcls2 == hdprj) {
+        // The history says where the program came from: the disk read last or the project.
+        const std::string from = projektcls == flpprj ? "Diskette (" + drive_label() + ")"
+                                                      : std::string(projektcls->getFilename());
+        projektcls2->set_note("Kopieren nach HD", from + "::" + name);
         projektcls2->add_and_save(name, data, size, t);
-    else
+    } else {
         projektcls2->addfile(name, data, size, t, 0);
+    }
     show_branch(projektcls2, treeitem);
     note_disk_size(name, static_cast<size_t>(size));
 }

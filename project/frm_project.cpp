@@ -60,11 +60,13 @@ void Project2Frm::open_hd_store() {
     delete hdprj;
     hdprj = new Projekt_files(treeicon_folder_open, treeicon_folder_closed, treeicon_file);
     hdprj->setlazy(true);  // the table at start, each program when it is needed
+    hdprj->set_history(true);
     if (!hdprj->open(path.c_str())) {
         // A fresh store, also when a damaged file left a project name behind.
         delete hdprj;
         hdprj = new Projekt_files(treeicon_folder_open, treeicon_folder_closed, treeicon_file);
         hdprj->setlazy(true);
+        hdprj->set_history(true);
         bool keep_name = true;
         if (path_exists(path)) {
             // The file is there but cannot be read: its programs must not be lost by writing an
@@ -109,6 +111,7 @@ void Project2Frm::new_prj() {
     ZXTRACE();
     if (!closeprj()) return;
     prj = new Projekt_files(treeicon_folder_open, treeicon_folder_closed, treeicon_file);
+    prj->set_history(true);
     show_branch(prj, projekt);
     filetree->SetItemText(projekt, frombytes(prj->getname()));
     _opened_prj();
@@ -140,6 +143,7 @@ void Project2Frm::openprj(const char* name) {
         return;
     }
     prj = p;
+    prj->set_history(true);
     show_branch(prj, projekt);
     filetree->SetItemText(projekt, frombytes(prj->getname()));
     _opened_prj();
@@ -151,6 +155,7 @@ void Project2Frm::openprj(const char* name) {
 BOOL Project2Frm::save_prj() {
     ZXTRACE();
     if (!prj) return 0;
+    prj->set_note("Projekt speichern");
     if (prj->isFilename()) {
         if (!prj->save_as(NULL)) return 0;
         recent_remember(prj->getFilename(), true);
@@ -165,6 +170,7 @@ BOOL Project2Frm::save_prj_as() {
     if (!prj) return 0;
     std::string path;
     if (!choose_project_file(this, settings, true, path)) return 0;
+    prj->set_note("Projekt speichern unter");
     if (!prj->save_as(path.c_str())) return 0;
     prj_named = true;
     update_enabled();

@@ -158,10 +158,12 @@ void Project2Frm::delfile(Projekt_files* projektcls, wxTreeItemId akitem, wxTree
         }
         return;
     }
-    if (projektcls == hdprj)
+    if (projektcls == hdprj) {
+        projektcls->set_note("Löschen");
         projektcls->delete_and_save(cid);  // one transaction on hd.prj
-    else
+    } else {
         projektcls->delfile(cid);
+    }
     show_branch(projektcls, treeitem);
 }
 
@@ -299,6 +301,9 @@ void Project2Frm::tree_changed(wxTreeEvent& event) {
     if (code == 2) {
         // One transaction on hd.prj; the branch is rebuilt from what is on disk once the edit
         // has ended (items cannot go while their label is being edited).
+        int cid = -1;
+        const std::string old = store->getfilenameid(id, &cid) ? store->getName(cid) : "";
+        store->set_note("Umbenennen", "", {{old, std::string("umbenannt in ") + name.data()}, {name.data(), old}});
         const bool done = store->rename_and_save(id, name.data()) != FALSE;
         if (done) filetree->SetItemText(item, frombytes(name.data(), std::strlen(name.data())));
         event.Veto();

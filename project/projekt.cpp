@@ -148,6 +148,7 @@ BOOL Projekt_files::save_as(const char* name) {
         return FALSE;
     }
     store_.projektname = projektname;
+    store_.note = note_;
     std::string err;
     bool saved = false;
     if (!same_file) {
@@ -358,7 +359,13 @@ Projekt_files::TxOutcome Projekt_files::run_transaction(const std::function<bool
     store_.projektname = projektname;
     std::string err;
     zov::ContainerError read_error = zov::ContainerError::None;
-    const zov::Store::TxResult r = store_.transact(filename, change, &err, &read_error);
+    const zov::Store::TxResult r = store_.transact(
+        filename,
+        [&](zov::Store& s) {
+            s.note = note_;
+            return change(s);
+        },
+        &err, &read_error);
     copy_bounded(projektname, store_.projektname.c_str());
     sync();
     switch (r) {
@@ -468,6 +475,27 @@ BOOL Projekt_files::overwrite_and_save(const char* name, const char* data, int l
         return FALSE;
     }
     return r == TxOutcome::Done;
+}
+
+void Projekt_files::set_note(const std::string& action, const std::string& source,
+                             const std::map<std::string, std::string>& sources) {
+    note_.action = action;
+    note_.source = source;
+    note_.sources = sources;
+}
+
+BOOL Projekt_files::put_and_save(const char* name2, const char* file, int filelen, char typ) {
+    char name[12];
+    copy_bounded(name, name2);
+    if (!zov::container_name_storable(name)) {
+        name_not_storable_box(name);
+        return FALSE;
+    }
+    return run_transaction([&](zov::Store& s) {
+               s.add(name, typ, to_bytes(file, filelen));
+               s.order();
+               return true;
+           }) == TxOutcome::Done;
 }
 
 BOOL Projekt_files::save_current() {

@@ -12,6 +12,7 @@
 //   another program changed since it was opened or last saved; "Nein" leaves it unsaved.
 #include <wx/treectrl.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,14 @@ class Projekt_files {
 
     // ---- stores shared with other programs ----
     void setlazy(bool on) { lazy_ = on; }
+    // History (project/history.h): every save keeps a revision of each changed program in the
+    // git repository beside the file. The note says what the next save is (action, source).
+    void set_history(bool on) { store_.set_history(on); }
+    void set_note(const std::string& action, const std::string& source = "",
+                  const std::map<std::string, std::string>& sources = {});
+    // Puts the program into the store's file as one transaction, replacing one of that name
+    // without asking (restoring a revision, taking over a disk's program after a review).
+    BOOL put_and_save(const char* name, const char* file, int filelen, char typ);
     // Re-reads the file when another program changed it since it was last read or written.
     // TRUE when the table changed (the tree must be rebuilt).
     BOOL refresh();
@@ -108,5 +117,6 @@ class Projekt_files {
     zov::Store store_;
     std::vector<files_prj> table_;
     std::string last_error_;
+    zov::HistoryNote note_;
     bool lazy_ = false;
 };

@@ -52,6 +52,7 @@ void Store::clear() {
 ContainerError Store::read_from(int fd, bool lazy) {
     lazy_ = lazy;
     entries.clear();
+    touched_.clear();
     ContainerTable t;
     t.projektname = projektname;
     const ContainerError e = read_container_table(fd, t);
@@ -151,6 +152,7 @@ void Store::add(const std::string& name, char typ, std::vector<unsigned char> da
     StoreEntry e;
     e.name = cut_name(name);
     remove(e.name);
+    touched_.insert(e.name);
     e.typ = typ;
     e.size = data.size();
     e.data = std::move(data);
@@ -162,6 +164,7 @@ bool Store::replace(const std::string& name, std::vector<unsigned char> data) {
     const int i = find(name);
     if (i < 0) return false;
     StoreEntry& e = entries[static_cast<size_t>(i)];
+    touched_.insert(e.name);
     e.size = data.size();
     e.data = std::move(data);
     e.loaded = true;
@@ -169,11 +172,13 @@ bool Store::replace(const std::string& name, std::vector<unsigned char> data) {
 }
 
 void Store::remove(size_t i) {
+    if (i < entries.size()) touched_.insert(entries[i].name);
     if (i < entries.size()) entries.erase(entries.begin() + static_cast<long>(i));
 }
 
 bool Store::remove(const std::string& name) {
     const size_t before = entries.size();
+    touched_.insert(cut_name(name));
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [&](const StoreEntry& e) { return compare_names(e.name, name) == 0; }),
                   entries.end());
@@ -181,7 +186,10 @@ bool Store::remove(const std::string& name) {
 }
 
 void Store::rename(size_t i, const std::string& name) {
-    if (i < entries.size()) entries[i].name = cut_name(name);
+    if (i >= entries.size()) return;
+    touched_.insert(entries[i].name);
+    entries[i].name = cut_name(name);
+    touched_.insert(entries[i].name);
 }
 
 void Store::order() {
@@ -211,6 +219,15 @@ bool Store::write(const std::string& path, std::string* err, FileLock* held) {
     if (!all_loaded && (src_fd_ < 0 || !same_content(file_stamp(src_fd_), stamp_))) {
         if (err) *err = "Die Datei wurde von einem anderen Programm verändert";
         return false;
+    }
+    // The history is written under the file's lock: take it here when the caller holds none.
+    FileLock own;
+    HistoryWriter hist;
+    if (history_) {
+        if (!held) {
+            if (own.lock(path, err) == FileLock::Result::Failed) return false;
+            held = &own;
+        }
     }
     AtomicFileWriter w;
     if (!w.open(path, err)) return false;
@@ -264,8 +281,49 @@ bool Store::write(const std::string& path, std::string* err, FileLock* held) {
         if (err) *err = "Projektdatei hat nicht die erwartete Länge";
         return false;
     }
+    if (history_) {
+        // The new file is flushed under its temporary name; its revisions go into the history
+        // before it takes the old file's place (see project/history.h for the order). The history
+        // is opened once the new file is written: a full or read-only folder is said as ever.
+        if (!hist.begin(path, err)) {
+            w.abort();
+            return false;
+        }
+        if (!w.flush(err)) return false;
+        std::vector<HistoryWriter::Item> items;
+        std::set<std::string> absent;
+        auto item_of = [&](size_t i) {
+            const std::vector<unsigned char>* b = bytes(i, err);
+            if (!b) return false;
+            const StoreEntry& e = entries[i];
+            items.push_back(HistoryWriter::Item{e.name, e.typ, b->data(), b->size()});
+            return true;
+        };
+        bool ok = true;
+        if (tx_) {
+            for (const std::string& n : touched_) {
+                const int i = find(n);
+                if (i < 0)
+                    absent.insert(n);
+                else
+                    ok = ok && item_of(static_cast<size_t>(i));
+            }
+        } else {
+            for (size_t i = 0; i < entries.size() && ok; ++i) ok = item_of(i);
+        }
+        if (!ok || !hist.record(items, absent, !tx_, note, w.pending_stamp(), err)) {
+            w.abort();
+            return false;
+        }
+        test_pause_point("history");
+    }
     int fd = -1;
-    if (!w.commit(err, held, &fd)) return false;
+    if (!w.commit(err, held, &fd)) {
+        hist.undo();
+        return false;
+    }
+    touched_.clear();
+    note.clear();
     ::flock(fd, LOCK_UN);  // the store reads from it later; it must not hold the lock
     // The new file is what this store now stands for; a lazy store reads from it from now on
     // and lets go of the programs it had loaded.
@@ -321,8 +379,12 @@ Store::TxResult Store::transact(const std::string& path, const std::function<boo
         // A file that is gone (removed by another program) is written anew from the store as
         // this program last saw it, with the change applied: nothing it showed is lost.
         reread_ = r == FileLock::Result::Locked && attempt_reread;
+        touched_.clear();
         if (!change(*this)) return TxResult::Unchanged;
-        if (write(path, err, &lk)) return TxResult::Done;
+        tx_ = true;
+        const bool written = write(path, err, &lk);
+        tx_ = false;
+        if (written) return TxResult::Done;
         // Memory holds the change, the file does not: the next look re-reads the file.
         stamp_ = FileStamp{};
         stamp_.exists = true;

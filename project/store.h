@@ -16,12 +16,19 @@
 //   program removed is written anew from the store as last seen, with the change applied.
 // - save_if(): writes only while the file on disk is still the one the caller expects; a store
 //   that the user saves asks before overwriting another program's change.
+// - With history on (set_history), every write keeps a revision of each program it changes in
+//   the store's history (project/history.h), under the file's lock, before the new file takes
+//   the old one's place; a history that cannot be written fails the write. A transaction records
+//   the programs its change touched (add, replace, remove, rename); save and save_if compare
+//   every program with the history's newest commit. `note` says what the change was.
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/fileio.h"
 #include "project/container.h"
+#include "project/history.h"
 
 namespace zov {
 
@@ -82,6 +89,11 @@ class Store {
     // Re-reads the table when `path` changed since it was last read. true when it was re-read.
     bool refresh(const std::string& path, ContainerError* read_error = nullptr);
 
+    void set_history(bool on) { history_ = on; }
+    bool history() const { return history_; }
+    // What the next write tells the history (action, sources); cleared after each write.
+    HistoryNote note;
+
   private:
     ContainerError read_from(int fd, bool lazy);  // takes fd
     bool write(const std::string& path, std::string* err, FileLock* held);
@@ -89,6 +101,9 @@ class Store {
 
     bool lazy_ = false;
     bool reread_ = false;
+    bool history_ = false;
+    bool tx_ = false;                  // writing inside transact(): record the touched names only
+    std::set<std::string> touched_;  // names a change added, replaced, removed or renamed
     int src_fd_ = -1;  // the file the unloaded entries lie in
     FileStamp stamp_;
 };

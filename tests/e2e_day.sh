@@ -117,6 +117,7 @@ NewUProgramm=$src/data/new.uprog
 Width=1000
 Height=700
 SashPos=260
+Abgleich=0
 EOF
 # Keep the pointer away from the window, so that no tool tip gets in the way.
 xdotool mousemove 1270 1010 2>/dev/null

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "app/recent.h"
 #include "disk/laufwerk_ch.h"
@@ -291,6 +292,15 @@ TEST_F(DeskTest, RecentFilesInTheMenuAndTheDesktopList) {
         wxMenuEvent ev(wxEVT_MENU_OPEN, 0, m0);
         frm->GetEventHandler()->ProcessEvent(ev);
     };
+    // The submenu is the command table's row right below "Öffnen".
+    size_t opened = 0, recent = 0;
+    for (size_t i = 0; i < m0->GetMenuItemCount(); ++i) {
+        if (m0->FindItemByPosition(i)->GetId() == ID_MNU_OEFFNEN_1013) opened = i;
+        if (m0->FindItemByPosition(i)->GetId() == Project2Frm::ID_MNU_ZULETZT_1501) recent = i;
+    }
+    EXPECT_EQ(opened + 1, recent);
+    EXPECT_EQ(frm->recent_menu, m0->FindItemByPosition(recent)->GetSubMenu());
+    EXPECT_EQ(U("&Zuletzt geöffnet"), m0->FindItemByPosition(recent)->GetItemLabel());
     open_menu();
     ASSERT_EQ(1u, frm->recent_menu->GetMenuItemCount());
     EXPECT_FALSE(frm->recent_menu->FindItemByPosition(0)->IsEnabled());
@@ -386,6 +396,7 @@ TEST_F(DeskTest, EachKindOfFileDialogOpensWhereItWasLastUsed) {
     EXPECT_EQ(dir, in);
     // A remembered folder that is gone: home again.
     ::unlink((prjs + "/w.prj").c_str());
+    std::filesystem::remove_all(prjs + "/w.prj.git");  // the project's history
     ASSERT_EQ(0, ::rmdir(prjs.c_str()));
     wxTEST_DIALOG(send(frm, ID_MNU_PRJ_OEFFNEN_1045), FileAnswer("", &in, wxID_CANCEL));
     EXPECT_EQ(dir, in);

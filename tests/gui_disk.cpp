@@ -708,6 +708,22 @@ TEST_F(WriteTest, LargeProgramsWithTheSettingGoOntoADiskAndComeBack) {
             const wxString tip = f->tree_tooltip_text(file_item(f->filetree, f->projekt, "GROSS1"));
             EXPECT_TRUE(tip.StartsWith(U("GROSS1: Programm, 51200 Bytes\nProgramme über 18432 Bytes werden nur mit")))
                 << tip.utf8_string();
+            // The properties say why the large programs stay behind, and the whole text shows
+            // without scrolling, above the buttons.
+            wxTEST_DIALOG(send(f, ID_MNU_PRJ_EIGENSCHAFTEN_1054), ByFn<Prjproperties>([](Prjproperties* d) {
+                              const wxString text = d->txt_size->GetValue();
+                              EXPECT_TRUE(text.Contains(U("über 18432 Bytes"))) << text.utf8_string();
+                              d->Show();
+                              wxYield();
+                              const wxPoint last = d->txt_size->PositionToCoords(d->txt_size->GetLastPosition());
+                              EXPECT_GT(last.y, 0);
+                              EXPECT_LT(last.y, d->txt_size->GetClientSize().GetHeight() - 4) << text.utf8_string();
+                              EXPECT_GE(d->bt_ok->GetPosition().y,
+                                        d->txt_size->GetPosition().y + d->txt_size->GetSize().GetHeight());
+                              EXPECT_LE(d->bt_ok->GetPosition().y + d->bt_ok->GetSize().GetHeight(),
+                                        d->GetClientSize().GetHeight());
+                              return wxID_CANCEL;
+                          }));
             wxTEST_DIALOG(send(f, ID_MNU_EINSTELLUNGEN_1072), ByFn<AppSettings>([](AppSettings* d) {
                               EXPECT_FALSE(d->cb_large->GetValue());
                               d->cb_large->SetValue(true);

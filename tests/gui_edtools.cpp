@@ -558,3 +558,88 @@ TEST_F(EdTools, ALongRegexSearchCanBeStopped) {
 }
 
 }  // namespace
+
+// Ticks "NC-Sätze vergleichen" in the compare window and records the summary before and after,
+// then with a tolerance typed with a decimal comma.
+struct TickNc : public wxExpectModalBase<CompareDLG, TickNc> {
+    explicit TickNc(std::vector<wxString>* out) : out(out) {}
+    int OnInvoked(CompareDLG* dlg) const override {
+        out->push_back(dlg->lbl_summary->GetLabel());
+        out->push_back(dlg->txt_tolerance->IsEnabled() ? wxT("enabled") : wxT("disabled"));
+        dlg->cb_nc->SetValue(true);
+        wxCommandEvent tick(wxEVT_CHECKBOX, dlg->cb_nc->GetId());
+        tick.SetInt(1);
+        dlg->cb_nc->GetEventHandler()->ProcessEvent(tick);
+        out->push_back(dlg->lbl_summary->GetLabel());
+        out->push_back(dlg->txt_tolerance->IsEnabled() ? wxT("enabled") : wxT("disabled"));
+        // The changed row shows the differing word between the marks.
+        out->push_back(dlg->current() >= 0 ? dlg->list->OnGetItemText(dlg->current(), 1) + wxT(" | ") +
+                                                 dlg->list->OnGetItemText(dlg->current(), 3)
+                                           : wxString(wxT("no row")));
+        dlg->txt_tolerance->ChangeValue(wxT("0,5"));
+        wxCommandEvent typed(wxEVT_TEXT, dlg->txt_tolerance->GetId());
+        dlg->txt_tolerance->GetEventHandler()->ProcessEvent(typed);
+        out->push_back(dlg->lbl_summary->GetLabel());
+        return wxID_CANCEL;
+    }
+    std::vector<wxString>* out;
+};
+
+// A program renumbered by another tool, respaced and with numbers written another way, and one word
+// changed: line by line everything differs; block by block only the changed word, and a tolerance
+// larger than the change makes the programs equal.
+TEST_F(EdTools, NcCompareFromTheTreeFindsTheOneChangedWordOfARenumberedProgram) {
+    const std::string hdr(53, ' ');
+    auto rec = [&](const std::string& t) { return zov::build_store_record(hdr.data(), 53, 1, t); };
+    std::vector<unsigned char> a = rec("N10 G1 X5 F100\nN20 Y5.0\nN30 X10\nN40 M30\n");
+    std::vector<unsigned char> b = rec("N1 G01 X5.000 F100\nN2 Y5\nN3  X10.2\nN4 M30\n");
+    frm->hdprj->addfile("WELLE", reinterpret_cast<const char*>(a.data()), static_cast<int>(a.size()), 1, 0);
+    frm->hdprj->addfile("NEU", reinterpret_cast<const char*>(b.data()), static_cast<int>(b.size()), 1, 0);
+    frm->show_branch(frm->hdprj, frm->hd);
+    pump();
+    long id = 0;
+    for (int i = 0; i < frm->hdprj->getDatenanz(); ++i)
+        if (std::string(frm->hdprj->getName(i)) == "WELLE") id = frm->hdprj->daten[i].id;
+    ASSERT_NE(0, id);
+    frm->popupmenuid = 2;
+    frm->popupmenuitem = id;
+    wxString first;
+    std::vector<wxString> seen;
+    wxTEST_DIALOG(send(frm, Project2Frm::ID_POPUP_VERGLEICHEN_1305), Pick(wxT("HD: NEU"), &first), TickNc(&seen));
+    ASSERT_EQ(6u, seen.size());
+    EXPECT_TRUE(seen[0].StartsWith(wxT("1 Unterschiede: 4 Zeilen geändert"))) << seen[0];
+    EXPECT_EQ(wxT("disabled"), seen[1]);
+    EXPECT_TRUE(seen[2].StartsWith(wxT("1 Unterschiede: 1 Zeilen geändert"))) << seen[2];
+    EXPECT_EQ(wxT("enabled"), seen[3]);
+    EXPECT_TRUE(seen[4].Contains(wxT("X10")) && seen[4].Contains(wxT("X10.2"))) << seen[4];
+    EXPECT_EQ(U("Die Programme sind gleich."), seen[5]);
+    frm->popupmenuid = 0;
+    frm->popupmenuitem = 0;
+}
+
+// "Datei auswählen..." in the compare choice: a CAM text in a folder whose name has umlauts (the
+// file system's names are UTF-8) is found and compared.
+TEST_F(EdTools, CompareWithAFileInAFolderWithUmlauts) {
+    const std::string hdr(53, ' ');
+    std::vector<unsigned char> a = zov::build_store_record(hdr.data(), 53, 1, "N10 G01\nN20 X5\nN30 M30\n");
+    frm->hdprj->addfile("WELLE", reinterpret_cast<const char*>(a.data()), static_cast<int>(a.size()), 1, 0);
+    frm->show_branch(frm->hdprj, frm->hd);
+    pump();
+    const std::string folder = dir + "/\xC3\x9C" "bung-\xC3\x84";  // "Übung-Ä" in UTF-8
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+    spit(folder + "/welle alt.nc", "N10 G01\nN20 X7\nN30 M30\n");
+    long id = 0;
+    for (int i = 0; i < frm->hdprj->getDatenanz(); ++i)
+        if (std::string(frm->hdprj->getName(i)) == "WELLE") id = frm->hdprj->daten[i].id;
+    ASSERT_NE(0, id);
+    frm->popupmenuid = 2;
+    frm->popupmenuitem = id;
+    wxString first;
+    std::string seen;
+    wxTEST_DIALOG(send(frm, Project2Frm::ID_POPUP_VERGLEICHEN_1305), Pick(U("Datei auswählen..."), &first),
+                  wxExpectModal<wxFileDialog>(wxString::FromUTF8((folder + "/welle alt.nc").c_str())),
+                  Inspect(&seen));
+    EXPECT_EQ("S1/1 C2/2 S3/3 | at 1 next 1 last back 1", seen);
+    frm->popupmenuid = 0;
+    frm->popupmenuitem = 0;
+}

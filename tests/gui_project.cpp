@@ -268,8 +268,9 @@ TEST_F(ProjectTest, ContextMenuDependsOnStore) {
         SCOPED_TRACE(c.what);
         std::unique_ptr<wxMenu> m(frm->tree_popup(c.item));
         ASSERT_TRUE(m);
-        // The four items of the store, then the compare of the editor tools.
-        ASSERT_EQ(5u, m->GetMenuItemCount());
+        // The four items of the store, then the compare of the editor tools; "Versionen..." for
+        // the stores that keep a history (HD and project).
+        ASSERT_EQ(c.can_edit ? 6u : 5u, m->GetMenuItemCount());
         std::vector<wxMenuItem*> items;
         for (wxMenuItemList::compatibility_iterator n = m->GetMenuItems().GetFirst(); n; n = n->GetNext())
             items.push_back(n->GetData());

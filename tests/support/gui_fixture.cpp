@@ -141,6 +141,8 @@ void GuiTest::SetUp() {
     ::setenv("XDG_DATA_HOME", (dir + "/.local/share").c_str(), 1);
     if (::chdir(dir.c_str()) != 0) ADD_FAILURE() << "chdir " << dir;
     confpath = xdg + "/Zov Floppy.conf";
+    // The review list after reading a disk is opened only by the tests that look at it.
+    setconfig("Abgleich", 0L);
 }
 
 void GuiTest::TearDown() {
