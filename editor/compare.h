@@ -15,10 +15,11 @@
 //   "X10.000", "X+10", "x10") do not count, and two numbers are the same when they differ by no
 //   more than `tolerance`. Comments and words that are no address and number are compared as
 //   written. Lines that are the same this way are Same rows even when their bytes differ.
-// - Long gaps between anchors: where the gap is too large for Myers' diff to finish in bounded
-//   time and memory (it costs lines x differences), its unique lines anchor it again, and what
-//   is still too large is shown as removed and added as a whole. So two unrelated large files
-//   compare in time and memory near linear in their size; the result stays a correct diff.
+// - Long gaps between anchors: a long gap is anchored again by the lines unique within it; a
+//   long piece is compared without its lines that have no partner on the other side (they are
+//   removed or added in any case) by a linear-space Myers diff which, past a cost limit, takes a
+//   good split instead of the shortest one. So two unrelated large files compare in bounded time
+//   and memory; the result stays a correct diff.
 // - The unified diff has the usual form (---/+++ lines, @@ -a,b +c,d @@ hunks with three lines
 //   of context, "\ No newline at end of file"), so the usual tools read it.
 // - Memory: each text is kept once, its lines as offsets into it; lines are numbered by a
