@@ -42,6 +42,7 @@
 #include "disk/layout.h"
 #include "disk/reader.h"
 #include "disk/sector_device.h"
+#include "disk/stick.h"
 #include "disk/writer.h"
 #include "editor/compare.h"
 #include "editor/progfile.h"
@@ -913,6 +914,109 @@ BENCHMARK(BM_ZovdiskDiffLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GnuDiffLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZovdiskPlotInfo)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CatCamFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+
+// ---- raw emulator sticks -----------------------------------------------------------------------
+// Writing a project of 60 programs (983,040 bytes) to slot 3 of a 10-slot stick file with
+// `zovdisk write` (check, plan, write in place, read back, flush, verify) against `dd` of one
+// 1.44 MB image to the slot's offset, flushed. Listing a 1000-slot stick (a sparse file whose
+// slots hold a boot sector and index) with `zovdisk slots` against reading each slot's boot and
+// index sectors.
+const std::string& slot_project() {
+    static std::string path;
+    if (!path.empty()) return path;
+    zov::Container c;
+    const std::string header(53, ' ');
+    for (int i = 0; i < 60; ++i) {
+        char name[12];
+        std::snprintf(name, sizeof name, "TEIL%03d", i);
+        std::vector<unsigned char> data =
+            zov::build_program_file(header.data(), static_cast<int>(header.size()), 1, program_text(16000, i));
+        data.resize(16384, ' ');
+        c.entries.push_back(zov::ContainerEntry{name, 1, std::move(data)});
+    }
+    path = scratch("slot_project.prj");
+    if (!zov::save_container(path, c)) std::fprintf(stderr, "bench: cannot write %s\n", path.c_str());
+    return path;
+}
+
+const std::string& ten_slot_stick() {
+    static std::string path;
+    if (!path.empty()) return path;
+    path = scratch("stick10.bin");
+    write_plain(path, std::vector<unsigned char>(10 * 1572864, 0));
+    if (!zov::prepare_raw_stick(path, 10, 2, true).ok) std::fprintf(stderr, "bench: cannot prepare %s\n", path.c_str());
+    return path;
+}
+
+void BM_ZovdiskWriteRawSlot(benchmark::State& state) {
+    const std::string& stick = ten_slot_stick();
+    const std::string& prj = slot_project();
+    time_process(state, [&] { return std::vector<std::string>{zovdisk_path(), "write", prj, stick + "@3"}; });
+}
+void BM_DdRawSlot(benchmark::State& state) {
+    const std::string& stick = ten_slot_stick();
+    const std::string img = scratch("slot.img");
+    if (zov::file_size(img) != 1474560) write_plain(img, std::vector<unsigned char>(1474560, 0xE5));
+    time_process(state, [&] {
+        return std::vector<std::string>{"dd", "if=" + img, "of=" + stick, "bs=1M", "oflag=seek_bytes",
+                                        "seek=" + std::to_string(3 * 1572864), "conv=fsync,notrunc", "status=none"};
+    });
+}
+
+// 1000 slots: every fourth holds five programs, the others are empty Zov disks.
+const std::string& thousand_slot_stick() {
+    static std::string path;
+    if (!path.empty()) return path;
+    path = scratch("stick1000.bin");
+    zov::MemoryDevice empty(2880, zov::EMPTY_BYTE), full;
+    zov::format_disk(empty, 2);
+    full = empty;
+    std::vector<zov::WriteFile> files;
+    for (int i = 0; i < 5; ++i) files.push_back(zov::WriteFile{"PROG" + std::to_string(i), 1, std::vector<unsigned char>(4096, 'N')});
+    zov::write_disk(full, 2, files);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ftruncate(fd, 1000LL * 1572864) != 0) std::fprintf(stderr, "bench: cannot make %s\n", path.c_str());
+    const zov::Geometry* g = zov::geometry(2);
+    for (int s = 0; s < 1000 && fd >= 0; ++s) {
+        zov::MemoryDevice& d = s % 4 == 0 ? full : empty;
+        const off_t base = static_cast<off_t>(s) * 1572864;
+        bool ok = pwrite(fd, d.sector(0), 512, base) == 512;
+        for (int m = 0; m < g->index_sectors; ++m)
+            ok = ok && pwrite(fd, d.sector(g->index[m]), 512, base + static_cast<off_t>(g->index[m]) * 512) == 512;
+        if (!ok) std::fprintf(stderr, "bench: cannot write slot %d\n", s);
+    }
+    if (fd >= 0) ::close(fd);
+    return path;
+}
+
+void BM_ZovdiskSlotsRaw1000(benchmark::State& state) {
+    const std::string& stick = thousand_slot_stick();
+    time_process(state, [&] { return std::vector<std::string>{zovdisk_path(), "slots", stick}; });
+}
+// Reading each slot's boot and index sectors, sector by sector, nothing decoded.
+void BM_ReadSlotHeads1000(benchmark::State& state) {
+    const std::string& stick = thousand_slot_stick();
+    const zov::Geometry* g = zov::geometry(2);
+    unsigned char buf[512];
+    for (auto _ : state) {
+        const int fd = ::open(stick.c_str(), O_RDONLY | O_CLOEXEC);
+        long got = 0;
+        for (int s = 0; s < 1000 && fd >= 0; ++s) {
+            const off_t base = static_cast<off_t>(s) * 1572864;
+            got += pread(fd, buf, 512, base);
+            for (int m = 0; m < g->index_sectors; ++m)
+                got += pread(fd, buf, 512, base + static_cast<off_t>(g->index[m]) * 512);
+        }
+        if (fd >= 0) ::close(fd);
+        benchmark::DoNotOptimize(got);
+    }
+}
+
+BENCHMARK(BM_ZovdiskWriteRawSlot)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DdRawSlot)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZovdiskSlotsRaw1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadSlotHeads1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

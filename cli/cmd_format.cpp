@@ -12,6 +12,7 @@
 #include "disk/verify.h"
 #include "disk/imaging.h"
 #include "disk/layout.h"
+#include "disk/stick.h"
 #include "project/namerule.h"
 
 using namespace zov;
@@ -52,6 +53,36 @@ std::string format_error(const FormatResult& r) {
     return "";
 }
 
+// A slot of a raw stick is formatted in place. Its size stays what the stick was prepared for:
+// a 720k disk only in a slot whose boot sector says 720k, and no slot changes its size here.
+int format_raw_slot(Disk& d, int typ) {
+    if (!d.open(d.arg, true)) return EXIT_FAIL;
+    RawSlotDevice& dev = *d.raw_slot();
+    unsigned char boot[512];
+    const int prepared = dev.read(0, boot) ? recognise_boot_sector(boot) : 0;
+    if (typ == 1 && prepared != 1) {
+        msg(d.arg, "Slot " + fmt_int(dev.slot()) +
+                       " ist nicht für 720k Disketten vorbereitet; eine 720k Diskette nur in einem Slot eines "
+                       "mit --size 720k vorbereiteten Sticks (zovdisk stick prepare)");
+        return EXIT_FAIL;
+    }
+    if (typ == 2 && prepared == 1) {
+        msg(d.arg, "Slot " + fmt_int(dev.slot()) +
+                       " ist für 720k Disketten vorbereitet; die Grösse eines Slots ändert nur zovdisk stick "
+                       "prepare --force");
+        return EXIT_FAIL;
+    }
+    dev.set_floppy_typ(typ);
+    RecordingDevice rec(dev);
+    FormatResult r = format_disk(rec, typ);
+    if (r.status != FormatStatus::Ok) {
+        msg(d.arg, format_error(r));
+        return EXIT_FAIL;
+    }
+    d.typ = typ;
+    return verify_after_write(d, rec.written) ? EXIT_OK : EXIT_FAIL;
+}
+
 int run_format(const Args& a) {
     if (a.pos.size() != 1) return usage_error("format braucht genau eine DISK", "format");
     if (!a.has("size")) return usage_error("format braucht --size 720k oder --size 1.44m", "format");
@@ -61,6 +92,17 @@ int run_format(const Args& a) {
                            "format");
     Disk d;
     d.arg = a.pos[0];
+    std::string stick, err;
+    int slot = 0;
+    switch (parse_raw_slot_arg(d.arg, stick, slot, &err)) {
+        case RawArg::Bad:
+            msg(d.arg, err);
+            return EXIT_FAIL;
+        case RawArg::Raw:
+            return format_raw_slot(d, typ);
+        case RawArg::NotRaw:
+            break;
+    }
     if (!slot_arg_usable(d.arg)) return EXIT_FAIL;
     d.path = disk_path(d.arg);
     struct stat st;

@@ -5,6 +5,7 @@
 #include "cli/common.h"
 #include "cli/disk.h"
 #include "disk/emulator.h"
+#include "disk/stick.h"
 
 using namespace zov;
 
@@ -12,48 +13,124 @@ namespace zovcli {
 namespace {
 
 const char* const HELP =
-    "Aufruf: zovdisk slots ORDNER\n"
+    "Aufruf: zovdisk slots ORDNER|STICK [--list]\n"
     "\n"
-    "Listet die Diskettenimages eines USB-Sticks für einen Diskettenemulator: die Slots\n"
-    "DSKA0000.IMG bis DSKA0999.IMG und weitere *.img-Dateien (Slot \"-\"), je mit Grösse und\n"
-    "den Dateien, die das Image enthält. Images, die keine Zov Disketten sind, werden so\n"
-    "gekennzeichnet. Ein Slot wird bei den anderen Befehlen als ORDNER@N angegeben, z. B.\n"
-    "zovdisk ls /media/stick@3 oder zovdisk write auftrag.prj /media/stick@3.\n";
+    "Listet die Slots eines USB-Sticks für einen Diskettenemulator, je mit Art, Grösse und\n"
+    "den Dateien, die die Diskette enthält (\"leer\", \"keine Zov-Diskette\"):\n"
+    "  ORDNER  ein Stick mit Dateisystem: die Images DSKA0000.IMG bis DSKA0999.IMG und weitere\n"
+    "          *.img-Dateien (Slot \"-\"). Fehlende Nummern (Lücken) werden genannt: der\n"
+    "          Emulator zeigt die Images nach einer Lücke nicht mehr an.\n"
+    "  STICK   ein Stick ohne Dateisystem (Gerät, z. B. /dev/disk/by-id/usb-...) oder eine\n"
+    "          Datei mit seiner Kopie: Slot N liegt bei Byte N x 1572864.\n"
+    "Ein Slot wird bei den anderen Befehlen als ORDNER@N bzw. STICK@N angegeben, z. B.\n"
+    "zovdisk ls /media/stick@3 oder zovdisk write auftrag.prj /dev/sdb@3.\n"
+    "\n"
+    "  --list  Slot-Verzeichnis: welches Programm auf welchem Slot liegt (für die Beschriftung).\n";
 
-int run_slots(const Args& a) {
-    if (a.pos.size() != 1) return usage_error("slots braucht genau einen ORDNER", "slots");
-    const std::string& dir = a.pos[0];
-    struct stat st;
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        msg(dir, "ist kein Ordner");
-        return EXIT_FAIL;
+std::string content_of(const SlotInfo& s, bool raw) {
+    if (!s.kind.empty()) return "kein Diskettenimage (" + s.kind + ")";
+    if (!s.readable)
+        return raw ? std::string("nicht lesbar") : "kein Diskettenimage (" + fmt_int(s.size) + " Bytes)";
+    if (!s.floppy_typ) return raw ? "keine Zov-Diskette" : "keine Zov Diskette";
+    return std::string(size_word(s.floppy_typ)) + ", " +
+           (s.programs.empty() ? std::string("leer")
+                               : fmt_int(static_cast<long long>(s.programs.size())) +
+                                     (s.programs.size() == 1 ? " Datei" : " Dateien"));
+}
+
+// "5" or "5 bis 7" for each run of missing numbers.
+std::string gap_text(const std::vector<int>& gaps) {
+    std::string t;
+    for (size_t i = 0; i < gaps.size();) {
+        size_t j = i;
+        while (j + 1 < gaps.size() && gaps[j + 1] == gaps[j] + 1) ++j;
+        if (!t.empty()) t += ", ";
+        t += std::to_string(gaps[i]) + (j > i ? " bis " + std::to_string(gaps[j]) : "");
+        i = j + 1;
     }
-    const std::vector<SlotInfo> slots = list_slots(dir);
-    std::printf("%4s  %-14s %s\n", "Slot", "Datei", "Inhalt");
+    return t;
+}
+
+int list_index(const std::string& stick, const std::vector<SlotInfo>& slots) {
+    std::printf("Slot-Verzeichnis %s\n", printable(stick).c_str());
+    std::printf("%4s  %-11s  %-13s %7s\n", "Slot", "Name", "Typ", "Bytes");
+    size_t programs = 0, used = 0;
     for (const SlotInfo& s : slots) {
-        std::string content;
-        if (!s.kind.empty())
-            content = "kein Diskettenimage (" + s.kind + ")";
-        else if (!s.readable)
-            content = "kein Diskettenimage (" + fmt_int(s.size) + " Bytes)";
-        else if (!s.floppy_typ)
-            content = "keine Zov Diskette";
-        else
-            content = std::string(size_word(s.floppy_typ)) + ", " +
-                      (s.programs.empty() ? std::string("leer")
-                                          : fmt_int(static_cast<long long>(s.programs.size())) +
-                                                (s.programs.size() == 1 ? " Datei" : " Dateien"));
-        const std::string slot = s.slot >= 0 ? std::to_string(s.slot) : "-";
-        std::printf("%4s  %-14s %s\n", slot.c_str(), printable(s.file).c_str(), content.c_str());
-        for (const SlotProgram& p : s.programs)
-            std::printf("        %-14s %s %7zu\n", type_word(p.typ), pad_shown(shown_name(p.name), 11).c_str(), p.size);
+        if (s.programs.empty()) continue;
+        ++used;
+        const std::string slot = s.slot >= 0 ? std::to_string(s.slot) : printable(s.file);
+        for (const SlotProgram& p : s.programs) {
+            std::printf("%4s  %s  %-13s %7zu\n", slot.c_str(), pad_shown(shown_name(p.name), 11).c_str(),
+                        type_word(p.typ), p.size);
+            ++programs;
+        }
     }
-    std::printf("%zu %s\n", slots.size(), slots.size() == 1 ? "Image" : "Images");
+    std::printf("%zu %s auf %zu %s\n", programs, programs == 1 ? "Programm" : "Programme", used,
+                used == 1 ? "Slot" : "Slots");
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_OK : EXIT_FAIL;
 }
 
-const Register reg({"slots", run_slots, "", HELP, "slots ORDNER",
-                    "Images eines Emulator-USB-Sticks auflisten", 92});
+int run_slots(const Args& a) {
+    if (a.pos.size() != 1) return usage_error("slots braucht genau einen ORDNER oder STICK", "slots");
+    const std::string& dir = a.pos[0];
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0) {
+        msg(dir, "ist weder ein Ordner noch ein Stick (" + io_reason(errno) + ")");
+        return EXIT_FAIL;
+    }
+    const bool raw = !S_ISDIR(st.st_mode);
+    std::vector<SlotInfo> slots;
+    if (raw) {
+        if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
+            msg(dir, "ist weder ein Ordner noch ein Stick (FIFO, Zeichengerät oder Socket)");
+            return EXIT_FAIL;
+        }
+        std::string err;
+        slots = list_raw_slots(dir, &err);
+        if (!err.empty()) {
+            msg(dir, err);
+            return EXIT_FAIL;
+        }
+        if (slots.empty()) {
+            msg(dir, "ist kein Emulator-Stick: kürzer als ein Slot (" + fmt_int(stick_size(dir)) + " Bytes, ein Slot hat " +
+                         fmt_int(RAW_SLOT_BYTES) + ")");
+            return EXIT_FAIL;
+        }
+    } else {
+        slots = list_slots(dir);
+    }
+    if (a.flag("list")) return list_index(dir, slots);
+    if (raw) {
+        std::printf("Slot  Art       Grösse  Inhalt\n");
+        for (const SlotInfo& s : slots) {
+            std::printf("%4d  %-9s %-7s %s\n", s.slot, "Roh-Slot", s.floppy_typ ? size_word(s.floppy_typ) : "-",
+                        content_of(s, true).c_str());
+            for (const SlotProgram& p : s.programs)
+                std::printf("        %-14s %s %7zu\n", type_word(p.typ), pad_shown(shown_name(p.name), 11).c_str(),
+                            p.size);
+        }
+        std::printf("%zu Slots\n", slots.size());
+    } else {
+        std::printf("%4s  %-14s %s\n", "Slot", "Datei", "Inhalt");
+        for (const SlotInfo& s : slots) {
+            const std::string slot = s.slot >= 0 ? std::to_string(s.slot) : "-";
+            std::printf("%4s  %-14s %s\n", slot.c_str(), printable(s.file).c_str(), content_of(s, false).c_str());
+            for (const SlotProgram& p : s.programs)
+                std::printf("        %-14s %s %7zu\n", type_word(p.typ), pad_shown(shown_name(p.name), 11).c_str(),
+                            p.size);
+        }
+        std::printf("%zu %s\n", slots.size(), slots.size() == 1 ? "Image" : "Images");
+        const std::vector<int> gaps = slot_gaps(slots);
+        if (!gaps.empty())
+            std::printf("Lücke: es fehlen die Slots %s; der Emulator zeigt die Images nach der ersten Lücke "
+                        "nicht an (zovdisk stick prepare füllt sie)\n",
+                        gap_text(gaps).c_str());
+    }
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_OK : EXIT_FAIL;
+}
+
+const Register reg({"slots", run_slots, "--list", HELP, "slots ORDNER|STICK [--list]",
+                    "Slots eines Emulator-USB-Sticks auflisten", 92});
 
 }  // namespace
 }  // namespace zovcli

@@ -52,10 +52,31 @@ Disk::~Disk() = default;
 
 bool Disk::open(const std::string& a, bool for_write) {
     arg = a;
+    // DEVICE@N: a slot of a raw emulator stick (a block device or a file holding its copy).
+    std::string stick, err;
+    int stick_slot = 0;
+    switch (parse_raw_slot_arg(a, stick, stick_slot, &err)) {
+        case RawArg::Bad:
+            msg(arg, err);
+            return false;
+        case RawArg::Raw: {
+            path = stick;
+            raw_.reset(new RawSlotDevice());
+            if (!raw_->open(stick, stick_slot, for_write, &err)) {
+                raw_.reset();
+                msg(arg, err);
+                return false;
+            }
+            return true;
+        }
+        case RawArg::NotRaw:
+            break;
+    }
     if (!slot_arg_usable(a)) return false;
     path = disk_path(a);
     struct stat st;
-    std::string slot_dir, err;
+    std::string slot_dir;
+    err.clear();
     int slot = 0;
     // A slot of an emulator stick that holds no image yet gets a formatted 1.44MB one when written.
     if (stat(path.c_str(), &st) != 0 && errno == ENOENT && parse_slot_arg(a, slot_dir, slot) && for_write &&
@@ -91,7 +112,10 @@ bool Disk::open(const std::string& a, bool for_write) {
     }
     // The size is checked before anything is read, so a huge file costs nothing.
     auto wrong_size = [&](long long size) {
-        msg(arg, "Das Image hat keine Standardgrösse (720k, 1.44MB), Grösse: " + fmt_int(size) + " Bytes");
+        msg(arg, "Das Image hat keine Standardgrösse (720k, 1.44MB), Grösse: " + fmt_int(size) + " Bytes" +
+                     (raw_slot_count(size) > 1 ? "; ein Emulator-Stick ohne Dateisystem wird mit seinem Slot angegeben: " +
+                                                     printable(arg) + "@N (zovdisk slots " + printable(arg) + ")"
+                                               : std::string()));
         return false;
     };
     if (!is_standard_image_size(static_cast<long long>(st.st_size))) return wrong_size(st.st_size);
@@ -137,6 +161,8 @@ bool Disk::recognise(const char* not_zov) {
         msg(arg, not_zov);
         return false;
     }
+    // A slot prepared for 720 KB disks is used in its first 737,280 bytes only.
+    if (raw_) raw_->set_floppy_typ(typ);
     // Read or written in the boot sector's layout, an image of the other size gives wrong files.
     if (!image_size_agrees(typ, image_size())) {
         DiskProblem p;

@@ -16,6 +16,7 @@
 #include "disk/reader.h"
 #include "disk/retry.h"
 #include "disk/sector_device.h"
+#include "disk/stick.h"
 #include "disk/verify.h"
 #include "disk/writer.h"
 #include "app/fileio.h"
@@ -58,7 +59,13 @@ class Disk {
     // Size of an image file in bytes; -1 for a drive.
     long long image_size() const { return mem_ ? static_cast<long long>(mem_->bytes.size()) : -1; }
     // Drives are read with retries (a marginal sector often reads on a later pass).
-    zov::SectorDevice& dev() { return mem_ ? static_cast<zov::SectorDevice&>(*mem_) : *retry_dev_; }
+    zov::SectorDevice& dev() {
+        return mem_ ? static_cast<zov::SectorDevice&>(*mem_)
+               : raw_ ? static_cast<zov::SectorDevice&>(*raw_)
+                      : *retry_dev_;
+    }
+    // A slot of a raw emulator stick (DEVICE@N), written in place like a drive.
+    zov::RawSlotDevice* raw_slot() { return raw_.get(); }
     // Sectors of a drive that needed retries (0 for images).
     size_t retried_sectors() const { return retry_dev_ ? retry_dev_->retried.size() : 0; }
     zov::MemoryDevice* memory() { return mem_.get(); }
@@ -73,6 +80,7 @@ class Disk {
     std::unique_ptr<zov::MemoryDevice> mem_;
     std::unique_ptr<zov::PathDevice> path_dev_;
     std::unique_ptr<zov::RetryingDevice> retry_dev_;
+    std::unique_ptr<zov::RawSlotDevice> raw_;
     zov::FileLock lock_;
 };
 

@@ -1,0 +1,146 @@
+#pragma once
+// Raw emulator sticks: a USB stick without a file system, as floppy emulators with their
+// original firmware use it, or a regular file holding a copy of such a stick.
+//
+// - Slot N is the disk image at byte N x 1,572,864 (1.5 MiB) of the stick; it is 1,474,560
+//   bytes long. A stick holds 100 or 1000 slots (the firmware's setting); a slot counts only
+//   when it lies wholly on the stick, and at most 1000 are used.
+// - A slot is read and written through RawSlotDevice: one handle on the stick, every access
+//   offset by the slot's start and refused past the slot's end, so nothing outside the slot is
+//   ever read or written.
+// - A slot holds a 720 KB disk only when the stick was prepared for it: its boot sector says
+//   720 KB (stick prepare --size 720k writes that). Such a slot uses its first 737,280 bytes;
+//   a 720 KB disk is never put into a slot whose boot sector says otherwise.
+// - Recognising a raw stick: a block device or regular file that is not a standard image size,
+//   holds at least one whole slot, and whose slot 0 (or one of the first 100 slots) has a Zov
+//   boot sector. An unprepared stick is only taken when the user names a slot (DEVICE@N) or
+//   prepares it.
+// - An image-file stick (a folder with DSKA000N.IMG) is disk/emulator.h; both kinds are listed
+//   with the same SlotInfo.
+#include <string>
+#include <vector>
+
+#include "disk/emulator.h"
+#include "disk/sector_device.h"
+
+namespace zov {
+
+constexpr long long RAW_SLOT_STRIDE = 1572864;  // 1.5 MiB from one slot to the next
+constexpr long long RAW_SLOT_BYTES = 1474560;   // a 1.44 MB disk
+constexpr int RAW_MAX_SLOTS = MAX_SLOT + 1;     // 1000
+constexpr int RAW_SCAN_SLOTS = 100;             // slots looked at to recognise a stick
+
+// Whole slots in `size` bytes, at most 1000.
+int raw_slot_count(long long size);
+// Byte offset of slot N.
+inline long long raw_slot_offset(int slot) { return static_cast<long long>(slot) * RAW_SLOT_STRIDE; }
+
+// Size in bytes of a regular file or block device; -1 with errno in `*err` when it cannot be had.
+long long stick_size(const std::string& path, int* err = nullptr);
+
+enum class RawArg {
+    NotRaw,  // no "@N" ending, or what stands before "@" is no file or block device (a folder: FOLDER@N)
+    Raw,     // DEVICE@N of an existing regular file or block device, N 0..999
+    Bad,     // DEVICE exists but N is no slot number; `err` says why
+};
+// Splits "DEVICE@N". An argument that names an existing file as a whole is no slot argument.
+RawArg parse_raw_slot_arg(const std::string& arg, std::string& device, int& slot, std::string* err = nullptr);
+
+// True when `path` is a raw stick by the rule above.
+bool looks_like_raw_stick(const std::string& path);
+
+// One slot of a raw stick as a sector device. Files are locked exclusively (flock), block
+// devices opened with O_EXCL, both without waiting.
+class RawSlotDevice : public SectorDevice {
+  public:
+    RawSlotDevice() = default;
+    ~RawSlotDevice() override;
+    RawSlotDevice(const RawSlotDevice&) = delete;
+    RawSlotDevice& operator=(const RawSlotDevice&) = delete;
+
+    // Opens slot `slot` of `stick`; false with a German reason in `err` (and errno in `*error_no`)
+    // when the stick cannot be opened, is busy or ends before the slot does.
+    bool open(const std::string& stick, int slot, bool write, std::string* err = nullptr, int* error_no = nullptr);
+    // Moves the open handle to slot `slot` (size 1.44 MB); false when the stick ends before it.
+    bool select(int slot, std::string* err = nullptr);
+    // The slot's disk size: 1 keeps accesses within the first 737,280 bytes, 2 the whole slot.
+    void set_floppy_typ(int typ) { sectors_ = typ == 1 ? 1440 : 2880; }
+    int sectors() const { return sectors_; }
+    const std::string& stick() const { return stick_; }
+    int slot() const { return slot_; }
+
+    bool read(int L, unsigned char* buf512) override;
+    bool write(int L, const unsigned char* buf512) override;
+    bool flush() override;
+
+  private:
+    std::string stick_;
+    int slot_ = -1;
+    int fd_ = -1;
+    long long size_ = -1;
+    bool write_ = false;
+    int sectors_ = 2880;
+};
+
+// Reads only the boot and index sectors of `dev`; every other sector reads as zero bytes. Enough
+// to list a disk's programs with their sizes without reading their data.
+class IndexOnlyDevice : public SectorDevice {
+  public:
+    IndexOnlyDevice(SectorDevice& dev, int floppy_typ);
+    bool read(int L, unsigned char* buf512) override;
+    bool write(int, const unsigned char*) override { return false; }
+    bool flush() override { return false; }
+
+  private:
+    SectorDevice& dev_;
+    std::vector<bool> wanted_;
+};
+
+// Every whole slot of a raw stick (at most `max_slots`), each listed from its boot and index
+// sectors. `err` says why nothing could be listed (the list is then empty).
+std::vector<SlotInfo> list_raw_slots(const std::string& stick, std::string* err = nullptr,
+                                     int max_slots = RAW_MAX_SLOTS);
+
+// The numbers missing between slot 0 and the highest numbered image of a folder's list.
+std::vector<int> slot_gaps(const std::vector<SlotInfo>& slots);
+
+// ---- preparing a stick ------------------------------------------------------------------------
+
+enum class PrepareAction {
+    Made,        // a formatted empty image was written into the slot
+    KeptFull,    // the slot holds programs and stays as it is
+    KeptEmpty,   // an empty Zov disk of the wanted size is there already
+    Refused,     // something else is there; overwritten only with force
+    Overwritten, // something else was there and was replaced (force)
+    Failed,      // the slot could not be written (`error`)
+};
+
+struct PrepareSlot {
+    int slot = 0;
+    PrepareAction action = PrepareAction::Made;
+    std::string what;   // what was there for Refused/Overwritten/KeptFull ("3 Programme", "keine Zov-Diskette")
+    std::string error;  // Failed
+};
+
+struct PrepareResult {
+    bool ok = false;           // every slot made or kept, and the configuration file settled
+    std::string error;         // the stick as a whole could not be prepared
+    std::vector<PrepareSlot> slots;
+    bool cfg_written = false;  // FF.CFG was made
+    bool cfg_ok = true;        // an existing FF.CFG already selects numbered images
+    std::string cfg_line;      // the line FF.CFG needs ("nav-mode = indexed")
+    std::vector<int> gaps;     // folder: numbers missing below its highest slot image afterwards
+};
+
+constexpr const char* FF_CFG_NAME = "FF.CFG";
+constexpr const char* FF_CFG_LINE = "nav-mode = indexed";
+
+// Slots 0..count-1 of an image-file stick. count 1..1000, floppy_typ 1 or 2.
+PrepareResult prepare_folder_stick(const std::string& dir, int count, int floppy_typ, bool force);
+// Slots 0..count-1 of a raw stick; the stick must hold them all.
+PrepareResult prepare_raw_stick(const std::string& stick, int count, int floppy_typ, bool force);
+
+// "--slots" as the user gives it: decimal digits, 1..1000. false with a German reason.
+bool parse_slot_count(const std::string& text, int& count, std::string* err = nullptr);
+
+}  // namespace zov
