@@ -25,6 +25,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -575,8 +576,9 @@ const std::string& zovdisk_path() {
     return path = exe.substr(0, exe.rfind('/')) + "/zovdisk";
 }
 
-// Runs `argv` (found on PATH) to its end; true when it ended with exit status `ok`.
-bool run_process(const std::vector<std::string>& argv, int ok = 0) {
+// Runs `argv` (found on PATH) to its end; true when it ended with exit status `ok`. `max_rss`
+// gets the most memory the process held (bytes).
+bool run_process(const std::vector<std::string>& argv, int ok = 0, double* max_rss = nullptr) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
@@ -588,17 +590,20 @@ bool run_process(const std::vector<std::string>& argv, int ok = 0) {
     posix_spawn_file_actions_destroy(&fa);
     if (e != 0) return false;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    struct rusage ru {};
+    while (wait4(pid, &status, 0, &ru) < 0 && errno == EINTR) {}
+    if (max_rss) *max_rss = static_cast<double>(ru.ru_maxrss) * 1024;
     return WIFEXITED(status) && WEXITSTATUS(status) == ok;
 }
 
 // One timed process per iteration; `before` runs untimed ahead of each (putting a file back).
 void time_process(benchmark::State& state, const std::function<std::vector<std::string>()>& argv, int ok = 0,
-                  const std::function<void()>& before = nullptr) {
+                  const std::function<void()>& before = nullptr, bool memory = false) {
     if (::access(zovdisk_path().c_str(), X_OK) != 0) {
         state.SkipWithError(("no zovdisk at " + zovdisk_path()).c_str());
         return;
     }
+    double peak = 0;
     for (auto _ : state) {
         if (before) {
             state.PauseTiming();
@@ -606,11 +611,14 @@ void time_process(benchmark::State& state, const std::function<std::vector<std::
             state.ResumeTiming();
         }
         const std::vector<std::string> a = argv();
-        if (!run_process(a, ok)) {
+        double rss = 0;
+        if (!run_process(a, ok, &rss)) {
             state.SkipWithError((a[0] + " " + a[1] + " failed").c_str());
             break;
         }
+        peak = std::max(peak, rss);
     }
+    if (memory) state.counters["peak_bytes"] = peak;
 }
 
 std::string write_prog(const char* name, const std::string& text) {
@@ -707,6 +715,53 @@ void BM_Cmp(benchmark::State& state) {
 void BM_CatBoth(benchmark::State& state) {
     const DiffPair& d = diff_pair();
     time_process(state, [&] { return std::vector<std::string>{"cat", d.path_a, d.path_b}; });
+}
+
+// Two unrelated CAM programs of 16 MB each: random moves, with a few lines both share many times
+// ("G0 Z5.", tool changes). The comparison's time and memory against diff(1) on the same files.
+struct LargeDiffPair {
+    std::string path_a, path_b;
+};
+const LargeDiffPair& large_diff_pair() {
+    static LargeDiffPair d;
+    if (!d.path_a.empty()) return d;
+    for (int side = 0; side < 2; ++side) {
+        std::string t;
+        t.reserve(16u << 20);
+        uint32_t r = 12345u + 977u * static_cast<uint32_t>(side);
+        auto next = [&r]() { return r = r * 1664525u + 1013904223u, r >> 8; };
+        char buf[96];
+        while (t.size() < (16u << 20)) {
+            const uint32_t k = next() % 100;
+            if (k < 5) {
+                t += "G0 Z5.\n";
+            } else if (k < 7) {
+                std::snprintf(buf, sizeof buf, "T%u M6\n", 1 + next() % 12);
+                t += buf;
+            } else {
+                std::snprintf(buf, sizeof buf, "G1 X%.3f Y%.3f Z%.3f F%u\n", (next() % 400000) / 1000.0,
+                              (next() % 400000) / 1000.0, -static_cast<double>(next() % 5000) / 1000.0,
+                              100 * (1 + next() % 3));
+                t += buf;
+            }
+        }
+        const std::string path = scratch(side ? "diff_large_b.nc" : "diff_large_a.nc");
+        if (!write_plain(path, std::vector<unsigned char>(t.begin(), t.end())))
+            std::fprintf(stderr, "bench: cannot write %s\n", path.c_str());
+        (side ? d.path_b : d.path_a) = path;
+    }
+    return d;
+}
+void BM_ZovdiskDiffLarge(benchmark::State& state) {
+    const LargeDiffPair& d = large_diff_pair();
+    time_process(
+        state, [&] { return std::vector<std::string>{zovdisk_path(), "diff", d.path_a, d.path_b}; }, 1, nullptr,
+        true);
+}
+void BM_GnuDiffLarge(benchmark::State& state) {
+    const LargeDiffPair& d = large_diff_pair();
+    time_process(
+        state, [&] { return std::vector<std::string>{"diff", "-a", "-u", d.path_a, d.path_b}; }, 1, nullptr, true);
 }
 
 // CAM output of 180,000 lines (about 4 MB): pockets cleared in a zigzag with spaces inside words
@@ -1015,6 +1070,8 @@ BENCHMARK(BM_ZovdiskPrjLs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CatStore)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZovdiskLog)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GitLog)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZovdiskDiffLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GnuDiffLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZovdiskPlotInfo)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CatCamFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -1162,7 +1219,7 @@ int main(int argc, char** argv) {
         for (const char* f :
              {"full.img", "write.img", "hd.prj", "hd_saved.prj", "hd_codec.prj", "hd_plain.prj", "hd_tx.prj",
               "diff_a.prog", "diff_b.prog", "renumber_orig.prog", "renumber.prog", "dd.prog", "hd_copy.prj",
-              "hd_put.prj", "dd.prj", "NEU1.prog", "NEU2.prog"})
+              "hd_put.prj", "dd.prj", "NEU1.prog", "NEU2.prog", "diff_large_a.nc", "diff_large_b.nc"})
             ::unlink((made + "/" + f).c_str());
         ::rmdir(made.c_str());
         std::filesystem::remove_all(made);  // what is left: the stores' histories

@@ -65,7 +65,13 @@ int run_plot(const Args& a) {
     }
     ProgramArg prog;
     if (!load_program_arg(a.pos[0], prog)) return EXIT_FAIL;
-    const Toolpath tp = make_toolpath(prog.text(), machine_options());
+    // A plain text file is read where it lies, without a copy of its text; without a drawing
+    // only the facts are kept, not the path.
+    ToolpathOptions topt = machine_options();
+    topt.keep_path = !out.empty();
+    const Toolpath tp = prog.typ == 1 || prog.typ == 2
+                            ? make_toolpath(prog.text(), topt)
+                            : make_toolpath(reinterpret_cast<const char*>(prog.data.data()), prog.data.size(), topt);
 
     if (!out.empty()) {
         SvgOptions so;
@@ -87,7 +93,7 @@ int run_plot(const Args& a) {
         std::fprintf(to, "Programm: %s\n", printable(prog.label).c_str());
         std::fprintf(to, "Grenzen: %s\n", limits_text(tp).c_str());
         std::fprintf(to, "%s\n", lengths_text(tp).c_str());
-        std::fprintf(to, "Bewegungen: %zu\n", tp.segments.size());
+        std::fprintf(to, "Bewegungen: %zu\n", tp.moves);
         const ToolpathSummary& s = tp.summary;
         std::fprintf(to, "Bearbeitungszeit: %s\n", duration_text(s.time()).c_str());
         std::fprintf(to, "  Vorschub %s, Eilgang %s (%.0f mm/min), Verweilen %s; ohne Beschleunigung\n",
