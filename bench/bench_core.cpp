@@ -8,12 +8,16 @@
 //   a file that another program changed) vs. copying the file;
 // - comparing two 1 MB programs and renumbering 40,000 lines, in the core and as `zovdisk diff` /
 //   `zovdisk renumber`, vs. diff(1), cmp, cat and dd of the same files;
-// - `zovdisk prj put` and `zovdisk prj ls` on the 10,000-program store vs. dd and cat of it.
+// - `zovdisk prj put` and `zovdisk prj ls` on the 10,000-program store vs. dd and cat of it;
+// - copying a program into that store with its history kept vs. without; `zovdisk log` of a
+//   history of 10,000 programs and 50,000 revisions vs. `git log` of the same repository.
 //
 // Each case has its reference as a benchmark of the same name with the suffix "_Ref";
 // scripts/bench pairs them into one table.
 //
 //   bench_core --make-store PATH [N]   writes an HD store file of N programs (10,000) and exits.
+//   bench_core --make-history PATH [N REVS]   the same store with a history of REVS revisions
+//                                    (50,000): N taken in, then one program changed per commit.
 #include "app/memory.h"
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -29,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <string>
@@ -49,6 +54,8 @@
 #include "editor/renumber.h"
 #include "editor/textsearch.h"
 #include "project/container.h"
+#include "project/history.h"
+#include <git2.h>
 #ifdef ZOV_BENCH_STORE_CLASS
 #include "project/projekt.h"
 #endif
@@ -379,6 +386,39 @@ void BM_HdCopy(benchmark::State& state) {
     set_bytes(state, zov::file_size(target));
 }
 
+// The same copy into a store that keeps its history (project/history.h): each copy also writes
+// the program's revision (blob, two trees, commit, branch, each flushed) before the store file
+// takes the old one's place. The history is made (the 10,000 programs taken in) before timing.
+void BM_HdCopyHistory(benchmark::State& state) {
+    const std::string target = scratch("hd_hist.prj");
+    {
+        std::vector<unsigned char> bytes;
+        zov::read_file(hd_file(), bytes);
+        zov::write_file_atomic(target, bytes.data(), bytes.size());
+    }
+    zov::Store window;
+    window.set_lazy(true);
+    window.set_history(true);
+    window.open(target, true);
+    const std::string header(53, ' ');
+    const std::vector<unsigned char> prog =
+        zov::build_store_record(header.data(), static_cast<int>(header.size()), 1, program_text(4000, 7));
+    auto copy = [&](const char* name) {
+        window.note.action = "Kopieren nach HD";
+        window.note.source = "bench";
+        return window.transact(target, [&](zov::Store& s) {
+            s.add(name, 1, prog);
+            s.order();
+            return true;
+        });
+    };
+    if (copy("NEU0") != zov::Store::TxResult::Done) state.SkipWithError("history not made");
+    int n = 0;
+    for (auto _ : state)
+        if (copy(n++ % 2 ? "NEU1" : "NEU2") != zov::Store::TxResult::Done) state.SkipWithError("copy failed");
+    set_bytes(state, zov::file_size(target));
+}
+
 // The codec alone: container file into entries, entries into a container file.
 void BM_ContainerLoad(benchmark::State& state) {
     const std::string& path = hd_file();
@@ -510,6 +550,7 @@ BENCHMARK(BM_StoreMemoryLazy)->Iterations(1)->Unit(benchmark::kMillisecond)->Use
 BENCHMARK(BM_StoreOpen_Ref)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StoreSave_Ref)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HdCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HdCopyHistory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ContainerLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ContainerSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FindAll)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
@@ -795,6 +836,9 @@ const std::string& put_store() {
     zov::read_file(hd_file(), bytes);
     path = scratch("hd_put.prj");
     zov::write_file_atomic(path, bytes.data(), bytes.size());
+    // zovdisk keeps the store's history: its first put takes the 10,000 programs in, once, here.
+    if (!run_process({zovdisk_path(), "prj", "put", path, write_prog("NEU0.prog", program_text(4000, 6))}))
+        std::fprintf(stderr, "bench: the first put into %s failed\n", path.c_str());
     return path;
 }
 
@@ -838,6 +882,82 @@ void BM_CatStore(benchmark::State& state) {
     time_process(state, [&] { return std::vector<std::string>{"cat", path}; });
 }
 
+// A store of `n` programs with a history of `revs` revisions, as the program writes it: the
+// store taken in (n revisions), then one program changed per commit, round the store. The
+// history's own flushes are left out while it is made (the store file itself is not rewritten:
+// each commit names the file as it is, so the history reads as the store's own).
+bool make_history(const std::string& path, int n, int revs) {
+    if (!zov::save_container(path, hd_store(n))) return false;
+    // Made in memory (/dev/shm) behind a symbolic link, then copied into place: tens of thousands
+    // of commits, each with its branch flushed, would take a quarter of an hour on a disk.
+    const std::string git = zov::history_dir(path);
+    char tmpl[] = "/dev/shm/zovhist.XXXXXX";
+    const bool shm = ::mkdtemp(tmpl) != nullptr;
+    if (shm) {
+        git_libgit2_init();
+        git_repository* repo = nullptr;
+        git_repository_init_options o = GIT_REPOSITORY_INIT_OPTIONS_INIT;
+        o.flags = GIT_REPOSITORY_INIT_BARE | GIT_REPOSITORY_INIT_MKDIR;
+        o.initial_head = "main";
+        if (git_repository_init_ext(&repo, (std::string(tmpl) + "/h.git").c_str(), &o) != 0 ||
+            ::symlink((std::string(tmpl) + "/h.git").c_str(), git.c_str()) != 0)
+            return false;
+        git_repository_free(repo);
+    }
+    std::string err;
+    bool ok = true;
+    {
+        zov::HistoryWriter w;
+        ok = w.begin(path, &err);
+    }
+    git_libgit2_opts(GIT_OPT_ENABLE_FSYNC_GITDIR, 0);
+    const std::string header(53, ' ');
+    zov::HistoryNote note;
+    note.action = "Kopieren nach HD";
+    note.source = "Diskette (A:)";
+    for (int r = n; ok && r < revs; ++r) {
+        const int i = r % n;
+        const std::vector<unsigned char> rec = zov::build_store_record(
+            header.data(), static_cast<int>(header.size()), 1, program_text(3900 + (i % 7) * 50, r));
+        zov::HistoryWriter w;
+        const zov::HistoryWriter::Item item{program_name(i), static_cast<char>(i % 5 == 0 ? 2 : 1), rec.data(),
+                                            rec.size()};
+        ok = w.begin(path, &err) && w.record({item}, {}, false, note, zov::file_stamp(path), &err);
+    }
+    git_libgit2_opts(GIT_OPT_ENABLE_FSYNC_GITDIR, 1);
+    if (!ok) std::fprintf(stderr, "bench: %s\n", err.c_str());
+    if (shm) {
+        std::error_code ec;
+        ::unlink(git.c_str());
+        std::filesystem::copy(std::string(tmpl) + "/h.git", git, std::filesystem::copy_options::recursive, ec);
+        std::filesystem::remove_all(tmpl);
+        ok = ok && !ec;
+    }
+    return ok;
+}
+
+// $ZOV_BENCH_HISTORY_STORE (made by scripts/bench with --make-history), else made here once.
+const std::string& history_store() {
+    static std::string path;
+    if (!path.empty()) return path;
+    if (const char* p = std::getenv("ZOV_BENCH_HISTORY_STORE"); p && *p) return path = p;
+    path = scratch("hd_log.prj");
+    if (!make_history(path, kPrograms, 5 * kPrograms)) std::fprintf(stderr, "bench: no history at %s\n", path.c_str());
+    return path;
+}
+
+// The whole history listed: `zovdisk log` (50,000 rows) against `git log` of the repository.
+void BM_ZovdiskLog(benchmark::State& state) {
+    const std::string& path = history_store();
+    time_process(state, [&] { return std::vector<std::string>{zovdisk_path(), "log", path}; });
+}
+void BM_GitLog(benchmark::State& state) {
+    const std::string& path = history_store();
+    time_process(state, [&] {
+        return std::vector<std::string>{"git", "--git-dir=" + zov::history_dir(path), "log"};
+    });
+}
+
 BENCHMARK(BM_ZovdiskPutLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DdLargeImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Diff)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -855,6 +975,8 @@ BENCHMARK(BM_ZovdiskPrjPut)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DdStore)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZovdiskPrjLs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CatStore)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZovdiskLog)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GitLog)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZovdiskPlotInfo)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CatCamFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -977,6 +1099,15 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    if (argc >= 3 && std::strcmp(argv[1], "--make-history") == 0) {
+        const int n = argc >= 4 ? std::atoi(argv[3]) : kPrograms;
+        const int revs = argc >= 5 ? std::atoi(argv[4]) : 5 * kPrograms;
+        if (n < 1 || revs < n || !make_history(argv[2], n, revs)) {
+            std::fprintf(stderr, "cannot write %s with its history\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
     const char* dir = std::getenv("ZOV_BENCH_DIR");
     std::string made;
     if (dir && *dir) {
@@ -1001,6 +1132,7 @@ int main(int argc, char** argv) {
               "hd_put.prj", "dd.prj", "NEU1.prog", "NEU2.prog"})
             ::unlink((made + "/" + f).c_str());
         ::rmdir(made.c_str());
+        std::filesystem::remove_all(made);  // what is left: the stores' histories
     }
     return 0;
 }
