@@ -1117,7 +1117,12 @@ void BM_ZovdiskWriteRawSlot(benchmark::State& state) {
 void BM_DdRawSlot(benchmark::State& state) {
     const std::string& stick = ten_slot_stick();
     const std::string img = scratch("slot.img");
-    if (zov::file_size(img) != 1474560) write_plain(img, std::vector<unsigned char>(1474560, 0xE5));
+    // An empty Zov disk, so the slot stays one for the write that may run next.
+    if (zov::file_size(img) != 1474560) {
+        zov::MemoryDevice d(2880, zov::EMPTY_BYTE);
+        zov::format_disk(d, 2);
+        write_plain(img, d.bytes);
+    }
     time_process(state, [&] {
         return std::vector<std::string>{"dd", "if=" + img, "of=" + stick, "bs=1M", "oflag=seek_bytes",
                                         "seek=" + std::to_string(3 * 1572864), "conv=fsync,notrunc", "status=none"};
