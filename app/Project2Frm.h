@@ -10,6 +10,7 @@
 #include <wx/config.h>
 #include <wx/toolbar.h>
 #include <wx/statusbr.h>
+#include <wx/cmndata.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -480,6 +481,31 @@ class Project2Frm : public wxFrame {
     void recovery_offer();
     void recovery_failed(const std::string& why);
     bool recovery_restore(const zov::RecoveryRecord& r);
+
+    // ---- printing: listing, setup sheet, disk label (editor/frm_print.cpp) ----
+    enum {
+        ID_MNU_DRUCKEN_1601 = 1601,
+        ID_MNU_EINRICHTEBLATT_1602 = 1602,
+        ID_MNU_ETIKETT_1603 = 1603,
+        ID_MNU_SEITENANSICHT_1604 = 1604,
+        ID_MNU_SEITEEINRICHTEN_1605 = 1605,
+    };
+    enum class PrintKind { Listing, Sheet, Label };
+    // The paper and printer chosen in "Seite einrichten..." and the print dialog (A4 at first).
+    std::unique_ptr<wxPrintDialogData> print_data;
+    wxPrintDialogData& print_settings();
+    // Prints `kind` through the desktop's print dialog, or, when the seam gives a path, as PDF
+    // into that file (what the dialog's "Print to File" does). false after a message or a cancel.
+    bool print_pages(PrintKind kind);
+    // Shows the pages of `kind` in the toolkit's print preview.
+    void print_preview(PrintKind kind);
+    // A test's answer in place of the print dialog: the PDF file to print into ("" = cancel).
+    std::string (*print_file_seam)(Project2Frm*) = nullptr;
+    void Mnudrucken1601Click(wxCommandEvent& event);
+    void Mnueinrichteblatt1602Click(wxCommandEvent& event);
+    void Mnuetikett1603Click(wxCommandEvent& event);
+    void Mnuseitenansicht1604Click(wxCommandEvent& event);
+    void Mnuseiteeinrichten1605Click(wxCommandEvent& event);
 
   private:
     DECLARE_EVENT_TABLE()

@@ -49,6 +49,12 @@ const Command kCommands[] = {
     {Datei, P, Separator, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0},
     {Datei, P, Item, ID_MNU_EIGENSCHAFTEN_1025, "&Eigenschaften", "Ctrl-E", "Eingenschaften der geöffneten Dateie anzeigen / ändern", wxART_REPORT_VIEW, &F::Mnueigenschaftenctrle1025Click, document, 0},
     {Datei, P, Separator, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0},
+    {Datei, P, Item, F::ID_MNU_DRUCKEN_1601, "&Drucken...", "Ctrl-P", "Druckt das Programm mit Zeilennummern (Listing)", wxART_PRINT, &F::Mnudrucken1601Click, document, 0},
+    {Datei, P, Item, F::ID_MNU_EINRICHTEBLATT_1602, "Ein&richteblatt drucken...", nullptr, "Druckt das Einrichteblatt: Werkzeugweg, Grenzen, Bearbeitungszeit, Werkzeuge, Programmanfang", wxART_PRINT, &F::Mnueinrichteblatt1602Click, document, 0},
+    {Datei, P, Item, F::ID_MNU_ETIKETT_1603, "E&tikett drucken...", nullptr, "Druckt das Etikett der eingelesenen Diskette: Name, Typ und Größe jedes Programmes", wxART_PRINT, &F::Mnuetikett1603Click, nullptr, 0},
+    {Datei, P, Item, F::ID_MNU_SEITENANSICHT_1604, "Seiten&ansicht...", nullptr, "Zeigt das Listing so, wie es gedruckt wird", "document-print-preview|wxART_FIND", &F::Mnuseitenansicht1604Click, document, 0},
+    {Datei, P, Item, F::ID_MNU_SEITEEINRICHTEN_1605, "Seite einric&hten...", nullptr, "Papierformat und Ausrichtung für das Drucken wählen", "document-page-setup|wxART_PRINT", &F::Mnuseiteeinrichten1605Click, nullptr, 0},
+    {Datei, P, Separator, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0},
     {Datei, P, Item, ID_MNU_BEENDEN_1031, "&Beenden", "Alt-F4", "Beendet die Anwendung", wxART_QUIT, &F::Mnubeenden1031Click, nullptr, 0},
 
     {Bearbeiten, P, Item, ID_MNU_RUECKGAENGIG_1075, "&Rückgängig", "CTRL-Z", "Mach die letzte Änderung rückgängig", wxART_UNDO, &F::Mnurckgngictrlz1075Click, nullptr, 0},

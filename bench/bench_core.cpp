@@ -8,12 +8,16 @@
 //   a file that another program changed) vs. copying the file;
 // - comparing two 1 MB programs and renumbering 40,000 lines, in the core and as `zovdisk diff` /
 //   `zovdisk renumber`, vs. diff(1), cmp, cat and dd of the same files;
-// - `zovdisk prj put` and `zovdisk prj ls` on the 10,000-program store vs. dd and cat of it.
+// - `zovdisk prj put` and `zovdisk prj ls` on the 10,000-program store vs. dd and cat of it;
+// - copying a program into that store with its history kept vs. without; `zovdisk log` of a
+//   history of 10,000 programs and 50,000 revisions vs. `git log` of the same repository.
 //
 // Each case has its reference as a benchmark of the same name with the suffix "_Ref";
 // scripts/bench pairs them into one table.
 //
 //   bench_core --make-store PATH [N]   writes an HD store file of N programs (10,000) and exits.
+//   bench_core --make-history PATH [N REVS]   the same store with a history of REVS revisions
+//                                    (50,000): N taken in, then one program changed per commit.
 #include "app/memory.h"
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -21,6 +25,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <string>
@@ -49,6 +55,8 @@
 #include "editor/renumber.h"
 #include "editor/textsearch.h"
 #include "project/container.h"
+#include "project/history.h"
+#include <git2.h>
 #ifdef ZOV_BENCH_STORE_CLASS
 #include "project/projekt.h"
 #endif
@@ -379,6 +387,39 @@ void BM_HdCopy(benchmark::State& state) {
     set_bytes(state, zov::file_size(target));
 }
 
+// The same copy into a store that keeps its history (project/history.h): each copy also writes
+// the program's revision (blob, two trees, commit, branch, each flushed) before the store file
+// takes the old one's place. The history is made (the 10,000 programs taken in) before timing.
+void BM_HdCopyHistory(benchmark::State& state) {
+    const std::string target = scratch("hd_hist.prj");
+    {
+        std::vector<unsigned char> bytes;
+        zov::read_file(hd_file(), bytes);
+        zov::write_file_atomic(target, bytes.data(), bytes.size());
+    }
+    zov::Store window;
+    window.set_lazy(true);
+    window.set_history(true);
+    window.open(target, true);
+    const std::string header(53, ' ');
+    const std::vector<unsigned char> prog =
+        zov::build_store_record(header.data(), static_cast<int>(header.size()), 1, program_text(4000, 7));
+    auto copy = [&](const char* name) {
+        window.note.action = "Kopieren nach HD";
+        window.note.source = "bench";
+        return window.transact(target, [&](zov::Store& s) {
+            s.add(name, 1, prog);
+            s.order();
+            return true;
+        });
+    };
+    if (copy("NEU0") != zov::Store::TxResult::Done) state.SkipWithError("history not made");
+    int n = 0;
+    for (auto _ : state)
+        if (copy(n++ % 2 ? "NEU1" : "NEU2") != zov::Store::TxResult::Done) state.SkipWithError("copy failed");
+    set_bytes(state, zov::file_size(target));
+}
+
 // The codec alone: container file into entries, entries into a container file.
 void BM_ContainerLoad(benchmark::State& state) {
     const std::string& path = hd_file();
@@ -510,6 +551,7 @@ BENCHMARK(BM_StoreMemoryLazy)->Iterations(1)->Unit(benchmark::kMillisecond)->Use
 BENCHMARK(BM_StoreOpen_Ref)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StoreSave_Ref)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HdCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HdCopyHistory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ContainerLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ContainerSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FindAll)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
@@ -534,8 +576,9 @@ const std::string& zovdisk_path() {
     return path = exe.substr(0, exe.rfind('/')) + "/zovdisk";
 }
 
-// Runs `argv` (found on PATH) to its end; true when it ended with exit status `ok`.
-bool run_process(const std::vector<std::string>& argv, int ok = 0) {
+// Runs `argv` (found on PATH) to its end; true when it ended with exit status `ok`. `max_rss`
+// gets the most memory the process held (bytes).
+bool run_process(const std::vector<std::string>& argv, int ok = 0, double* max_rss = nullptr) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
@@ -547,17 +590,20 @@ bool run_process(const std::vector<std::string>& argv, int ok = 0) {
     posix_spawn_file_actions_destroy(&fa);
     if (e != 0) return false;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    struct rusage ru {};
+    while (wait4(pid, &status, 0, &ru) < 0 && errno == EINTR) {}
+    if (max_rss) *max_rss = static_cast<double>(ru.ru_maxrss) * 1024;
     return WIFEXITED(status) && WEXITSTATUS(status) == ok;
 }
 
 // One timed process per iteration; `before` runs untimed ahead of each (putting a file back).
 void time_process(benchmark::State& state, const std::function<std::vector<std::string>()>& argv, int ok = 0,
-                  const std::function<void()>& before = nullptr) {
+                  const std::function<void()>& before = nullptr, bool memory = false) {
     if (::access(zovdisk_path().c_str(), X_OK) != 0) {
         state.SkipWithError(("no zovdisk at " + zovdisk_path()).c_str());
         return;
     }
+    double peak = 0;
     for (auto _ : state) {
         if (before) {
             state.PauseTiming();
@@ -565,11 +611,14 @@ void time_process(benchmark::State& state, const std::function<std::vector<std::
             state.ResumeTiming();
         }
         const std::vector<std::string> a = argv();
-        if (!run_process(a, ok)) {
+        double rss = 0;
+        if (!run_process(a, ok, &rss)) {
             state.SkipWithError((a[0] + " " + a[1] + " failed").c_str());
             break;
         }
+        peak = std::max(peak, rss);
     }
+    if (memory) state.counters["peak_bytes"] = peak;
 }
 
 std::string write_prog(const char* name, const std::string& text) {
@@ -666,6 +715,53 @@ void BM_Cmp(benchmark::State& state) {
 void BM_CatBoth(benchmark::State& state) {
     const DiffPair& d = diff_pair();
     time_process(state, [&] { return std::vector<std::string>{"cat", d.path_a, d.path_b}; });
+}
+
+// Two unrelated CAM programs of 16 MB each: random moves, with a few lines both share many times
+// ("G0 Z5.", tool changes). The comparison's time and memory against diff(1) on the same files.
+struct LargeDiffPair {
+    std::string path_a, path_b;
+};
+const LargeDiffPair& large_diff_pair() {
+    static LargeDiffPair d;
+    if (!d.path_a.empty()) return d;
+    for (int side = 0; side < 2; ++side) {
+        std::string t;
+        t.reserve(16u << 20);
+        uint32_t r = 12345u + 977u * static_cast<uint32_t>(side);
+        auto next = [&r]() { return r = r * 1664525u + 1013904223u, r >> 8; };
+        char buf[96];
+        while (t.size() < (16u << 20)) {
+            const uint32_t k = next() % 100;
+            if (k < 5) {
+                t += "G0 Z5.\n";
+            } else if (k < 7) {
+                std::snprintf(buf, sizeof buf, "T%u M6\n", 1 + next() % 12);
+                t += buf;
+            } else {
+                std::snprintf(buf, sizeof buf, "G1 X%.3f Y%.3f Z%.3f F%u\n", (next() % 400000) / 1000.0,
+                              (next() % 400000) / 1000.0, -static_cast<double>(next() % 5000) / 1000.0,
+                              100 * (1 + next() % 3));
+                t += buf;
+            }
+        }
+        const std::string path = scratch(side ? "diff_large_b.nc" : "diff_large_a.nc");
+        if (!write_plain(path, std::vector<unsigned char>(t.begin(), t.end())))
+            std::fprintf(stderr, "bench: cannot write %s\n", path.c_str());
+        (side ? d.path_b : d.path_a) = path;
+    }
+    return d;
+}
+void BM_ZovdiskDiffLarge(benchmark::State& state) {
+    const LargeDiffPair& d = large_diff_pair();
+    time_process(
+        state, [&] { return std::vector<std::string>{zovdisk_path(), "diff", d.path_a, d.path_b}; }, 1, nullptr,
+        true);
+}
+void BM_GnuDiffLarge(benchmark::State& state) {
+    const LargeDiffPair& d = large_diff_pair();
+    time_process(
+        state, [&] { return std::vector<std::string>{"diff", "-a", "-u", d.path_a, d.path_b}; }, 1, nullptr, true);
 }
 
 // CAM output of 180,000 lines (about 4 MB): pockets cleared in a zigzag with spaces inside words
@@ -777,6 +873,41 @@ void dd_copy(benchmark::State& state, const std::string& from, const std::string
 }
 void BM_DdProgram(benchmark::State& state) { dd_copy(state, renumber_file().original, scratch("dd.prog")); }
 
+// `zovdisk print` of the 40,000-line program: the PDF listing a user sends by mail or prints,
+// against reading that PDF back as text (pdftotext) and against writing the same text as PDF
+// with enscript and ps2pdf.
+const std::string& print_pdf() {
+    static std::string path;
+    if (!path.empty()) return path;
+    path = scratch("listing.pdf");
+    run_process({zovdisk_path(), "print", renumber_file().original, "-o", path, "-f"});
+    return path;
+}
+void BM_ZovdiskPrint(benchmark::State& state) {
+    const std::string out = scratch("listing_timed.pdf");
+    time_process(state, [&] {
+        return std::vector<std::string>{zovdisk_path(), "print", renumber_file().original, "-o", out, "-f"};
+    });
+}
+void BM_PdftotextListing(benchmark::State& state) {
+    const std::string& pdf = print_pdf();
+    const std::string txt = scratch("listing.txt");
+    time_process(state, [&] { return std::vector<std::string>{"pdftotext", "-layout", pdf, txt}; });
+}
+void BM_EnscriptPs2pdf(benchmark::State& state) {
+    static std::string text_path;
+    if (text_path.empty()) {
+        const std::string& t = renumber_file().text;
+        text_path = scratch("listing_text.txt");
+        write_plain(text_path, std::vector<unsigned char>(t.begin(), t.end()));
+    }
+    const std::string out = scratch("listing_enscript.pdf");
+    time_process(state, [&] {
+        return std::vector<std::string>{"sh", "-c",
+                                        "enscript -q --line-numbers -o - \"$0\" | ps2pdf - \"$1\"", text_path, out};
+    });
+}
+
 // Copying one program into the 10,000-program store: the transaction's reference is a copy of
 // the file as any safe save makes it (read it, write it to a temp file, flush, rename).
 void BM_HdCopy_Ref(benchmark::State& state) {
@@ -795,6 +926,9 @@ const std::string& put_store() {
     zov::read_file(hd_file(), bytes);
     path = scratch("hd_put.prj");
     zov::write_file_atomic(path, bytes.data(), bytes.size());
+    // zovdisk keeps the store's history: its first put takes the 10,000 programs in, once, here.
+    if (!run_process({zovdisk_path(), "prj", "put", path, write_prog("NEU0.prog", program_text(4000, 6))}))
+        std::fprintf(stderr, "bench: the first put into %s failed\n", path.c_str());
     return path;
 }
 
@@ -838,6 +972,82 @@ void BM_CatStore(benchmark::State& state) {
     time_process(state, [&] { return std::vector<std::string>{"cat", path}; });
 }
 
+// A store of `n` programs with a history of `revs` revisions, as the program writes it: the
+// store taken in (n revisions), then one program changed per commit, round the store. The
+// history's own flushes are left out while it is made (the store file itself is not rewritten:
+// each commit names the file as it is, so the history reads as the store's own).
+bool make_history(const std::string& path, int n, int revs) {
+    if (!zov::save_container(path, hd_store(n))) return false;
+    // Made in memory (/dev/shm) behind a symbolic link, then copied into place: tens of thousands
+    // of commits, each with its branch flushed, would take a quarter of an hour on a disk.
+    const std::string git = zov::history_dir(path);
+    char tmpl[] = "/dev/shm/zovhist.XXXXXX";
+    const bool shm = ::mkdtemp(tmpl) != nullptr;
+    if (shm) {
+        git_libgit2_init();
+        git_repository* repo = nullptr;
+        git_repository_init_options o = GIT_REPOSITORY_INIT_OPTIONS_INIT;
+        o.flags = GIT_REPOSITORY_INIT_BARE | GIT_REPOSITORY_INIT_MKDIR;
+        o.initial_head = "main";
+        if (git_repository_init_ext(&repo, (std::string(tmpl) + "/h.git").c_str(), &o) != 0 ||
+            ::symlink((std::string(tmpl) + "/h.git").c_str(), git.c_str()) != 0)
+            return false;
+        git_repository_free(repo);
+    }
+    std::string err;
+    bool ok = true;
+    {
+        zov::HistoryWriter w;
+        ok = w.begin(path, &err);
+    }
+    git_libgit2_opts(GIT_OPT_ENABLE_FSYNC_GITDIR, 0);
+    const std::string header(53, ' ');
+    zov::HistoryNote note;
+    note.action = "Kopieren nach HD";
+    note.source = "Diskette (A:)";
+    for (int r = n; ok && r < revs; ++r) {
+        const int i = r % n;
+        const std::vector<unsigned char> rec = zov::build_store_record(
+            header.data(), static_cast<int>(header.size()), 1, program_text(3900 + (i % 7) * 50, r));
+        zov::HistoryWriter w;
+        const zov::HistoryWriter::Item item{program_name(i), static_cast<char>(i % 5 == 0 ? 2 : 1), rec.data(),
+                                            rec.size()};
+        ok = w.begin(path, &err) && w.record({item}, {}, false, note, zov::file_stamp(path), &err);
+    }
+    git_libgit2_opts(GIT_OPT_ENABLE_FSYNC_GITDIR, 1);
+    if (!ok) std::fprintf(stderr, "bench: %s\n", err.c_str());
+    if (shm) {
+        std::error_code ec;
+        ::unlink(git.c_str());
+        std::filesystem::copy(std::string(tmpl) + "/h.git", git, std::filesystem::copy_options::recursive, ec);
+        std::filesystem::remove_all(tmpl);
+        ok = ok && !ec;
+    }
+    return ok;
+}
+
+// $ZOV_BENCH_HISTORY_STORE (made by scripts/bench with --make-history), else made here once.
+const std::string& history_store() {
+    static std::string path;
+    if (!path.empty()) return path;
+    if (const char* p = std::getenv("ZOV_BENCH_HISTORY_STORE"); p && *p) return path = p;
+    path = scratch("hd_log.prj");
+    if (!make_history(path, kPrograms, 5 * kPrograms)) std::fprintf(stderr, "bench: no history at %s\n", path.c_str());
+    return path;
+}
+
+// The whole history listed: `zovdisk log` (50,000 rows) against `git log` of the repository.
+void BM_ZovdiskLog(benchmark::State& state) {
+    const std::string& path = history_store();
+    time_process(state, [&] { return std::vector<std::string>{zovdisk_path(), "log", path}; });
+}
+void BM_GitLog(benchmark::State& state) {
+    const std::string& path = history_store();
+    time_process(state, [&] {
+        return std::vector<std::string>{"git", "--git-dir=" + zov::history_dir(path), "log"};
+    });
+}
+
 BENCHMARK(BM_ZovdiskPutLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DdLargeImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Diff)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -850,11 +1060,18 @@ BENCHMARK(BM_Renumber)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Renumber_Ref)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZovdiskRenumber)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DdProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZovdiskPrint)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PdftotextListing)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EnscriptPs2pdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HdCopy_Ref)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZovdiskPrjPut)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DdStore)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZovdiskPrjLs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CatStore)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZovdiskLog)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GitLog)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZovdiskDiffLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GnuDiffLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZovdiskPlotInfo)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CatCamFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -900,7 +1117,12 @@ void BM_ZovdiskWriteRawSlot(benchmark::State& state) {
 void BM_DdRawSlot(benchmark::State& state) {
     const std::string& stick = ten_slot_stick();
     const std::string img = scratch("slot.img");
-    if (zov::file_size(img) != 1474560) write_plain(img, std::vector<unsigned char>(1474560, 0xE5));
+    // An empty Zov disk, so the slot stays one for the write that may run next.
+    if (zov::file_size(img) != 1474560) {
+        zov::MemoryDevice d(2880, zov::EMPTY_BYTE);
+        zov::format_disk(d, 2);
+        write_plain(img, d.bytes);
+    }
     time_process(state, [&] {
         return std::vector<std::string>{"dd", "if=" + img, "of=" + stick, "bs=1M", "oflag=seek_bytes",
                                         "seek=" + std::to_string(3 * 1572864), "conv=fsync,notrunc", "status=none"};
@@ -972,6 +1194,15 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    if (argc >= 3 && std::strcmp(argv[1], "--make-history") == 0) {
+        const int n = argc >= 4 ? std::atoi(argv[3]) : kPrograms;
+        const int revs = argc >= 5 ? std::atoi(argv[4]) : 5 * kPrograms;
+        if (n < 1 || revs < n || !make_history(argv[2], n, revs)) {
+            std::fprintf(stderr, "cannot write %s with its history\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
     const char* dir = std::getenv("ZOV_BENCH_DIR");
     std::string made;
     if (dir && *dir) {
@@ -993,9 +1224,10 @@ int main(int argc, char** argv) {
         for (const char* f :
              {"full.img", "write.img", "hd.prj", "hd_saved.prj", "hd_codec.prj", "hd_plain.prj", "hd_tx.prj",
               "diff_a.prog", "diff_b.prog", "renumber_orig.prog", "renumber.prog", "dd.prog", "hd_copy.prj",
-              "hd_put.prj", "dd.prj", "NEU1.prog", "NEU2.prog"})
+              "hd_put.prj", "dd.prj", "NEU1.prog", "NEU2.prog", "diff_large_a.nc", "diff_large_b.nc"})
             ::unlink((made + "/" + f).c_str());
         ::rmdir(made.c_str());
+        std::filesystem::remove_all(made);  // what is left: the stores' histories
     }
     return 0;
 }

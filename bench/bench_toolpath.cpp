@@ -9,6 +9,8 @@
 // case is timed from just before the input until the end of the preview's repaint that shows
 // it (the window's frame clock after-paint), once the program has seen the input arrive.
 #include <benchmark/benchmark.h>
+// The program's headers before the X11 headers, whose macro None would clash with enum names.
+#include "app/Project2Frm.h"
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <wx/dcmemory.h>

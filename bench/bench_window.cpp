@@ -19,6 +19,7 @@
 
 // Before the X11 headers, whose macro None would clash with the store's error names.
 #include "project/projekt.h"
+#include "app/Project2Frm.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>

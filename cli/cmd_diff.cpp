@@ -2,7 +2,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
+#include "app/memory.h"
 #include "cli/common.h"
 #include "cli/program_arg.h"
 #include "editor/compare.h"
@@ -41,12 +43,15 @@ bool text_of_arg(const ProgramArg& p, std::string& text) {
         msg(p.label, t.error);
         return false;
     }
-    text = t.text;
+    text = std::move(t.text);
     return true;
 }
 
 int run_diff(const Args& a) {
     if (a.pos.size() != 2) return usage_error("diff braucht genau zwei Programme A und B", "diff");
+    // Two large files: what is freed on the way (each file's bytes) goes back at once, so the
+    // peak is that of the comparison, not the sum of every buffer ever used.
+    give_back_freed_memory();
     ProgramArg left, right;
     std::string ta, tb;
     // Every failure here is exit status 2: 1 means "different".
@@ -68,15 +73,15 @@ int run_diff(const Args& a) {
         if (!opt.nc) return usage_error("--toleranz gilt nur mit --nc", "diff");
         opt.tolerance = v;
     }
-    const TextComparison c = compare_texts(ta, tb, opt);
-    std::string().swap(ta);  // the comparison holds the lines
-    std::string().swap(tb);
+    // The comparison keeps the texts (moved, not copied); the diff goes out in pieces as it is made.
+    const TextComparison c = compare_texts(std::move(ta), std::move(tb), opt);
     if (c.equal()) return EXIT_OK;
-    const std::string out = unified_diff(c, a.pos[0], a.pos[1]);
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    const bool written = write_unified_diff(c, a.pos[0], a.pos[1], [](const char* p, size_t n) {
+        return std::fwrite(p, 1, n, stdout) == n;
+    });
     // Output that did not arrive (a full disk, a closed pipe) is an error, not "different".
     // (main says so when it finds the stream's error).
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_FAIL : EXIT_USAGE;
+    return written && std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_FAIL : EXIT_USAGE;
 }
 
 const Register reg({"diff", run_diff, "--nc --toleranz=", HELP, "diff A B [--nc [--toleranz T]]", "Zwei Programme vergleichen (auch PFAD::NAME)",

@@ -5,6 +5,7 @@
 #include "cli/common.h"
 #include "disk/layout.h"
 #include "disk/removable.h"
+#include "disk/stick.h"
 
 using namespace zov;
 
@@ -18,7 +19,9 @@ const char* const HELP =
     "USB-Diskettenlaufwerke (wechselbare Laufwerke mit 720k oder 1.44MB, oder ohne\n"
     "Diskette, wenn sie sich als Diskettenlaufwerk ausweisen), mit ihrem festen Namen unter\n"
     "/dev/disk/by-id. Jeder angezeigte Pfad kann als DISK angegeben werden. Zugriff haben\n"
-    "root und die Mitglieder der Gruppen floppy (/dev/fd*) bzw. disk (/dev/sd*).\n";
+    "root und die Mitglieder der Gruppen floppy (/dev/fd*) bzw. disk (/dev/sd*).\n"
+    "Sticks von Diskettenemulatoren ohne Dateisystem (ein Slot mit einer Zov Diskette unter\n"
+    "den ersten 100) erscheinen als GERÄT@N mit der Zahl ihrer Slots.\n";
 
 const char* size_text(long long bytes) {
     if (const zov::Geometry* g = zov::geometry_for_size(bytes)) return g->name;
@@ -38,6 +41,12 @@ int run_drives(const Args& a) {
     for (const RemovableDrive& d : scan_floppy_drives()) {
         std::printf("%-56s %-15s %s\n", printable(d.path).c_str(), size_text(d.bytes),
                     printable(d.label()).c_str());
+        ++n;
+    }
+    for (const RemovableDrive& d : scan_raw_sticks()) {
+        const std::string slots = std::to_string(raw_slot_count(d.bytes)) + " Slots";
+        std::printf("%-56s %-15s %s\n", (printable(d.path) + "@N").c_str(), slots.c_str(),
+                    ("Emulator-Stick " + printable(d.label())).c_str());
         ++n;
     }
     if (n == 0) std::printf("(kein Diskettenlaufwerk gefunden)\n");

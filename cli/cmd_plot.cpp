@@ -41,20 +41,6 @@ const char* const HELP =
     "zählt nicht, die wirkliche Zeit ist länger. Sind in den Einstellungen Verfahrwege\n"
     "(\"Verfahrweg X/Y/Z\") eingetragen, werden Bewegungen ausserhalb mit ihrer Zeile gemeldet.\n";
 
-// The machine's settings from the window's configuration: rapid rate and travel limits.
-ToolpathOptions machine_options() {
-    ToolpathOptions opt;
-    std::string v;
-    if (config_value("Eilgang", v)) {
-        double r = 0;
-        if (parse_rapid_rate(v, r)) opt.rapid_rate = r;
-    }
-    const char* keys[3] = {"VerfahrwegX", "VerfahrwegY", "VerfahrwegZ"};
-    for (int i = 0; i < 3; ++i)
-        if (config_value(keys[i], v)) parse_travel(v, opt.travel[i]);
-    return opt;
-}
-
 int run_plot(const Args& a) {
     if (a.pos.size() != 1) return usage_error("plot braucht genau eine QUELLE", "plot");
     if (!a.has("o") && !a.flag("info")) return usage_error("plot braucht -o AUSGABE.svg oder --info", "plot");
@@ -79,7 +65,13 @@ int run_plot(const Args& a) {
     }
     ProgramArg prog;
     if (!load_program_arg(a.pos[0], prog)) return EXIT_FAIL;
-    const Toolpath tp = make_toolpath(prog.text(), machine_options());
+    // A plain text file is read where it lies, without a copy of its text; without a drawing
+    // only the facts are kept, not the path.
+    ToolpathOptions topt = machine_options();
+    topt.keep_path = !out.empty();
+    const Toolpath tp = prog.typ == 1 || prog.typ == 2
+                            ? make_toolpath(prog.text(), topt)
+                            : make_toolpath(reinterpret_cast<const char*>(prog.data.data()), prog.data.size(), topt);
 
     if (!out.empty()) {
         SvgOptions so;
@@ -101,7 +93,7 @@ int run_plot(const Args& a) {
         std::fprintf(to, "Programm: %s\n", printable(prog.label).c_str());
         std::fprintf(to, "Grenzen: %s\n", limits_text(tp).c_str());
         std::fprintf(to, "%s\n", lengths_text(tp).c_str());
-        std::fprintf(to, "Bewegungen: %zu\n", tp.segments.size());
+        std::fprintf(to, "Bewegungen: %zu\n", tp.moves);
         const ToolpathSummary& s = tp.summary;
         std::fprintf(to, "Bearbeitungszeit: %s\n", duration_text(s.time()).c_str());
         std::fprintf(to, "  Vorschub %s, Eilgang %s (%.0f mm/min), Verweilen %s; ohne Beschleunigung\n",

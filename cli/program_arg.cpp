@@ -134,4 +134,17 @@ bool load_program_arg(const std::string& arg, ProgramArg& out) {
     return true;
 }
 
+ToolpathOptions machine_options() {
+    ToolpathOptions opt;
+    std::string v;
+    if (config_value("Eilgang", v)) {
+        double r = 0;
+        if (parse_rapid_rate(v, r)) opt.rapid_rate = r;
+    }
+    const char* keys[3] = {"VerfahrwegX", "VerfahrwegY", "VerfahrwegZ"};
+    for (int i = 0; i < 3; ++i)
+        if (config_value(keys[i], v)) parse_travel(v, opt.travel[i]);
+    return opt;
+}
+
 }  // namespace zovcli

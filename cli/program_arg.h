@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/toolpath.h"
+
 namespace zovcli {
 
 struct ProgramArg {
@@ -22,5 +24,9 @@ struct ProgramArg {
 };
 
 bool load_program_arg(const std::string& arg, ProgramArg& out);
+
+// The machine's settings from the window's configuration: rapid rate and travel limits (what
+// the preview, `plot --info` and the setup sheet compute the machining time with).
+zov::ToolpathOptions machine_options();
 
 }  // namespace zovcli

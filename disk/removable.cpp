@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "disk/stick.h"
+
 namespace zov {
 
 namespace {
@@ -86,6 +88,34 @@ std::vector<RemovableDrive> scan_floppy_drives(const std::string& sys_root, cons
         if (!floppy_size && !(r.bytes == 0 && names_floppy(r.vendor + " " + r.model))) continue;
         r.path = by_id_link(dev_root, name);
         if (r.path.empty()) r.path = dev_root + "/" + name;
+        out.push_back(std::move(r));
+    }
+    closedir(d);
+    std::sort(out.begin(), out.end(),
+              [](const RemovableDrive& a, const RemovableDrive& b) { return a.name < b.name; });
+    return out;
+}
+
+std::vector<RemovableDrive> scan_raw_sticks(const std::string& sys_root, const std::string& dev_root) {
+    std::vector<RemovableDrive> out;
+    const std::string block = sys_root + "/block";
+    DIR* d = opendir(block.c_str());
+    if (!d) return out;
+    while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == ".." || name.compare(0, 2, "fd") == 0) continue;
+        const std::string base = block + "/" + name;
+        if (first_line(base + "/removable") != "1") continue;
+        RemovableDrive r;
+        r.name = name;
+        r.bytes = std::atoll(first_line(base + "/size").c_str()) * 512;
+        if (raw_slot_count(r.bytes) == 0 || r.bytes == 1474560) continue;
+        r.vendor = first_line(base + "/device/vendor");
+        r.model = first_line(base + "/device/model");
+        r.path = by_id_link(dev_root, name);
+        if (r.path.empty()) r.path = dev_root + "/" + name;
+        // Only the content tells a stick of an emulator from any other USB stick.
+        if (!looks_like_raw_stick(r.path)) continue;
         out.push_back(std::move(r));
     }
     closedir(d);

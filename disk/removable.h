@@ -23,6 +23,11 @@ struct RemovableDrive {
 std::vector<RemovableDrive> scan_floppy_drives(const std::string& sys_root = "/sys",
                                                const std::string& dev_root = "/dev");
 
+// Raw emulator sticks (disk/stick.h): the removable block devices under <sys>/block that are no
+// floppy and whose content looks like such a stick (looks_like_raw_stick), named like the drives.
+std::vector<RemovableDrive> scan_raw_sticks(const std::string& sys_root = "/sys",
+                                            const std::string& dev_root = "/dev");
+
 // For a block device without a medium (size 0 or ENOMEDIUM): the German message
 // "Keine Diskette im Laufwerk <path>." ; empty for anything else.
 std::string no_medium_message(const std::string& path);

@@ -5,7 +5,7 @@ namespace {
 
 // A program line as the list shows it: tabs as spaces, a CR as a visible sign, the words in
 // `marks` between ‹ and ›.
-wxString shown(const std::string& line, const std::vector<zov::Span>& marks = {}) {
+wxString shown(std::string_view line, const std::vector<zov::Span>& marks = {}) {
     wxString out;
     out.reserve(line.size() + 2 * marks.size());
     size_t m = 0;
@@ -53,7 +53,7 @@ wxString CompareList::OnGetItemText(long item, long column) const {
     const long line = column < 2 ? r.left : r.right;
     if (line < 0) return wxEmptyString;
     if (column == 0 || column == 2) return wxString::Format(wxT("%ld"), line + 1);
-    const std::vector<std::string>& side = column == 1 ? c_.left : c_.right;
+    const zov::TextLines& side = column == 1 ? c_.left : c_.right;
     if (r.kind != zov::RowKind::Changed) return shown(side[static_cast<size_t>(line)]);
     std::vector<zov::Span> l, rr;
     zov::changed_words(c_.left[static_cast<size_t>(r.left)], c_.right[static_cast<size_t>(r.right)], opt_, l, rr);

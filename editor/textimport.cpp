@@ -93,7 +93,7 @@ ImportedText import_text(const unsigned char* data, size_t len) {
     r.encoding = !non_ascii ? TextEncoding::Ascii : utf8 ? TextEncoding::Utf8 : TextEncoding::Latin1;
     const bool decode = r.encoding == TextEncoding::Utf8;
 
-    r.text.reserve(n);
+    r.text.reserve(n + 1);  // room for a last line feed that may be missing
     int line = 1;
     for (size_t i = 0; i < n;) {
         const unsigned char c = p[i];

@@ -147,7 +147,7 @@ class Interpreter {
         scan(s, n, lineno, b);
         execute(b, lineno);
         prev_comment_ = comment_;
-        if (tp_.points.size() >= opt_.max_points && tp_.truncated_line < 0) tp_.truncated_line = lineno;
+        if (tp_.points.size() + dropped_ >= opt_.max_points && tp_.truncated_line < 0) tp_.truncated_line = lineno;
         return tp_.truncated_line < 0;
     }
 
@@ -178,6 +178,7 @@ class Interpreter {
     std::string comment_, prev_comment_;
     long tool_ = -1;          // index into summary.tools of the tool cutting
     long pending_tool_ = -1;  // selected by T, waiting for M6
+    size_t dropped_ = 0;      // points counted but not kept (without `keep_path`)
 
     // The drawing's frame coordinate of program coordinate v on axis i.
     double offset(int i) const { return at(g92_, i) + at(wcs_[active_wcs_], i); }
@@ -558,7 +559,15 @@ class Interpreter {
             (rapid ? u.rapid_time : u.feed_time) += t;
         }
         check_travel(seg);
-        tp_.segments.push_back(seg);
+        ++tp_.moves;
+        if (opt_.keep_path) {
+            tp_.segments.push_back(seg);
+        } else {
+            // Only the facts are wanted: the segment's points are counted, not kept.
+            dropped_ += tp_.points.size() - 1;
+            tp_.points.front() = tp_.points.back();
+            tp_.points.resize(1);
+        }
         pos_ = target;
     }
 
@@ -761,6 +770,17 @@ class Interpreter {
 
 Toolpath make_toolpath(const char* text, size_t len, const ToolpathOptions& opt) {
     Toolpath tp;
+    // Most lines make at most one segment and one point: room for them up front, so the vectors
+    // are not copied as they grow (within the drawing's budget; pages not used are not touched).
+    size_t lines = 1;
+    for (const char *p = text, *end = text + len; p && p < end; ++lines) {
+        p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        if (p) ++p;
+    }
+    if (opt.keep_path) {
+        tp.segments.reserve(std::min(lines, opt.max_points));
+        tp.points.reserve(std::min(lines, opt.max_points) + 1);
+    }
     Interpreter in(tp, opt, has_m6(text, len));
     size_t start = 0;
     // A UTF-8 byte-order mark is no word.

@@ -116,7 +116,8 @@ struct ToolpathSummary {
 
 struct Toolpath {
     std::vector<Vec3> points;  // empty, or points[0] the start point
-    std::vector<PathSegment> segments;
+    std::vector<PathSegment> segments;  // empty without `keep_path`
+    size_t moves = 0;                    // segments made (also without `keep_path`)
     Vec3 min, max;            // bounding box of the start point and every move; all 0 without a start point
     double feed_length = 0;   // G1, G2, G3
     double rapid_length = 0;  // G0
@@ -139,6 +140,9 @@ struct ToolpathOptions {
     double rapid_rate = 5000;   // mm/min, for the machining time
     TravelRange travel[3];      // X Y Z
     size_t max_points = kMaxPathPoints;
+    // false: only the facts (limits, lengths, time, tools, problems) are wanted; the path's
+    // segments are counted, not kept, and only the last point stays in `points`.
+    bool keep_path = true;
 };
 
 Toolpath make_toolpath(const char* text, size_t len, const ToolpathOptions& opt = ToolpathOptions());

@@ -3,11 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <git2.h>
+#include <git2/sys/odb_backend.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -35,6 +37,81 @@ void git_setup() {
         return true;
     }();
     (void)done;
+}
+
+// libgit2 1.5 loops for ever on a loose object whose compressed stream is cut short (a crash or
+// a full disk while another tool wrote it, a damaged file system). A backend asked before the
+// others checks that a loose object's stream is whole and reports the object as damaged if not;
+// otherwise it passes the read on to the usual backends.
+struct LooseGuard {
+    git_odb_backend parent;
+    std::string objects;  // ".../objects/"
+};
+
+// 1: the file's zlib stream ends where it should; 0: damaged; -1: no such file.
+int loose_stream_whole(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return 0;
+    }
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) {
+        ::close(fd);
+        return 0;
+    }
+    unsigned char in[16384], out[65536];
+    int rc = Z_OK;
+    bool eof = false;
+    while (rc != Z_STREAM_END) {
+        if (z.avail_in == 0 && !eof) {
+            const ssize_t n = ::read(fd, in, sizeof in);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) eof = true;
+            z.next_in = in;
+            z.avail_in = n > 0 ? static_cast<uInt>(n) : 0;
+        }
+        z.next_out = out;
+        z.avail_out = sizeof out;
+        rc = inflate(&z, Z_NO_FLUSH);
+        if (rc == Z_STREAM_END) break;
+        if (rc != Z_OK && rc != Z_BUF_ERROR) break;                       // not a zlib stream
+        if (z.avail_in == 0 && eof && z.avail_out == sizeof out) break;  // cut short: no progress
+    }
+    inflateEnd(&z);
+    ::close(fd);
+    return rc == Z_STREAM_END ? 1 : 0;
+}
+
+int guard_read(void**, size_t*, git_object_t*, git_odb_backend* b, const git_oid* id) {
+    const LooseGuard* g = reinterpret_cast<const LooseGuard*>(b);
+    char hex[GIT_OID_HEXSZ + 1];
+    git_oid_tostr(hex, sizeof hex, id);
+    const std::string path = g->objects + std::string(hex, 2) + "/" + (hex + 2);
+    if (loose_stream_whole(path) == 0) {
+        git_error_set_str(GIT_ERROR_ODB, ("Objekt " + std::string(hex) + " ist beschädigt").c_str());
+        return GIT_ERROR;
+    }
+    return GIT_PASSTHROUGH;
+}
+
+void guard_free(git_odb_backend* b) { delete reinterpret_cast<LooseGuard*>(b); }
+
+// Puts the guard in front of the repository's object backends.
+bool guard_loose_objects(git_repository* repo) {
+    git_odb* odb = nullptr;
+    if (git_repository_odb(&odb, repo) < 0) return false;
+    LooseGuard* g = new LooseGuard();
+    git_odb_init_backend(&g->parent, GIT_ODB_BACKEND_VERSION);
+    g->parent.read = guard_read;
+    g->parent.free = guard_free;
+    g->objects = std::string(git_repository_path(repo)) + "objects/";
+    const bool ok = git_odb_add_backend(odb, &g->parent, 1000) == 0;
+    if (!ok) delete g;
+    git_odb_free(odb);
+    return ok;
 }
 
 std::string git_reason() {
@@ -453,7 +530,8 @@ bool History::open(const std::string& store_path, std::string* err) {
         set(err, read_failed(dir, "kein Ordner"));
         return false;
     }
-    if (git_repository_open_bare(&repo_, dir.c_str()) < 0) {
+    if (git_repository_open_bare(&repo_, dir.c_str()) < 0 || !guard_loose_objects(repo_)) {
+        if (repo_) git_repository_free(repo_);
         repo_ = nullptr;
         set(err, read_failed(dir, git_reason()));
         return false;
@@ -628,6 +706,10 @@ bool HistoryWriter::begin(const std::string& store_path, std::string* err) {
         remove_tree(rm);
         // A full disk or a read-only folder is said as for the store file itself.
         set(err, no_room ? io_reason(e) : write_failed(dir_, why));
+        return false;
+    }
+    if (!guard_loose_objects(repo_)) {
+        set(err, write_failed(dir_, git_reason()));
         return false;
     }
     if (!take_lock(dir_, lock_fd_, err)) return false;

@@ -193,7 +193,8 @@ TEST_F(History, AbsurdRevisionsAndNamesAreRefused) {
     const std::string hd = p("hd.prj");
     ASSERT_EQ(run({"prj", "put", hd, file("P1.prog", program("A\n"))}).rc, 0);
     mkdir(p("out").c_str(), 0755);
-    for (const char* n : {"0", "-1", "99999999999", "1e3", "", "+1", " 1", "2", "1 ", "0x1"}) {
+    for (const char* n : {"0", "-1", "99999999999", "99999999999999999999", "1e3", "", "+1", " 1", "2", "1 ", "0x1",
+                          "-0", "1@1", "\xef\xbc\x91" /* a full-width 1 */}) {
         const std::string arg = std::string("P1@") + n;
         for (const std::vector<std::string>& args :
              {std::vector<std::string>{"prj", "get", hd, arg, "-o", p("out"), "-f"},
@@ -211,6 +212,24 @@ TEST_F(History, AbsurdRevisionsAndNamesAreRefused) {
     EXPECT_FALSE(file_stamp(p("ran")).exists);
     auto rows = log(hd);
     EXPECT_EQ(rows.size(), 1u) << "refused commands made no revision";
+
+    // Terminal controls in a program's name (disks bring any bytes): log shows them escaped,
+    // and so does the message about a name that has no history.
+    Store s;
+    ASSERT_EQ(s.open(hd, false), ContainerError::None);
+    s.set_history(true);
+    s.add("\x1b]0;HI\x07", 1, program("T\n"));
+    s.add("\x1b[2J", 1, program("U\n"));
+    std::string err;
+    ASSERT_TRUE(s.save(hd, &err)) << err;
+    Outcome all = run({"log", hd});
+    ASSERT_EQ(all.rc, 0) << all.err;
+    EXPECT_EQ(lines_of(all.out).size(), 4u) << all.out;
+    EXPECT_EQ(all.out.find('\x1b'), std::string::npos) << all.out;
+    EXPECT_EQ(all.out.find('\x07'), std::string::npos) << all.out;
+    all = run({"log", hd, "\x1b[2Jnot"});
+    EXPECT_EQ(all.rc, 1);
+    EXPECT_EQ(all.err.find('\x1b'), std::string::npos) << all.err;
 }
 
 TEST_F(History, FourProcessesPuttingFiveProgramsEachKeepAllTwentyRevisions) {
@@ -321,6 +340,32 @@ TEST_F(History, AHistoryThatCannotBeWrittenFailsTheChange) {
     EXPECT_NE(o.err.find("Verlauf"), std::string::npos) << o.err;
     store_unchanged();
     unlink(git.c_str());
+    // A FIFO where the repository should be: refused at once, nothing waits for a writer.
+    ASSERT_EQ(mkfifo(git.c_str(), 0600), 0);
+    o = run({"prj", "put", hd, file("P2.prog", program("B\n"))});
+    EXPECT_EQ(o.rc, 1);
+    EXPECT_NE(o.err.find("Verlauf"), std::string::npos) << o.err;
+    o = run({"log", hd});
+    EXPECT_EQ(o.rc, 1);
+    EXPECT_NE(o.err.find("Verlauf"), std::string::npos) << o.err;
+    store_unchanged();
+    unlink(git.c_str());
+    // A damaged object: the newest commit's file cut short. Read and write say so; the store stays.
+    ASSERT_EQ(std::system(("cp -a '" + p("saved.git") + "' '" + git + "'").c_str()), 0);
+    const std::string head = lines_of(good)[0];
+    const std::string obj = git + "/objects/" + head.substr(0, 2) + "/" + head.substr(2);
+    ASSERT_EQ(chmod(obj.c_str(), 0644), 0);
+    ASSERT_EQ(truncate(obj.c_str(), 10), 0);
+    o = run({"log", hd});
+    EXPECT_EQ(o.rc, 1);
+    EXPECT_NE(o.err.find("Verlauf"), std::string::npos) << o.err;
+    o = run({"prj", "put", hd, file("P2.prog", program("B\n"))});
+    EXPECT_EQ(o.rc, 1);
+    EXPECT_NE(o.err.find("Verlauf"), std::string::npos) << o.err;
+    o = run({"prj", "get", hd, "P1@1", "-o", p(".")});
+    EXPECT_EQ(o.rc, 1);
+    store_unchanged();
+    std::system(("rm -rf '" + git + "'").c_str());
     // A read-only history folder (a read-only file system: root may write anything else).
     zovtest::ScratchDir ro;
     if (ro.mount_tmpfs("4m")) {

@@ -1009,6 +1009,24 @@ TEST_F(Cli, DiffNcComparesBlocksNotBytes) {
     EXPECT_EQ(2, run({"diff", a, b, "--toleranz", "1"}).rc);
 }
 
+// Two long files in which no line occurs only once, one line changed: the diff names that line,
+// as diff(1) does, and not the whole file.
+TEST_F(Cli, DiffOfLongFilesWithoutUniqueLines) {
+    std::string a, b;
+    const char* kinds[] = {"G0 Z5.\n", "G1 X10. Y0\n", "G1 X0 Y10.\n"};
+    for (int i = 0; i < 30000; ++i) {
+        a += kinds[i % 3];
+        b += i == 20000 ? "M30\n" : kinds[i % 3];
+    }
+    const std::string fa = file("A.nc", bytes(a)), fb = file("B.nc", bytes(b));
+    const Outcome r = run({"diff", fa, fb});
+    EXPECT_EQ(1, r.rc) << r.err;
+    EXPECT_EQ("--- " + fa + "\n+++ " + fb +
+                  "\n@@ -19998,7 +19998,7 @@\n G1 X0 Y10.\n G0 Z5.\n G1 X10. Y0\n-G1 X0 Y10.\n+M30\n"
+                  " G0 Z5.\n G1 X10. Y0\n G1 X0 Y10.\n",
+              r.out);
+}
+
 TEST_F(Cli, PlotNamesProblemsAndRefusesWhatItCannotDo) {
     const std::string bad = file("BOGEN.prog", program("G0 X0 Y0\nG1 X10,5\nG2 X30 Y0 R10\n"));
     // Blocks the machine would refuse are named with their line; the drawing is still made.

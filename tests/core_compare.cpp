@@ -1,6 +1,8 @@
 // Comparing program texts: side-by-side rows, places of difference and the unified diff.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -156,4 +158,100 @@ TEST(Compare, UnrelatedLongTextsAreReplacedWhole) {
     EXPECT_EQ(60000, t.changed);
     EXPECT_EQ(1u, t.blocks.size());
     EXPECT_EQ(RowKind::Same, t.rows.back().kind);
+}
+
+namespace {
+
+// The rows of a comparison are a correct diff: every line of each side once and in order, and
+// Same rows pair lines that are equal.
+void expect_valid(const TextComparison& t, const char* what) {
+    size_t l = 0, r = 0;
+    for (const DiffRow& row : t.rows) {
+        if (row.left >= 0) EXPECT_EQ(l++, static_cast<size_t>(row.left)) << what;
+        if (row.right >= 0) EXPECT_EQ(r++, static_cast<size_t>(row.right)) << what;
+        if (row.kind == RowKind::Same)
+            EXPECT_EQ(t.left[static_cast<size_t>(row.left)], t.right[static_cast<size_t>(row.right)]) << what;
+    }
+    EXPECT_EQ(t.left.size(), l) << what;
+    EXPECT_EQ(t.right.size(), r) << what;
+}
+
+std::string repeated(int lines, int from = 0) {
+    std::string s;
+    const char* kinds[] = {"G0 Z5.\n", "G1 X10. Y0\n", "G1 X0 Y10.\n"};  // no line occurs only once
+    for (int i = from; i < from + lines; ++i) s += kinds[i % 3];
+    return s;
+}
+
+}  // namespace
+
+// Long pieces without lines that occur once (nothing anchors them) go to the linear-space diff;
+// it finds the same small differences a shortest diff finds.
+TEST(Compare, LongPiecesWithoutUniqueLines) {
+    struct Case {
+        const char* what;
+        std::string a, b;
+        long changed, removed, added;
+        size_t blocks;
+    };
+    const std::string base = repeated(30000);
+    std::string one = base;
+    one.replace(one.find("G1 X10. Y0\n", 45000), 11, "M30\n");  // one line changed in the middle
+    std::string inserted = base;
+    inserted.insert(inserted.find("G0 Z5.\n", 30000), "M1\nM1\nM1\n");
+    std::string removed = base;
+    removed.erase(removed.find("G0 Z5.\n", 60000), 7 + 11 + 11);  // one whole period of three lines
+    std::string two = base;
+    two.replace(two.find("G0 Z5.\n", 1000), 7, "G0 Z6.\n");
+    two.replace(two.find("G1 X0 Y10.\n", 200000), 11, "G1 X0 Y11.\n");
+    const Case cases[] = {
+        {"one line changed", base, one, 1, 0, 0, 1},
+        {"three lines added", base, inserted, 0, 0, 3, 1},
+        {"three lines removed", base, removed, 0, 3, 0, 1},
+        {"two places far apart", base, two, 2, 0, 0, 2},
+        {"equal", base, base, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const TextComparison t = compare_texts(c.a, c.b);
+        expect_valid(t, c.what);
+        EXPECT_EQ(c.changed, t.changed) << c.what;
+        EXPECT_EQ(c.removed, t.removed) << c.what;
+        EXPECT_EQ(c.added, t.added) << c.what;
+        EXPECT_EQ(c.blocks, t.blocks.size()) << c.what;
+    }
+    // The unified diff of the changed line: three lines of context, at the right line numbers.
+    const std::string u = unified_diff(compare_texts(base, one), "a", "b");
+    const long line = static_cast<long>(std::count(one.begin(), one.begin() + static_cast<long>(one.find("M30\n")), '\n')) + 1;
+    EXPECT_EQ("--- a\n+++ b\n@@ -" + std::to_string(line - 3) + ",7 +" + std::to_string(line - 3) +
+                  ",7 @@\n G1 X10. Y0\n G1 X0 Y10.\n G0 Z5.\n-G1 X10. Y0\n+M30\n G1 X0 Y10.\n G0 Z5.\n G1 X10. Y0\n",
+              u.substr(0, u.find("G1 X10. Y0\n", u.find("+M30")) + 11));
+}
+
+// Two unrelated long texts that share only a few repeated lines (every tenth "G0 Z5."): the
+// shared lines are kept as Same, the rest removed and added, and the result is a correct diff.
+TEST(Compare, UnrelatedTextsSharingRepeatedLines) {
+    std::string a, b;
+    for (int i = 0; i < 50000; ++i) {
+        a += i % 10 == 0 ? std::string("G0 Z5.\n") : "G1 X" + std::to_string(i * 7) + " Y1\n";
+        b += i % 10 == 0 ? std::string("G0 Z5.\n") : "G1 X" + std::to_string(i * 7) + " Y2\n";
+    }
+    const TextComparison t = compare_texts(a, b);
+    expect_valid(t, "unrelated");
+    long same = 0;
+    for (const DiffRow& r : t.rows) same += r.kind == RowKind::Same;
+    EXPECT_EQ(5000, same);
+    EXPECT_EQ(45000, t.changed);
+    EXPECT_EQ(5000u, t.blocks.size());
+    // The writer in pieces gives the same text as the whole diff.
+    std::string pieces;
+    size_t calls = 0;
+    EXPECT_TRUE(write_unified_diff(t, "a", "b", [&](const char* p, size_t n) {
+        pieces.append(p, n);
+        ++calls;
+        return true;
+    }));
+    EXPECT_EQ(unified_diff(t, "a", "b"), pieces);
+    EXPECT_GT(calls, 1u);
+    // A refusing receiver stops the writing.
+    EXPECT_FALSE(write_unified_diff(t, "a", "b", [](const char*, size_t) { return false; }));
 }

@@ -7,6 +7,7 @@
 #include "core_fs_helpers.h"
 #include "disk/layout.h"
 #include "disk/reader.h"
+#include "disk/removable.h"
 #include "disk/stick.h"
 #include "disk/writer.h"
 
@@ -220,4 +221,32 @@ TEST(FolderStick, FullStickStopsWithAReason) {
         if (name.rfind("DSKA", 0) == 0) {
             EXPECT_EQ(slurp(dir.file(name)).size(), 1474560u) << name;
         }
+}
+
+TEST(RawStick, FoundThroughSysByItsContent) {
+    ScratchDir root;
+    ASSERT_EQ(system(("mkdir -p '" + root.file("sys/block/sdg/device") + "' '" + root.file("sys/block/sdh/device") +
+                      "' '" + root.file("dev/disk/by-id") + "'")
+                         .c_str()),
+              0);
+    // sdg: a stick holding a Zov disk in slot 2; sdh: an ordinary USB stick of the same size.
+    for (const char* name : {"sdg", "sdh"}) {
+        const std::string base = std::string("sys/block/") + name;
+        spit(root.file(base + "/removable"), zovtest::bytes("1\n"));
+        spit(root.file(base + "/size"), zovtest::bytes(std::to_string(STICK10 / 512) + "\n"));
+        spit(root.file(base + "/device/vendor"), zovtest::bytes("Generic\n"));
+        spit(root.file(std::string("dev/") + name), std::vector<unsigned char>(STICK10, 0));
+    }
+    {
+        RawSlotDevice dev;
+        ASSERT_TRUE(dev.open(root.file("dev/sdg"), 2, true));
+        MemoryDevice empty = zovtest::formatted_disk(2);
+        for (int L = 0; L < 2880; ++L) ASSERT_TRUE(dev.write(L, empty.sector(L)));
+    }
+    ASSERT_EQ(symlink("../../sdg", root.file("dev/disk/by-id/usb-Generic_Stick_42-0:0").c_str()), 0);
+    const std::vector<RemovableDrive> sticks = scan_raw_sticks(root.file("sys"), root.file("dev"));
+    ASSERT_EQ(sticks.size(), 1u);
+    EXPECT_EQ(sticks[0].name, "sdg");
+    EXPECT_EQ(sticks[0].path, root.file("dev/disk/by-id/usb-Generic_Stick_42-0:0"));
+    EXPECT_TRUE(scan_floppy_drives(root.file("sys"), root.file("dev")).empty()) << "no floppy drive";
 }

@@ -592,3 +592,38 @@ TEST(ToolpathSvg, MarginAxesAndScaleBar) {
     EXPECT_NE(std::string::npos, axes.find("<g class=\"scale\">"));
     EXPECT_NE(std::string::npos, axes.find(">50 mm</text>")) << axes;
 }
+
+// Without `keep_path` (what `plot --info` asks for) the facts are those of the whole drawing:
+// limits, lengths, time, tools, problems, moves outside the travel limits, where it stopped.
+TEST(Toolpath, FactsWithoutThePathAreTheSame) {
+    const char* programs[] = {
+        "G0 X0 Y0\nG1 X10 F100\nG2 X20 Y0 I5 J0\nG3 X0 Y0 R10\n",
+        "T1 M6 (FRAESER)\nG0 X5 Y5 Z2\nG1 Z-1 F50\nG2 X5 Y5 I10 J0\nG0 Z50\nT2 M6\nG1 X100 F200\nG28 X0\n",
+        "G0 X0\nG2 X1 Y0 R0.1\nG1 X1e9\nG1 Y-300 F10\nG4 P500\nG91 G1 X5 Y5\n",
+        "G0 X0 Y0\nG2 X0 Y0 I50 J0\nG2 X0 Y0 I50 J0\nG1 X10\n",
+    };
+    for (const char* text : programs) {
+        for (size_t budget : {size_t(4000000), size_t(40)}) {
+            ToolpathOptions full;
+            full.max_points = budget;
+            full.travel[1] = TravelRange{true, -100, 100};
+            ToolpathOptions facts = full;
+            facts.keep_path = false;
+            const Toolpath a = make_toolpath(text, full), b = make_toolpath(text, facts);
+            EXPECT_EQ(a.segments.size(), b.moves) << text;
+            EXPECT_EQ(a.moves, b.moves) << text;
+            EXPECT_TRUE(b.segments.empty()) << text;
+            EXPECT_LE(b.points.size(), 1u) << text;
+            EXPECT_EQ(limits_text(a), limits_text(b)) << text;
+            EXPECT_EQ(lengths_text(a), lengths_text(b)) << text;
+            EXPECT_EQ(time_text(a), time_text(b)) << text;
+            EXPECT_EQ(ignored_text(a), ignored_text(b)) << text;
+            EXPECT_EQ(a.truncated_line, b.truncated_line) << text;
+            ASSERT_EQ(a.problems.size(), b.problems.size()) << text;
+            ASSERT_EQ(a.summary.outside.size(), b.summary.outside.size()) << text;
+            ASSERT_EQ(a.summary.tools.size(), b.summary.tools.size()) << text;
+            for (size_t i = 0; i < a.summary.tools.size(); ++i)
+                EXPECT_EQ(tool_text(a.summary.tools[i]), tool_text(b.summary.tools[i])) << text;
+        }
+    }
+}

@@ -181,7 +181,7 @@ TEST_F(AppTest, EveryCommandIsBuiltFromTheTableAndFollowsTheState) {
         }
         return out;
     };
-    const std::set<int> document = {1015, 1016, 1019, 1025, 1020, 1303, 1304, 1201, 1202};
+    const std::set<int> document = {1015, 1016, 1019, 1025, 1020, 1303, 1304, 1201, 1202, 1601, 1602, 1604};
     const std::set<int> project = {1048, 1049, 1050, 1052, 1054, 1067};
     auto both = [](std::set<int> a, const std::set<int>& b) {
         a.insert(b.begin(), b.end());

@@ -2,6 +2,9 @@
 # Runs a command on a private Xvfb server. The server picks a free display number itself
 # (-displayfd), so tests started in parallel never share or fight over a display, which
 # `xvfb-run -a` cannot promise (two runs can choose the same number at the same moment).
+# The server does not reset when its last client leaves (-noreset): a test that runs a short
+# client (xdotool) and then starts the program would otherwise meet a server in the middle of
+# its reset, and GTK could not open the display.
 # Usage: with-xvfb.sh [-s "server arguments"] command [args...]
 set -u
 server_args="-screen 0 1280x1024x24"
@@ -19,7 +22,7 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 mkfifo "$dir/fd"
 # shellcheck disable=SC2086
-Xvfb -displayfd 3 $server_args -nolisten tcp -auth "$auth" 3>"$dir/fd" 2>"$dir/log" &
+Xvfb -displayfd 3 $server_args -noreset -nolisten tcp -auth "$auth" 3>"$dir/fd" 2>"$dir/log" &
 xvfb_pid=$!
 display=""
 read -r -t 30 display <"$dir/fd"

@@ -1,0 +1,225 @@
+// zovdisk print
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "app/fileio.h"
+#include "cli/common.h"
+#include "cli/disk.h"
+#include "cli/program_arg.h"
+#include "disk/emulator.h"
+#include "editor/printcairo.h"
+#include "editor/progfile.h"
+#include "editor/toolpath.h"
+
+using namespace zov;
+
+namespace zovcli {
+namespace {
+
+const char* const HELP =
+    "Aufruf: zovdisk print QUELLE -o AUSGABE.pdf [--sheet] [--farbig] [--papier a4|a5|letter] [-f]\n"
+    "       zovdisk print DISK --label -o AUSGABE.pdf [--etikett] [-f]\n"
+    "\n"
+    "Druckt als PDF, ohne Bildschirm, dieselben Seiten wie \"Datei > Drucken...\" des Programmes:\n"
+    "\n"
+    "  (ohne Option)  das Programmlisting: Kopfzeile mit Name, Typ, Kommentar, Quelle, Datum und\n"
+    "                 \"Seite N von M\", nummerierte Zeilen; zu lange Zeilen werden umbrochen und\n"
+    "                 die Fortsetzung mit \xE2\x86\xAA markiert\n"
+    "  --sheet        das Einrichteblatt: Werkzeugweg (Draufsicht XY, Seitenansicht XZ), Grenzen,\n"
+    "                 Weglängen, Bearbeitungszeit, Werkzeuge und der Anfang des Programmes\n"
+    "  --label        das Etikett einer Diskette, eines Images, eines Slots (ORDNER@N) oder aller\n"
+    "                 Slots eines Emulator-Sticks (ORDNER): Name, Typ und Größe jedes Programmes\n"
+    "\n"
+    "QUELLE ist eine .prog/.uprog Datei (jede andere Datei gilt als reiner Text) oder\n"
+    "PFAD::NAME, das Programm NAME auf der Diskette / im Image PFAD oder in der Projektdatei\n"
+    "PFAD (z.B. disk.img::BOHRUNG, hd.prj::TEIL1, a:::DECKEL).\n"
+    "\n"
+    "  -o AUSGABE.pdf   PDF-Datei schreiben (\"-\" schreibt auf die Standardausgabe)\n"
+    "  --papier FORMAT  a4 (Vorgabe), a5 oder letter\n"
+    "  --etikett        mit --label: Seiten in der Größe eines Diskettenetiketts (70 x 70 mm)\n"
+    "                   statt A4\n"
+    "  --farbig         Satznummern und Kommentare in den Farben des Editors\n"
+    "  -f               eine vorhandene AUSGABE ersetzen\n"
+    "\n"
+    "Ein Ausdruck hat höchstens 5000 Seiten; ein längerer wird abgelehnt, bevor etwas\n"
+    "geschrieben wird. Die Bearbeitungszeit rechnet wie plot --info mit dem Eilgang aus den\n"
+    "Einstellungen des Programmes.\n";
+
+// Sources larger than this cannot fit into the page limit and are refused before reading.
+constexpr long long kMaxPrintSource = 32LL << 20;
+
+bool paper_of(const std::string& word, PaperSize& out) {
+    if (word.empty() || word == "a4" || word == "A4") out = {210, 297};
+    else if (word == "a5" || word == "A5") out = {148, 210};
+    else if (word == "letter" || word == "Letter") out = {215.9, 279.4};
+    else return false;
+    return true;
+}
+
+// Writes the PDF of `doc` to `out` ("-": standard output). false after a message.
+bool write_pdf_output(const std::string& out, bool force, const PrintDocument& doc, const std::string& title) {
+    if (out == "-") {
+        std::string err;
+        int e = 0;
+        const bool ok = write_pdf(
+            doc, title,
+            [&](const unsigned char* d, size_t n) {
+                if (std::fwrite(d, 1, n, stdout) == n) return true;
+                e = errno;
+                return false;
+            },
+            &err);
+        if (!ok) msg("", "Ausgabe kann nicht geschrieben werden" + reason(e ? io_reason(e) : err));
+        return ok;
+    }
+    // Only a regular file (or a symbolic link, which is replaced itself) is ever replaced:
+    // a folder, FIFO or device stays as it is, whatever -f says.
+    struct stat st;
+    if (lstat(out.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        msg(out, S_ISDIR(st.st_mode) ? "ist ein Ordner" : "ist keine gewöhnliche Datei (FIFO, Gerät oder Socket)");
+        return false;
+    }
+    return write_output(out, force, [&](const std::string& path) {
+        AtomicFileWriter w;
+        std::string err;
+        if (!w.open(path, &err)) {
+            msg(out, "Datei kann nicht geschrieben werden" + reason(err));
+            return false;
+        }
+        std::string werr;
+        const bool ok = write_pdf(
+            doc, title, [&](const unsigned char* d, size_t n) { return w.append(d, n, &werr); }, &err);
+        if (!ok || !w.commit(&werr)) {
+            w.abort();
+            msg(out, "Datei kann nicht geschrieben werden" + reason(!werr.empty() ? werr : err));
+            return false;
+        }
+        return true;
+    });
+}
+
+bool refuse_long(const std::string& label, long long pages) {
+    msg(label, "zu lang zum Drucken: " + fmt_int(pages) + " Seiten, höchstens " + fmt_int(kMaxPrintPages));
+    return false;
+}
+
+// The label's disks: one disk, image or slot, or every slot of a stick's folder.
+bool label_disks(const std::string& arg, std::vector<LabelDisk>& out) {
+    struct stat st;
+    if (stat(arg.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        const std::vector<SlotInfo> slots = list_slots(arg);
+        if (slots.empty()) {
+            msg(arg, "Ordner enthält keine Diskettenimages");
+            return false;
+        }
+        for (const SlotInfo& s : slots) {
+            LabelDisk d;
+            d.title = (s.slot >= 0 ? "Slot " + std::to_string(s.slot) + " (" : std::string("(")) +
+                      latin1_shown(s.file) + ")";
+            if (!s.kind.empty()) d.note = "kein Diskettenimage (" + s.kind + ")";
+            else if (!s.readable) d.note = "kein Diskettenimage";
+            else if (!s.floppy_typ) d.note = "keine Zov Diskette";
+            else {
+                d.format = size_word(s.floppy_typ);
+                if (s.programs.empty()) d.note = "leer";
+            }
+            for (const SlotProgram& p : s.programs) d.programs.push_back({p.name, p.typ, p.size});
+            out.push_back(std::move(d));
+        }
+        return true;
+    }
+    if (!slot_arg_usable(arg)) return false;
+    Disk disk;
+    if (!disk.open(arg, false) || !disk.recognise()) return false;
+    ReadResult r;
+    if (!read_whole(disk, r)) return false;
+    for (const ReadProblem& p : r.problems) msg(arg, problem_text(p));
+    LabelDisk d;
+    d.title = "Zov Diskette";
+    d.format = size_word(disk.typ);
+    if (r.disk_files.empty()) d.note = "leer";
+    for (const DiskFile& f : r.disk_files) d.programs.push_back({f.name, f.typ, f.data.size()});
+    out.push_back(std::move(d));
+    return true;
+}
+
+int run_print(const Args& a) {
+    if (a.pos.size() != 1)
+        return usage_error(a.flag("label") ? "print --label braucht genau eine DISK" : "print braucht genau eine QUELLE",
+                           "print");
+    if (!a.has("o")) return usage_error("print braucht -o AUSGABE.pdf", "print");
+    const std::string out = a.value("o");
+    if (out.empty()) return usage_error("-o braucht einen Dateinamen", "print");
+    if (a.flag("label") && a.flag("sheet")) return usage_error("--label und --sheet schliessen sich aus", "print");
+    if (a.flag("etikett") && !a.flag("label")) return usage_error("--etikett gilt nur mit --label", "print");
+    PaperSize paper;
+    if (!paper_of(a.value("papier"), paper))
+        return usage_error("Unbekanntes Papierformat \"" + a.value("papier") + "\" (a4, a5 oder letter)", "print");
+    // Refuse before any work: an existing file is only replaced with -f.
+    struct stat st;
+    if (out != "-" && lstat(out.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !a.flag("f")) {
+        msg(out, "Datei ist schon vorhanden (-f ersetzt sie)");
+        return EXIT_FAIL;
+    }
+    const std::string& src = a.pos[0];
+
+    if (a.flag("label")) {
+        std::vector<LabelDisk> disks;
+        if (!label_disks(src, disks)) return EXIT_FAIL;
+        LabelOptions lo;
+        lo.paper = a.flag("etikett") ? kLabelPaper : paper;
+        lo.heading = src;
+        lo.date = print_date_now();
+        LabelDocument doc(std::move(disks), lo);
+        if (doc.too_long()) return refuse_long(src, kMaxPrintPages + 1LL) ? EXIT_OK : EXIT_FAIL;
+        return write_pdf_output(out, a.flag("f"), doc, src) ? EXIT_OK : EXIT_FAIL;
+    }
+
+    if (src.rfind("::") == std::string::npos && file_size(src) > kMaxPrintSource) {
+        msg(src, "zu groß zum Drucken (höchstens " + fmt_int(kMaxPrintSource >> 20) + " MB)");
+        return EXIT_FAIL;
+    }
+    ProgramArg prog;
+    if (!load_program_arg(src, prog)) return EXIT_FAIL;
+    ProgramHeading head;
+    head.name = prog.name;
+    head.typ = prog.typ;
+    std::string text;
+    if (prog.typ == 1 || prog.typ == 2) {
+        const Program p = Program::parse(prog.data, prog.typ);
+        head.comment = p.comment();
+        text = p.text;
+    } else {
+        text.assign(prog.data.begin(), prog.data.end());
+    }
+    prog.data.clear();
+    prog.data.shrink_to_fit();
+    head.where = src;
+    head.date = print_date_now();
+    const std::string title = latin1_shown(prog.name);
+
+    if (a.flag("sheet")) {
+        const Toolpath tp = make_toolpath(text, machine_options());
+        SheetOptions so;
+        so.paper = paper;
+        SetupSheetDocument doc(head, text, tp, so);
+        for (const PathProblem& p : tp.problems) msg(src, problem_text(p));
+        return write_pdf_output(out, a.flag("f"), doc, "Einrichteblatt " + title) ? EXIT_OK : EXIT_FAIL;
+    }
+    ListingOptions lo;
+    lo.paper = paper;
+    lo.colours = a.flag("farbig");
+    ListingDocument doc(head, text, lo);
+    if (doc.too_long()) return refuse_long(src, doc.pages_needed()) ? EXIT_OK : EXIT_FAIL;
+    return write_pdf_output(out, a.flag("f"), doc, title) ? EXIT_OK : EXIT_FAIL;
+}
+
+const Register reg({"print", run_print, "-o= --sheet --label --etikett --farbig --papier= -f", HELP,
+                    "print QUELLE -o AUS.pdf [--sheet] | DISK --label",
+                    "Listing, Einrichteblatt oder Etikett als PDF", 96});
+
+}  // namespace
+}  // namespace zovcli
