@@ -408,11 +408,19 @@ class Project2Frm : public wxFrame {
     wxString position_shown;
 
     // ---- USB drives, emulator slots, safety copies, verify after write ----
-    enum { ID_MNU_SICHERUNGEN_1401 = 1401 };
+    enum { ID_MNU_SICHERUNGEN_1401 = 1401, ID_MNU_STICKVORBEREITEN_1402 = 1402 };
     // A safety copy opened with "Sicherungen...": read instead of the chosen drive while set.
     std::string drive_override;
     // "drive" = "u": the chosen emulator slot; its folder and number.
     bool drive_is_slot(std::string* folder = nullptr, int* slot = nullptr);
+    // "drive" = "r": the chosen slot of a raw emulator stick ("usbstick", "usbslot"); the stick
+    // (a block device or a file holding its copy) and the number (-1: no valid number).
+    bool drive_is_raw_slot(std::string* stick = nullptr, int* slot = nullptr);
+    // The chosen drive or image at `path` (from getFloppydrive) opened to read: a raw stick's slot
+    // alone, anything else through its path. null after a message.
+    std::unique_ptr<zov::SectorDevice> reading_device(const char* path);
+    // "Stick vorbereiten...": slots of an emulator stick made ready (disk/stick_dlg.h).
+    void Mnustickvorbereiten1402Click(wxCommandEvent& event);
     // The drive as a short name for safety copies ("a", "b", "slot3", the image's name).
     std::string drive_label();
     std::string safety_dir();
@@ -490,13 +498,14 @@ class Project2Frm : public wxFrame {
         ID_MNU_SEITENANSICHT_1604 = 1604,
         ID_MNU_SEITEEINRICHTEN_1605 = 1605,
     };
-    enum class PrintKind { Listing, Sheet, Label };
+    enum class PrintKind { Listing, Sheet, Label, SlotIndex };
     // The paper and printer chosen in "Seite einrichten..." and the print dialog (A4 at first).
     std::unique_ptr<wxPrintDialogData> print_data;
     wxPrintDialogData& print_settings();
     // Prints `kind` through the desktop's print dialog, or, when the seam gives a path, as PDF
     // into that file (what the dialog's "Print to File" does). false after a message or a cancel.
-    bool print_pages(PrintKind kind);
+    // SlotIndex: the slot index of the emulator stick `stick` (a folder, a device or a file).
+    bool print_pages(PrintKind kind, const std::string& stick = std::string());
     // Shows the pages of `kind` in the toolkit's print preview.
     void print_preview(PrintKind kind);
     // A test's answer in place of the print dialog: the PDF file to print into ("" = cancel).

@@ -10,6 +10,7 @@
 #include "cli/disk.h"
 #include "cli/program_arg.h"
 #include "disk/emulator.h"
+#include "disk/stick.h"
 #include "editor/printcairo.h"
 #include "editor/progfile.h"
 #include "editor/toolpath.h"
@@ -22,6 +23,7 @@ namespace {
 const char* const HELP =
     "Aufruf: zovdisk print QUELLE -o AUSGABE.pdf [--sheet] [--farbig] [--papier a4|a5|letter] [-f]\n"
     "       zovdisk print DISK --label -o AUSGABE.pdf [--etikett] [-f]\n"
+    "       zovdisk print --slots ORDNER|STICK -o AUSGABE.pdf [--papier FORMAT] [-f]\n"
     "\n"
     "Druckt als PDF, ohne Bildschirm, dieselben Seiten wie \"Datei > Drucken...\" des Programmes:\n"
     "\n"
@@ -31,7 +33,12 @@ const char* const HELP =
     "  --sheet        das Einrichteblatt: Werkzeugweg (Draufsicht XY, Seitenansicht XZ), Grenzen,\n"
     "                 Weglängen, Bearbeitungszeit, Werkzeuge und der Anfang des Programmes\n"
     "  --label        das Etikett einer Diskette, eines Images, eines Slots (ORDNER@N) oder aller\n"
-    "                 Slots eines Emulator-Sticks (ORDNER): Name, Typ und Größe jedes Programmes\n"
+    "                 Slots eines Emulator-Sticks (ORDNER oder STICK): Name, Typ und Größe jedes\n"
+    "                 Programmes\n"
+    "  --slots        das Slot-Verzeichnis eines Emulator-Sticks (ORDNER mit Images oder STICK\n"
+    "                 ohne Dateisystem, Gerät oder Datei mit seiner Kopie): welches Programm auf\n"
+    "                 welchem Slot liegt, für die Beschriftung des Sticks und den Ordner an der\n"
+    "                 Maschine (wie zovdisk slots --list)\n"
     "\n"
     "QUELLE ist eine .prog/.uprog Datei (jede andere Datei gilt als reiner Text) oder\n"
     "PFAD::NAME, das Programm NAME auf der Diskette / im Image PFAD oder in der Projektdatei\n"
@@ -109,16 +116,22 @@ bool refuse_long(const std::string& label, long long pages) {
 // The label's disks: one disk, image or slot, or every slot of a stick's folder.
 bool label_disks(const std::string& arg, std::vector<LabelDisk>& out) {
     struct stat st;
-    if (stat(arg.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        const std::vector<SlotInfo> slots = list_slots(arg);
+    const bool folder = stat(arg.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    // A raw stick as a whole (no @N): every slot of it.
+    const bool raw = !folder && stat(arg.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) &&
+                     looks_like_raw_stick(arg);
+    if (folder || raw) {
+        std::vector<SlotInfo> slots;
+        if (!stick_slots(arg, slots)) return false;
         if (slots.empty()) {
             msg(arg, "Ordner enthält keine Diskettenimages");
             return false;
         }
         for (const SlotInfo& s : slots) {
             LabelDisk d;
-            d.title = (s.slot >= 0 ? "Slot " + std::to_string(s.slot) + " (" : std::string("(")) +
-                      latin1_shown(s.file) + ")";
+            d.title = raw ? "Slot " + std::to_string(s.slot)
+                          : (s.slot >= 0 ? "Slot " + std::to_string(s.slot) + " (" : std::string("(")) +
+                                latin1_shown(s.file) + ")";
             if (!s.kind.empty()) d.note = "kein Diskettenimage (" + s.kind + ")";
             else if (!s.readable) d.note = "kein Diskettenimage";
             else if (!s.floppy_typ) d.note = "keine Zov Diskette";
@@ -148,12 +161,15 @@ bool label_disks(const std::string& arg, std::vector<LabelDisk>& out) {
 
 int run_print(const Args& a) {
     if (a.pos.size() != 1)
-        return usage_error(a.flag("label") ? "print --label braucht genau eine DISK" : "print braucht genau eine QUELLE",
+        return usage_error(a.flag("slots")   ? "print --slots braucht genau einen ORDNER oder STICK"
+                           : a.flag("label") ? "print --label braucht genau eine DISK"
+                                             : "print braucht genau eine QUELLE",
                            "print");
     if (!a.has("o")) return usage_error("print braucht -o AUSGABE.pdf", "print");
     const std::string out = a.value("o");
     if (out.empty()) return usage_error("-o braucht einen Dateinamen", "print");
-    if (a.flag("label") && a.flag("sheet")) return usage_error("--label und --sheet schliessen sich aus", "print");
+    if (a.flag("label") + a.flag("sheet") + a.flag("slots") > 1)
+        return usage_error("--label, --sheet und --slots schliessen sich aus", "print");
     if (a.flag("etikett") && !a.flag("label")) return usage_error("--etikett gilt nur mit --label", "print");
     PaperSize paper;
     if (!paper_of(a.value("papier"), paper))
@@ -166,6 +182,25 @@ int run_print(const Args& a) {
     }
     const std::string& src = a.pos[0];
 
+    if (a.flag("slots")) {
+        // The whole stick; a slot of it (STICK@N, ORDNER@N) is no stick.
+        std::string stick, dir;
+        int slot = 0;
+        if (parse_raw_slot_arg(src, stick, slot) != RawArg::NotRaw ||
+            (stat(src.c_str(), &st) != 0 && parse_slot_arg(src, dir, slot))) {
+            msg(src, "--slots druckt das Verzeichnis eines ganzen Sticks: ORDNER oder STICK ohne @N");
+            return EXIT_FAIL;
+        }
+        std::vector<SlotInfo> slots;
+        if (!stick_slots(src, slots)) return EXIT_FAIL;
+        SlotIndexOptions so;
+        so.paper = paper;
+        so.heading = src;
+        so.date = print_date_now();
+        SlotIndexDocument doc(slots, so);
+        if (doc.too_long()) return refuse_long(src, kMaxPrintPages + 1LL) ? EXIT_OK : EXIT_FAIL;
+        return write_pdf_output(out, a.flag("f"), doc, "Slot-Verzeichnis " + src) ? EXIT_OK : EXIT_FAIL;
+    }
     if (a.flag("label")) {
         std::vector<LabelDisk> disks;
         if (!label_disks(src, disks)) return EXIT_FAIL;
@@ -217,9 +252,9 @@ int run_print(const Args& a) {
     return write_pdf_output(out, a.flag("f"), doc, title) ? EXIT_OK : EXIT_FAIL;
 }
 
-const Register reg({"print", run_print, "-o= --sheet --label --etikett --farbig --papier= -f", HELP,
-                    "print QUELLE -o AUS.pdf [--sheet] | DISK --label",
-                    "Listing, Einrichteblatt oder Etikett als PDF", 96});
+const Register reg({"print", run_print, "-o= --sheet --label --slots --etikett --farbig --papier= -f", HELP,
+                    "print QUELLE -o AUS.pdf [--sheet] | DISK --label | --slots STICK",
+                    "Listing, Einrichteblatt, Etikett oder Slot-Verzeichnis als PDF", 96});
 
 }  // namespace
 }  // namespace zovcli

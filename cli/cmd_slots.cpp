@@ -6,6 +6,7 @@
 #include "cli/disk.h"
 #include "disk/emulator.h"
 #include "disk/stick.h"
+#include "editor/printpages.h"
 
 using namespace zov;
 
@@ -38,19 +39,6 @@ std::string content_of(const SlotInfo& s, bool raw) {
                                      (s.programs.size() == 1 ? " Datei" : " Dateien"));
 }
 
-// "5" or "5 bis 7" for each run of missing numbers.
-std::string gap_text(const std::vector<int>& gaps) {
-    std::string t;
-    for (size_t i = 0; i < gaps.size();) {
-        size_t j = i;
-        while (j + 1 < gaps.size() && gaps[j + 1] == gaps[j] + 1) ++j;
-        if (!t.empty()) t += ", ";
-        t += std::to_string(gaps[i]) + (j > i ? " bis " + std::to_string(gaps[j]) : "");
-        i = j + 1;
-    }
-    return t;
-}
-
 int list_index(const std::string& stick, const std::vector<SlotInfo>& slots) {
     std::printf("Slot-Verzeichnis %s\n", printable(stick).c_str());
     std::printf("%4s  %-11s  %-13s %7s\n", "Slot", "Name", "Typ", "Bytes");
@@ -73,32 +61,9 @@ int list_index(const std::string& stick, const std::vector<SlotInfo>& slots) {
 int run_slots(const Args& a) {
     if (a.pos.size() != 1) return usage_error("slots braucht genau einen ORDNER oder STICK", "slots");
     const std::string& dir = a.pos[0];
-    struct stat st;
-    if (stat(dir.c_str(), &st) != 0) {
-        msg(dir, "ist weder ein Ordner noch ein Stick (" + io_reason(errno) + ")");
-        return EXIT_FAIL;
-    }
-    const bool raw = !S_ISDIR(st.st_mode);
     std::vector<SlotInfo> slots;
-    if (raw) {
-        if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
-            msg(dir, "ist weder ein Ordner noch ein Stick (FIFO, Zeichengerät oder Socket)");
-            return EXIT_FAIL;
-        }
-        std::string err;
-        slots = list_raw_slots(dir, &err);
-        if (!err.empty()) {
-            msg(dir, err);
-            return EXIT_FAIL;
-        }
-        if (slots.empty()) {
-            msg(dir, "ist kein Emulator-Stick: kürzer als ein Slot (" + fmt_int(stick_size(dir)) + " Bytes, ein Slot hat " +
-                         fmt_int(RAW_SLOT_BYTES) + ")");
-            return EXIT_FAIL;
-        }
-    } else {
-        slots = list_slots(dir);
-    }
+    bool raw = false;
+    if (!stick_slots(dir, slots, &raw)) return EXIT_FAIL;
     if (a.flag("list")) return list_index(dir, slots);
     if (raw) {
         std::printf("Slot  Art       Grösse  Inhalt\n");
@@ -124,7 +89,7 @@ int run_slots(const Args& a) {
         if (!gaps.empty())
             std::printf("Lücke: es fehlen die Slots %s; der Emulator zeigt die Images nach der ersten Lücke "
                         "nicht an (zovdisk stick prepare füllt sie)\n",
-                        gap_text(gaps).c_str());
+                        number_ranges(gaps).c_str());
     }
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_OK : EXIT_FAIL;
 }

@@ -233,7 +233,10 @@ bool parse_args(int argc, char** argv, int first, const Command& c, Args& a, std
                     has_value = true;
                 }
             }
-            const OptionDef* def = find_option(known, key, is_long);
+            // The command's own definition first: two commands may take one name differently
+            // (stick prepare --slots N, print --slots).
+            const OptionDef* def = find_option(allowed, key, is_long);
+            if (!def) def = find_option(known, key, is_long);
             if (!def || (has_value && !def->has_value)) {
                 err = "Unbekannte Option " + s;
                 return false;

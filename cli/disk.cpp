@@ -419,6 +419,36 @@ int rewrite(const std::string& arg, const DiskTarget& t, const std::vector<Write
     return report_run(arg, r);
 }
 
+bool stick_slots(const std::string& arg, std::vector<SlotInfo>& slots, bool* raw_out) {
+    struct stat st;
+    if (stat(arg.c_str(), &st) != 0) {
+        msg(arg, "ist weder ein Ordner noch ein Stick (" + io_reason(errno) + ")");
+        return false;
+    }
+    const bool raw = !S_ISDIR(st.st_mode);
+    if (raw_out) *raw_out = raw;
+    if (!raw) {
+        slots = list_slots(arg);
+        return true;
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
+        msg(arg, "ist weder ein Ordner noch ein Stick (FIFO, Zeichengerät oder Socket)");
+        return false;
+    }
+    std::string err;
+    slots = list_raw_slots(arg, &err);
+    if (!err.empty()) {
+        msg(arg, err);
+        return false;
+    }
+    if (slots.empty()) {
+        msg(arg, "ist kein Emulator-Stick: kürzer als ein Slot (" + fmt_int(stick_size(arg)) + " Bytes, ein Slot hat " +
+                     fmt_int(RAW_SLOT_BYTES) + ")");
+        return false;
+    }
+    return true;
+}
+
 int report_run(const std::string& arg, const OpResult& r) {
     switch (r.status) {
         case OpStatus::Ok:
@@ -464,6 +494,9 @@ int report_run(const std::string& arg, const OpResult& r) {
             return EXIT_FAIL;
         case OpStatus::Cancelled:
             msg(arg, "Das Schreiben wurde abgebrochen");
+            return EXIT_FAIL;
+        case OpStatus::SlotSize:
+            msg(arg, slot_size_text(r.prepared_typ));
             return EXIT_FAIL;
         case OpStatus::WriteFailed:
             break;

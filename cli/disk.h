@@ -144,6 +144,12 @@ int rewrite(const std::string& arg, const zov::DiskTarget& t, const std::vector<
 // The messages of a finished writing run (nothing for success); the exit status.
 int report_run(const std::string& arg, const zov::OpResult& r);
 
+// The slots of an emulator stick given as ORDNER (a folder of slot images) or STICK (a raw
+// stick's block device or a file holding its copy), each listed from its boot and index sectors;
+// false after a message when `arg` is neither (a FIFO, a missing path, a file shorter than one
+// slot). `raw` tells which kind it was.
+bool stick_slots(const std::string& arg, std::vector<zov::SlotInfo>& slots, bool* raw = nullptr);
+
 // Project files: false after a message naming the file and what is wrong.
 bool load_project(const std::string& path, zov::Container& c);
 // The message for a project file that cannot be read (nothing for None).

@@ -34,6 +34,7 @@
 #include "disk/layout.h"
 #include "disk/reader.h"
 #include "disk/sector_device.h"
+#include "disk/stick.h"
 #include "disk/writer.h"
 #include "project/projekt.h"
 
@@ -71,6 +72,13 @@ void write_protected_message(const zov::OpResult& r, const zov::DiskTarget& t, w
         wxMessageBox(U("Die Diskette ist schreibgeschützt. Bitte den Schreibschutz der Diskette "
                        "aufheben.\nEs wurde nichts geschrieben."),
                      U("Schreibgeschützt"), wxOK | wxCENTRE | wxICON_ERROR, parent);
+}
+
+// A raw stick's slot holds disks of the size it was prepared for only; nothing was written.
+void slot_size_message(const zov::OpResult& r, const zov::DiskTarget& t, const wxString& what, wxWindow* parent) {
+    wxMessageBox(wxString::Format(U("%s: Slot %i: "), what, t.slot) +
+                     wxString::FromUTF8(zov::slot_size_text(r.prepared_typ).c_str()) + U(".\nEs wurde nichts geschrieben."),
+                 U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, parent);
 }
 
 // A writing run of the window: one progress window for its safety copy, its writing and its
@@ -136,8 +144,8 @@ char Project2Frm::is_zov_floppy() {
     if (!getFloppydrive(path, FALSE)) return 0;
     unsigned char sec[512];
     std::memset(sec, 0, sizeof sec);
-    zov::PathDevice dev(path);
-    if (!dev.read(0, sec)) return 0;
+    std::unique_ptr<zov::SectorDevice> dev = reading_device(path);
+    if (!dev || !dev->read(0, sec)) return 0;
     return static_cast<char>(zov::recognise_boot_sector(sec));
 }
 
@@ -159,16 +167,38 @@ BOOL Project2Frm::getFloppydrive(char* floppydisk, BOOL checksize) {
     std::string path = path_bytes(settings->Read(wxT("virtuellpath"), wxEmptyString));
     std::string folder;
     int slot = 0;
+    // A hand-edited slot number that names no slot is said, never taken for another slot.
+    auto bad_slot = [this] {
+        std::string err;
+        int slot = 0;
+        zov::parse_slot_number(path_bytes(settings->Read(wxT("usbslot"), wxEmptyString)), slot, &err);
+        wxMessageBox(U("Einstellung \"usbslot\": ") + wxString(err.c_str(), *wxConvFileName), U("Fehler"),
+                     wxOK | wxCENTRE | wxICON_ERROR, NULL);
+        return FALSE;
+    };
     if (!drive_override.empty()) {
         path = drive_override;
-    } else if (drive_is_slot(&folder, &slot)) {
-        if (slot < 0) {
-            std::string err;
-            zov::parse_slot_number(path_bytes(settings->Read(wxT("usbslot"), wxEmptyString)), slot, &err);
-            wxMessageBox(U("Einstellung \"usbslot\": ") + wxString(err.c_str(), *wxConvFileName), U("Fehler"),
-                         wxOK | wxCENTRE | wxICON_ERROR, NULL);
+    } else if (drive_is_raw_slot(&folder, &slot)) {
+        // A raw stick: the slot must lie wholly on it; every access goes through the slot.
+        if (slot < 0) return bad_slot();
+        int e = 0;
+        const long long size = folder.empty() ? -1 : zov::stick_size(folder, &e);
+        wxString why;
+        if (folder.empty())
+            why = U("Es ist kein Emulator-Stick gewählt (Laufwerk wählen, USB / Emulator...).");
+        else if (size < 0)
+            why = wxString::Format(U("Emulator-Stick %s: %s."), path_text(folder),
+                                   wxString::FromUTF8(zov::stick_open_reason(e).c_str()));
+        else if (zov::raw_slot_count(size) <= slot)
+            why = wxString::Format(U("Slot %i liegt nicht auf dem Emulator-Stick %s: er fasst %i Slots (%lld Bytes)."),
+                                   slot, path_text(folder), zov::raw_slot_count(size), size);
+        if (!why.empty()) {
+            wxMessageBox(why, U("Lesefehler"), wxOK | wxCENTRE | wxICON_ERROR, NULL);
             return FALSE;
         }
+        return copy_path(floppydisk, folder) ? TRUE : FALSE;
+    } else if (drive_is_slot(&folder, &slot)) {
+        if (slot < 0) return bad_slot();
         path = zov::slot_image_path(folder, slot);
         if (checksize && zov::file_size(path) < 0) {
             wxMessageBox(wxString::Format(U("Slot %i des USB-Sticks ist leer (%s fehlt)."), slot,
@@ -348,11 +378,12 @@ void Project2Frm::read_floppy_() {
         DiskProgress progress(this, U("Diskette einlesen"),
                               U("Bitte warten bis die Diskette gelesen wurde..."));
         ReadUi ui(this, &progress);
-        zov::PathDevice dev(path);
+        std::unique_ptr<zov::SectorDevice> dev = reading_device(path);
+        if (!dev) return;
         // A real drive gets its failed sectors retried; an image file reads the same every time.
-        zov::RetryingDevice retrying(dev);
-        const bool retry = zov::worth_retrying(path);
-        res = zov::read_disk(retry ? static_cast<zov::SectorDevice&>(retrying) : dev, floppy_typ, &ui,
+        zov::RetryingDevice retrying(*dev);
+        const bool retry = !drive_is_raw_slot() && zov::worth_retrying(path);
+        res = zov::read_disk(retry ? static_cast<zov::SectorDevice&>(retrying) : *dev, floppy_typ, &ui,
                              progress.callback());
         retried = static_cast<int>(retrying.retried.size());
     }
@@ -387,9 +418,9 @@ void Project2Frm::read_floppy_() {
     bool runs = false;
     for (size_t i = 1; i < res.entries.size(); ++i)
         runs = runs || std::strcmp(res.entries[i].name, res.entries[i - 1].name) == 0;
-    if (runs) {
-        zov::PathDevice dev(path);
-        const zov::DiskCheck c = zov::check_disk(dev, -1, &res);
+    std::unique_ptr<zov::SectorDevice> check_dev = runs ? reading_device(path) : nullptr;
+    if (check_dev) {
+        const zov::DiskCheck c = zov::check_disk(*check_dev, -1, &res);
         std::vector<zov::DiskProblem> broken;
         for (const zov::DiskProblem& p : c.problems)
             if (p.kind == zov::DiskProblemKind::RunPartNotWhole || p.kind == zov::DiskProblemKind::RunNotAdjacent ||
@@ -550,7 +581,8 @@ void Project2Frm::prj2disk() {
             setstatus(U("Diskette geschrieben... ") + safety_note);
             return;
         case zov::OpStatus::NoDisk:
-            if (target.kind == zov::TargetKind::Slot && !res.error.empty() && res.error_no == ENOENT) {
+            if (!res.error.empty() && ((target.kind == zov::TargetKind::Slot && res.error_no == ENOENT) ||
+                                       target.kind == zov::TargetKind::RawSlot)) {
                 wxMessageBox(path_text(res.error), U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
                 return;
             }
@@ -586,6 +618,7 @@ void Project2Frm::prj2disk() {
             setstatus(U("Diskette nicht geschrieben..."));
             return;
         case zov::OpStatus::Declined:
+        case zov::OpStatus::SlotSize:  // a project keeps the disk's size
             setstatus(U("Diskette nicht geschrieben..."));
             return;
         case zov::OpStatus::SafetyCopyFailed:
@@ -667,6 +700,9 @@ void Project2Frm::format_zov() {
         case zov::OpStatus::WriteProtected:
             write_protected_message(r, target, this);
             return;
+        case zov::OpStatus::SlotSize:
+            slot_size_message(r, target, U("Formatieren"), this);
+            return;
         case zov::OpStatus::SafetyCopyFailed:
             wxMessageBox(safety_note + U("\nDie Diskette wurde nicht verändert."), U("Sicherung"),
                          wxOK | wxCENTRE | wxICON_ERROR, this);
@@ -727,7 +763,12 @@ void Project2Frm::create_img(wxCommandEvent&) {
         if (!getFloppydrive(source, TRUE)) return;
         // The size check belongs to images; a drive is read as it is.
         const wxString drive = settings->Read(wxT("drive"), wxT("a"));
-        if (drive == wxT("a") || drive == wxT("b")) {
+        if (drive_is_raw_slot()) {
+            // A raw stick's slot alone, at the size it was prepared for.
+            std::unique_ptr<zov::SectorDevice> dev = reading_device(source);
+            if (!dev) return;
+            r = zov::make_image(*dev, target, progress.callback());
+        } else if (drive == wxT("a") || drive == wxT("b")) {
             zov::PathDevice dev(source);
             r = zov::make_image(dev, target, progress.callback());
         } else {
@@ -809,6 +850,9 @@ void Project2Frm::write_img(wxCommandEvent&) {
             return;
         case zov::OpStatus::WrongSize:
             wxMessageBox(size_message(r.size), U("Lesefehler"), wxOK | wxCENTRE, NULL);
+            return;
+        case zov::OpStatus::SlotSize:
+            slot_size_message(r, target, U("Image schreiben"), this);
             return;
         case zov::OpStatus::SafetyCopyFailed:
             wxMessageBox(safety_note + U("\nDie Diskette wurde nicht verändert."), U("Sicherung"),

@@ -11,6 +11,7 @@
 #include "disk/FloppyDisk.h"
 #include "disk/operations.h"
 #include "disk/emulator.h"
+#include "disk/stick.h"
 #include "disk/safety.h"
 #include "disk/safety_dlg.h"
 
@@ -29,10 +30,28 @@ bool Project2Frm::drive_is_slot(std::string* folder, int* slot) {
     return true;
 }
 
+bool Project2Frm::drive_is_raw_slot(std::string* stick, int* slot) {
+    if (!drive_override.empty() || settings->Read(wxT("drive"), wxT("a")) != wxT("r")) return false;
+    if (stick) *stick = path_bytes(settings->Read(wxT("usbstick"), wxEmptyString));
+    if (slot && !zov::parse_slot_number(path_bytes(settings->Read(wxT("usbslot"), wxT("0"))), *slot)) *slot = -1;
+    return true;
+}
+
+std::unique_ptr<zov::SectorDevice> Project2Frm::reading_device(const char* path) {
+    if (!drive_is_raw_slot()) return std::unique_ptr<zov::SectorDevice>(new zov::PathDevice(path));
+    std::string err;
+    std::unique_ptr<zov::SectorDevice> dev = zov::open_for_reading(disk_target(), nullptr, nullptr, nullptr, &err);
+    if (!dev)
+        wxMessageBox(wxString::Format(U("Emulator-Stick %s: %s."), path_text(path), wxString::FromUTF8(err.c_str())),
+                     U("Lesefehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
+    return dev;
+}
+
 zov::DiskTarget Project2Frm::disk_target() {
     std::string folder;
     int slot = 0;
     if (drive_is_slot(&folder, &slot)) return zov::slot_target(folder, slot);
+    if (drive_is_raw_slot(&folder, &slot)) return zov::raw_slot_target(folder, slot);
     const wxString drive =
         drive_override.empty() ? settings->Read(wxT("drive"), wxT("a")) : wxString(wxT("x"));
     if (drive == wxT("a") || drive == wxT("b")) return zov::drive_target(static_cast<char>(drive[0]));

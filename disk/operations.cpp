@@ -275,6 +275,17 @@ int boot_typ(SectorDevice& dev) {
     return recognise_boot_sector(sec);
 }
 
+// A raw stick's slot takes a disk of `typ` only when it was prepared for that size (a 720 KB disk
+// only where the boot sector says 720 KB; a slot without a Zov disk takes 1.44 MB). false with
+// status SlotSize otherwise.
+bool slot_size_fits(Medium& m, const DiskTarget& t, int typ, OpResult& r) {
+    if (t.kind != TargetKind::RawSlot) return true;
+    r.prepared_typ = boot_typ(m.current());
+    if ((typ == 1) == (r.prepared_typ == 1)) return true;
+    r.status = OpStatus::SlotSize;
+    return false;
+}
+
 // The safety copy before a write; false when the run must not go on (`r` says why).
 bool keep_safety_copy(Medium& m, const DiskTarget& t, const DiskPolicy& p, OpObserver* obs, OpResult& r) {
     if (p.safety_dir.empty() || m.created()) return true;
@@ -412,6 +423,7 @@ OpResult format_target(const DiskTarget& t, const DiskPolicy& p, int floppy_typ,
     }
     Medium m;
     if (!m.open(t, floppy_typ, true, p.overwrite_any_file, r)) return r;
+    if (!slot_size_fits(m, t, floppy_typ, r)) return r;
     m.set_floppy_typ(floppy_typ);
     if (obs && !obs->before_safety_copy()) {
         r.status = OpStatus::Declined;
@@ -453,6 +465,8 @@ OpResult write_image_to(const DiskTarget& t, const DiskPolicy& p, const std::str
     r.floppy_typ = g->floppy_typ;
     Medium m;
     if (!m.open(t, g->floppy_typ, false, true, r)) return r;
+    if (!slot_size_fits(m, t, g->floppy_typ, r)) return r;
+    m.set_floppy_typ(g->floppy_typ);
     if (obs && !obs->before_safety_copy()) {
         r.status = OpStatus::Declined;
         return r;
@@ -474,7 +488,7 @@ OpResult write_image_to(const DiskTarget& t, const DiskPolicy& p, const std::str
 }
 
 std::unique_ptr<SectorDevice> open_for_reading(const DiskTarget& t, OpStatus* status, int* error_no,
-                                               long long* size) {
+                                               long long* size, std::string* error) {
     struct Reading : SectorDevice {
         explicit Reading(const std::string& path, bool retry) : dev(path), retrying(dev), retry(retry) {}
         bool read(int L, unsigned char* buf512) override {
@@ -487,6 +501,18 @@ std::unique_ptr<SectorDevice> open_for_reading(const DiskTarget& t, OpStatus* st
         RetryingDevice retrying;
         bool retry;
     };
+    if (t.kind == TargetKind::RawSlot) {
+        // The slot alone, read-only, at the size its boot sector says.
+        std::unique_ptr<RawSlotDevice> raw(new RawSlotDevice());
+        if (size) *size = -1;
+        if (!raw->open(t.path, t.slot, false, error, error_no)) {
+            if (status) *status = OpStatus::NoDisk;
+            return nullptr;
+        }
+        raw->set_floppy_typ(boot_typ(*raw) == 1 ? 1 : 2);
+        if (status) *status = OpStatus::Ok;
+        return raw;
+    }
     std::unique_ptr<Reading> r(new Reading(t.path, t.is_drive()));
     if (size) *size = t.is_drive() ? -1 : file_size(t.path);
     if (!r->dev.open(false)) {

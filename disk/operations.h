@@ -110,12 +110,14 @@ enum class OpStatus {
     WriteFailed,       // see `write`, `format` or `image`
     CommitFailed,      // the image could not be replaced (`error`); the old one stays
     VerifyFailed,      // `verify.problems`
+    SlotSize,          // a raw stick's slot was prepared for another disk size (`prepared_typ`); nothing written
 };
 
 struct OpResult {
     OpStatus status = OpStatus::Ok;
     OpPhase phase = OpPhase::Write;  // where a run was cancelled
     int floppy_typ = 0;
+    int prepared_typ = 0;  // SlotSize: the size the slot's boot sector says (0: none)
     int error_no = 0;
     std::string error;  // short German reason from the system, where one was given
     long long size = -1;
@@ -145,7 +147,9 @@ using EditFiles = std::function<bool(const ReadResult& disk, std::vector<WriteFi
 OpResult update_disk(const DiskTarget& t, const DiskPolicy& p, const EditFiles& edit,
                      OpObserver* obs = nullptr);
 
-// Formats the target at floppy type 1 or 2. A missing image file is made.
+// Formats the target at floppy type 1 or 2. A missing image file is made. A raw stick's slot keeps
+// the size it was prepared for: a 720 KB disk only in a slot whose boot sector says 720 KB, and a
+// 1.44 MB disk never in such a slot (status SlotSize); writing an image keeps the same rule.
 OpResult format_target(const DiskTarget& t, const DiskPolicy& p, int floppy_typ, OpObserver* obs = nullptr);
 
 // Writes the image file `image` onto the target.
@@ -153,7 +157,10 @@ OpResult write_image_to(const DiskTarget& t, const DiskPolicy& p, const std::str
                         OpObserver* obs = nullptr);
 
 // Opens the target to read: drives get read retries. nullptr with `status` and the errno set.
+// A raw stick's slot is opened alone, read-only, at the size its boot sector says; `error` gets a
+// German reason when it cannot be (the stick is missing, busy, too short for the slot, a FIFO).
 std::unique_ptr<SectorDevice> open_for_reading(const DiskTarget& t, OpStatus* status = nullptr,
-                                               int* error_no = nullptr, long long* size = nullptr);
+                                               int* error_no = nullptr, long long* size = nullptr,
+                                               std::string* error = nullptr);
 
 }  // namespace zov

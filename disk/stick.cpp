@@ -129,6 +129,9 @@ int open_stick(const std::string& path, bool write) {
     return fd;
 }
 
+
+}  // namespace
+
 std::string stick_open_reason(int e) {
     switch (e) {
         case EBUSY:
@@ -146,7 +149,6 @@ std::string stick_open_reason(int e) {
     }
 }
 
-}  // namespace
 
 RawSlotDevice::~RawSlotDevice() {
     if (fd_ >= 0) ::close(fd_);
@@ -344,7 +346,17 @@ bool may_write(const SlotInfo& s, int floppy_typ, bool force, PrepareSlot& ps) {
 
 }  // namespace
 
-PrepareResult prepare_folder_stick(const std::string& dir, int count, int floppy_typ, bool force) {
+std::string slot_size_text(int prepared_typ) {
+    if (prepared_typ == 1)
+        return "Der Slot ist für 720k Disketten vorbereitet; eine 1.44MB Diskette passt nicht hinein. Die "
+               "Grösse eines Slots ändert nur das Vorbereiten des Sticks mit Überschreiben (zovdisk stick "
+               "prepare --force)";
+    return "Der Slot ist nicht für 720k Disketten vorbereitet; eine 720k Diskette nur in einem Slot eines für "
+           "720k vorbereiteten Sticks (zovdisk stick prepare --size 720k)";
+}
+
+PrepareResult prepare_folder_stick(const std::string& dir, int count, int floppy_typ, bool force,
+                                   const Progress& progress) {
     PrepareResult res;
     res.cfg_line = FF_CFG_LINE;
     struct stat st;
@@ -360,6 +372,11 @@ PrepareResult prepare_folder_stick(const std::string& dir, int count, int floppy
     const std::vector<SlotInfo> before = list_slots(dir);
     bool ok = true;
     for (int n = 0; n < count; ++n) {
+        if (progress && !progress(n, count)) {
+            res.cancelled = true;
+            ok = false;
+            break;
+        }
         PrepareSlot ps;
         ps.slot = n;
         const std::string path = slot_image_path(dir, n);
@@ -428,7 +445,8 @@ PrepareResult prepare_folder_stick(const std::string& dir, int count, int floppy
     return res;
 }
 
-PrepareResult prepare_raw_stick(const std::string& stick, int count, int floppy_typ, bool force) {
+PrepareResult prepare_raw_stick(const std::string& stick, int count, int floppy_typ, bool force,
+                                const Progress& progress) {
     PrepareResult res;
     MemoryDevice empty;
     if (count < 1 || count > RAW_MAX_SLOTS || !empty_disk(floppy_typ, empty)) {
@@ -466,6 +484,12 @@ PrepareResult prepare_raw_stick(const std::string& stick, int count, int floppy_
         RawSlotDevice dev;
         bool opened = false;
         for (int n = 0; n < count; ++n) {
+            if (progress && !progress(n, count)) {
+                // The slots not reached yet keep what they had: listed no further.
+                res.cancelled = true;
+                res.slots.resize(static_cast<size_t>(n));
+                break;
+            }
             if (!write[static_cast<size_t>(n)]) continue;
             PrepareSlot& ps = res.slots[static_cast<size_t>(n)];
             if (!(opened ? dev.select(n, &ps.error) : (opened = dev.open(stick, n, true, &ps.error)))) {
@@ -486,7 +510,7 @@ PrepareResult prepare_raw_stick(const std::string& stick, int count, int floppy_
             if (ps.action == PrepareAction::Failed) break;
         }
     }
-    res.ok = !refused;
+    res.ok = !refused && !res.cancelled;
     for (const PrepareSlot& ps : res.slots)
         if (ps.action == PrepareAction::Failed) res.ok = false;
     return res;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "disk/emulator.h"
+#include "disk/progress.h"
 #include "disk/sector_device.h"
 
 namespace zov {
@@ -45,6 +46,10 @@ enum class RawArg {
 };
 // Splits "DEVICE@N". An argument that names an existing file as a whole is no slot argument.
 RawArg parse_raw_slot_arg(const std::string& arg, std::string& device, int& slot, std::string* err = nullptr);
+
+// Why a stick cannot be opened, from the errno of the attempt (German; EISDIR and ENODEV say
+// what the path is instead).
+std::string stick_open_reason(int e);
 
 // True when `path` is a raw stick by the rule above.
 bool looks_like_raw_stick(const std::string& path);
@@ -101,6 +106,10 @@ class IndexOnlyDevice : public SectorDevice {
 std::vector<SlotInfo> list_raw_slots(const std::string& stick, std::string* err = nullptr,
                                      int max_slots = RAW_MAX_SLOTS);
 
+// Why a disk of the other size cannot go into a raw stick's slot whose boot sector says
+// `prepared_typ` (1: prepared for 720 KB; anything else: for 1.44 MB or not prepared).
+std::string slot_size_text(int prepared_typ);
+
 // The numbers missing between slot 0 and the highest numbered image of a folder's list.
 std::vector<int> slot_gaps(const std::vector<SlotInfo>& slots);
 
@@ -130,15 +139,19 @@ struct PrepareResult {
     bool cfg_ok = true;        // an existing FF.CFG already selects numbered images
     std::string cfg_line;      // the line FF.CFG needs ("nav-mode = indexed")
     std::vector<int> gaps;     // folder: numbers missing below its highest slot image afterwards
+    bool cancelled = false;    // the progress callback said stop; slots after the last listed are untouched
 };
 
 constexpr const char* FF_CFG_NAME = "FF.CFG";
 constexpr const char* FF_CFG_LINE = "nav-mode = indexed";
 
-// Slots 0..count-1 of an image-file stick. count 1..1000, floppy_typ 1 or 2.
-PrepareResult prepare_folder_stick(const std::string& dir, int count, int floppy_typ, bool force);
+// Slots 0..count-1 of an image-file stick. count 1..1000, floppy_typ 1 or 2. `progress` gets the
+// slots done of `count`; false stops before the next slot is written (each slot is whole).
+PrepareResult prepare_folder_stick(const std::string& dir, int count, int floppy_typ, bool force,
+                                   const Progress& progress = {});
 // Slots 0..count-1 of a raw stick; the stick must hold them all.
-PrepareResult prepare_raw_stick(const std::string& stick, int count, int floppy_typ, bool force);
+PrepareResult prepare_raw_stick(const std::string& stick, int count, int floppy_typ, bool force,
+                                const Progress& progress = {});
 
 // "--slots" as the user gives it: decimal digits, 1..1000. false with a German reason.
 bool parse_slot_count(const std::string& text, int& count, std::string* err = nullptr);

@@ -3,12 +3,21 @@
 #include "app/latin1.h"
 
 #include <wx/artprov.h>
+#include <wx/combobox.h>
 #include <wx/dirdlg.h>
+#include <wx/filedlg.h>
 
+#include <sys/stat.h>
+
+#include "app/Project2Frm.h"
+#include "app/desk.h"
 #include "app/paths.h"
 #include "app/zxLog.h"
 #include "disk/emulator.h"
+#include "disk/imaging.h"
 #include "disk/layout.h"
+#include "disk/stick.h"
+#include "editor/printpages.h"
 
 std::string usb_ch::sys_root = "/sys";
 std::string usb_ch::dev_root = "/dev";
@@ -23,6 +32,10 @@ enum {
     ID_BT_FOLDER,
     ID_SP_SLOT,
     ID_LC_SLOTS,
+    ID_RB_RAW,
+    ID_CB_RAW,
+    ID_BT_RAW,
+    ID_BT_PRINT,
 };
 
 wxString size_text(long long bytes) {
@@ -31,15 +44,26 @@ wxString size_text(long long bytes) {
     return wxString::Format(wxT("%lld Bytes"), bytes);
 }
 
+// The main window, whose print path prints the slot index.
+Project2Frm* main_window() {
+    for (wxWindow* w : wxTopLevelWindows)
+        if (Project2Frm* f = dynamic_cast<Project2Frm*>(w)) return f;
+    return nullptr;
+}
+
 }  // namespace
 
 BEGIN_EVENT_TABLE(usb_ch, wxDialog)
 EVT_BUTTON(wxID_OK, usb_ch::bt_okClick)
 EVT_BUTTON(ID_BT_FOLDER, usb_ch::bt_folderClick)
+EVT_BUTTON(ID_BT_RAW, usb_ch::bt_rawClick)
+EVT_BUTTON(ID_BT_PRINT, usb_ch::bt_printClick)
 EVT_LIST_ITEM_SELECTED(ID_LC_SLOTS, usb_ch::slot_selected)
 EVT_RADIOBUTTON(ID_RB_DRIVE, usb_ch::choice_changed)
 EVT_RADIOBUTTON(ID_RB_STICK, usb_ch::choice_changed)
+EVT_RADIOBUTTON(ID_RB_RAW, usb_ch::choice_changed)
 EVT_TEXT(ID_TXT_FOLDER, usb_ch::folder_changed)
+EVT_TEXT(ID_CB_RAW, usb_ch::folder_changed)
 END_EVENT_TABLE()
 
 usb_ch::usb_ch(wxConfigBase* settings_, wxWindow* parent)
@@ -56,27 +80,45 @@ usb_ch::usb_ch(wxConfigBase* settings_, wxWindow* parent)
     lb_drives = new wxListBox(this, ID_LB_DRIVES, wxDefaultPosition, wxSize(-1, 70));
     top->Add(lb_drives, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
 
-    rb_stick = new wxRadioButton(this, ID_RB_STICK, U("USB-Stick (Emulator):"));
+    rb_stick = new wxRadioButton(this, ID_RB_STICK, U("USB-Stick mit Images (Emulator):"));
     top->Add(rb_stick, 0, wxALL, 6);
     wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
     txt_folder = new wxTextCtrl(this, ID_TXT_FOLDER, wxEmptyString);
     row->Add(txt_folder, 1, wxALIGN_CENTER_VERTICAL);
     bt_folder = new wxButton(this, ID_BT_FOLDER, wxT("..."), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     row->Add(bt_folder, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
-    row->Add(new wxStaticText(this, wxID_ANY, U("Slot:")), 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 10);
-    sp_slot = new wxSpinCtrl(this, ID_SP_SLOT, wxEmptyString, wxDefaultPosition, wxSize(110, -1),
-                             wxSP_ARROW_KEYS, 0, zov::MAX_SLOT, 0);
-    row->Add(sp_slot, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
     top->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
 
+    rb_raw = new wxRadioButton(this, ID_RB_RAW, U("USB-Stick ohne Dateisystem (Emulator, Gerät oder Stickdatei):"));
+    top->Add(rb_raw, 0, wxALL, 6);
+    wxBoxSizer* raw_row = new wxBoxSizer(wxHORIZONTAL);
+    cb_raw = new wxComboBox(this, ID_CB_RAW, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxCB_DROPDOWN);
+    raw_row->Add(cb_raw, 1, wxALIGN_CENTER_VERTICAL);
+    bt_raw = new wxButton(this, ID_BT_RAW, wxT("..."), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    raw_row->Add(bt_raw, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
+    top->Add(raw_row, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
+
+    wxBoxSizer* slot_row = new wxBoxSizer(wxHORIZONTAL);
+    slot_row->Add(new wxStaticText(this, wxID_ANY, U("Slot:")), 0, wxALIGN_CENTER_VERTICAL);
+    sp_slot = new wxSpinCtrl(this, ID_SP_SLOT, wxEmptyString, wxDefaultPosition, wxSize(110, -1),
+                             wxSP_ARROW_KEYS, 0, zov::MAX_SLOT, 0);
+    slot_row->Add(sp_slot, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
+    slot_row->AddStretchSpacer();
+    bt_print = new wxButton(this, ID_BT_PRINT, U("Slot-Verzeichnis drucken..."));
+    slot_row->Add(bt_print, 0, wxALIGN_CENTER_VERTICAL);
+    top->Add(slot_row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
+
     lc_slots =
-        new wxListCtrl(this, ID_LC_SLOTS, wxDefaultPosition, wxSize(560, 200), wxLC_REPORT | wxLC_SINGLE_SEL);
+        new wxListCtrl(this, ID_LC_SLOTS, wxDefaultPosition, wxSize(600, 200), wxLC_REPORT | wxLC_SINGLE_SEL);
     lc_slots->AppendColumn(U("Slot"), wxLIST_FORMAT_RIGHT, 50);
-    lc_slots->AppendColumn(U("Datei"), wxLIST_FORMAT_LEFT, 130);
+    lc_slots->AppendColumn(U("Datei / Art"), wxLIST_FORMAT_LEFT, 120);
+    lc_slots->AppendColumn(U("Grösse"), wxLIST_FORMAT_LEFT, 70);
     lc_slots->AppendColumn(U("Name"), wxLIST_FORMAT_LEFT, 110);
     lc_slots->AppendColumn(U("Typ"), wxLIST_FORMAT_LEFT, 150);
     lc_slots->AppendColumn(U("Bytes"), wxLIST_FORMAT_RIGHT, 70);
-    top->Add(lc_slots, 1, wxEXPAND | wxALL, 6);
+    top->Add(lc_slots, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
+    st_note = new wxStaticText(this, wxID_ANY, wxEmptyString);
+    top->Add(st_note, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
 
     wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
     bt_ok = new wxButton(this, wxID_OK, wxT("OK"));
@@ -92,9 +134,14 @@ usb_ch::usb_ch(wxConfigBase* settings_, wxWindow* parent)
     for (size_t i = 0; i < drives.size(); ++i)
         if (path_text(drives[i].path) == usbdrive) lb_drives->SetSelection(static_cast<int>(i));
     txt_folder->ChangeValue(settings->Read(wxT("usbfolder"), wxEmptyString));
-    sp_slot->SetValue(static_cast<int>(settings->ReadLong(wxT("usbslot"), 0)));
+    cb_raw->ChangeValue(settings->Read(wxT("usbstick"), wxEmptyString));
+    int slot = 0;
+    if (!zov::parse_slot_number(path_bytes(settings->Read(wxT("usbslot"), wxT("0"))), slot)) slot = 0;
+    sp_slot->SetValue(slot);
     if (drive == wxT("d") && !drives.empty())
         rb_drive->SetValue(true);
+    else if (drive == wxT("r"))
+        rb_raw->SetValue(true);
     else if (drive == wxT("u") || drives.empty())
         rb_stick->SetValue(true);
     else
@@ -112,26 +159,52 @@ void usb_ch::fill_drives() {
         lb_drives->Append(path_text(d.label()) + wxT(" - ") + size_text(d.bytes) + wxT(" - ") +
                           path_text(d.path));
     if (drives.empty()) lb_drives->Append(U("(kein USB-Diskettenlaufwerk gefunden)"));
+    // Raw sticks by their stable names; a stick file is typed or chosen with "...".
+    sticks = zov::scan_raw_sticks(sys_root, dev_root);
+    for (const zov::RemovableDrive& d : sticks) cb_raw->Append(path_text(d.path));
 }
+
+wxString usb_ch::stick_path() const { return rb_raw->GetValue() ? cb_raw->GetValue() : txt_folder->GetValue(); }
 
 void usb_ch::fill_slots() {
     lc_slots->DeleteAllItems();
     row_slot.clear();
-    const wxString folder = txt_folder->GetValue();
-    if (folder.empty()) return;
-    for (const zov::SlotInfo& s : zov::list_slots(path_bytes(folder))) {
+    slot_count = -1;
+    st_note->SetLabel(wxEmptyString);
+    const bool raw = rb_raw->GetValue();
+    const wxString where = stick_path();
+    if (where.empty() || rb_drive->GetValue()) return;
+    std::vector<zov::SlotInfo> slots;
+    if (raw) {
+        std::string err;
+        slots = zov::list_raw_slots(path_bytes(where), &err);
+        if (!err.empty()) {
+            st_note->SetLabel(wxString::FromUTF8(err.c_str()));
+            return;
+        }
+        slot_count = static_cast<int>(slots.size());
+        if (slots.empty()) {
+            st_note->SetLabel(U("Kein Emulator-Stick: kürzer als ein Slot (1474560 Bytes)."));
+            return;
+        }
+    } else {
+        slots = zov::list_slots(path_bytes(where));
+    }
+    for (const zov::SlotInfo& s : slots) {
         auto add = [&](const wxString& name, const wxString& typ, const wxString& bytes) {
             const long row = lc_slots->InsertItem(
                 lc_slots->GetItemCount(), s.slot >= 0 ? wxString::Format(wxT("%d"), s.slot) : wxString());
-            lc_slots->SetItem(row, 1, path_text(s.file));
-            lc_slots->SetItem(row, 2, name);
-            lc_slots->SetItem(row, 3, typ);
-            lc_slots->SetItem(row, 4, bytes);
+            lc_slots->SetItem(row, 1, raw ? U("Roh-Slot") : path_text(s.file));
+            lc_slots->SetItem(row, 2, s.floppy_typ ? size_text(s.size) : wxString(wxT("-")));
+            lc_slots->SetItem(row, 3, name);
+            lc_slots->SetItem(row, 4, typ);
+            lc_slots->SetItem(row, 5, bytes);
             if (!s.floppy_typ) lc_slots->SetItemTextColour(row, *wxRED);
             row_slot.push_back(s.slot);
         };
         if (!s.readable)
-            add(wxEmptyString, U("kein Disketten-Image"), wxString::Format(wxT("%lld"), s.size));
+            add(wxEmptyString, raw ? U("nicht lesbar") : U("kein Disketten-Image"),
+                wxString::Format(wxT("%lld"), s.size));
         else if (!s.floppy_typ)
             add(wxEmptyString, U("keine Zov-Diskette"), size_text(s.size));
         else if (s.programs.empty())
@@ -143,18 +216,33 @@ void usb_ch::fill_slots() {
                              : wxString::Format(wxT("Typ %d"), p.typ),
                 wxString::Format(wxT("%zu"), p.size));
     }
+    wxString note = raw ? wxString::Format(U("%i Slots auf dem Stick."), slot_count)
+                        : wxString::Format(U("%i Images im Ordner."), static_cast<int>(slots.size()));
+    const std::vector<int> gaps = raw ? std::vector<int>() : zov::slot_gaps(slots);
+    if (!gaps.empty())
+        note += wxT(" ") + wxString::Format(U("Lücke: es fehlen die Slots %s; der Emulator zeigt die Images danach "
+                                              "nicht an (Stick vorbereiten füllt sie)."),
+                                            wxString::FromUTF8(zov::number_ranges(gaps).c_str()));
+    st_note->SetLabel(note);
+    st_note->Wrap(lc_slots->GetSize().x);
 }
 
 void usb_ch::enable_controls() {
-    const bool stick = rb_stick->GetValue();
-    lb_drives->Enable(!stick && !drives.empty());
+    const bool stick = rb_stick->GetValue(), raw = rb_raw->GetValue();
+    lb_drives->Enable(!stick && !raw && !drives.empty());
     txt_folder->Enable(stick);
     bt_folder->Enable(stick);
-    sp_slot->Enable(stick);
-    lc_slots->Enable(stick);
+    cb_raw->Enable(raw);
+    bt_raw->Enable(raw);
+    sp_slot->Enable(stick || raw);
+    lc_slots->Enable(stick || raw);
+    bt_print->Enable(stick || raw);
 }
 
-void usb_ch::choice_changed(wxCommandEvent&) { enable_controls(); }
+void usb_ch::choice_changed(wxCommandEvent&) {
+    fill_slots();
+    enable_controls();
+}
 
 void usb_ch::folder_changed(wxCommandEvent&) { fill_slots(); }
 
@@ -170,24 +258,61 @@ void usb_ch::bt_folderClick(wxCommandEvent&) {
     if (dlg.ShowModal() == wxID_OK) txt_folder->SetValue(chosen_path(dlg));
 }
 
+void usb_ch::bt_rawClick(wxCommandEvent&) {
+    ZXTRACE();
+    wxFileDialog fd(this, U("Emulator-Stick oder Stickdatei wählen"), last_dir(settings, DirKind::Images),
+                    wxEmptyString, U("Alle Dateien|*.*"), wxFD_OPEN);
+    if (fd.ShowModal() != wxID_OK) return;
+    const wxString path = chosen_path(fd);
+    remember_dir(settings, DirKind::Images, path);
+    cb_raw->SetValue(path);  // the slot list follows
+}
+
+void usb_ch::bt_printClick(wxCommandEvent&) {
+    ZXTRACE();
+    const wxString where = stick_path();
+    Project2Frm* f = main_window();
+    if (where.empty() || !f) return;
+    f->print_pages(Project2Frm::PrintKind::SlotIndex, path_bytes(where));
+}
+
 void usb_ch::bt_okClick(wxCommandEvent&) {
     ZXTRACE();
-    if (rb_stick->GetValue()) {
-        if (txt_folder->GetValue().empty()) {
-            wxMessageBox(U("Bitte den Ordner des USB-Sticks angeben."), U("Fehler"), wxOK | wxICON_ERROR,
-                         this);
-            return;
-        }
+    auto refuse = [this](const wxString& text) {
+        wxMessageBox(text, U("Fehler"), wxOK | wxICON_ERROR, this);
+    };
+    if (rb_raw->GetValue()) {
+        const wxString stick = cb_raw->GetValue();
+        if (stick.empty()) return refuse(U("Bitte den Emulator-Stick (Gerät oder Stickdatei) angeben."));
+        const std::string bytes = path_bytes(stick);
+        int e = 0;
+        const long long size = zov::stick_size(bytes, &e);
+        const int slot = sp_slot->GetValue();
+        if (size < 0)
+            return refuse(wxString::Format(U("Emulator-Stick %s: %s."), stick,
+                                           wxString::FromUTF8(zov::stick_open_reason(e).c_str())));
+        if (zov::is_standard_image_size(size))
+            return refuse(wxString::Format(U("%s ist ein Disketten-Image, kein Stick; dafür \"Disketten Image:\" "
+                                             "wählen."),
+                                           stick));
+        if (zov::raw_slot_count(size) == 0)
+            return refuse(wxString::Format(U("%s ist kein Emulator-Stick: kürzer als ein Slot (%lld Bytes, ein Slot "
+                                             "hat 1474560)."),
+                                           stick, size));
+        if (slot >= zov::raw_slot_count(size))
+            return refuse(wxString::Format(U("Slot %i liegt nicht auf dem Emulator-Stick %s: er fasst %i Slots."),
+                                           slot, stick, zov::raw_slot_count(size)));
+        settings->Write(wxT("drive"), wxT("r"));
+        settings->Write(wxT("usbstick"), stick);
+        settings->Write(wxT("usbslot"), static_cast<long>(slot));
+    } else if (rb_stick->GetValue()) {
+        if (txt_folder->GetValue().empty()) return refuse(U("Bitte den Ordner des USB-Sticks angeben."));
         settings->Write(wxT("drive"), wxT("u"));
         settings->Write(wxT("usbfolder"), txt_folder->GetValue());
         settings->Write(wxT("usbslot"), static_cast<long>(sp_slot->GetValue()));
     } else {
         const int sel = lb_drives->GetSelection();
-        if (drives.empty() || sel == wxNOT_FOUND) {
-            wxMessageBox(U("Es ist kein USB-Diskettenlaufwerk ausgewählt."), U("Fehler"), wxOK | wxICON_ERROR,
-                         this);
-            return;
-        }
+        if (drives.empty() || sel == wxNOT_FOUND) return refuse(U("Es ist kein USB-Diskettenlaufwerk ausgewählt."));
         settings->Write(wxT("drive"), wxT("d"));
         settings->Write(wxT("usbdrive"), path_text(drives[sel].path));
     }

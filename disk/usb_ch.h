@@ -6,9 +6,18 @@
 //   "drive" = "d", "usbdrive" = the path.
 // - A USB stick for a floppy emulator is a folder and a slot number 0..999; the slot's image
 //   DSKA<NNNN>.IMG in that folder is the disk: "drive" = "u", "usbfolder", "usbslot".
-// - The slot list shows every image on the stick with the programs it holds, read with the
-//   ordinary reader; images that are not Zov disks are marked. Choosing a row chooses its slot.
-// - OK stores the choice and ends the dialog with wxID_OK; "Abbrechen" stores nothing.
+// - A raw emulator stick (no file system; slot N at byte N x 1.5 MiB) is a block device, offered
+//   from the removable devices that look like such a stick by their /dev/disk/by-id names, or a
+//   file holding a copy of a stick, typed or chosen with "...": "drive" = "r", "usbstick" = its
+//   path, "usbslot" the slot (shared with the image-file stick). "usbfolder" is kept, so going
+//   back to the folder finds it again.
+// - The slot list shows every slot of the chosen stick with its kind, size and programs, from
+//   the core's listing (the one `zovdisk slots` shows); images that are not Zov disks are marked,
+//   gaps in an image-file stick's numbering are named below the list. Choosing a row chooses its
+//   slot. "Slot-Verzeichnis drucken..." prints the list as the slot index page.
+// - OK stores the choice and ends the dialog with wxID_OK, after refusing a stick that is none
+//   (a folder, a FIFO, a disk image, shorter than one slot) or a slot that does not lie on it;
+//   "Abbrechen" stores nothing.
 #include <wx/wx.h>
 #include <wx/config.h>
 #include <wx/listctrl.h>
@@ -28,23 +37,34 @@ class usb_ch : public wxDialog {
     static std::string dev_root;
 
     void fill_drives();
-    void fill_slots();  // the slot list of the folder in txt_folder
+    void fill_slots();  // the slot list of the stick chosen (folder or raw stick)
+    // The stick the slot list and the print are of: the folder or the raw stick's path.
+    wxString stick_path() const;
     void bt_okClick(wxCommandEvent& event);
     void bt_folderClick(wxCommandEvent& event);
     void slot_selected(wxListEvent& event);
     void choice_changed(wxCommandEvent& event);
     void folder_changed(wxCommandEvent& event);
+    void bt_rawClick(wxCommandEvent& event);
+    void bt_printClick(wxCommandEvent& event);
 
     wxConfigBase* settings;
     std::vector<zov::RemovableDrive> drives;
+    std::vector<zov::RemovableDrive> sticks;  // raw sticks found among the removable devices
     std::vector<int> row_slot;  // slot number of each row of lc_slots (-1: not a slot)
+    int slot_count = -1;        // raw stick: its whole slots (-1: none listed)
     wxRadioButton* rb_drive;
     wxListBox* lb_drives;
     wxRadioButton* rb_stick;
     wxTextCtrl* txt_folder;
     wxButton* bt_folder;
+    wxRadioButton* rb_raw;
+    wxComboBox* cb_raw;
+    wxButton* bt_raw;
     wxSpinCtrl* sp_slot;
     wxListCtrl* lc_slots;
+    wxStaticText* st_note;  // "10 Slots", the gaps, why a stick cannot be listed
+    wxButton* bt_print;
     wxButton* bt_ok;
     wxButton* bt_cancel;
 

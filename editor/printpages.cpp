@@ -525,4 +525,114 @@ void LabelDocument::draw_page(int page, Painter& p) const {
     }
 }
 
+// ---- slot index ------------------------------------------------------------------------------
+
+std::string number_ranges(const std::vector<int>& n) {
+    std::string t;
+    for (size_t i = 0; i < n.size();) {
+        size_t j = i;
+        while (j + 1 < n.size() && n[j + 1] == n[j] + 1) ++j;
+        if (!t.empty()) t += ", ";
+        t += std::to_string(n[i]) + (j > i ? " bis " + std::to_string(n[j]) : "");
+        i = j + 1;
+    }
+    return t;
+}
+
+namespace {
+constexpr double kIndexMargin = 15;
+constexpr double kIndexRowPt = 10;
+constexpr double kIndexRowH = kIndexRowPt * kPtMm * 1.45;
+constexpr double kIndexHeadH = 24;  // title, date, column heads
+constexpr int kIndexSummaryRows = 4;
+}  // namespace
+
+SlotIndexDocument::SlotIndexDocument(const std::vector<SlotInfo>& slots, const SlotIndexOptions& opt) : opt_(opt) {
+    size_t programs = 0, used = 0;
+    std::vector<int> empty, other;
+    for (const SlotInfo& s : slots) {
+        if (s.programs.empty()) {
+            if (s.slot >= 0) (s.floppy_typ ? empty : other).push_back(s.slot);
+            continue;
+        }
+        ++used;
+        const std::string slot = s.slot >= 0 ? std::to_string(s.slot) : latin1_to_utf8_printable(s.file);
+        for (size_t i = 0; i < s.programs.size(); ++i) {
+            const SlotProgram& p = s.programs[i];
+            rows_.push_back({i == 0 ? slot : std::string(), p.name, p.typ, p.size, i == 0});
+            ++programs;
+        }
+    }
+    summary_.push_back(std::to_string(programs) + (programs == 1 ? " Programm auf " : " Programme auf ") +
+                       std::to_string(used) + (used == 1 ? " Slot" : " Slots"));
+    if (!empty.empty()) summary_.push_back("Leer: " + number_ranges(empty));
+    if (!other.empty()) summary_.push_back("Keine Zov Diskette: " + number_ranges(other));
+    rows_per_page_ = std::max(
+        5, static_cast<int>((opt_.paper.h - 2 * kIndexMargin - kIndexHeadH - kIndexSummaryRows * kIndexRowH) / kIndexRowH));
+    const size_t per = static_cast<size_t>(rows_per_page_);
+    pages_ = std::max<size_t>(1, (rows_.size() + per - 1) / per);
+    if (pages_ > static_cast<size_t>(kMaxPrintPages)) {
+        too_long_ = true;
+        pages_ = static_cast<size_t>(kMaxPrintPages);
+    }
+}
+
+void SlotIndexDocument::draw_page(int page, Painter& p) const {
+    if (page < 0 || page >= page_count()) return;
+    const double m = kIndexMargin, right = opt_.paper.w - m, cw = right - m;
+    double y = m + 13 * kPtMm;
+    const std::string pg = page_text(page, page_count()) + "  " + opt_.date;
+    const double pw = p.text_width(FontKind::Sans, 9, pg);
+    p.text(right - pw, y, FontKind::Sans, 9, pg, kGrey);
+    p.text(m, y, FontKind::SansBold, 13,
+           fitted(p, FontKind::SansBold, 13, "Slot-Verzeichnis " + opt_.heading, cw - pw - 3));
+    y += 12;
+    // Columns: slot, name, type, bytes (right-aligned).
+    const double x_name = m + 22, x_typ = m + 60, x_bytes = std::min(right, m + 125);
+    p.text(m, y, FontKind::SansBold, kIndexRowPt, "Slot");
+    p.text(x_name, y, FontKind::SansBold, kIndexRowPt, "Name");
+    p.text(x_typ, y, FontKind::SansBold, kIndexRowPt, "Typ");
+    p.text(x_bytes - p.text_width(FontKind::SansBold, kIndexRowPt, "Bytes"), y, FontKind::SansBold, kIndexRowPt,
+           "Bytes");
+    y += 2;
+    p.line(m, y, right, y, 0.3);
+    y += kIndexHeadH - 12 - 2 - kIndexRowH;
+    const size_t per = static_cast<size_t>(rows_per_page_);
+    const size_t from = static_cast<size_t>(page) * per, to = std::min(rows_.size(), from + per);
+    for (size_t i = from; i < to; ++i) {
+        const SlotIndexRow& r = rows_[i];
+        y += kIndexRowH;
+        if (r.first && i != from) p.line(m, y - kIndexRowH + 1.2, right, y - kIndexRowH + 1.2, 0.15, kLight);
+        // The slot of a row continued from the last page is said again, in grey.
+        if (!r.slot.empty()) {
+            p.text(m, y, FontKind::SansBold, kIndexRowPt, fitted(p, FontKind::SansBold, kIndexRowPt, r.slot, x_name - m - 2));
+        } else if (i == from) {
+            size_t k = i;
+            while (k > 0 && rows_[k].slot.empty()) --k;
+            p.text(m, y, FontKind::Sans, kIndexRowPt, fitted(p, FontKind::Sans, kIndexRowPt, rows_[k].slot, x_name - m - 2),
+                   kGrey);
+        }
+        std::string name = r.name.substr(0, 11);
+        for (char& c : name)
+            if (is_control(static_cast<unsigned char>(c))) c = static_cast<char>(kDot);
+        p.mono(x_name, y, kIndexRowPt, name.data(), name.size());
+        p.text(x_typ, y, FontKind::Sans, kIndexRowPt, print_type_word(r.typ));
+        const std::string bytes = std::to_string(r.size);
+        p.text(x_bytes - p.text_width(FontKind::Sans, kIndexRowPt, bytes), y, FontKind::Sans, kIndexRowPt, bytes);
+    }
+    if (page + 1 == page_count()) {
+        y += kIndexRowH * 0.6;
+        p.line(m, y, right, y, 0.3);
+        for (const std::string& line : summary_) {
+            y += kIndexRowH;
+            p.text(m, y, FontKind::Sans, kIndexRowPt, fitted(p, FontKind::Sans, kIndexRowPt, line, cw));
+        }
+        if (too_long_) {
+            y += kIndexRowH;
+            p.text(m, y, FontKind::Sans, kIndexRowPt, "Gek\xC3\xBCrzt: mehr als " + std::to_string(kMaxPrintPages) + " Seiten",
+                   Rgb{0.8, 0, 0});
+        }
+    }
+}
+
 }  // namespace zov

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/emulator.h"
 #include "editor/toolpath.h"
 
 namespace zov {
@@ -177,5 +178,48 @@ class LabelDocument : public PrintDocument {
     std::vector<std::vector<Row>> pages_;
     bool too_long_ = false;
 };
+
+// ---- slot index ------------------------------------------------------------------------------
+
+// The slot index of an emulator stick: which program is on which slot, for the label on the stick
+// and the folder at the machine. One row per program (slot number on its slot's first row), then
+// a summary and the slots that hold no program, in ranges ("0, 4 bis 9"). Slots come as
+// disk/emulator.h lists them (image-file and raw sticks alike).
+struct SlotIndexOptions {
+    PaperSize paper;
+    std::string heading;  // UTF-8: the stick as given (folder, device or file)
+    std::string date;
+};
+
+struct SlotIndexRow {
+    std::string slot;  // UTF-8: "3", or the file name of an image without a number; "" on further rows
+    std::string name;  // Latin-1, as stored
+    char typ = 1;
+    size_t size = 0;
+    bool first = false;  // first row of its slot (a rule is drawn above it)
+};
+
+class SlotIndexDocument : public PrintDocument {
+  public:
+    SlotIndexDocument(const std::vector<SlotInfo>& slots, const SlotIndexOptions& opt);
+    int page_count() const override { return static_cast<int>(pages_); }
+    PaperSize paper() const override { return opt_.paper; }
+    void draw_page(int page, Painter& p) const override;
+    bool too_long() const { return too_long_; }
+    const std::vector<SlotIndexRow>& rows() const { return rows_; }
+    // "12 Programme auf 3 Slots", and what holds no program ("Leer: 0, 4 bis 9").
+    const std::vector<std::string>& summary() const { return summary_; }
+
+  private:
+    std::vector<SlotIndexRow> rows_;
+    std::vector<std::string> summary_;
+    SlotIndexOptions opt_;
+    int rows_per_page_ = 50;
+    size_t pages_ = 1;
+    bool too_long_ = false;
+};
+
+// "5" or "5 bis 7" for each run of consecutive numbers, joined by ", ".
+std::string number_ranges(const std::vector<int>& numbers);
 
 }  // namespace zov
