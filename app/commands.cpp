@@ -81,6 +81,7 @@ const Command kCommands[] = {
     {Diskette, P, Separator, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0},
     {Diskette, P, Item, ID_MNU_LAUFWERKWAEHLEN_1006, "&Laufwerk wählen", nullptr, "Wählt das Laufwerk auf das geschrieben / von dem gelesen wird", wxART_HARDDISK, &F::change_drive, nullptr, 0},
     {Diskette, P, Item, ID_MNU_FORMATIEREN_1005, "&Formatieren", nullptr, "Formatiert die Diskette im Zov Format", wxART_DELETE, &F::format, nullptr, 0},
+    {Diskette, P, Item, F::ID_MNU_STICKVORBEREITEN_1402, "S&tick vorbereiten...", nullptr, "Richtet einen USB-Stick für einen Diskettenemulator mit leeren Slots ein", wxART_REMOVABLE, &F::Mnustickvorbereiten1402Click, nullptr, 0},
     {Diskette, P, Separator, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0},
     {Diskette, P, Item, F::ID_MNU_SICHERUNGEN_1401, "Si&cherungen...", nullptr, "Zeigt die Sicherungen der überschriebenen Disketten und liest eine davon ein", wxART_UNDO, &F::Mnusicherungen1401Click, nullptr, 0},
 

@@ -71,15 +71,9 @@ int run_prepare(const Args& a) {
     int made = 0, kept = 0;
     bool failed = false;
     // Runs of neighbouring slots with the same outcome are said once ("Slot 0 bis 999: ...").
-    for (size_t i = 0; i < r.slots.size();) {
-        const PrepareSlot& s = r.slots[i];
-        size_t j = i;
-        while (j + 1 < r.slots.size() && r.slots[j + 1].action == s.action && r.slots[j + 1].what == s.what &&
-               r.slots[j + 1].error == s.error && r.slots[j + 1].slot == r.slots[j].slot + 1)
-            ++j;
-        const int n = static_cast<int>(j - i + 1);
-        const std::string slot = "Slot " + std::to_string(s.slot) + (n > 1 ? " bis " + std::to_string(r.slots[j].slot) : "");
-        i = j + 1;
+    for (const PrepareRun& s : prepare_runs(r.slots)) {
+        const int n = s.last - s.first + 1;
+        const std::string slot = "Slot " + std::to_string(s.first) + (n > 1 ? " bis " + std::to_string(s.last) : "");
         switch (s.action) {
             case PrepareAction::Made:
                 made += n;

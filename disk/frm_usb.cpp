@@ -14,6 +14,7 @@
 #include "disk/stick.h"
 #include "disk/safety.h"
 #include "disk/safety_dlg.h"
+#include "disk/stick_dlg.h"
 
 namespace {}  // namespace
 
@@ -96,4 +97,10 @@ void Project2Frm::Mnusicherungen1401Click(wxCommandEvent&) {
     read_floppy_();
     CFloppyDisk::ResetDisk(drive_override.c_str());
     drive_override.clear();
+}
+
+void Project2Frm::Mnustickvorbereiten1402Click(wxCommandEvent&) {
+    ZXTRACE();
+    stick_dlg dlg(this, settings);
+    dlg.ShowModal();
 }

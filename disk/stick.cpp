@@ -346,6 +346,21 @@ bool may_write(const SlotInfo& s, int floppy_typ, bool force, PrepareSlot& ps) {
 
 }  // namespace
 
+std::vector<PrepareRun> prepare_runs(const std::vector<PrepareSlot>& slots) {
+    std::vector<PrepareRun> runs;
+    for (const PrepareSlot& s : slots) {
+        if (!runs.empty()) {
+            PrepareRun& r = runs.back();
+            if (r.action == s.action && r.what == s.what && r.error == s.error && s.slot == r.last + 1) {
+                r.last = s.slot;
+                continue;
+            }
+        }
+        runs.push_back({s.slot, s.slot, s.action, s.what, s.error});
+    }
+    return runs;
+}
+
 std::string slot_size_text(int prepared_typ) {
     if (prepared_typ == 1)
         return "Der Slot ist für 720k Disketten vorbereitet; eine 1.44MB Diskette passt nicht hinein. Die "

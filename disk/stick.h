@@ -142,6 +142,14 @@ struct PrepareResult {
     bool cancelled = false;    // the progress callback said stop; slots after the last listed are untouched
 };
 
+// Neighbouring slots with the same outcome, as one report line says them ("Slot 0 bis 999").
+struct PrepareRun {
+    int first = 0, last = 0;
+    PrepareAction action = PrepareAction::Made;
+    std::string what, error;
+};
+std::vector<PrepareRun> prepare_runs(const std::vector<PrepareSlot>& slots);
+
 constexpr const char* FF_CFG_NAME = "FF.CFG";
 constexpr const char* FF_CFG_LINE = "nav-mode = indexed";
 

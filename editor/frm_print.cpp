@@ -19,12 +19,16 @@
 #include <wx/paper.h>
 #include <wx/printdlg.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <memory>
 
 #include "app/Project2Frm.h"
 #include "app/latin1.h"
+#include "app/paths.h"
 #include "editor/printcairo.h"
+#include "disk/stick.h"
 #include "editor/toolpath.h"
 #include "project/projekt.h"
 
@@ -110,9 +114,39 @@ std::string base_name_of(const std::string& path) {
 }  // namespace
 
 // Builds the pages of `kind`; null after a message (nothing to print, too long).
-static std::shared_ptr<PrintJob> make_job(Project2Frm* f, Project2Frm::PrintKind kind) {
+static std::shared_ptr<PrintJob> make_job(Project2Frm* f, Project2Frm::PrintKind kind, const std::string& stick) {
     auto job = std::make_shared<PrintJob>();
     const PaperSize paper = paper_of(f->print_settings().GetPrintData());
+    if (kind == Project2Frm::PrintKind::SlotIndex) {
+        // The same listing as the slot list shows: a folder's images or a raw stick's slots.
+        struct stat st;
+        std::vector<SlotInfo> slots;
+        std::string err;
+        if (stat(stick.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            slots = list_slots(stick);
+        else
+            slots = list_raw_slots(stick, &err);
+        if (slots.empty()) {
+            wxMessageBox(wxString::Format(U("Das Slot-Verzeichnis von %s kann nicht gedruckt werden: %s"), path_text(stick),
+                                          err.empty() ? U("der Stick hat keine Slots.") : U(err)),
+                         U("Drucken"), wxOK | wxICON_ERROR, f);
+            return nullptr;
+        }
+        SlotIndexOptions so;
+        so.paper = paper;
+        so.heading = stick;
+        so.date = print_date_now();
+        auto doc = std::make_unique<SlotIndexDocument>(slots, so);
+        if (doc->too_long()) {
+            wxMessageBox(wxString::Format(U("Das Slot-Verzeichnis ist zu lang zum Drucken (mehr als %d Seiten)."),
+                                          kMaxPrintPages),
+                         U("Drucken"), wxOK | wxICON_ERROR, f);
+            return nullptr;
+        }
+        job->title = "Slot-Verzeichnis";
+        job->doc = std::move(doc);
+        return job;
+    }
     if (kind == Project2Frm::PrintKind::Label) {
         LabelDisk d;
         d.title = "Zov Diskette";
@@ -197,9 +231,9 @@ static std::shared_ptr<PrintJob> make_job(Project2Frm* f, Project2Frm::PrintKind
     return job;
 }
 
-bool Project2Frm::print_pages(PrintKind kind) {
+bool Project2Frm::print_pages(PrintKind kind, const std::string& stick) {
     ZXTRACE(static_cast<int>(kind));
-    std::shared_ptr<PrintJob> job = make_job(this, kind);
+    std::shared_ptr<PrintJob> job = make_job(this, kind, stick);
     if (!job) return false;
     ZovPrintout printout(job);
     if (print_file_seam) {
@@ -270,7 +304,7 @@ bool Project2Frm::print_pages(PrintKind kind) {
 
 void Project2Frm::print_preview(PrintKind kind) {
     ZXTRACE(static_cast<int>(kind));
-    std::shared_ptr<PrintJob> job = make_job(this, kind);
+    std::shared_ptr<PrintJob> job = make_job(this, kind, std::string());
     if (!job) return;
     wxPrintPreview* preview = new wxPrintPreview(new ZovPrintout(job), new ZovPrintout(job), &print_settings());
     if (!preview->IsOk()) {
