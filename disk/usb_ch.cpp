@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "app/Project2Frm.h"
 #include "app/desk.h"
 #include "app/paths.h"
@@ -288,6 +290,10 @@ void usb_ch::bt_okClick(wxCommandEvent&) {
         int e = 0;
         const long long size = zov::stick_size(bytes, &e);
         const int slot = sp_slot->GetValue();
+        if (size < 0 && e == EISDIR)
+            return refuse(wxString::Format(U("%s ist ein Ordner; einen Ordner mit Images unter \"USB-Stick mit "
+                                             "Images\" wählen."),
+                                           stick));
         if (size < 0)
             return refuse(wxString::Format(U("Emulator-Stick %s: %s."), stick,
                                            wxString::FromUTF8(zov::stick_open_reason(e).c_str())));

@@ -300,3 +300,49 @@ TEST_F(Sticks, ReadOnlyStickIsReadButNotWritten) {
 }
 
 }  // namespace
+
+// The slot index as a printed page: `print --slots` of a raw stick (or a folder) makes the PDF that
+// the window prints; a slot, a FIFO, a missing stick and a slot past the stick's end make none.
+TEST_F(Sticks, PrintSlotIndexOfARawStick) {
+    // A stick named with shell and terminal characters, as a user may have copied it.
+    const std::string stick = p("st$(touch pwned);'a b`id`.bin");
+    spit(stick, pattern(10 * SLOT, 3));
+    ASSERT_EQ(run({"stick", "prepare", stick, "--slots", "10", "--force"}).rc, 0);
+    ASSERT_EQ(run({"write", project(), stick + "@3"}).rc, 0);
+    const std::string pdf = p("index.pdf");
+    Outcome o = run({"print", "--slots", stick, "-o", pdf});
+    ASSERT_EQ(o.rc, 0) << o.err;
+    ASSERT_EQ(system(("pdftotext -layout '" + pdf + "' '" + pdf + ".txt'").c_str()), 0);
+    const std::string text = text_of(pdf + ".txt");
+    EXPECT_TRUE(has(text, "Slot-Verzeichnis")) << text;
+    EXPECT_TRUE(has(text, "WELLE") && has(text, "NUT") && has(text, "Unterprogramm")) << text;
+    EXPECT_TRUE(has(text, "2 Programme auf 1 Slot")) << text;
+    EXPECT_TRUE(has(text, "Leer: 0 bis 2, 4 bis 9")) << text;
+    EXPECT_NE(access(p("pwned").c_str(), F_OK), 0);
+    // The same rows as `slots --list`.
+    o = run({"slots", stick, "--list"});
+    EXPECT_TRUE(has(o.out, "   3  WELLE")) << o.out;
+
+    // What is no whole stick: nothing is written, each said.
+    ASSERT_EQ(mkfifo(p("fifo").c_str(), 0644), 0);
+    const struct {
+        std::vector<std::string> args;
+        const char* said;
+    } refused[] = {
+        {{"print", "--slots", p("fifo"), "-o", p("x.pdf")}, "FIFO"},
+        {{"print", "--slots", stick + "@3", "-o", p("x.pdf")}, "ohne @N"},
+        {{"print", "--slots", p("missing.bin"), "-o", p("x.pdf")}, "weder ein Ordner noch ein Stick"},
+        {{"print", "--label", stick + "@12", "-o", p("x.pdf")}, "zu kurz für Slot 12"},
+        {{"print", "--slots", stick, "--label", "-o", p("x.pdf")}, "schliessen sich aus"},
+    };
+    for (const auto& c : refused) {
+        o = run(c.args);
+        EXPECT_NE(o.rc, 0) << c.args[2];
+        EXPECT_NE(o.rc, -2) << "no wait on " << c.args[2];
+        EXPECT_TRUE(has(o.err, c.said)) << o.err;
+        EXPECT_NE(access(p("x.pdf").c_str(), F_OK), 0) << c.args[2];
+    }
+    // The whole stick's label: a title per slot.
+    o = run({"print", "--label", stick, "-o", p("label.pdf")});
+    EXPECT_EQ(o.rc, 0) << o.err;
+}

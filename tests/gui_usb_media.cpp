@@ -15,6 +15,8 @@
 #include "disk/imaging.h"
 #include "disk/laufwerk_ch.h"
 #include "disk/usb_ch.h"
+#include "disk/stick.h"
+#include "disk/stick_dlg.h"
 #include "disk/reader.h"
 #include "disk/safety.h"
 #include "disk/safety_dlg.h"
@@ -87,8 +89,8 @@ TEST_F(UsbTest, EmulatorSlotChosenInTheDriveDialogKeepsTheOldKeys) {
                       u->txt_folder->SetValue(wxString::FromUTF8(stick.c_str()));  // the list follows
                       for (long r = 0; r < u->lc_slots->GetItemCount(); ++r)
                           rows.push_back(u->lc_slots->GetItemText(r, 0) + "|" +
-                                         u->lc_slots->GetItemText(r, 2) + "|" +
-                                         u->lc_slots->GetItemText(r, 3));
+                                         u->lc_slots->GetItemText(r, 3) + "|" +
+                                         u->lc_slots->GetItemText(r, 4));
                       // Choosing the row of slot 2 chooses its number.
                       u->lc_slots->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
                       click(u->bt_ok);
@@ -350,3 +352,307 @@ TEST_F(SlotTest, ImagePathTooLongIsRefusedNotCut) {
     pump();
     EXPECT_EQ(0, visible_entries(folder)) << "no image at the first 511 bytes of the path";
 }
+
+// ---- raw emulator sticks and preparing sticks ---------------------------------------------------
+
+namespace {
+
+constexpr long long kStride = 1572864, kSlot = 1474560;
+
+// The rows of the USB dialog's slot list: "slot|kind|size|name|type".
+std::vector<wxString> slot_rows(usb_ch* u) {
+    std::vector<wxString> rows;
+    for (long r = 0; r < u->lc_slots->GetItemCount(); ++r) {
+        wxString row;
+        for (int c = 0; c < 5; ++c) row += (c ? "|" : "") + u->lc_slots->GetItemText(r, c);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// What the user does in "Stick vorbereiten...".
+class StickAnswer : public wxExpectModalBase<stick_dlg, StickAnswer> {
+  public:
+    explicit StickAnswer(std::function<void(stick_dlg*)> a) : act(std::move(a)) {}
+
+  protected:
+    int OnInvoked(stick_dlg* dlg) const override {
+        dlg->SetReturnCode(wxID_CANCEL);
+        act(dlg);
+        return dlg->GetReturnCode();
+    }
+
+  private:
+    std::function<void(stick_dlg*)> act;
+};
+
+// A question answered with `answer`, its text holding `part`.
+class AskWith : public wxExpectModalBase<wxMessageDialog, AskWith> {
+  public:
+    AskWith(const wxString& part, int answer) : part_(part), answer_(answer) {}
+
+  protected:
+    int OnInvoked(wxMessageDialog* dlg) const override {
+        EXPECT_NE(wxNOT_FOUND, dlg->GetMessage().Find(part_)) << dlg->GetMessage().utf8_str().data();
+        return answer_;
+    }
+
+  private:
+    wxString part_;
+    int answer_;
+};
+
+std::string zov_image_with_program() {
+    const std::vector<unsigned char> b = zov_image_with({{"WELLE", 1, std::vector<unsigned char>(256, 'W')}});
+    return std::string(b.begin(), b.end());
+}
+
+std::string g_index_pdf;
+std::string index_pdf(Project2Frm*) { return g_index_pdf; }
+
+std::string pdf_text(const std::string& pdf) {
+    if (std::system(("pdftotext -layout '" + pdf + "' '" + pdf + ".txt'").c_str()) != 0) return "";
+    return slurp(pdf + ".txt");
+}
+
+// A stick file of 10 slots, every byte a pattern, the slots prepared for 1.44MB: the bytes between
+// the slots keep the pattern.
+std::string raw_stick(const std::string& path) {
+    std::string bytes(static_cast<size_t>(10 * kStride), '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + i / 4099) & 0xFF);
+    spit(path, bytes);
+    EXPECT_TRUE(zov::prepare_raw_stick(path, 10, 2, true).ok);
+    return slurp(path);
+}
+
+}  // namespace
+
+// The user's way: "Laufwerk wählen" -> "USB / Emulator..." -> the raw stick file chosen with "...",
+// slot 3 from the slot list -> "auf Diskette speichern"; then "Diskette einlesen" reads it back and
+// "Slot-Verzeichnis drucken..." prints the index. Nothing outside slot 3 changes.
+TEST_F(SlotTest, ProjectWrittenToSlotThreeOfARawStickThroughTheDialogs) {
+    Project2Frm* f = start(0);
+    ASSERT_TRUE(f->prj);
+    const std::string path = dir + "/stick.bin";
+    const std::string before = raw_stick(path);
+    laufwerk_ch* d = open_drive_dialog(f);
+    ASSERT_TRUE(d);
+    std::vector<wxString> rows;
+    wxTEST_DIALOG(click(d->bt_usb),
+                  UsbAnswer([&](usb_ch* u) {
+                      u->rb_raw->SetValue(true);
+                      click(u->rb_raw, wxEVT_RADIOBUTTON);
+                      click(u->bt_raw);  // the file dialog: the stick file
+                      rows = slot_rows(u);
+                      u->lc_slots->SetItemState(3, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+                      click(u->bt_ok);
+                  }),
+                  wxExpectModal<wxFileDialog>(wxString::FromUTF8(path.c_str())));
+    pump();
+    ASSERT_EQ(10u, rows.size());
+    EXPECT_EQ(U("3|Roh-Slot|1.44MB||leer"), rows[3]);
+    EXPECT_EQ("r", f->settings->Read("drive"));
+    EXPECT_EQ(wxString::FromUTF8(path.c_str()), f->settings->Read("usbstick"));
+    EXPECT_EQ(3, f->settings->ReadLong("usbslot", -1));
+    EXPECT_EQ(wxString::FromUTF8(stick.c_str()), f->settings->Read("usbfolder")) << "the folder choice is kept";
+
+    send(f, ID_MNU_PRJ_AUFDISKETTE_1049);
+    pump();
+    EXPECT_TRUE(status().StartsWith(U("Diskette geschrieben... "))) << status();
+    const std::string after = slurp(path);
+    ASSERT_EQ(before.size(), after.size());
+    EXPECT_TRUE(after.compare(0, 3 * kStride, before, 0, 3 * kStride) == 0);
+    EXPECT_TRUE(after.compare(3 * kStride + kSlot, std::string::npos, before, 3 * kStride + kSlot,
+                              std::string::npos) == 0)
+        << "nothing outside slot 3 is written";
+    EXPECT_TRUE(after.compare(3 * kStride, kSlot, before, 3 * kStride, kSlot) != 0);
+
+    send(f, ID_MNU_DISKETTEEINLESEN_1007);
+    pump();
+    ASSERT_TRUE(f->flpprj);
+    ASSERT_EQ(2, f->flpprj->getDatenanz());
+    char name[12] = {0};
+    int len = 0;
+    char typ = 0;
+    ASSERT_TRUE(f->flpprj->getfile(0, name, &len, &typ));
+    EXPECT_STREQ("NUT", name);
+
+    // The slot index from the slot list, through the window's print path.
+    g_index_pdf = dir + "/index.pdf";
+    f->print_file_seam = index_pdf;
+    d = open_drive_dialog(f);
+    ASSERT_TRUE(d);
+    wxTEST_DIALOG(click(d->bt_usb), UsbAnswer([&](usb_ch* u) { click(u->bt_print); }));
+    pump();
+    f->print_file_seam = nullptr;
+    const std::string text = pdf_text(g_index_pdf);
+    EXPECT_NE(std::string::npos, text.find("Slot-Verzeichnis")) << text;
+    EXPECT_NE(std::string::npos, text.find("WELLE")) << text;
+    EXPECT_NE(std::string::npos, text.find("2 Programme auf 1 Slot")) << text;
+}
+
+// What the USB dialog refuses for a raw stick, each with a message and nothing stored; and what the
+// disk commands refuse on a raw stick's slot: a 720k disk in a 1.44MB slot, a slot past the end.
+TEST_F(SlotTest, RawStickChoicesThatAreNoStickOrNoSlot) {
+    Project2Frm* f = start(0);
+    const std::string path = dir + "/stick.bin";
+    const std::string before = raw_stick(path);
+    mkdir((dir + "/ordner").c_str(), 0755);
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0644), 0);
+    spit(dir + "/disk.img", std::string(1474560, '\0'));
+    spit(dir + "/kurz.bin", std::string(1000000, '\0'));
+    const std::string too_long = dir + "/" + std::string(5000, 'x');
+    const struct {
+        std::string stick;
+        int slot;
+        const char* said;
+    } cases[] = {
+        {"", 0, "Bitte den Emulator-Stick"},
+        {dir + "/ordner", 0, "ist ein Ordner"},
+        {dir + "/fifo", 0, "weder ein Stick noch eine Stickdatei"},
+        {dir + "/disk.img", 0, "ist ein Disketten-Image"},
+        {dir + "/kurz.bin", 0, "kürzer als ein Slot"},
+        {too_long, 0, "Emulator-Stick"},
+        {path, 10, "Slot 10 liegt nicht auf dem Emulator-Stick"},
+        {path, 999, "Slot 999 liegt nicht"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stick.substr(0, 80));
+        laufwerk_ch* d = open_drive_dialog(f);
+        ASSERT_TRUE(d);
+        int code = 0;
+        wxTEST_DIALOG(click(d->bt_usb),
+                      UsbAnswer([&](usb_ch* u) {
+                          u->rb_raw->SetValue(true);
+                          click(u->rb_raw, wxEVT_RADIOBUTTON);
+                          u->cb_raw->SetValue(wxString::FromUTF8(c.stick.c_str()));
+                          u->sp_slot->SetValue(c.slot);
+                          click(u->bt_ok);
+                          code = u->GetReturnCode();
+                      }),
+                      MsgWith(U(c.said)));
+        pump();
+        EXPECT_NE(wxID_OK, code) << "the dialog stays open";
+        EXPECT_EQ("u", f->settings->Read("drive")) << "nothing stored";
+        if (d && wxTopLevelWindows.Find(d)) d->Destroy();
+        pump();
+    }
+
+    // Chosen by hand in the settings: a slot past the stick's end is said before any run.
+    f->settings->Write("drive", "r");
+    f->settings->Write("usbstick", wxString::FromUTF8(path.c_str()));
+    f->settings->Write("usbslot", "12");
+    wxTEST_DIALOG(send(f, ID_MNU_DISKETTEEINLESEN_1007), MsgWith(U("Slot 12 liegt nicht auf dem Emulator-Stick")));
+    wxTEST_DIALOG(send(f, ID_MNU_PRJ_AUFDISKETTE_1049), MsgWith(U("Slot 12 liegt nicht")));
+    // Slot 4 was prepared for 1.44MB: neither a 720k format nor a 720k image goes into it.
+    f->settings->Write("usbslot", "4");
+    f->settings->Write("1.44MB", " ");
+    wxTEST_DIALOG(send(f, ID_MNU_FORMATIEREN_1005), MsgWith(U("nicht für 720k Disketten vorbereitet")));
+    spit(dir + "/klein.img", std::string(737280, '\0'));
+    wxTEST_DIALOG(send(f, ID_MNU_IMAGESCHREIBEN_1004),
+                  wxExpectModal<wxFileDialog>(wxString::FromUTF8((dir + "/klein.img").c_str())),
+                  wxExpectModal<wxMessageDialog>(wxOK), MsgWith(U("nicht für 720k Disketten vorbereitet")));
+    pump();
+    EXPECT_TRUE(slurp(path) == before) << "the stick is unchanged";
+}
+
+// "Stick vorbereiten..." on an empty folder: 20 slots without a gap and FF.CFG; a slot that holds a
+// program is kept.
+TEST_F(SlotTest, StickVorbereitenMakesTwentySlotsAndTheConfiguration) {
+    Project2Frm* f = start(0);
+    const std::string kept = zov_image_with_program();
+    spit(stick + "/DSKA0005.IMG", kept);
+    wxString report;
+    wxTEST_DIALOG(send(f, Project2Frm::ID_MNU_STICKVORBEREITEN_1402),
+                  StickAnswer([&](stick_dlg* d) {
+                      EXPECT_EQ(wxString::FromUTF8(stick.c_str()), d->txt_folder->GetValue()) << "the chosen stick";
+                      d->sp_count->SetValue(20);
+                      d->rb_144->SetValue(true);
+                      click(d->bt_ok);
+                      report = d->report;
+                  }),
+                  MsgWith(U("19 Slots vorbereitet (1.44MB), 1 vorhandener blieb.")));
+    pump();
+    EXPECT_NE(wxNOT_FOUND, report.Find(U("Slot 5: 1 Programm, bleibt erhalten"))) << report;
+    EXPECT_NE(wxNOT_FOUND, report.Find(U("FF.CFG angelegt: nav-mode = indexed"))) << report;
+    EXPECT_EQ(wxNOT_FOUND, report.Find(U("Lücke"))) << report;
+    for (int n = 0; n < 20; ++n) {
+        const std::string img = slurp(stick + "/" + zov::slot_file_name(n));
+        ASSERT_EQ(1474560u, img.size()) << n;
+        zov::MemoryDevice m;
+        m.bytes.assign(img.begin(), img.end());
+        EXPECT_EQ(2, zov::recognise_boot_sector(m.sector(0))) << n;
+    }
+    EXPECT_TRUE(slurp(stick + "/DSKA0005.IMG") == kept);
+    EXPECT_FALSE(exists(stick + "/DSKA0020.IMG"));
+    EXPECT_EQ("nav-mode = indexed\n", slurp(stick + "/FF.CFG"));
+    EXPECT_EQ(0u, zov::slot_gaps(zov::list_slots(stick)).size());
+}
+
+// A folder whose numbering goes on after a gap, an FF.CFG of the user's own, and a slot with
+// something else in it: the question comes before it is overwritten, the gap and the missing
+// line are said, the user's FF.CFG stays.
+TEST_F(SlotTest, StickVorbereitenAsksFirstAndReportsTheGap) {
+    Project2Frm* f = start(0);
+    spit(stick + "/DSKA0025.IMG", std::string(1474560, '\0'));
+    spit(stick + "/DSKA0003.IMG", "kein Image");
+    spit(stick + "/FF.CFG", "interface = shugart\n");
+    wxString report;
+    wxTEST_DIALOG(send(f, Project2Frm::ID_MNU_STICKVORBEREITEN_1402),
+                  StickAnswer([&](stick_dlg* d) {
+                      d->sp_count->SetValue(20);
+                      click(d->bt_ok);
+                      report = d->report;
+                  }),
+                  AskWith(U("Slot 3: kein Diskettenimage (10 Bytes)"), wxNO),
+                  MsgWith(U("Lücke: es fehlen die Slots 20 bis 24")));
+    pump();
+    EXPECT_NE(wxNOT_FOUND, report.Find(U("Slot 3: kein Diskettenimage (10 Bytes), nicht überschrieben"))) << report;
+    EXPECT_NE(wxNOT_FOUND, report.Find(U("braucht sie die Zeile:\nnav-mode = indexed"))) << report;
+    EXPECT_EQ("kein Image", slurp(stick + "/DSKA0003.IMG")) << "No: kept";
+    EXPECT_EQ("interface = shugart\n", slurp(stick + "/FF.CFG"));
+
+    // Again, answered "Ja": slot 3 becomes an empty disk; the gap is still said.
+    wxTEST_DIALOG(send(f, Project2Frm::ID_MNU_STICKVORBEREITEN_1402),
+                  StickAnswer([&](stick_dlg* d) {
+                      d->sp_count->SetValue(20);
+                      click(d->bt_ok);
+                  }),
+                  AskWith(U("Slot 3"), wxYES), MsgWith(U("Slot 3: kein Diskettenimage (10 Bytes), überschrieben")));
+    pump();
+    EXPECT_EQ(1474560u, slurp(stick + "/DSKA0003.IMG").size());
+}
+
+// The raw stick through "Stick vorbereiten...": the file chosen with "...", 10 slots of 720k; a
+// count beyond the stick is said and nothing is written.
+TEST_F(SlotTest, StickVorbereitenOnARawStickFile) {
+    Project2Frm* f = start(0);
+    const std::string path = dir + "/roh.bin";
+    spit(path, std::string(static_cast<size_t>(10 * kStride), '\0'));
+    wxTEST_DIALOG(send(f, Project2Frm::ID_MNU_STICKVORBEREITEN_1402),
+                  StickAnswer([&](stick_dlg* d) {
+                      d->rb_raw->SetValue(true);
+                      click(d->rb_raw, wxEVT_RADIOBUTTON);
+                      click(d->bt_raw);
+                      d->sp_count->SetValue(11);
+                      click(d->bt_ok);
+                  }),
+                  wxExpectModal<wxFileDialog>(wxString::FromUTF8(path.c_str())), MsgWith(U("fasst nur 10 Slots")));
+    pump();
+    EXPECT_TRUE(slurp(path) == std::string(static_cast<size_t>(10 * kStride), '\0'));
+    wxTEST_DIALOG(send(f, Project2Frm::ID_MNU_STICKVORBEREITEN_1402),
+                  StickAnswer([&](stick_dlg* d) {
+                      d->rb_raw->SetValue(true);
+                      d->cb_raw->SetValue(wxString::FromUTF8(path.c_str()));
+                      d->sp_count->SetValue(10);
+                      d->rb_720->SetValue(true);
+                      click(d->bt_ok);
+                  }),
+                  AskWith(U("Slot 0 bis 9: keine Zov-Diskette"), wxYES), MsgWith(U("10 Slots vorbereitet (720k)")));
+    pump();
+    std::string err;
+    const std::vector<zov::SlotInfo> slots = zov::list_raw_slots(path, &err);
+    ASSERT_EQ(10u, slots.size()) << err;
+    for (const zov::SlotInfo& s : slots) EXPECT_EQ(1, s.floppy_typ) << s.slot;
+}
+
