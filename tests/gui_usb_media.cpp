@@ -604,7 +604,7 @@ TEST_F(SlotTest, StickVorbereitenAsksFirstAndReportsTheGap) {
                       click(d->bt_ok);
                       report = d->report;
                   }),
-                  AskWith(U("Slot 3: kein Diskettenimage (10 Bytes)"), wxNO),
+                  AskWith(U("Slot 3: kein Diskettenimage (10 Bytes)"), wxID_NO),
                   MsgWith(U("Lücke: es fehlen die Slots 20 bis 24")));
     pump();
     EXPECT_NE(wxNOT_FOUND, report.Find(U("Slot 3: kein Diskettenimage (10 Bytes), nicht überschrieben"))) << report;
@@ -618,7 +618,7 @@ TEST_F(SlotTest, StickVorbereitenAsksFirstAndReportsTheGap) {
                       d->sp_count->SetValue(20);
                       click(d->bt_ok);
                   }),
-                  AskWith(U("Slot 3"), wxYES), MsgWith(U("Slot 3: kein Diskettenimage (10 Bytes), überschrieben")));
+                  AskWith(U("Slot 3"), wxID_YES), MsgWith(U("Slot 3: kein Diskettenimage (10 Bytes), überschrieben")));
     pump();
     EXPECT_EQ(1474560u, slurp(stick + "/DSKA0003.IMG").size());
 }
@@ -648,7 +648,7 @@ TEST_F(SlotTest, StickVorbereitenOnARawStickFile) {
                       d->rb_720->SetValue(true);
                       click(d->bt_ok);
                   }),
-                  AskWith(U("Slot 0 bis 9: keine Zov-Diskette"), wxYES), MsgWith(U("10 Slots vorbereitet (720k)")));
+                  AskWith(U("Slot 0 bis 9: keine Zov-Diskette"), wxID_YES), MsgWith(U("10 Slots vorbereitet (720k)")));
     pump();
     std::string err;
     const std::vector<zov::SlotInfo> slots = zov::list_raw_slots(path, &err);
