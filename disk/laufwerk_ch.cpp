@@ -42,7 +42,7 @@ laufwerk_ch::laufwerk_ch(wxConfigBase* settings_, wxWindow* parent, wxWindowID i
         bt_ch_path->Enable(true);
     }
     // A USB drive or emulator slot in use is kept by OK until one of the three choices is clicked.
-    usb_in_use = drive == wxT("d") || drive == wxT("u");
+    usb_in_use = drive == wxT("d") || drive == wxT("u") || drive == wxT("r");
     if (usb_in_use) bt_usb->SetLabel(U("USB / Emulator (gewählt)..."));
     txt_path->ChangeValue(settings->Read(wxT("virtuellpath"), wxEmptyString));
     if (settings->Read(wxT("1.44MB"), wxEmptyString) == wxT("x")) ch_1_44mb->SetValue(true);

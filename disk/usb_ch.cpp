@@ -210,7 +210,7 @@ void usb_ch::fill_slots() {
         else if (!s.floppy_typ)
             add(wxEmptyString, U("keine Zov-Diskette"), size_text(s.size));
         else if (s.programs.empty())
-            add(wxEmptyString, U("leer"), size_text(s.size));
+            add(wxEmptyString, U("leer"), wxEmptyString);
         for (const zov::SlotProgram& p : s.programs)
             add(latin1(p.name),
                 p.typ == 2   ? U("Unterprogramm")

@@ -455,6 +455,13 @@ TEST_F(SlotTest, ProjectWrittenToSlotThreeOfARawStickThroughTheDialogs) {
     EXPECT_EQ(wxString::FromUTF8(path.c_str()), f->settings->Read("usbstick"));
     EXPECT_EQ(3, f->settings->ReadLong("usbslot", -1));
     EXPECT_EQ(wxString::FromUTF8(stick.c_str()), f->settings->Read("usbfolder")) << "the folder choice is kept";
+    // The drive dialog shows the raw stick as chosen, and its OK keeps it.
+    d = open_drive_dialog(f);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(U("USB / Emulator (gewählt)..."), d->bt_usb->GetLabel());
+    click(d->bt_ok);
+    pump();
+    EXPECT_EQ("r", f->settings->Read("drive"));
 
     send(f, ID_MNU_PRJ_AUFDISKETTE_1049);
     pump();
