@@ -543,7 +543,7 @@ namespace {
 constexpr double kIndexMargin = 15;
 constexpr double kIndexRowPt = 10;
 constexpr double kIndexRowH = kIndexRowPt * kPtMm * 1.45;
-constexpr double kIndexHeadH = 24;  // title, date, column heads
+constexpr double kIndexHeadH = 22;  // title, date, column heads
 constexpr int kIndexSummaryRows = 4;
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "disk/removable.h"
 #include "disk/stick.h"
 #include "disk/writer.h"
+#include "editor/printpages.h"
 
 using namespace zov;
 using zovtest::pattern;
@@ -26,7 +27,8 @@ std::vector<WriteFile> two_programs() {
 }
 
 // Bytes of `a` and `b` outside [from, to) are equal.
-bool same_outside(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, size_t from, size_t to) {
+bool same_outside(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, size_t from,
+                  size_t to) {
     return a.size() == b.size() && std::equal(a.begin(), a.begin() + from, b.begin()) &&
            std::equal(a.begin() + to, a.end(), b.begin() + to);
 }
@@ -87,7 +89,8 @@ TEST(RawStick, ShortStickAndOddFilesAreRefused) {
 
     ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
     mkdir(dir.file("folder").c_str(), 0755);
-    for (const std::string& odd : {dir.file("fifo"), dir.file("folder"), std::string("/dev/null"), dir.file("none")}) {
+    for (const std::string& odd :
+         {dir.file("fifo"), dir.file("folder"), std::string("/dev/null"), dir.file("none")}) {
         RawSlotDevice d;
         EXPECT_FALSE(d.open(odd, 0, false, &err)) << odd;
         EXPECT_FALSE(err.empty());
@@ -110,11 +113,11 @@ TEST(RawStick, SlotArgumentsAndCounts) {
         int slot;
     };
     const std::vector<Case> cases = {
-        {dir.file("stick") + "@3", RawArg::Raw, 3},          {dir.file("stick") + "@0003", RawArg::Raw, 3},
-        {dir.file("stick") + "@999", RawArg::Raw, 999},      {dir.file("stick") + "@1000", RawArg::Bad, 0},
-        {dir.file("stick") + "@-1", RawArg::Bad, 0},         {dir.file("stick") + "@99999999999", RawArg::Bad, 0},
-        {dir.file("stick") + "@1e3", RawArg::Bad, 0},        {dir.file("stick") + "@", RawArg::Bad, 0},
-        {dir.file("folder") + "@3", RawArg::NotRaw, 0},      {dir.file("none") + "@3", RawArg::NotRaw, 0},
+        {dir.file("stick") + "@3", RawArg::Raw, 3},     {dir.file("stick") + "@0003", RawArg::Raw, 3},
+        {dir.file("stick") + "@999", RawArg::Raw, 999}, {dir.file("stick") + "@1000", RawArg::Bad, 0},
+        {dir.file("stick") + "@-1", RawArg::Bad, 0},    {dir.file("stick") + "@99999999999", RawArg::Bad, 0},
+        {dir.file("stick") + "@1e3", RawArg::Bad, 0},   {dir.file("stick") + "@", RawArg::Bad, 0},
+        {dir.file("folder") + "@3", RawArg::NotRaw, 0}, {dir.file("none") + "@3", RawArg::NotRaw, 0},
         {dir.file("stick"), RawArg::NotRaw, 0},
     };
     for (const Case& c : cases) {
@@ -129,7 +132,8 @@ TEST(RawStick, SlotArgumentsAndCounts) {
         }
     }
     int n = 0;
-    for (const char* bad : {"0", "-1", "1001", "1e9", "", " 5", "99999999999"}) EXPECT_FALSE(parse_slot_count(bad, n)) << bad;
+    for (const char* bad : {"0", "-1", "1001", "1e9", "", " 5", "99999999999"})
+        EXPECT_FALSE(parse_slot_count(bad, n)) << bad;
     EXPECT_TRUE(parse_slot_count("1000", n));
     EXPECT_EQ(n, 1000);
 }
@@ -225,8 +229,8 @@ TEST(FolderStick, FullStickStopsWithAReason) {
 
 TEST(RawStick, FoundThroughSysByItsContent) {
     ScratchDir root;
-    ASSERT_EQ(system(("mkdir -p '" + root.file("sys/block/sdg/device") + "' '" + root.file("sys/block/sdh/device") +
-                      "' '" + root.file("dev/disk/by-id") + "'")
+    ASSERT_EQ(system(("mkdir -p '" + root.file("sys/block/sdg/device") + "' '" +
+                      root.file("sys/block/sdh/device") + "' '" + root.file("dev/disk/by-id") + "'")
                          .c_str()),
               0);
     // sdg: a stick holding a Zov disk in slot 2; sdh: an ordinary USB stick of the same size.
@@ -249,4 +253,70 @@ TEST(RawStick, FoundThroughSysByItsContent) {
     EXPECT_EQ(sticks[0].name, "sdg");
     EXPECT_EQ(sticks[0].path, root.file("dev/disk/by-id/usb-Generic_Stick_42-0:0"));
     EXPECT_TRUE(scan_floppy_drives(root.file("sys"), root.file("dev")).empty()) << "no floppy drive";
+}
+
+// Preparing stops between two slots when its progress says so: the slots reached are whole, the
+// others keep what they had, and the result says it was cancelled.
+TEST(RawStick, PrepareStopsBetweenSlotsWhenCancelled) {
+    ScratchDir dir;
+    const std::vector<unsigned char> before = pattern(STICK10, 4);
+    spit(dir.file("stick"), before);
+    int calls = 0;
+    const PrepareResult r = prepare_raw_stick(dir.file("stick"), 10, 2, true, [&](int done, int total) {
+        EXPECT_EQ(10, total);
+        EXPECT_EQ(calls, done);
+        return ++calls <= 3;
+    });
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(3u, r.slots.size());
+    const std::vector<unsigned char> after = slurp(dir.file("stick"));
+    EXPECT_TRUE(same_outside(after, before, 0, 2 * 1572864 + 1474560)) << "slots 3 to 9 untouched";
+    std::string err;
+    const std::vector<SlotInfo> slots = list_raw_slots(dir.file("stick"), &err);
+    ASSERT_EQ(10u, slots.size()) << err;
+    for (int n = 0; n < 3; ++n) EXPECT_EQ(2, slots[static_cast<size_t>(n)].floppy_typ) << n;
+
+    ScratchDir folder;
+    const PrepareResult f =
+        prepare_folder_stick(folder.path(), 20, 2, false, [](int done, int) { return done < 5; });
+    EXPECT_TRUE(f.cancelled);
+    EXPECT_EQ(5u, f.slots.size());
+    EXPECT_EQ(0u, f.gaps.size());
+    struct stat st;
+    EXPECT_NE(0, stat((folder.path() + "/DSKA0005.IMG").c_str(), &st));
+}
+
+TEST(SlotIndex, RowsSummaryAndRangesOfBothStickKinds) {
+    std::vector<SlotInfo> slots(6);
+    for (int n = 0; n < 6; ++n) {
+        slots[static_cast<size_t>(n)].slot = n;
+        slots[static_cast<size_t>(n)].floppy_typ = n == 4 ? 0 : 2;
+    }
+    slots[1].programs = {{"WELLE", 1, 256}, {"NUT", 2, 128}};
+    slots[5].programs = {{"DECKEL", 1, 1024}};
+    SlotInfo native;  // an image offered by name only
+    native.file = "extra.img";
+    native.floppy_typ = 2;
+    native.programs = {{"X", 1, 128}};
+    slots.push_back(native);
+    SlotIndexOptions o;
+    o.heading = "/dev/disk/by-id/usb-STICK";
+    SlotIndexDocument doc(slots, o);
+    ASSERT_EQ(4u, doc.rows().size());
+    EXPECT_EQ("1", doc.rows()[0].slot);
+    EXPECT_TRUE(doc.rows()[0].first);
+    EXPECT_EQ("", doc.rows()[1].slot);
+    EXPECT_EQ("5", doc.rows()[2].slot);
+    EXPECT_EQ("extra.img", doc.rows()[3].slot);
+    EXPECT_EQ(
+        (std::vector<std::string>{"4 Programme auf 3 Slots", "Leer: 0, 2 bis 3", "Keine Zov Diskette: 4"}),
+        doc.summary());
+    EXPECT_EQ(1, doc.page_count());
+    EXPECT_EQ("", number_ranges({}));
+    EXPECT_EQ("0 bis 999", number_ranges([] {
+                  std::vector<int> v;
+                  for (int i = 0; i < 1000; ++i) v.push_back(i);
+                  return v;
+              }()));
 }
