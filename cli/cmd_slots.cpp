@@ -87,9 +87,10 @@ int run_slots(const Args& a) {
         std::printf("%zu %s\n", slots.size(), slots.size() == 1 ? "Image" : "Images");
         const std::vector<int> gaps = slot_gaps(slots);
         if (!gaps.empty())
-            std::printf("Lücke: es fehlen die Slots %s; der Emulator zeigt die Images nach der ersten Lücke "
-                        "nicht an (zovdisk stick prepare füllt sie)\n",
-                        number_ranges(gaps).c_str());
+            std::printf(
+                "Lücke: es fehlen die Slots %s; der Emulator zeigt die Images nach der ersten Lücke "
+                "nicht an (zovdisk stick prepare füllt sie)\n",
+                number_ranges(gaps).c_str());
     }
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_OK : EXIT_FAIL;
 }

@@ -73,7 +73,8 @@ int run_prepare(const Args& a) {
     // Runs of neighbouring slots with the same outcome are said once ("Slot 0 bis 999: ...").
     for (const PrepareRun& s : prepare_runs(r.slots)) {
         const int n = s.last - s.first + 1;
-        const std::string slot = "Slot " + std::to_string(s.first) + (n > 1 ? " bis " + std::to_string(s.last) : "");
+        const std::string slot =
+            "Slot " + std::to_string(s.first) + (n > 1 ? " bis " + std::to_string(s.last) : "");
         switch (s.action) {
             case PrepareAction::Made:
                 made += n;

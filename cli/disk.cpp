@@ -442,8 +442,8 @@ bool stick_slots(const std::string& arg, std::vector<SlotInfo>& slots, bool* raw
         return false;
     }
     if (slots.empty()) {
-        msg(arg, "ist kein Emulator-Stick: kürzer als ein Slot (" + fmt_int(stick_size(arg)) + " Bytes, ein Slot hat " +
-                     fmt_int(RAW_SLOT_BYTES) + ")");
+        msg(arg, "ist kein Emulator-Stick: kürzer als ein Slot (" + fmt_int(stick_size(arg)) +
+                     " Bytes, ein Slot hat " + fmt_int(RAW_SLOT_BYTES) + ")");
         return false;
     }
     return true;

@@ -75,9 +75,11 @@ void write_protected_message(const zov::OpResult& r, const zov::DiskTarget& t, w
 }
 
 // A raw stick's slot holds disks of the size it was prepared for only; nothing was written.
-void slot_size_message(const zov::OpResult& r, const zov::DiskTarget& t, const wxString& what, wxWindow* parent) {
+void slot_size_message(const zov::OpResult& r, const zov::DiskTarget& t, const wxString& what,
+                       wxWindow* parent) {
     wxMessageBox(wxString::Format(U("%s: Slot %i: "), what, t.slot) +
-                     wxString::FromUTF8(zov::slot_size_text(r.prepared_typ).c_str()) + U(".\nEs wurde nichts geschrieben."),
+                     wxString::FromUTF8(zov::slot_size_text(r.prepared_typ).c_str()) +
+                     U(".\nEs wurde nichts geschrieben."),
                  U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, parent);
 }
 
@@ -190,8 +192,9 @@ BOOL Project2Frm::getFloppydrive(char* floppydisk, BOOL checksize) {
             why = wxString::Format(U("Emulator-Stick %s: %s."), path_text(folder),
                                    wxString::FromUTF8(zov::stick_open_reason(e).c_str()));
         else if (zov::raw_slot_count(size) <= slot)
-            why = wxString::Format(U("Slot %i liegt nicht auf dem Emulator-Stick %s: er fasst %i Slots (%lld Bytes)."),
-                                   slot, path_text(folder), zov::raw_slot_count(size), size);
+            why = wxString::Format(
+                U("Slot %i liegt nicht auf dem Emulator-Stick %s: er fasst %i Slots (%lld Bytes)."), slot,
+                path_text(folder), zov::raw_slot_count(size), size);
         if (!why.empty()) {
             wxMessageBox(why, U("Lesefehler"), wxOK | wxCENTRE | wxICON_ERROR, NULL);
             return FALSE;

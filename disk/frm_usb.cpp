@@ -34,17 +34,20 @@ bool Project2Frm::drive_is_slot(std::string* folder, int* slot) {
 bool Project2Frm::drive_is_raw_slot(std::string* stick, int* slot) {
     if (!drive_override.empty() || settings->Read(wxT("drive"), wxT("a")) != wxT("r")) return false;
     if (stick) *stick = path_bytes(settings->Read(wxT("usbstick"), wxEmptyString));
-    if (slot && !zov::parse_slot_number(path_bytes(settings->Read(wxT("usbslot"), wxT("0"))), *slot)) *slot = -1;
+    if (slot && !zov::parse_slot_number(path_bytes(settings->Read(wxT("usbslot"), wxT("0"))), *slot))
+        *slot = -1;
     return true;
 }
 
 std::unique_ptr<zov::SectorDevice> Project2Frm::reading_device(const char* path) {
     if (!drive_is_raw_slot()) return std::unique_ptr<zov::SectorDevice>(new zov::PathDevice(path));
     std::string err;
-    std::unique_ptr<zov::SectorDevice> dev = zov::open_for_reading(disk_target(), nullptr, nullptr, nullptr, &err);
+    std::unique_ptr<zov::SectorDevice> dev =
+        zov::open_for_reading(disk_target(), nullptr, nullptr, nullptr, &err);
     if (!dev)
-        wxMessageBox(wxString::Format(U("Emulator-Stick %s: %s."), path_text(path), wxString::FromUTF8(err.c_str())),
-                     U("Lesefehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
+        wxMessageBox(
+            wxString::Format(U("Emulator-Stick %s: %s."), path_text(path), wxString::FromUTF8(err.c_str())),
+            U("Lesefehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
     return dev;
 }
 

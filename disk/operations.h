@@ -110,7 +110,7 @@ enum class OpStatus {
     WriteFailed,       // see `write`, `format` or `image`
     CommitFailed,      // the image could not be replaced (`error`); the old one stays
     VerifyFailed,      // `verify.problems`
-    SlotSize,          // a raw stick's slot was prepared for another disk size (`prepared_typ`); nothing written
+    SlotSize,  // a raw stick's slot was prepared for another disk size (`prepared_typ`); nothing written
 };
 
 struct OpResult {

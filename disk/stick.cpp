@@ -129,7 +129,6 @@ int open_stick(const std::string& path, bool write) {
     return fd;
 }
 
-
 }  // namespace
 
 std::string stick_open_reason(int e) {
@@ -148,7 +147,6 @@ std::string stick_open_reason(int e) {
             return "Der Stick kann nicht geöffnet werden: " + io_reason(e);
     }
 }
-
 
 RawSlotDevice::~RawSlotDevice() {
     if (fd_ >= 0) ::close(fd_);
@@ -366,8 +364,8 @@ std::string slot_size_text(int prepared_typ) {
         return "Der Slot ist für 720k Disketten vorbereitet; eine 1.44MB Diskette passt nicht hinein. Die "
                "Grösse eines Slots ändert nur das Vorbereiten des Sticks mit Überschreiben (zovdisk stick "
                "prepare --force)";
-    return "Der Slot ist nicht für 720k Disketten vorbereitet; eine 720k Diskette nur in einem Slot eines für "
-           "720k vorbereiteten Sticks (zovdisk stick prepare --size 720k)";
+    return "Der Slot ist nicht für 720k Disketten vorbereitet; eine 720k Diskette nur in einem Slot "
+           "eines für 720k vorbereiteten Sticks (zovdisk stick prepare --size 720k)";
 }
 
 PrepareResult prepare_folder_stick(const std::string& dir, int count, int floppy_typ, bool force,

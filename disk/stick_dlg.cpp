@@ -66,8 +66,8 @@ stick_dlg::stick_dlg(Project2Frm* frm_, wxConfigBase* settings_)
 
     wxFlexGridSizer* grid = new wxFlexGridSizer(2, 6, 8);
     grid->Add(new wxStaticText(this, wxID_ANY, U("Anzahl Slots (1 bis 1000):")), 0, wxALIGN_CENTER_VERTICAL);
-    sp_count = new wxSpinCtrl(this, ID_SP_COUNT, wxEmptyString, wxDefaultPosition, wxSize(110, -1), wxSP_ARROW_KEYS,
-                              1, zov::RAW_MAX_SLOTS, 100);
+    sp_count = new wxSpinCtrl(this, ID_SP_COUNT, wxEmptyString, wxDefaultPosition, wxSize(110, -1),
+                              wxSP_ARROW_KEYS, 1, zov::RAW_MAX_SLOTS, 100);
     grid->Add(sp_count, 0);
     grid->Add(new wxStaticText(this, wxID_ANY, U("Diskettengrösse:")), 0, wxALIGN_CENTER_VERTICAL);
     wxBoxSizer* sizes = new wxBoxSizer(wxHORIZONTAL);
@@ -77,9 +77,10 @@ stick_dlg::stick_dlg(Project2Frm* frm_, wxConfigBase* settings_)
     sizes->Add(rb_720, 0);
     grid->Add(sizes, 0, wxALIGN_CENTER_VERTICAL);
     top->Add(grid, 0, wxALL, 6);
-    top->Add(new wxStaticText(this, wxID_ANY,
-                              U("Slots mit Programmen bleiben erhalten. Was sonst überschrieben würde, wird vorher "
-                                "erfragt.")),
+    top->Add(new wxStaticText(
+                 this, wxID_ANY,
+                 U("Slots mit Programmen bleiben erhalten. Was sonst überschrieben würde, wird vorher "
+                   "erfragt.")),
              0, wxLEFT | wxRIGHT, 6);
 
     wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -170,9 +171,9 @@ wxString stick_dlg::report_text(const zov::PrepareResult& r, bool folder, int ty
                 break;
         }
     }
-    wxString text = wxString::Format(U("%i %s vorbereitet (%s), %i %s."), made, made == 1 ? U("Slot") : U("Slots"),
-                                     typ == 1 ? U("720k") : U("1.44MB"), kept,
-                                     kept == 1 ? U("vorhandener blieb") : U("vorhandene blieben"));
+    wxString text = wxString::Format(U("%i %s vorbereitet (%s), %i %s."), made,
+                                     made == 1 ? U("Slot") : U("Slots"), typ == 1 ? U("720k") : U("1.44MB"),
+                                     kept, kept == 1 ? U("vorhandener blieb") : U("vorhandene blieben"));
     if (r.cancelled)
         text += wxString::Format(U("\nAbgebrochen: die Slots ab %i wurden nicht bearbeitet."),
                                  static_cast<int>(r.slots.size()));
@@ -183,14 +184,16 @@ wxString stick_dlg::report_text(const zov::PrepareResult& r, bool folder, int ty
         if (r.cfg_written)
             text += wxString::Format(U("\n%s angelegt: %s"), zov::FF_CFG_NAME, zov::FF_CFG_LINE);
         else if (!r.cfg_ok)
-            text += wxString::Format(U("\n%s ist vorhanden und bleibt unverändert; für nummerierte Images braucht "
-                                       "sie die Zeile:\n%s"),
-                                     zov::FF_CFG_NAME, zov::FF_CFG_LINE);
+            text += wxString::Format(
+                U("\n%s ist vorhanden und bleibt unverändert; für nummerierte Images braucht "
+                  "sie die Zeile:\n%s"),
+                zov::FF_CFG_NAME, zov::FF_CFG_LINE);
         if (!r.error.empty()) text += wxT("\n") + utf8(r.error);
         if (!r.gaps.empty())
-            text += wxString::Format(U("\nLücke: es fehlen die Slots %s; der Emulator zeigt die Images danach nicht "
-                                       "an."),
-                                     utf8(zov::number_ranges(r.gaps)));
+            text += wxString::Format(
+                U("\nLücke: es fehlen die Slots %s; der Emulator zeigt die Images danach nicht "
+                  "an."),
+                utf8(zov::number_ranges(r.gaps)));
     }
     return text;
 }
@@ -214,14 +217,17 @@ void stick_dlg::bt_okClick(wxCommandEvent&) {
         int e = 0;
         const long long size = zov::stick_size(where, &e);
         if (size < 0)
-            return refuse(wxString::Format(U("Emulator-Stick %s: %s."), where_text, utf8(zov::stick_open_reason(e))));
+            return refuse(
+                wxString::Format(U("Emulator-Stick %s: %s."), where_text, utf8(zov::stick_open_reason(e))));
         if (zov::is_standard_image_size(size))
-            return refuse(wxString::Format(U("%s ist ein Disketten-Image, kein Stick; ein Stick fasst mehrere Slots "
-                                             "zu je 1572864 Bytes."),
-                                           where_text));
+            return refuse(
+                wxString::Format(U("%s ist ein Disketten-Image, kein Stick; ein Stick fasst mehrere Slots "
+                                   "zu je 1572864 Bytes."),
+                                 where_text));
     }
     zov::PrepareResult r = run(where, folder, count, typ, false);
-    if (!r.error.empty() && r.slots.empty()) return refuse(wxString::Format(U("%s: %s"), where_text, utf8(r.error)));
+    if (!r.error.empty() && r.slots.empty())
+        return refuse(wxString::Format(U("%s: %s"), where_text, utf8(r.error)));
     // What would be overwritten is asked about first; the answer is the "--force".
     wxString refused;
     for (const zov::PrepareRun& s : zov::prepare_runs(r.slots))
@@ -230,9 +236,10 @@ void stick_dlg::bt_okClick(wxCommandEvent&) {
                                          : wxString::Format(U("Slot %i"), s.first)) +
                        wxT(": ") + path_text(s.what) + wxT("\n");
     if (!refused.empty() &&
-        wxMessageBox(U("Diese Slots enthalten etwas anderes als eine leere Zov Diskette der gewählten Grösse:\n\n") +
-                         refused + U("\nSollen sie überschrieben werden?"),
-                     U("Stick vorbereiten"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this) == wxYES)
+        wxMessageBox(
+            U("Diese Slots enthalten etwas anderes als eine leere Zov Diskette der gewählten Grösse:\n\n") +
+                refused + U("\nSollen sie überschrieben werden?"),
+            U("Stick vorbereiten"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this) == wxYES)
         r = run(where, folder, count, typ, true);
     report = report_text(r, folder, typ);
     const bool clean = r.ok && r.gaps.empty() && r.cfg_ok;

@@ -91,10 +91,12 @@ usb_ch::usb_ch(wxConfigBase* settings_, wxWindow* parent)
     row->Add(bt_folder, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
     top->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
 
-    rb_raw = new wxRadioButton(this, ID_RB_RAW, U("USB-Stick ohne Dateisystem (Emulator, Gerät oder Stickdatei):"));
+    rb_raw = new wxRadioButton(this, ID_RB_RAW,
+                               U("USB-Stick ohne Dateisystem (Emulator, Gerät oder Stickdatei):"));
     top->Add(rb_raw, 0, wxALL, 6);
     wxBoxSizer* raw_row = new wxBoxSizer(wxHORIZONTAL);
-    cb_raw = new wxComboBox(this, ID_CB_RAW, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxCB_DROPDOWN);
+    cb_raw = new wxComboBox(this, ID_CB_RAW, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                            wxCB_DROPDOWN);
     raw_row->Add(cb_raw, 1, wxALIGN_CENTER_VERTICAL);
     bt_raw = new wxButton(this, ID_BT_RAW, wxT("..."), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     raw_row->Add(bt_raw, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
@@ -166,7 +168,9 @@ void usb_ch::fill_drives() {
     for (const zov::RemovableDrive& d : sticks) cb_raw->Append(path_text(d.path));
 }
 
-wxString usb_ch::stick_path() const { return rb_raw->GetValue() ? cb_raw->GetValue() : txt_folder->GetValue(); }
+wxString usb_ch::stick_path() const {
+    return rb_raw->GetValue() ? cb_raw->GetValue() : txt_folder->GetValue();
+}
 
 void usb_ch::fill_slots() {
     lc_slots->DeleteAllItems();
@@ -222,9 +226,10 @@ void usb_ch::fill_slots() {
                         : wxString::Format(U("%i Images im Ordner."), static_cast<int>(slots.size()));
     const std::vector<int> gaps = raw ? std::vector<int>() : zov::slot_gaps(slots);
     if (!gaps.empty())
-        note += wxT(" ") + wxString::Format(U("Lücke: es fehlen die Slots %s; der Emulator zeigt die Images danach "
-                                              "nicht an (Stick vorbereiten füllt sie)."),
-                                            wxString::FromUTF8(zov::number_ranges(gaps).c_str()));
+        note += wxT(" ") +
+                wxString::Format(U("Lücke: es fehlen die Slots %s; der Emulator zeigt die Images danach "
+                                   "nicht an (Stick vorbereiten füllt sie)."),
+                                 wxString::FromUTF8(zov::number_ranges(gaps).c_str()));
     st_note->SetLabel(note);
     st_note->Wrap(lc_slots->GetSize().x);
 }
@@ -291,23 +296,27 @@ void usb_ch::bt_okClick(wxCommandEvent&) {
         const long long size = zov::stick_size(bytes, &e);
         const int slot = sp_slot->GetValue();
         if (size < 0 && e == EISDIR)
-            return refuse(wxString::Format(U("%s ist ein Ordner; einen Ordner mit Images unter \"USB-Stick mit "
-                                             "Images\" wählen."),
-                                           stick));
+            return refuse(
+                wxString::Format(U("%s ist ein Ordner; einen Ordner mit Images unter \"USB-Stick mit "
+                                   "Images\" wählen."),
+                                 stick));
         if (size < 0)
             return refuse(wxString::Format(U("Emulator-Stick %s: %s."), stick,
                                            wxString::FromUTF8(zov::stick_open_reason(e).c_str())));
         if (zov::is_standard_image_size(size))
-            return refuse(wxString::Format(U("%s ist ein Disketten-Image, kein Stick; dafür \"Disketten Image:\" "
-                                             "wählen."),
-                                           stick));
+            return refuse(
+                wxString::Format(U("%s ist ein Disketten-Image, kein Stick; dafür \"Disketten Image:\" "
+                                   "wählen."),
+                                 stick));
         if (zov::raw_slot_count(size) == 0)
-            return refuse(wxString::Format(U("%s ist kein Emulator-Stick: kürzer als ein Slot (%lld Bytes, ein Slot "
-                                             "hat 1474560)."),
-                                           stick, size));
+            return refuse(
+                wxString::Format(U("%s ist kein Emulator-Stick: kürzer als ein Slot (%lld Bytes, ein Slot "
+                                   "hat 1474560)."),
+                                 stick, size));
         if (slot >= zov::raw_slot_count(size))
-            return refuse(wxString::Format(U("Slot %i liegt nicht auf dem Emulator-Stick %s: er fasst %i Slots."),
-                                           slot, stick, zov::raw_slot_count(size)));
+            return refuse(
+                wxString::Format(U("Slot %i liegt nicht auf dem Emulator-Stick %s: er fasst %i Slots."), slot,
+                                 stick, zov::raw_slot_count(size)));
         settings->Write(wxT("drive"), wxT("r"));
         settings->Write(wxT("usbstick"), stick);
         settings->Write(wxT("usbslot"), static_cast<long>(slot));
@@ -318,7 +327,8 @@ void usb_ch::bt_okClick(wxCommandEvent&) {
         settings->Write(wxT("usbslot"), static_cast<long>(sp_slot->GetValue()));
     } else {
         const int sel = lb_drives->GetSelection();
-        if (drives.empty() || sel == wxNOT_FOUND) return refuse(U("Es ist kein USB-Diskettenlaufwerk ausgewählt."));
+        if (drives.empty() || sel == wxNOT_FOUND)
+            return refuse(U("Es ist kein USB-Diskettenlaufwerk ausgewählt."));
         settings->Write(wxT("drive"), wxT("d"));
         settings->Write(wxT("usbdrive"), path_text(drives[sel].path));
     }

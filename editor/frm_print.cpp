@@ -114,7 +114,8 @@ std::string base_name_of(const std::string& path) {
 }  // namespace
 
 // Builds the pages of `kind`; null after a message (nothing to print, too long).
-static std::shared_ptr<PrintJob> make_job(Project2Frm* f, Project2Frm::PrintKind kind, const std::string& stick) {
+static std::shared_ptr<PrintJob> make_job(Project2Frm* f, Project2Frm::PrintKind kind,
+                                          const std::string& stick) {
     auto job = std::make_shared<PrintJob>();
     const PaperSize paper = paper_of(f->print_settings().GetPrintData());
     if (kind == Project2Frm::PrintKind::SlotIndex) {
@@ -127,9 +128,10 @@ static std::shared_ptr<PrintJob> make_job(Project2Frm* f, Project2Frm::PrintKind
         else
             slots = list_raw_slots(stick, &err);
         if (slots.empty()) {
-            wxMessageBox(wxString::Format(U("Das Slot-Verzeichnis von %s kann nicht gedruckt werden: %s"), path_text(stick),
-                                          err.empty() ? U("der Stick hat keine Slots.") : U(err)),
-                         U("Drucken"), wxOK | wxICON_ERROR, f);
+            wxMessageBox(
+                wxString::Format(U("Das Slot-Verzeichnis von %s kann nicht gedruckt werden: %s"),
+                                 path_text(stick), err.empty() ? U("der Stick hat keine Slots.") : U(err)),
+                U("Drucken"), wxOK | wxICON_ERROR, f);
             return nullptr;
         }
         SlotIndexOptions so;
@@ -138,9 +140,10 @@ static std::shared_ptr<PrintJob> make_job(Project2Frm* f, Project2Frm::PrintKind
         so.date = print_date_now();
         auto doc = std::make_unique<SlotIndexDocument>(slots, so);
         if (doc->too_long()) {
-            wxMessageBox(wxString::Format(U("Das Slot-Verzeichnis ist zu lang zum Drucken (mehr als %d Seiten)."),
-                                          kMaxPrintPages),
-                         U("Drucken"), wxOK | wxICON_ERROR, f);
+            wxMessageBox(
+                wxString::Format(U("Das Slot-Verzeichnis ist zu lang zum Drucken (mehr als %d Seiten)."),
+                                 kMaxPrintPages),
+                U("Drucken"), wxOK | wxICON_ERROR, f);
             return nullptr;
         }
         job->title = "Slot-Verzeichnis";

@@ -215,7 +215,8 @@ bool write_pdf(const PrintDocument& doc, const std::string& title,
     const double pt_per_mm = 72 / 25.4;
     cairo_surface_t* surface =
         cairo_pdf_surface_create_for_stream(sink_write, &sink, paper.w * pt_per_mm, paper.h * pt_per_mm);
-    if (!title.empty()) cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, clean_utf8(title).c_str());
+    if (!title.empty())
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, clean_utf8(title).c_str());
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "Zov Floppy");
     cairo_t* cr = cairo_create(surface);
     bool stopped = false;

@@ -547,7 +547,8 @@ constexpr double kIndexHeadH = 22;  // title, date, column heads
 constexpr int kIndexSummaryRows = 4;
 }  // namespace
 
-SlotIndexDocument::SlotIndexDocument(const std::vector<SlotInfo>& slots, const SlotIndexOptions& opt) : opt_(opt) {
+SlotIndexDocument::SlotIndexDocument(const std::vector<SlotInfo>& slots, const SlotIndexOptions& opt)
+    : opt_(opt) {
     size_t programs = 0, used = 0;
     std::vector<int> empty, other;
     for (const SlotInfo& s : slots) {
@@ -568,7 +569,8 @@ SlotIndexDocument::SlotIndexDocument(const std::vector<SlotInfo>& slots, const S
     if (!empty.empty()) summary_.push_back("Leer: " + number_ranges(empty));
     if (!other.empty()) summary_.push_back("Keine Zov Diskette: " + number_ranges(other));
     rows_per_page_ = std::max(
-        5, static_cast<int>((opt_.paper.h - 2 * kIndexMargin - kIndexHeadH - kIndexSummaryRows * kIndexRowH) / kIndexRowH));
+        5, static_cast<int>((opt_.paper.h - 2 * kIndexMargin - kIndexHeadH - kIndexSummaryRows * kIndexRowH) /
+                            kIndexRowH));
     const size_t per = static_cast<size_t>(rows_per_page_);
     pages_ = std::max<size_t>(1, (rows_.size() + per - 1) / per);
     if (pages_ > static_cast<size_t>(kMaxPrintPages)) {
@@ -592,8 +594,8 @@ void SlotIndexDocument::draw_page(int page, Painter& p) const {
     p.text(m, y, FontKind::SansBold, kIndexRowPt, "Slot");
     p.text(x_name, y, FontKind::SansBold, kIndexRowPt, "Name");
     p.text(x_typ, y, FontKind::SansBold, kIndexRowPt, "Typ");
-    p.text(x_bytes - p.text_width(FontKind::SansBold, kIndexRowPt, "Bytes"), y, FontKind::SansBold, kIndexRowPt,
-           "Bytes");
+    p.text(x_bytes - p.text_width(FontKind::SansBold, kIndexRowPt, "Bytes"), y, FontKind::SansBold,
+           kIndexRowPt, "Bytes");
     y += 2;
     p.line(m, y, right, y, 0.3);
     y += kIndexHeadH - 12 - 2 - kIndexRowH;
@@ -605,12 +607,13 @@ void SlotIndexDocument::draw_page(int page, Painter& p) const {
         if (r.first && i != from) p.line(m, y - kIndexRowH + 1.2, right, y - kIndexRowH + 1.2, 0.15, kLight);
         // The slot of a row continued from the last page is said again, in grey.
         if (!r.slot.empty()) {
-            p.text(m, y, FontKind::SansBold, kIndexRowPt, fitted(p, FontKind::SansBold, kIndexRowPt, r.slot, x_name - m - 2));
+            p.text(m, y, FontKind::SansBold, kIndexRowPt,
+                   fitted(p, FontKind::SansBold, kIndexRowPt, r.slot, x_name - m - 2));
         } else if (i == from) {
             size_t k = i;
             while (k > 0 && rows_[k].slot.empty()) --k;
-            p.text(m, y, FontKind::Sans, kIndexRowPt, fitted(p, FontKind::Sans, kIndexRowPt, rows_[k].slot, x_name - m - 2),
-                   kGrey);
+            p.text(m, y, FontKind::Sans, kIndexRowPt,
+                   fitted(p, FontKind::Sans, kIndexRowPt, rows_[k].slot, x_name - m - 2), kGrey);
         }
         std::string name = r.name.substr(0, 11);
         for (char& c : name)
@@ -618,7 +621,8 @@ void SlotIndexDocument::draw_page(int page, Painter& p) const {
         p.mono(x_name, y, kIndexRowPt, name.data(), name.size());
         p.text(x_typ, y, FontKind::Sans, kIndexRowPt, print_type_word(r.typ));
         const std::string bytes = std::to_string(r.size);
-        p.text(x_bytes - p.text_width(FontKind::Sans, kIndexRowPt, bytes), y, FontKind::Sans, kIndexRowPt, bytes);
+        p.text(x_bytes - p.text_width(FontKind::Sans, kIndexRowPt, bytes), y, FontKind::Sans, kIndexRowPt,
+               bytes);
     }
     if (page + 1 == page_count()) {
         y += kIndexRowH * 0.6;
@@ -629,8 +633,8 @@ void SlotIndexDocument::draw_page(int page, Painter& p) const {
         }
         if (too_long_) {
             y += kIndexRowH;
-            p.text(m, y, FontKind::Sans, kIndexRowPt, "Gek\xC3\xBCrzt: mehr als " + std::to_string(kMaxPrintPages) + " Seiten",
-                   Rgb{0.8, 0, 0});
+            p.text(m, y, FontKind::Sans, kIndexRowPt,
+                   "Gek\xC3\xBCrzt: mehr als " + std::to_string(kMaxPrintPages) + " Seiten", Rgb{0.8, 0, 0});
         }
     }
 }

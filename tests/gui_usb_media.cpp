@@ -438,8 +438,7 @@ TEST_F(SlotTest, ProjectWrittenToSlotThreeOfARawStickThroughTheDialogs) {
     laufwerk_ch* d = open_drive_dialog(f);
     ASSERT_TRUE(d);
     std::vector<wxString> rows;
-    wxTEST_DIALOG(click(d->bt_usb),
-                  UsbAnswer([&](usb_ch* u) {
+    wxTEST_DIALOG(click(d->bt_usb), UsbAnswer([&](usb_ch* u) {
                       u->rb_raw->SetValue(true);
                       click(u->rb_raw, wxEVT_RADIOBUTTON);
                       click(u->bt_raw);  // the file dialog: the stick file
@@ -454,7 +453,8 @@ TEST_F(SlotTest, ProjectWrittenToSlotThreeOfARawStickThroughTheDialogs) {
     EXPECT_EQ("r", f->settings->Read("drive"));
     EXPECT_EQ(wxString::FromUTF8(path.c_str()), f->settings->Read("usbstick"));
     EXPECT_EQ(3, f->settings->ReadLong("usbslot", -1));
-    EXPECT_EQ(wxString::FromUTF8(stick.c_str()), f->settings->Read("usbfolder")) << "the folder choice is kept";
+    EXPECT_EQ(wxString::FromUTF8(stick.c_str()), f->settings->Read("usbfolder"))
+        << "the folder choice is kept";
     // The drive dialog shows the raw stick as chosen, and its OK keeps it.
     d = open_drive_dialog(f);
     ASSERT_TRUE(d);
@@ -528,8 +528,7 @@ TEST_F(SlotTest, RawStickChoicesThatAreNoStickOrNoSlot) {
         laufwerk_ch* d = open_drive_dialog(f);
         ASSERT_TRUE(d);
         int code = 0;
-        wxTEST_DIALOG(click(d->bt_usb),
-                      UsbAnswer([&](usb_ch* u) {
+        wxTEST_DIALOG(click(d->bt_usb), UsbAnswer([&](usb_ch* u) {
                           u->rb_raw->SetValue(true);
                           click(u->rb_raw, wxEVT_RADIOBUTTON);
                           u->cb_raw->SetValue(wxString::FromUTF8(c.stick.c_str()));
@@ -549,7 +548,8 @@ TEST_F(SlotTest, RawStickChoicesThatAreNoStickOrNoSlot) {
     f->settings->Write("drive", "r");
     f->settings->Write("usbstick", wxString::FromUTF8(path.c_str()));
     f->settings->Write("usbslot", "12");
-    wxTEST_DIALOG(send(f, ID_MNU_DISKETTEEINLESEN_1007), MsgWith(U("Slot 12 liegt nicht auf dem Emulator-Stick")));
+    wxTEST_DIALOG(send(f, ID_MNU_DISKETTEEINLESEN_1007),
+                  MsgWith(U("Slot 12 liegt nicht auf dem Emulator-Stick")));
     wxTEST_DIALOG(send(f, ID_MNU_PRJ_AUFDISKETTE_1049), MsgWith(U("Slot 12 liegt nicht")));
     // Slot 4 was prepared for 1.44MB: neither a 720k format nor a 720k image goes into it.
     f->settings->Write("usbslot", "4");
@@ -570,9 +570,9 @@ TEST_F(SlotTest, StickVorbereitenMakesTwentySlotsAndTheConfiguration) {
     const std::string kept = zov_image_with_program();
     spit(stick + "/DSKA0005.IMG", kept);
     wxString report;
-    wxTEST_DIALOG(send(f, Project2Frm::ID_MNU_STICKVORBEREITEN_1402),
-                  StickAnswer([&](stick_dlg* d) {
-                      EXPECT_EQ(wxString::FromUTF8(stick.c_str()), d->txt_folder->GetValue()) << "the chosen stick";
+    wxTEST_DIALOG(send(f, Project2Frm::ID_MNU_STICKVORBEREITEN_1402), StickAnswer([&](stick_dlg* d) {
+                      EXPECT_EQ(wxString::FromUTF8(stick.c_str()), d->txt_folder->GetValue())
+                          << "the chosen stick";
                       d->sp_count->SetValue(20);
                       d->rb_144->SetValue(true);
                       click(d->bt_ok);
@@ -605,8 +605,7 @@ TEST_F(SlotTest, StickVorbereitenAsksFirstAndReportsTheGap) {
     spit(stick + "/DSKA0003.IMG", "kein Image");
     spit(stick + "/FF.CFG", "interface = shugart\n");
     wxString report;
-    wxTEST_DIALOG(send(f, Project2Frm::ID_MNU_STICKVORBEREITEN_1402),
-                  StickAnswer([&](stick_dlg* d) {
+    wxTEST_DIALOG(send(f, Project2Frm::ID_MNU_STICKVORBEREITEN_1402), StickAnswer([&](stick_dlg* d) {
                       d->sp_count->SetValue(20);
                       click(d->bt_ok);
                       report = d->report;
@@ -614,18 +613,19 @@ TEST_F(SlotTest, StickVorbereitenAsksFirstAndReportsTheGap) {
                   AskWith(U("Slot 3: kein Diskettenimage (10 Bytes)"), wxID_NO),
                   MsgWith(U("Lücke: es fehlen die Slots 20 bis 24")));
     pump();
-    EXPECT_NE(wxNOT_FOUND, report.Find(U("Slot 3: kein Diskettenimage (10 Bytes), nicht überschrieben"))) << report;
+    EXPECT_NE(wxNOT_FOUND, report.Find(U("Slot 3: kein Diskettenimage (10 Bytes), nicht überschrieben")))
+        << report;
     EXPECT_NE(wxNOT_FOUND, report.Find(U("braucht sie die Zeile:\nnav-mode = indexed"))) << report;
     EXPECT_EQ("kein Image", slurp(stick + "/DSKA0003.IMG")) << "No: kept";
     EXPECT_EQ("interface = shugart\n", slurp(stick + "/FF.CFG"));
 
     // Again, answered "Ja": slot 3 becomes an empty disk; the gap is still said.
-    wxTEST_DIALOG(send(f, Project2Frm::ID_MNU_STICKVORBEREITEN_1402),
-                  StickAnswer([&](stick_dlg* d) {
+    wxTEST_DIALOG(send(f, Project2Frm::ID_MNU_STICKVORBEREITEN_1402), StickAnswer([&](stick_dlg* d) {
                       d->sp_count->SetValue(20);
                       click(d->bt_ok);
                   }),
-                  AskWith(U("Slot 3"), wxID_YES), MsgWith(U("Slot 3: kein Diskettenimage (10 Bytes), überschrieben")));
+                  AskWith(U("Slot 3"), wxID_YES),
+                  MsgWith(U("Slot 3: kein Diskettenimage (10 Bytes), überschrieben")));
     pump();
     EXPECT_EQ(1474560u, slurp(stick + "/DSKA0003.IMG").size());
 }
@@ -636,30 +636,29 @@ TEST_F(SlotTest, StickVorbereitenOnARawStickFile) {
     Project2Frm* f = start(0);
     const std::string path = dir + "/roh.bin";
     spit(path, std::string(static_cast<size_t>(10 * kStride), '\0'));
-    wxTEST_DIALOG(send(f, Project2Frm::ID_MNU_STICKVORBEREITEN_1402),
-                  StickAnswer([&](stick_dlg* d) {
+    wxTEST_DIALOG(send(f, Project2Frm::ID_MNU_STICKVORBEREITEN_1402), StickAnswer([&](stick_dlg* d) {
                       d->rb_raw->SetValue(true);
                       click(d->rb_raw, wxEVT_RADIOBUTTON);
                       click(d->bt_raw);
                       d->sp_count->SetValue(11);
                       click(d->bt_ok);
                   }),
-                  wxExpectModal<wxFileDialog>(wxString::FromUTF8(path.c_str())), MsgWith(U("fasst nur 10 Slots")));
+                  wxExpectModal<wxFileDialog>(wxString::FromUTF8(path.c_str())),
+                  MsgWith(U("fasst nur 10 Slots")));
     pump();
     EXPECT_TRUE(slurp(path) == std::string(static_cast<size_t>(10 * kStride), '\0'));
-    wxTEST_DIALOG(send(f, Project2Frm::ID_MNU_STICKVORBEREITEN_1402),
-                  StickAnswer([&](stick_dlg* d) {
+    wxTEST_DIALOG(send(f, Project2Frm::ID_MNU_STICKVORBEREITEN_1402), StickAnswer([&](stick_dlg* d) {
                       d->rb_raw->SetValue(true);
                       d->cb_raw->SetValue(wxString::FromUTF8(path.c_str()));
                       d->sp_count->SetValue(10);
                       d->rb_720->SetValue(true);
                       click(d->bt_ok);
                   }),
-                  AskWith(U("Slot 0 bis 9: keine Zov-Diskette"), wxID_YES), MsgWith(U("10 Slots vorbereitet (720k)")));
+                  AskWith(U("Slot 0 bis 9: keine Zov-Diskette"), wxID_YES),
+                  MsgWith(U("10 Slots vorbereitet (720k)")));
     pump();
     std::string err;
     const std::vector<zov::SlotInfo> slots = zov::list_raw_slots(path, &err);
     ASSERT_EQ(10u, slots.size()) << err;
     for (const zov::SlotInfo& s : slots) EXPECT_EQ(1, s.floppy_typ) << s.slot;
 }
-
