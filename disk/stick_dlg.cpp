@@ -3,17 +3,15 @@
 
 #include <wx/artprov.h>
 #include <wx/dirdlg.h>
-#include <wx/filedlg.h>
 
 #include <sys/stat.h>
 
 #include "app/Project2Frm.h"
-#include "app/desk.h"
 #include "app/latin1.h"
 #include "app/paths.h"
 #include "app/zxLog.h"
 #include "disk/disk_progress.h"
-#include "disk/imaging.h"
+#include "disk/usb_ch.h"
 #include "editor/printpages.h"
 
 std::string stick_dlg::sys_root = "/sys";
@@ -127,12 +125,8 @@ void stick_dlg::bt_folderClick(wxCommandEvent&) {
 
 void stick_dlg::bt_rawClick(wxCommandEvent&) {
     ZXTRACE();
-    wxFileDialog fd(this, U("Emulator-Stick oder Stickdatei wählen"), last_dir(settings, DirKind::Images),
-                    wxEmptyString, U("Alle Dateien|*.*"), wxFD_OPEN);
-    if (fd.ShowModal() != wxID_OK) return;
-    const wxString path = chosen_path(fd);
-    remember_dir(settings, DirKind::Images, path);
-    cb_raw->SetValue(path);
+    const wxString path = choose_stick_file(this, settings);
+    if (!path.empty()) cb_raw->SetValue(path);
 }
 
 zov::PrepareResult stick_dlg::run(const std::string& where, bool folder, int count, int typ, bool force) {
@@ -214,16 +208,9 @@ void stick_dlg::bt_okClick(wxCommandEvent&) {
     if (folder && (stat(where.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
         return refuse(wxString::Format(U("%s ist kein Ordner."), where_text));
     if (!folder) {
-        int e = 0;
-        const long long size = zov::stick_size(where, &e);
-        if (size < 0)
-            return refuse(
-                wxString::Format(U("Emulator-Stick %s: %s."), where_text, utf8(zov::stick_open_reason(e))));
-        if (zov::is_standard_image_size(size))
-            return refuse(
-                wxString::Format(U("%s ist ein Disketten-Image, kein Stick; ein Stick fasst mehrere Slots "
-                                   "zu je 1572864 Bytes."),
-                                 where_text));
+        // A stick shorter than the slots asked for is said by the preparing itself.
+        const wxString problem = raw_stick_problem(where_text);
+        if (!problem.empty()) return refuse(problem);
     }
     zov::PrepareResult r = run(where, folder, count, typ, false);
     if (!r.error.empty() && r.slots.empty())

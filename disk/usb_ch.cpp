@@ -55,6 +55,36 @@ Project2Frm* main_window() {
 
 }  // namespace
 
+wxString choose_stick_file(wxWindow* parent, wxConfigBase* settings) {
+    wxFileDialog fd(parent, U("Emulator-Stick oder Stickdatei wählen"), last_dir(settings, DirKind::Images),
+                    wxEmptyString, U("Alle Dateien|*.*"), wxFD_OPEN);
+    if (fd.ShowModal() != wxID_OK) return wxString();
+    const wxString path = chosen_path(fd);
+    remember_dir(settings, DirKind::Images, path);
+    return path;
+}
+
+wxString raw_stick_problem(const wxString& stick, long long* size_out) {
+    if (stick.empty()) return U("Bitte den Emulator-Stick (Gerät oder Stickdatei) angeben.");
+    int e = 0;
+    const long long size = zov::stick_size(path_bytes(stick), &e);
+    if (size_out) *size_out = size;
+    if (size < 0 && e == EISDIR)
+        return wxString::Format(U("%s ist ein Ordner; einen Ordner mit Images unter \"USB-Stick mit Images\" "
+                                  "wählen."),
+                                stick);
+    if (size < 0)
+        return wxString::Format(U("Emulator-Stick %s: %s."), stick,
+                                wxString::FromUTF8(zov::stick_open_reason(e).c_str()));
+    if (zov::is_standard_image_size(size))
+        return wxString::Format(U("%s ist ein Disketten-Image, kein Stick; dafür \"Disketten Image:\" wählen."),
+                                stick);
+    if (zov::raw_slot_count(size) == 0)
+        return wxString::Format(
+            U("%s ist kein Emulator-Stick: kürzer als ein Slot (%lld Bytes, ein Slot hat 1474560)."), stick, size);
+    return wxString();
+}
+
 BEGIN_EVENT_TABLE(usb_ch, wxDialog)
 EVT_BUTTON(wxID_OK, usb_ch::bt_okClick)
 EVT_BUTTON(ID_BT_FOLDER, usb_ch::bt_folderClick)
@@ -267,12 +297,8 @@ void usb_ch::bt_folderClick(wxCommandEvent&) {
 
 void usb_ch::bt_rawClick(wxCommandEvent&) {
     ZXTRACE();
-    wxFileDialog fd(this, U("Emulator-Stick oder Stickdatei wählen"), last_dir(settings, DirKind::Images),
-                    wxEmptyString, U("Alle Dateien|*.*"), wxFD_OPEN);
-    if (fd.ShowModal() != wxID_OK) return;
-    const wxString path = chosen_path(fd);
-    remember_dir(settings, DirKind::Images, path);
-    cb_raw->SetValue(path);  // the slot list follows
+    const wxString path = choose_stick_file(this, settings);
+    if (!path.empty()) cb_raw->SetValue(path);  // the slot list follows
 }
 
 void usb_ch::bt_printClick(wxCommandEvent&) {
@@ -290,33 +316,13 @@ void usb_ch::bt_okClick(wxCommandEvent&) {
     };
     if (rb_raw->GetValue()) {
         const wxString stick = cb_raw->GetValue();
-        if (stick.empty()) return refuse(U("Bitte den Emulator-Stick (Gerät oder Stickdatei) angeben."));
-        const std::string bytes = path_bytes(stick);
-        int e = 0;
-        const long long size = zov::stick_size(bytes, &e);
+        long long size = -1;
+        const wxString problem = raw_stick_problem(stick, &size);
+        if (!problem.empty()) return refuse(problem);
         const int slot = sp_slot->GetValue();
-        if (size < 0 && e == EISDIR)
-            return refuse(
-                wxString::Format(U("%s ist ein Ordner; einen Ordner mit Images unter \"USB-Stick mit "
-                                   "Images\" wählen."),
-                                 stick));
-        if (size < 0)
-            return refuse(wxString::Format(U("Emulator-Stick %s: %s."), stick,
-                                           wxString::FromUTF8(zov::stick_open_reason(e).c_str())));
-        if (zov::is_standard_image_size(size))
-            return refuse(
-                wxString::Format(U("%s ist ein Disketten-Image, kein Stick; dafür \"Disketten Image:\" "
-                                   "wählen."),
-                                 stick));
-        if (zov::raw_slot_count(size) == 0)
-            return refuse(
-                wxString::Format(U("%s ist kein Emulator-Stick: kürzer als ein Slot (%lld Bytes, ein Slot "
-                                   "hat 1474560)."),
-                                 stick, size));
         if (slot >= zov::raw_slot_count(size))
-            return refuse(
-                wxString::Format(U("Slot %i liegt nicht auf dem Emulator-Stick %s: er fasst %i Slots."), slot,
-                                 stick, zov::raw_slot_count(size)));
+            return refuse(wxString::Format(U("Slot %i liegt nicht auf dem Emulator-Stick %s: er fasst %i Slots."),
+                                           slot, stick, zov::raw_slot_count(size)));
         settings->Write(wxT("drive"), wxT("r"));
         settings->Write(wxT("usbstick"), stick);
         settings->Write(wxT("usbslot"), static_cast<long>(slot));

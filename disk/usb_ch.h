@@ -28,6 +28,13 @@
 
 #include "disk/removable.h"
 
+// The stick file chosen with "..." beside a raw stick's path (the file dialog's choice, through
+// the tests' seam); empty when the user cancels.
+wxString choose_stick_file(wxWindow* parent, wxConfigBase* settings);
+// Why `stick` is no raw stick (a folder, a FIFO, missing, a disk image, shorter than one slot), as
+// a German sentence; empty when it is one. Its size in `*size`.
+wxString raw_stick_problem(const wxString& stick, long long* size = nullptr);
+
 class usb_ch : public wxDialog {
   public:
     usb_ch(wxConfigBase* settings, wxWindow* parent);
