@@ -77,11 +77,12 @@ wxString raw_stick_problem(const wxString& stick, long long* size_out) {
         return wxString::Format(U("Emulator-Stick %s: %s."), stick,
                                 wxString::FromUTF8(zov::stick_open_reason(e).c_str()));
     if (zov::is_standard_image_size(size))
-        return wxString::Format(U("%s ist ein Disketten-Image, kein Stick; dafür \"Disketten Image:\" wählen."),
-                                stick);
+        return wxString::Format(
+            U("%s ist ein Disketten-Image, kein Stick; dafür \"Disketten Image:\" wählen."), stick);
     if (zov::raw_slot_count(size) == 0)
         return wxString::Format(
-            U("%s ist kein Emulator-Stick: kürzer als ein Slot (%lld Bytes, ein Slot hat 1474560)."), stick, size);
+            U("%s ist kein Emulator-Stick: kürzer als ein Slot (%lld Bytes, ein Slot hat 1474560)."), stick,
+            size);
     return wxString();
 }
 
@@ -321,8 +322,9 @@ void usb_ch::bt_okClick(wxCommandEvent&) {
         if (!problem.empty()) return refuse(problem);
         const int slot = sp_slot->GetValue();
         if (slot >= zov::raw_slot_count(size))
-            return refuse(wxString::Format(U("Slot %i liegt nicht auf dem Emulator-Stick %s: er fasst %i Slots."),
-                                           slot, stick, zov::raw_slot_count(size)));
+            return refuse(
+                wxString::Format(U("Slot %i liegt nicht auf dem Emulator-Stick %s: er fasst %i Slots."), slot,
+                                 stick, zov::raw_slot_count(size)));
         settings->Write(wxT("drive"), wxT("r"));
         settings->Write(wxT("usbstick"), stick);
         settings->Write(wxT("usbslot"), static_cast<long>(slot));
