@@ -47,10 +47,15 @@
 #include "editor/CompareDLG.h"
 #include "editor/Satznummern.h"
 #include "disk/FloppyDisk.h"
+#include "disk/imaging.h"
+#include "disk/layout.h"
+#include "disk/stick.h"
+#include "disk/usb_ch.h"
 #include "editor/highlight.h"
 #include "editor/progfile.h"
 #include "editor/textsearch.h"
 
+using benchwx::as_wx;
 using benchwx::now;
 using benchwx::write_program;
 using benchwx::xkey;
@@ -278,6 +283,7 @@ class Bench {
         section("open and type", &Bench::open_and_type);
         section("disk runs", &Bench::disk);
         section("editor tools", &Bench::tools);
+        section("raw sticks", &Bench::sticks);
 
         plain_->Destroy();
         frm_->changed = 0;
@@ -521,6 +527,82 @@ class Bench {
                       std::vector<char> buf(1474560);
                       in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
                   }));
+    }
+
+    // ---- raw emulator sticks ----
+    // "auf Diskette speichern" of a 60-program project to slot 3 of a 10-slot stick file, chosen as
+    // the drive (safety copy, write, verify, progress), against `zovdisk write` of the same and, for
+    // scale, `dd conv=fsync` of one image to the slot's offset. Then "USB / Emulator..." on a
+    // 1000-slot stick (every slot a Zov disk) until the dialog with its slot list is shown and quiet,
+    // against `zovdisk slots` of the same stick.
+    void sticks(Results& r) {
+        std::vector<std::string> put = {zovdisk_, "prj", "put", dir_ + "/slot.prj"};
+        for (int i = 0; i < 60; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "S%02d.prog", i);
+            put.push_back(write_program(dir_, name, program_text(600).substr(0, 16000)));
+        }
+        timed_process(put);
+        const long long stride = zov::RAW_SLOT_STRIDE;
+        const std::string stick = dir_ + "/stick10.bin";
+        if (truncate_to(stick, 10 * stride) != 0 || !zov::prepare_raw_stick(stick, 10, 2, true).ok) {
+            std::fprintf(stderr, "bench: cannot prepare %s\n", stick.c_str());
+            std::exit(1);
+        }
+        const std::string img = dir_ + "/slot3.img";
+        timed_process({zovdisk_, "write", dir_ + "/slot.prj", stick + "@3"});
+        timed_process({zovdisk_, "image", stick + "@3", img, "-f"});
+        frm_->settings->Write("drive", "r");
+        frm_->settings->Write("usbstick", as_wx(stick));
+        frm_->settings->Write("usbslot", "3");
+        frm_->openprj((dir_ + "/slot.prj").c_str());
+        settle();
+        const int runs = quick_ ? 2 : 5;
+        for (int i = 0; i < runs; ++i) {
+            r.add("write_window_raw", timed([&] { command(frm_, ID_MNU_PRJ_AUFDISKETTE_1049); }));
+            CFloppyDisk::CloseFloppyDisk();
+            frm_->txt_edit->ChangeValue(wxEmptyString);
+            r.add("write_cli_raw", timed_process({zovdisk_, "write", dir_ + "/slot.prj", stick + "@3"}));
+            r.add("dd_raw_slot", timed_process({"dd", "if=" + img, "of=" + stick, "bs=512",
+                                                "seek=" + std::to_string(3 * stride / 512), "conv=notrunc,fsync",
+                                                "status=none"}));
+        }
+        // 1000 slots, each with the boot and index sectors of an empty 1.44 MB disk (a sparse file).
+        const std::string big = dir_ + "/stick1000.bin";
+        zov::MemoryDevice empty(2880, zov::EMPTY_BYTE);
+        zov::format_disk(empty, 2);
+        {
+            std::FILE* f = std::fopen(big.c_str(), "wb");
+            std::vector<int> sectors = {0};
+            for (int k = 0; k < zov::index_length(2); ++k) sectors.push_back(zov::index_table(2)[k]);
+            for (int s = 0; f && s < 1000; ++s)
+                for (int L : sectors) {
+                    std::fseek(f, static_cast<long>(s * stride + L * 512LL), SEEK_SET);
+                    std::fwrite(empty.sector(L), 1, 512, f);
+                }
+            if (f) std::fclose(f);
+            if (truncate_to(big, 1000 * stride) != 0) std::exit(1);
+        }
+        frm_->settings->Write("usbstick", as_wx(big));
+        for (int i = 0; i < runs; ++i) {
+            const double t0 = now();
+            usb_ch* d = new usb_ch(frm_->settings, frm_);
+            show_and_note(d);
+            r.add("usb_dialog_1000", g_dialog_shown - t0);
+            if (d->lc_slots->GetItemCount() != 1000) {
+                std::fprintf(stderr, "bench: the slot list has %d rows\n", d->lc_slots->GetItemCount());
+                std::exit(1);
+            }
+            d->Destroy();
+            settle();
+            r.add("slots_cli_1000", timed_process({zovdisk_, "slots", big}));
+        }
+        frm_->settings->Write("drive", "x");
+    }
+    static int truncate_to(const std::string& path, long long size) {
+        std::FILE* f = std::fopen(path.c_str(), "ab");
+        if (f) std::fclose(f);
+        return ::truncate(path.c_str(), static_cast<off_t>(size));
     }
 
     // ---- editor tools: "Vergleichen mit..." and "Satznummern..." on the 40,000-line program ----

@@ -484,6 +484,23 @@ TEST_F(SlotTest, ProjectWrittenToSlotThreeOfARawStickThroughTheDialogs) {
     ASSERT_TRUE(f->flpprj->getfile(0, name, &len, &typ));
     EXPECT_STREQ("NUT", name);
 
+    // "Image erstellen" copies the slot alone; "Formatieren" empties it and nothing else.
+    wxTEST_DIALOG(send(f, ID_MNU_IMAGEERSTELLEN_1003),
+                  wxExpectModal<wxFileDialog>(wxString::FromUTF8((dir + "/slot3.img").c_str())));
+    pump();
+    EXPECT_TRUE(slurp(dir + "/slot3.img") == after.substr(3 * kStride, kSlot));
+    send(f, ID_MNU_FORMATIEREN_1005);
+    pump();
+    EXPECT_TRUE(status().StartsWith(U("Diskette formatiert... Sicherung gespeichert: "))) << status();
+    const std::string formatted = slurp(path);
+    EXPECT_TRUE(formatted.compare(0, 3 * kStride, before, 0, 3 * kStride) == 0);
+    EXPECT_TRUE(formatted.compare(3 * kStride + kSlot, std::string::npos, before, 3 * kStride + kSlot,
+                                  std::string::npos) == 0);
+    EXPECT_TRUE(formatted.compare(3 * kStride, kSlot, before, 3 * kStride, kSlot) == 0)
+        << "an empty formatted slot, as prepared";
+    send(f, ID_MNU_PRJ_AUFDISKETTE_1049);
+    pump();
+
     // The slot index from the slot list, through the window's print path.
     g_index_pdf = dir + "/index.pdf";
     f->print_file_seam = index_pdf;
