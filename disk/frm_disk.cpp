@@ -368,6 +368,10 @@ void Project2Frm::read_floppy_() {
             return;
     }
 
+    // Opened before the floppy store is emptied: a stick that cannot be read leaves it as it was.
+    std::unique_ptr<zov::SectorDevice> dev = reading_device(path);
+    if (!dev) return;
+
     delete flpprj;
     flpprj = new Projekt_files(treeicon_folder_open, treeicon_folder_closed, treeicon_file);
     flpprj->setname("");
@@ -381,8 +385,6 @@ void Project2Frm::read_floppy_() {
         DiskProgress progress(this, U("Diskette einlesen"),
                               U("Bitte warten bis die Diskette gelesen wurde..."));
         ReadUi ui(this, &progress);
-        std::unique_ptr<zov::SectorDevice> dev = reading_device(path);
-        if (!dev) return;
         // A real drive gets its failed sectors retried; an image file reads the same every time.
         zov::RetryingDevice retrying(*dev);
         const bool retry = !drive_is_raw_slot() && zov::worth_retrying(path);
@@ -390,6 +392,7 @@ void Project2Frm::read_floppy_() {
                              progress.callback());
         retried = static_cast<int>(retrying.retried.size());
     }
+    dev.reset();  // the runs check below opens the disk again
 
     for (size_t i = 0; i < res.entries.size() && i < 256; ++i) daten[i] = res.entries[i];
     datenanz = static_cast<int>(res.entries.size() < 256 ? res.entries.size() : 256);
