@@ -38,7 +38,8 @@ std::string find_catalogue_dir() {
     const std::string exe = exe_dir();
 #ifdef ZOV_BUILD_ROOT
     const std::string build = ZOV_BUILD_ROOT;
-    if (!exe.empty() && starts_with(exe + "/", build + "/") && is_dir(build + "/locale")) return build + "/locale";
+    if (!exe.empty() && starts_with(exe + "/", build + "/") && is_dir(build + "/locale"))
+        return build + "/locale";
 #endif
     if (!exe.empty() && is_dir(exe + "/../share/locale/en/LC_MESSAGES")) return exe + "/../share/locale";
 #ifdef ZOV_INSTALL_LOCALEDIR
@@ -49,7 +50,9 @@ std::string find_catalogue_dir() {
 }
 
 // Whether a language list or locale name names English ("en", "en_US.UTF-8", "en:de").
-bool names_english(const char* v) { return v && v[0] == 'e' && v[1] == 'n' && (v[2] == 0 || std::strchr("_.@:", v[2])); }
+bool names_english(const char* v) {
+    return v && v[0] == 'e' && v[1] == 'n' && (v[2] == 0 || std::strchr("_.@:", v[2]));
+}
 
 const char* env(const char* name) {
     const char* v = std::getenv(name);
