@@ -196,7 +196,8 @@ expect_completion "1.44m 720k " zovdisk format disk.img --size ""
 expect_completion "Unterordner " zovdisk get disk.img -o ""
 expect_completion "a: " zovdisk ls a
 expect_completion "--help --no-verify -f -o " zovdisk get disk.img -
-expect_completion "Unterordner " zovdisk slots ""
+# A raw stick may be a file holding its copy: slots offers folders and files (not the history folder).
+expect_completion "BOHREN.uprog GROSS.PROG Unterordner WELLE.prog Werkstatt.prj karte.txt sicherung.bak " zovdisk slots ""
 
 # Debug symbols: one file per program, under the program's build id.
 for p in zovfloppy zovdisk; do
