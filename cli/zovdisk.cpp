@@ -76,6 +76,7 @@ static int finish(int rc) {
 
 static int run(int argc, char** argv) {
     zov::keep_freed_memory();
+    zov::heap_in_large_pages();
     // --no-verify belongs to every writing command: taken out before the command sees its options.
     int kept = 1;
     for (int i = 1; i < argc; ++i) {

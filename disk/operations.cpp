@@ -77,6 +77,64 @@ int format_typ_from_setting(const std::string& value) { return value == "x" ? 2 
 
 namespace {
 
+// A raw stick's slot while a run changes it: read once as a whole, changed in memory, and written
+// back when the run flushes, in runs of consecutive changed sectors (data sectors first, then the
+// index sectors, the order in which the writer puts them down), followed by one flush of the
+// stick. Every access still goes through the slot's device, so nothing outside the slot is
+// written; a run stopped before it flushes has changed nothing.
+class StagedSlot : public SectorDevice {
+  public:
+    explicit StagedSlot(RawSlotDevice& raw)
+        : raw_(raw), mem_(raw.sectors()), dirty_(mem_.bytes.size() / 512) {}
+    // The slot's sectors in one read; false when that fails (a stick with bad sectors is then
+    // used sector by sector, as a drive is).
+    bool load() { return raw_.read_run(0, raw_.sectors(), mem_.bytes.data()); }
+    bool read(int L, unsigned char* buf512) override { return L < raw_.sectors() && mem_.read(L, buf512); }
+    bool write(int L, const unsigned char* buf512) override {
+        if (L < 0 || L >= raw_.sectors() || !mem_.write(L, buf512)) return false;
+        dirty_[static_cast<size_t>(L)] = true;
+        return true;
+    }
+    bool flush() override {
+        unsigned char boot[SECTOR_SIZE];
+        std::vector<bool> index(dirty_.size(), false);
+        if (mem_.read(0, boot))
+            if (const Geometry* g = geometry(recognise_boot_sector(boot)))
+                for (int m = 0; m < g->index_sectors; ++m)
+                    if (g->index[m] >= 0 && static_cast<size_t>(g->index[m]) < index.size())
+                        index[static_cast<size_t>(g->index[m])] = true;
+        const bool ok = write_out(index, false) & write_out(index, true);
+        return raw_.flush() && ok;
+    }
+
+  private:
+    // Writes the changed sectors that are (or are not) index sectors, consecutive ones together;
+    // a run that fails is tried sector by sector, so every sector that can be written is.
+    bool write_out(const std::vector<bool>& index, bool index_sectors) {
+        bool ok = true;
+        const int n = static_cast<int>(dirty_.size());
+        for (int L = 0; L < n;) {
+            if (!dirty_[static_cast<size_t>(L)] || index[static_cast<size_t>(L)] != index_sectors) {
+                ++L;
+                continue;
+            }
+            int end = L;
+            while (end < n && dirty_[static_cast<size_t>(end)] &&
+                   index[static_cast<size_t>(end)] == index_sectors)
+                ++end;
+            if (!raw_.write_run(L, end - L, mem_.sector(L)))
+                for (int i = L; i < end; ++i) ok = raw_.write(i, mem_.sector(i)) && ok;
+            for (int i = L; i < end; ++i) dirty_[static_cast<size_t>(i)] = false;
+            L = end;
+        }
+        return ok;
+    }
+
+    RawSlotDevice& raw_;
+    MemoryDevice mem_;
+    std::vector<bool> dirty_;
+};
+
 // The disk a writing run works on: a drive through a device of its own, or an image file held in
 // memory under its lock and replaced as a whole at the end.
 class Medium {
@@ -92,7 +150,9 @@ class Medium {
                 r.status = is_write_protected_error(r.error_no) ? OpStatus::WriteProtected : OpStatus::NoDisk;
                 return false;
             }
-            rec_.reset(new RecordingDevice(*raw_));
+            staged_.reset(new StagedSlot(*raw_));
+            if (!staged_->load()) staged_.reset();
+            rec_.reset(staged_ ? new RecordingDevice(*staged_) : new RecordingDevice(*raw_));
             return true;
         }
         if (t.is_drive()) {
@@ -170,6 +230,7 @@ class Medium {
 
     // The disk as it is now.
     SectorDevice& current() {
+        if (staged_) return *staged_;
         if (raw_) return *raw_;
         return drive_ ? static_cast<SectorDevice&>(*drive_) : mem_;
     }
@@ -207,7 +268,7 @@ class Medium {
 
     // Reads back every written sector from the medium.
     VerifyResult verify(int typ, const Progress& progress) {
-        if (raw_) return verify_written(*raw_, "", rec_->written, typ, progress);
+        if (raw_) return verify_slot(typ, progress);
         if (drive_) return verify_written(*drive_, target_.path, rec_->written, typ, progress);
         drop_cached_pages(target_.path);
         MemoryDevice file;
@@ -220,6 +281,19 @@ class Medium {
     }
 
   private:
+    // The written sectors of a raw stick's slot, read back from the stick itself (its cached
+    // copies of them are dropped first) in one read of their span; one by one when that fails.
+    VerifyResult verify_slot(int typ, const Progress& progress) {
+        const std::map<int, SectorBytes>& w = rec_->written;
+        if (w.empty()) return verify_written(*raw_, "", w, typ, progress);
+        const int first = w.begin()->first, count = w.rbegin()->first - first + 1;
+        raw_->drop_cached(first, count);
+        MemoryDevice back(raw_->sectors());
+        if (!raw_->read_run(first, count, back.sector(first)))
+            return verify_written(*raw_, "", w, typ, progress);
+        return verify_written(back, "", w, typ, progress);
+    }
+
     bool load(const DiskTarget& t, bool any_size, OpResult& r) {
         struct stat st;
         if (fstat(lock_.fd(), &st) != 0) {
@@ -253,6 +327,7 @@ class Medium {
     DiskTarget target_;
     std::unique_ptr<PathDevice> drive_;
     std::unique_ptr<RawSlotDevice> raw_;
+    std::unique_ptr<StagedSlot> staged_;
     MemoryDevice mem_;
     std::unique_ptr<RecordingDevice> rec_;
     FileLock lock_;

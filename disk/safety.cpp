@@ -74,7 +74,8 @@ std::vector<Made> parse_record(const std::string& text) {
         unsigned long long dev = 0, ino = 0;
         long long size = 0, mtime = 0;
         int used = 0;
-        if (std::sscanf(line.c_str(), "%llu %llu %lld %lld %n", &dev, &ino, &size, &mtime, &used) != 4 || used <= 0)
+        if (std::sscanf(line.c_str(), "%llu %llu %lld %lld %n", &dev, &ino, &size, &mtime, &used) != 4 ||
+            used <= 0)
             continue;
         Made m;
         m.name = line.substr(static_cast<size_t>(used));
@@ -139,6 +140,7 @@ std::string read_all(int fd) {
     return text;
 }
 
+// Replaces the record's text; its flush is left to the caller.
 bool write_all(int fd, const std::string& text) {
     if (::ftruncate(fd, 0) != 0) return false;
     size_t done = 0;
@@ -147,7 +149,8 @@ bool write_all(int fd, const std::string& text) {
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
     }
-    return ::fsync(fd) == 0;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);  // on its way while the copy is flushed
+    return true;
 }
 
 std::vector<std::string> copy_names(const std::string& dir) {
@@ -224,31 +227,50 @@ SafetyResult make_safety_copy(SectorDevice& src, const std::string& dir, const s
     const std::string base = stamp + label_part(drive_label);
     std::string name = base + ".img";
     struct stat st;
-    for (int n = 2; lstat(join_path(dir, name).c_str(), &st) == 0; ++n) name = base + "-" + std::to_string(n) + ".img";
+    for (int n = 2; lstat(join_path(dir, name).c_str(), &st) == 0; ++n)
+        name = base + "-" + std::to_string(n) + ".img";
     const std::string path = join_path(dir, name);
-    if (!write_file_atomic(path, image.data(), image.size(), &res.error)) {
+    AtomicFileWriter w;
+    if (!w.open(path, &res.error) || !w.append(image.data(), image.size(), &res.error)) {
         if (rec >= 0) ::close(rec);
+        res.status = SafetyStatus::Failed;
+        return res;
+    }
+    w.start_writeback();
+    // The record is brought up to date while the copy is on its way to the medium, so that the
+    // flushes of the copy and its folder make both durable at once. Copies that are gone or were
+    // replaced are no longer the program's; of the rest the oldest made beyond `keep` are removed
+    // once the new copy has its name (the one just made is the newest and always stays). A
+    // record that names a copy which never arrived (a crash in between) is harmless: such lines
+    // are left out the next time.
+    const std::string old_record = rec >= 0 ? read_all(rec) : std::string();
+    std::vector<Made> made;
+    size_t drop = 0;
+    if (rec >= 0) {
+        for (Made& m : parse_record(old_record))
+            if (m.name != name && still_made(dir, m)) made.push_back(std::move(m));
+        Made fresh;
+        fresh.name = name;
+        fresh.stamp = w.pending_stamp();
+        if (fresh.stamp.exists) made.push_back(std::move(fresh));
+        const size_t limit = static_cast<size_t>(keep > 0 ? keep : 1);
+        drop = keep > 0 && made.size() > limit ? made.size() - limit : 0;
+        write_all(rec, record_text(std::vector<Made>(made.begin() + static_cast<long>(drop), made.end())));
+    }
+    if (!w.commit(&res.error)) {
+        if (rec >= 0) {
+            write_all(rec, old_record);
+            ::fsync(rec);
+            ::close(rec);
+        }
         res.status = SafetyStatus::Failed;
         return res;
     }
     res.status = SafetyStatus::Saved;
     res.path = path;
     if (rec < 0) return res;  // without the record nothing is removed
-    // Copies that are gone or were replaced are no longer the program's; of the rest the oldest
-    // made beyond `keep` are removed (the one just made is the newest and always stays).
-    std::vector<Made> made;
-    for (Made& m : parse_record(read_all(rec)))
-        if (m.name != name && still_made(dir, m)) made.push_back(std::move(m));
-    Made fresh;
-    fresh.name = name;
-    fresh.stamp = file_stamp(path);
-    if (fresh.stamp.exists) made.push_back(std::move(fresh));
-    const size_t limit = static_cast<size_t>(keep > 0 ? keep : 1);
-    size_t drop = made.size() > limit ? made.size() - limit : 0;
-    if (keep <= 0) drop = 0;
     for (size_t i = 0; i < drop; ++i) ::unlink(join_path(dir, made[i].name).c_str());
-    made.erase(made.begin(), made.begin() + static_cast<long>(drop));
-    write_all(rec, record_text(made));
+    ::fsync(rec);
     ::close(rec);
     return res;
 }
@@ -269,7 +291,8 @@ std::vector<std::string> list_safety_copies(const std::string& dir) {
     for (const std::string& n : recorded) out.push_back(join_path(dir, n));
     std::vector<std::string> names = copy_names(dir);
     for (auto it = names.rbegin(); it != names.rend(); ++it)
-        if (std::find(recorded.begin(), recorded.end(), *it) == recorded.end()) out.push_back(join_path(dir, *it));
+        if (std::find(recorded.begin(), recorded.end(), *it) == recorded.end())
+            out.push_back(join_path(dir, *it));
     return out;
 }
 
