@@ -103,8 +103,10 @@ std::string record_text(const std::vector<Made>& made) {
 bool still_made(const std::string& dir, const Made& m) {
     struct stat st;
     if (lstat(join_path(dir, m.name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    const FileStamp now = file_stamp(join_path(dir, m.name));
-    return now.same_file(m.stamp) && now.size == m.stamp.size && now.mtime_ns == m.stamp.mtime_ns;
+    const long long mtime_ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return m.stamp.exists && static_cast<unsigned long long>(st.st_dev) == m.stamp.dev &&
+           static_cast<unsigned long long>(st.st_ino) == m.stamp.ino && st.st_size == m.stamp.size &&
+           mtime_ns == m.stamp.mtime_ns;
 }
 
 // The record, opened (made when missing) and locked; -1 when it cannot be (a link or anything but
@@ -142,13 +144,14 @@ std::string read_all(int fd) {
 
 // Replaces the record's text; its flush is left to the caller.
 bool write_all(int fd, const std::string& text) {
-    if (::ftruncate(fd, 0) != 0) return false;
+    // Written over the old text, then cut to its length: the file keeps its blocks.
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
     }
+    if (::ftruncate(fd, static_cast<off_t>(text.size())) != 0) return false;
     ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);  // on its way while the copy is flushed
     return true;
 }
@@ -168,9 +171,10 @@ std::vector<std::string> copy_names(const std::string& dir) {
 
 std::string default_safety_dir() { return zov::user_data_dir("sicherung"); }
 
-SafetyResult make_safety_copy(SectorDevice& src, const std::string& dir, const std::string& drive_label,
-                              std::time_t now, int keep, const Progress& progress) {
+SafetyResult read_for_safety_copy(SectorDevice& src, std::vector<unsigned char>& image,
+                                  const Progress& progress) {
     SafetyResult res;
+    image.clear();
     unsigned char sec[SECTOR_SIZE];
     if (!src.read(0, sec)) {
         res.status = SafetyStatus::Unreadable;
@@ -201,17 +205,26 @@ SafetyResult make_safety_copy(SectorDevice& src, const std::string& dir, const s
         res.status = SafetyStatus::Empty;
         return res;
     }
-    std::vector<unsigned char> image(static_cast<size_t>(g->total_sectors) * SECTOR_SIZE);
+    image.resize(static_cast<size_t>(g->total_sectors) * SECTOR_SIZE);
     unsigned char marker[SECTOR_SIZE];
     make_unreadable_marker(marker);
     for (int L = 0; L < g->total_sectors; ++L) {
         if (progress && !progress(L, total)) {
+            image.clear();
             res.status = SafetyStatus::Cancelled;
             return res;
         }
         unsigned char* dst = image.data() + static_cast<size_t>(L) * SECTOR_SIZE;
         if (!src.read(L, dst)) std::memcpy(dst, marker, SECTOR_SIZE);
     }
+    res.status = SafetyStatus::Saved;  // to be kept: keep_safety_copy() writes it
+    return res;
+}
+
+SafetyResult keep_safety_copy(const std::vector<unsigned char>& image, int programs, const std::string& dir,
+                              const std::string& drive_label, std::time_t now, int keep) {
+    SafetyResult res;
+    res.programs = programs;
     if (!mkdirs(dir)) {
         res.status = SafetyStatus::Failed;
         res.error = "Der Ordner für Sicherungen kann nicht angelegt werden: " + dir;
@@ -273,6 +286,14 @@ SafetyResult make_safety_copy(SectorDevice& src, const std::string& dir, const s
     ::fsync(rec);
     ::close(rec);
     return res;
+}
+
+SafetyResult make_safety_copy(SectorDevice& src, const std::string& dir, const std::string& drive_label,
+                              std::time_t now, int keep, const Progress& progress) {
+    std::vector<unsigned char> image;
+    const SafetyResult r = read_for_safety_copy(src, image, progress);
+    if (r.status != SafetyStatus::Saved) return r;
+    return keep_safety_copy(image, r.programs, dir, drive_label, now, keep);
 }
 
 std::vector<std::string> list_safety_copies(const std::string& dir) {
