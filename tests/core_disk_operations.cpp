@@ -208,7 +208,7 @@ TEST_F(Operations, RawSlotIsChangedAsAWholeAndOnlyWithinItself) {
         return read_disk(s, 2).disk_files;
     };
 
-    const std::vector<WriteFile> files = {wf("NEU", 20000, 2), wf("ZWEI", 300, 3), wf("DREI", 9000, 4)};
+    const std::vector<WriteFile> files = {wf("NEU", 11904, 2), wf("ZWEI", 256, 3), wf("DREI", 8960, 4)};
     const OpResult r = write_project(t, policy(), files);
     ASSERT_EQ(OpStatus::Ok, r.status);
     EXPECT_TRUE(r.verified);
@@ -224,7 +224,7 @@ TEST_F(Operations, RawSlotIsChangedAsAWholeAndOnlyWithinItself) {
         Recorder rec;
         rec.stop = phase;
         rec.at = 2;  // a write stopped in its first file finishes that file only
-        const OpResult s = write_project(t, policy(), {wf("A", 20000, 5), wf("B", 2000, 6)}, &rec);
+        const OpResult s = write_project(t, policy(), {wf("A", 11904, 5), wf("B", 1920, 6)}, &rec);
         EXPECT_EQ(OpStatus::Cancelled, s.status);
         if (phase == OpPhase::Safety) {
             EXPECT_EQ(before, zovtest::slurp(p("stick.bin"))) << "nothing written";
