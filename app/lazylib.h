@@ -13,3 +13,22 @@ void* lazy_library(const char* soname);
 void* lazy_symbol(void* library, const char* soname, const char* name);
 
 }  // namespace zov
+
+// In a source file, inside an unnamed namespace: the table `Type` of the functions that the
+// X-macro `LIST` names, filled from the library `soname` on the first call of `accessor()`.
+#define ZOV_LAZY_FUNCTIONS(Type, accessor, soname, LIST)   \
+    struct Type {                                          \
+        LIST(ZOV_LAZY_MEMBER)                              \
+    };                                                     \
+    const Type& accessor() {                               \
+        static const Type table = [] {                     \
+            const char* const lib_name = soname;           \
+            void* const lib = zov::lazy_library(lib_name); \
+            Type t;                                        \
+            LIST(ZOV_LAZY_LOAD)                            \
+            return t;                                      \
+        }();                                               \
+        return table;                                      \
+    }
+#define ZOV_LAZY_MEMBER(f) decltype(&::f) f;
+#define ZOV_LAZY_LOAD(f) t.f = reinterpret_cast<decltype(&::f)>(zov::lazy_symbol(lib, lib_name, #f));

@@ -43,25 +43,7 @@
     X(cairo_toy_font_face_create)
 
 namespace {
-
-struct CairoFunctions {
-#define ZOV_CAIRO_MEMBER(f) decltype(&::f) f;
-    ZOV_CAIRO_FUNCTIONS(ZOV_CAIRO_MEMBER)
-#undef ZOV_CAIRO_MEMBER
-};
-
-const CairoFunctions& cairo_functions() {
-    static const CairoFunctions table = [] {
-        void* lib = zov::lazy_library(ZOV_CAIRO_SONAME);
-        CairoFunctions t;
-#define ZOV_CAIRO_LOAD(f) t.f = reinterpret_cast<decltype(&::f)>(zov::lazy_symbol(lib, ZOV_CAIRO_SONAME, #f));
-        ZOV_CAIRO_FUNCTIONS(ZOV_CAIRO_LOAD)
-#undef ZOV_CAIRO_LOAD
-        return t;
-    }();
-    return table;
-}
-
+ZOV_LAZY_FUNCTIONS(CairoFunctions, cairo_functions, ZOV_CAIRO_SONAME, ZOV_CAIRO_FUNCTIONS)
 }  // namespace
 
 #define cairo_create cairo_functions().cairo_create

@@ -76,25 +76,7 @@
     X(git_treebuilder_write)
 
 namespace {
-
-struct GitFunctions {
-#define ZOV_GIT_MEMBER(f) decltype(&::f) f;
-    ZOV_GIT_FUNCTIONS(ZOV_GIT_MEMBER)
-#undef ZOV_GIT_MEMBER
-};
-
-const GitFunctions& git_functions() {
-    static const GitFunctions table = [] {
-        void* lib = zov::lazy_library(ZOV_LIBGIT2_SONAME);
-        GitFunctions t;
-#define ZOV_GIT_LOAD(f) t.f = reinterpret_cast<decltype(&::f)>(zov::lazy_symbol(lib, ZOV_LIBGIT2_SONAME, #f));
-        ZOV_GIT_FUNCTIONS(ZOV_GIT_LOAD)
-#undef ZOV_GIT_LOAD
-        return t;
-    }();
-    return table;
-}
-
+ZOV_LAZY_FUNCTIONS(GitFunctions, git_functions, ZOV_LIBGIT2_SONAME, ZOV_GIT_FUNCTIONS)
 }  // namespace
 
 #define git_blob_free git_functions().git_blob_free
