@@ -17,6 +17,7 @@
 #include "disk/imaging.h"
 #include "disk/layout.h"
 #include "disk/reader.h"
+#include "disk/stick.h"
 
 namespace zov {
 
@@ -186,9 +187,12 @@ SafetyResult read_for_safety_copy(SectorDevice& src, std::vector<unsigned char>&
         return res;
     }
     // The index and the copy are one pass for the progress: the index first, then every sector.
+    // The index alone tells whether the disk holds programs; its data sectors are read once,
+    // by the copy.
     const int total = g->total_sectors;
     bool stop = false;
-    const ReadResult r = read_disk(src, g->floppy_typ, nullptr, [&](int, int) {
+    IndexOnlyDevice index(src, g->floppy_typ);
+    const ReadResult r = read_disk(index, g->floppy_typ, nullptr, [&](int, int) {
         if (progress && !progress(0, total)) stop = true;
         return !stop;
     });
