@@ -432,6 +432,10 @@ bool AtomicFileWriter::flush(std::string* err) {
     return true;
 }
 
+void AtomicFileWriter::start_writeback() {
+    if (fd_ >= 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);  // a hint: the flush still follows
+}
+
 FileStamp AtomicFileWriter::pending_stamp() const { return fd_ >= 0 ? file_stamp(fd_) : FileStamp{}; }
 
 bool AtomicFileWriter::commit(std::string* err, FileLock* held, int* keep_fd) {

@@ -121,6 +121,9 @@ class AtomicFileWriter {
     // Flushes what was appended (before commit, for a caller that records the new file first);
     // pending_stamp() is then the new file's identity, which the rename keeps.
     bool flush(std::string* err = nullptr);
+    // Starts writing what was appended to the medium without waiting for it, so that the flush
+    // of commit() finds it (mostly) done and the caller can prepare other files meanwhile.
+    void start_writeback();
     FileStamp pending_stamp() const;
     bool raced() const { return raced_; }
     const FileStamp& stamp() const { return stamp_; }

@@ -113,9 +113,10 @@ bool Disk::open(const std::string& a, bool for_write) {
     // The size is checked before anything is read, so a huge file costs nothing.
     auto wrong_size = [&](long long size) {
         msg(arg, "Das Image hat keine Standardgrösse (720k, 1.44MB), Grösse: " + fmt_int(size) + " Bytes" +
-                     (raw_slot_count(size) > 1 ? "; ein Emulator-Stick ohne Dateisystem wird mit seinem Slot angegeben: " +
-                                                     printable(arg) + "@N (zovdisk slots " + printable(arg) + ")"
-                                               : std::string()));
+                     (raw_slot_count(size) > 1
+                          ? "; ein Emulator-Stick ohne Dateisystem wird mit seinem Slot angegeben: " +
+                                printable(arg) + "@N (zovdisk slots " + printable(arg) + ")"
+                          : std::string()));
         return false;
     };
     if (!is_standard_image_size(static_cast<long long>(st.st_size))) return wrong_size(st.st_size);
@@ -239,12 +240,13 @@ void note_disk_size(const std::string& where, const std::string& name, size_t le
         case SizeFit::Fits:
             return;
         case SizeFit::NeedsLarge:
-            msg(where, what + "; auf eine Diskette wird es nur mit --large geschrieben (put, write), sonst "
-                              "höchstens 18432 Bytes");
+            msg(where, what +
+                           "; auf eine Diskette wird es nur mit --large geschrieben (put, write), sonst "
+                           "höchstens 18432 Bytes");
             return;
         case SizeFit::TooBigForDisk:
-            msg(where, what + " und passt auf keine Diskette (höchstens " + fmt_int((long long)disk_capacity(2)) +
-                           " Bytes auf einer 1.44MB Diskette)");
+            msg(where, what + " und passt auf keine Diskette (höchstens " +
+                           fmt_int((long long)disk_capacity(2)) + " Bytes auf einer 1.44MB Diskette)");
             return;
     }
 }
@@ -259,10 +261,11 @@ bool kept_runs(const std::vector<WriteFile>& list) {
 std::string fit_summary(const WritePlan& plan) {
     std::string t = "Es fehlen ";
     if (plan.units_short() > 0)
-        t += fmt_int(plan.units_short()) + " Einheiten (" + fmt_int((long long)plan.units_short() * UNIT_SIZE) +
-             " Bytes)";
+        t += fmt_int(plan.units_short()) + " Einheiten (" +
+             fmt_int((long long)plan.units_short() * UNIT_SIZE) + " Bytes)";
     if (plan.entries_short() > 0)
-        t += std::string(plan.units_short() > 0 ? " und " : "") + fmt_int(plan.entries_short()) + " Indexeinträge";
+        t += std::string(plan.units_short() > 0 ? " und " : "") + fmt_int(plan.entries_short()) +
+             " Indexeinträge";
     if (plan.units_short() == 0 && plan.entries_short() == 0) t += "Platz";
     return t + " auf der " + size_word(plan.floppy_typ) + " Diskette";
 }
@@ -395,13 +398,15 @@ int rewrite(const std::string& arg, const DiskTarget& t, const std::vector<Write
     CliRun run(arg, rules);
     DiskPolicy policy = write_policy();
     policy.large = rules.large;
-    std::vector<WriteFile> edited;
+    // The names and sizes of the edited list, for the message of a list that does not fit.
+    std::vector<std::pair<std::string, size_t>> edited;
     const EditFiles keep = [&](const ReadResult& disk, std::vector<WriteFile>& list) {
         if (!(*edit)(disk, list)) return false;
-        edited = list;
+        for (const WriteFile& f : list) edited.emplace_back(f.name, f.data.size());
         return true;
     };
-    const OpResult r = edit ? update_disk(t, policy, keep, &run) : write_project(t, policy, *files, &run, false);
+    const OpResult r =
+        edit ? update_disk(t, policy, keep, &run) : write_project(t, policy, *files, &run, false);
     if (r.status == OpStatus::DiskProblems && !run.judged) {
         // Problems no rewrite gets past: named with the others of the disk.
         std::vector<DiskProblem> all = r.blocking;
@@ -410,9 +415,14 @@ int rewrite(const std::string& arg, const DiskTarget& t, const std::vector<Write
         return EXIT_FAIL;
     }
     if (r.status == OpStatus::DoesNotFit) {
-        const std::vector<WriteFile>& list = edit ? edited : *files;
-        for (const Shortfall& sf : r.plan.shortfalls)
-            msg(arg, "Datei " + shortfall_text(list, sf) + "; passt nicht mehr auf die Diskette");
+        for (const Shortfall& sf : r.plan.shortfalls) {
+            const size_t i = static_cast<size_t>(sf.file);
+            const std::string text = !edit ? shortfall_text(*files, sf)
+                                     : i < edited.size()
+                                         ? shortfall_text(edited[i].first, edited[i].second, sf)
+                                         : shortfall_text("", 0, sf);
+            msg(arg, "Datei " + text + "; passt nicht mehr auf die Diskette");
+        }
         msg(arg, fit_summary(r.plan) + "; nichts wurde geschrieben");
         return EXIT_FAIL;
     }

@@ -85,6 +85,7 @@ static int finish(int rc) {
 
 static int run(int argc, char** argv) {
     zov::keep_freed_memory();
+    zov::heap_in_large_pages();
     zov::use_environment_language();
     // --no-verify belongs to every writing command: taken out before the command sees its options.
     int kept = 1;

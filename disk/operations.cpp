@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "app/fileio.h"
@@ -77,6 +78,109 @@ int format_typ_from_setting(const std::string& value) { return value == "x" ? 2 
 
 namespace {
 
+// The safety copy of a run. It is read on the caller's thread (its progress and cancelling
+// belong to the front end); where the disk changes only at the end of the run (an image replaced
+// as a whole, a raw stick's slot written back at once), it is written on a thread of its own
+// while the run prepares the change in memory, and the run waits for it before the disk itself
+// changes: a copy that cannot be kept still stops the run with nothing changed.
+class SafetyCopy {
+  public:
+    SafetyCopy() = default;
+    SafetyCopy(const SafetyCopy&) = delete;
+    SafetyCopy& operator=(const SafetyCopy&) = delete;
+    ~SafetyCopy() { wait(); }
+
+    void start(std::vector<unsigned char> image, int programs, const std::string& dir,
+               const std::string& label, std::time_t now, int keep) {
+        image_ = std::move(image);
+        started_ = true;
+        thread_ = std::thread([this, programs, dir, label, now, keep] {
+            result_ = keep_safety_copy(image_, programs, dir, label, now, keep);
+        });
+    }
+    // Waits for the copy; false when it could not be kept.
+    bool wait() {
+        if (thread_.joinable()) thread_.join();
+        return result_.status != SafetyStatus::Failed;
+    }
+    // Waits and puts the copy's result into `r`; false (status SafetyCopyFailed) when it failed.
+    // True at once when no copy is on its way.
+    bool settle(OpResult& r) {
+        if (!started_) return true;
+        const bool ok = wait();
+        r.safety = result_;
+        if (!ok) r.status = OpStatus::SafetyCopyFailed;
+        return ok;
+    }
+
+  private:
+    std::vector<unsigned char> image_;
+    std::thread thread_;
+    SafetyResult result_{SafetyStatus::Saved, "", 0, ""};
+    bool started_ = false;
+};
+
+// A raw stick's slot while a run changes it: read once as a whole, changed in memory, and written
+// back when the run flushes, in runs of consecutive changed sectors (data sectors first, then the
+// index sectors, the order in which the writer puts them down), followed by one flush of the
+// stick. Every access still goes through the slot's device, so nothing outside the slot is
+// written; a run stopped before it flushes has changed nothing.
+class StagedSlot : public SectorDevice {
+  public:
+    StagedSlot(RawSlotDevice& raw, SafetyCopy& safety)
+        : raw_(raw), safety_(safety), mem_(raw.sectors()), dirty_(mem_.bytes.size() / 512) {}
+    // The slot's sectors in one read; false when that fails (a stick with bad sectors is then
+    // used sector by sector, as a drive is).
+    bool load() { return raw_.read_run(0, raw_.sectors(), mem_.bytes.data()); }
+    bool read(int L, unsigned char* buf512) override { return L < raw_.sectors() && mem_.read(L, buf512); }
+    bool write(int L, const unsigned char* buf512) override {
+        if (L < 0 || L >= raw_.sectors() || !mem_.write(L, buf512)) return false;
+        dirty_[static_cast<size_t>(L)] = true;
+        return true;
+    }
+    bool flush() override {
+        // Nothing reaches the stick before its safety copy is on the medium.
+        if (!safety_.wait()) return false;
+        unsigned char boot[SECTOR_SIZE];
+        std::vector<bool> index(dirty_.size(), false);
+        if (mem_.read(0, boot))
+            if (const Geometry* g = geometry(recognise_boot_sector(boot)))
+                for (int m = 0; m < g->index_sectors; ++m)
+                    if (g->index[m] >= 0 && static_cast<size_t>(g->index[m]) < index.size())
+                        index[static_cast<size_t>(g->index[m])] = true;
+        const bool ok = write_out(index, false) & write_out(index, true);
+        return raw_.flush() && ok;
+    }
+
+  private:
+    // Writes the changed sectors that are (or are not) index sectors, consecutive ones together;
+    // a run that fails is tried sector by sector, so every sector that can be written is.
+    bool write_out(const std::vector<bool>& index, bool index_sectors) {
+        bool ok = true;
+        const int n = static_cast<int>(dirty_.size());
+        for (int L = 0; L < n;) {
+            if (!dirty_[static_cast<size_t>(L)] || index[static_cast<size_t>(L)] != index_sectors) {
+                ++L;
+                continue;
+            }
+            int end = L;
+            while (end < n && dirty_[static_cast<size_t>(end)] &&
+                   index[static_cast<size_t>(end)] == index_sectors)
+                ++end;
+            if (!raw_.write_run(L, end - L, mem_.sector(L)))
+                for (int i = L; i < end; ++i) ok = raw_.write(i, mem_.sector(i)) && ok;
+            for (int i = L; i < end; ++i) dirty_[static_cast<size_t>(i)] = false;
+            L = end;
+        }
+        return ok;
+    }
+
+    RawSlotDevice& raw_;
+    SafetyCopy& safety_;
+    MemoryDevice mem_;
+    std::vector<bool> dirty_;
+};
+
 // The disk a writing run works on: a drive through a device of its own, or an image file held in
 // memory under its lock and replaced as a whole at the end.
 class Medium {
@@ -92,7 +196,9 @@ class Medium {
                 r.status = is_write_protected_error(r.error_no) ? OpStatus::WriteProtected : OpStatus::NoDisk;
                 return false;
             }
-            rec_.reset(new RecordingDevice(*raw_));
+            staged_.reset(new StagedSlot(*raw_, safety_));
+            if (!staged_->load()) staged_.reset();
+            rec_.reset(staged_ ? new RecordingDevice(*staged_) : new RecordingDevice(*raw_));
             return true;
         }
         if (t.is_drive()) {
@@ -170,6 +276,7 @@ class Medium {
 
     // The disk as it is now.
     SectorDevice& current() {
+        if (staged_) return *staged_;
         if (raw_) return *raw_;
         return drive_ ? static_cast<SectorDevice&>(*drive_) : mem_;
     }
@@ -181,6 +288,9 @@ class Medium {
     RecordingDevice& device() { return *rec_; }
     bool created() const { return created_; }
     bool in_memory() const { return !drive_ && !raw_; }
+    // The disk changes only at the end of the run (commit or the slot's write-back).
+    bool changes_at_end() const { return in_memory() || staged_; }
+    SafetyCopy& safety() { return safety_; }
     long long image_size() const {
         return !in_memory() ? -1 : wrong_size_ >= 0 ? wrong_size_ : static_cast<long long>(mem_.bytes.size());
     }
@@ -193,6 +303,7 @@ class Medium {
     // Replaces the image file; drives are written already.
     bool commit(OpResult& r) {
         if (!in_memory()) return true;
+        if (!safety_.settle(r)) return false;
         AtomicFileWriter w;
         int fd = -1;
         if (!w.open(target_.path, &r.error) || !w.append(mem_.bytes.data(), mem_.bytes.size(), &r.error) ||
@@ -207,7 +318,7 @@ class Medium {
 
     // Reads back every written sector from the medium.
     VerifyResult verify(int typ, const Progress& progress) {
-        if (raw_) return verify_written(*raw_, "", rec_->written, typ, progress);
+        if (raw_) return verify_slot(typ, progress);
         if (drive_) return verify_written(*drive_, target_.path, rec_->written, typ, progress);
         drop_cached_pages(target_.path);
         MemoryDevice file;
@@ -220,6 +331,19 @@ class Medium {
     }
 
   private:
+    // The written sectors of a raw stick's slot, read back from the stick itself (its cached
+    // copies of them are dropped first) in one read of their span; one by one when that fails.
+    VerifyResult verify_slot(int typ, const Progress& progress) {
+        const std::map<int, SectorBytes>& w = rec_->written;
+        if (w.empty()) return verify_written(*raw_, "", w, typ, progress);
+        const int first = w.begin()->first, count = w.rbegin()->first - first + 1;
+        raw_->drop_cached(first, count);
+        MemoryDevice back(raw_->sectors());
+        if (!raw_->read_run(first, count, back.sector(first)))
+            return verify_written(*raw_, "", w, typ, progress);
+        return verify_written(back, "", w, typ, progress);
+    }
+
     bool load(const DiskTarget& t, bool any_size, OpResult& r) {
         struct stat st;
         if (fstat(lock_.fd(), &st) != 0) {
@@ -252,7 +376,9 @@ class Medium {
 
     DiskTarget target_;
     std::unique_ptr<PathDevice> drive_;
+    SafetyCopy safety_;  // declared before the slot that waits for it, so it outlives it
     std::unique_ptr<RawSlotDevice> raw_;
+    std::unique_ptr<StagedSlot> staged_;
     MemoryDevice mem_;
     std::unique_ptr<RecordingDevice> rec_;
     FileLock lock_;
@@ -286,17 +412,25 @@ bool slot_size_fits(Medium& m, const DiskTarget& t, int typ, OpResult& r) {
     return false;
 }
 
-// The safety copy before a write; false when the run must not go on (`r` says why).
-bool keep_safety_copy(Medium& m, const DiskTarget& t, const DiskPolicy& p, OpObserver* obs, OpResult& r) {
+// The safety copy before a write; false when the run must not go on (`r` says why). Where the
+// disk changes only at the end of the run, the copy is written meanwhile (SafetyCopy).
+bool take_safety_copy(Medium& m, const DiskTarget& t, const DiskPolicy& p, OpObserver* obs, OpResult& r) {
     if (p.safety_dir.empty() || m.created()) return true;
     bool cancelled = false;
-    r.safety = make_safety_copy(m.current(), p.safety_dir, t.label(), p.now ? p.now : std::time(nullptr),
-                                p.safety_keep, phase_progress(obs, OpPhase::Safety, &cancelled));
+    std::vector<unsigned char> image;
+    r.safety = read_for_safety_copy(m.current(), image, phase_progress(obs, OpPhase::Safety, &cancelled));
     if (r.safety.status == SafetyStatus::Cancelled) {
         r.status = OpStatus::Cancelled;
         r.phase = OpPhase::Safety;
         return false;
     }
+    if (r.safety.status != SafetyStatus::Saved) return true;  // nothing to keep
+    const std::time_t now = p.now ? p.now : std::time(nullptr);
+    if (m.changes_at_end()) {
+        m.safety().start(std::move(image), r.safety.programs, p.safety_dir, t.label(), now, p.safety_keep);
+        return true;
+    }
+    r.safety = keep_safety_copy(image, r.safety.programs, p.safety_dir, t.label(), now, p.safety_keep);
     if (r.safety.status == SafetyStatus::Failed) {
         r.status = OpStatus::SafetyCopyFailed;
         return false;
@@ -371,11 +505,12 @@ OpResult run_write(const DiskTarget& t, const DiskPolicy& p, std::vector<WriteFi
         r.status = OpStatus::Declined;
         return r;
     }
-    if (!keep_safety_copy(m, t, p, obs, r)) return r;
+    if (!take_safety_copy(m, t, p, obs, r)) return r;
     if (obs) obs->writing(r.floppy_typ);
     bool cancelled = false;
     r.write = write_disk(m.device(), r.floppy_typ, files, obs ? obs->write_events() : nullptr,
                          phase_progress(obs, OpPhase::Write, &cancelled), large);
+    if (!m.safety().settle(r)) return r;  // the disk is as it was
     switch (r.write.status) {
         case WriteStatus::Ok:
             finish(m, p, obs, r.floppy_typ, r);
@@ -429,11 +564,12 @@ OpResult format_target(const DiskTarget& t, const DiskPolicy& p, int floppy_typ,
         r.status = OpStatus::Declined;
         return r;
     }
-    if (!keep_safety_copy(m, t, p, obs, r)) return r;
+    if (!take_safety_copy(m, t, p, obs, r)) return r;
     if (m.in_memory()) m.start_empty(floppy_typ);
     if (obs) obs->writing(r.floppy_typ);
     bool cancelled = false;
     r.format = format_disk(m.device(), floppy_typ, phase_progress(obs, OpPhase::Write, &cancelled));
+    if (!m.safety().settle(r)) return r;  // the disk is as it was
     if (r.format.status == FormatStatus::Aborted) {
         r.status = OpStatus::Cancelled;  // an image keeps what it was
     } else if (r.format.status != FormatStatus::Ok) {
@@ -471,11 +607,12 @@ OpResult write_image_to(const DiskTarget& t, const DiskPolicy& p, const std::str
         r.status = OpStatus::Declined;
         return r;
     }
-    if (!keep_safety_copy(m, t, p, obs, r)) return r;
+    if (!take_safety_copy(m, t, p, obs, r)) return r;
     if (m.in_memory()) m.start_empty(g->floppy_typ);
     if (obs) obs->writing(r.floppy_typ);
     bool cancelled = false;
     r.image = write_image_bytes(bytes, m.device(), phase_progress(obs, OpPhase::Write, &cancelled));
+    if (!m.safety().settle(r)) return r;  // the disk is as it was
     if (r.image.status == ImageStatus::Aborted) {
         r.status = OpStatus::Cancelled;
     } else if (r.image.status != ImageStatus::Ok) {

@@ -17,6 +17,7 @@
 #include "disk/imaging.h"
 #include "disk/layout.h"
 #include "disk/reader.h"
+#include "disk/stick.h"
 
 namespace zov {
 
@@ -74,7 +75,8 @@ std::vector<Made> parse_record(const std::string& text) {
         unsigned long long dev = 0, ino = 0;
         long long size = 0, mtime = 0;
         int used = 0;
-        if (std::sscanf(line.c_str(), "%llu %llu %lld %lld %n", &dev, &ino, &size, &mtime, &used) != 4 || used <= 0)
+        if (std::sscanf(line.c_str(), "%llu %llu %lld %lld %n", &dev, &ino, &size, &mtime, &used) != 4 ||
+            used <= 0)
             continue;
         Made m;
         m.name = line.substr(static_cast<size_t>(used));
@@ -102,8 +104,10 @@ std::string record_text(const std::vector<Made>& made) {
 bool still_made(const std::string& dir, const Made& m) {
     struct stat st;
     if (lstat(join_path(dir, m.name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    const FileStamp now = file_stamp(join_path(dir, m.name));
-    return now.same_file(m.stamp) && now.size == m.stamp.size && now.mtime_ns == m.stamp.mtime_ns;
+    const long long mtime_ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return m.stamp.exists && static_cast<unsigned long long>(st.st_dev) == m.stamp.dev &&
+           static_cast<unsigned long long>(st.st_ino) == m.stamp.ino && st.st_size == m.stamp.size &&
+           mtime_ns == m.stamp.mtime_ns;
 }
 
 // The record, opened (made when missing) and locked; -1 when it cannot be (a link or anything but
@@ -139,15 +143,18 @@ std::string read_all(int fd) {
     return text;
 }
 
+// Replaces the record's text; its flush is left to the caller.
 bool write_all(int fd, const std::string& text) {
-    if (::ftruncate(fd, 0) != 0) return false;
+    // Written over the old text, then cut to its length: the file keeps its blocks.
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
     }
-    return ::fsync(fd) == 0;
+    if (::ftruncate(fd, static_cast<off_t>(text.size())) != 0) return false;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);  // on its way while the copy is flushed
+    return true;
 }
 
 std::vector<std::string> copy_names(const std::string& dir) {
@@ -165,9 +172,10 @@ std::vector<std::string> copy_names(const std::string& dir) {
 
 std::string default_safety_dir() { return zov::user_data_dir("sicherung"); }
 
-SafetyResult make_safety_copy(SectorDevice& src, const std::string& dir, const std::string& drive_label,
-                              std::time_t now, int keep, const Progress& progress) {
+SafetyResult read_for_safety_copy(SectorDevice& src, std::vector<unsigned char>& image,
+                                  const Progress& progress) {
     SafetyResult res;
+    image.clear();
     unsigned char sec[SECTOR_SIZE];
     if (!src.read(0, sec)) {
         res.status = SafetyStatus::Unreadable;
@@ -179,9 +187,12 @@ SafetyResult make_safety_copy(SectorDevice& src, const std::string& dir, const s
         return res;
     }
     // The index and the copy are one pass for the progress: the index first, then every sector.
+    // The index alone tells whether the disk holds programs; its data sectors are read once,
+    // by the copy.
     const int total = g->total_sectors;
     bool stop = false;
-    const ReadResult r = read_disk(src, g->floppy_typ, nullptr, [&](int, int) {
+    IndexOnlyDevice index(src, g->floppy_typ);
+    const ReadResult r = read_disk(index, g->floppy_typ, nullptr, [&](int, int) {
         if (progress && !progress(0, total)) stop = true;
         return !stop;
     });
@@ -198,17 +209,26 @@ SafetyResult make_safety_copy(SectorDevice& src, const std::string& dir, const s
         res.status = SafetyStatus::Empty;
         return res;
     }
-    std::vector<unsigned char> image(static_cast<size_t>(g->total_sectors) * SECTOR_SIZE);
+    image.resize(static_cast<size_t>(g->total_sectors) * SECTOR_SIZE);
     unsigned char marker[SECTOR_SIZE];
     make_unreadable_marker(marker);
     for (int L = 0; L < g->total_sectors; ++L) {
         if (progress && !progress(L, total)) {
+            image.clear();
             res.status = SafetyStatus::Cancelled;
             return res;
         }
         unsigned char* dst = image.data() + static_cast<size_t>(L) * SECTOR_SIZE;
         if (!src.read(L, dst)) std::memcpy(dst, marker, SECTOR_SIZE);
     }
+    res.status = SafetyStatus::Saved;  // to be kept: keep_safety_copy() writes it
+    return res;
+}
+
+SafetyResult keep_safety_copy(const std::vector<unsigned char>& image, int programs, const std::string& dir,
+                              const std::string& drive_label, std::time_t now, int keep) {
+    SafetyResult res;
+    res.programs = programs;
     if (!mkdirs(dir)) {
         res.status = SafetyStatus::Failed;
         res.error = "Der Ordner für Sicherungen kann nicht angelegt werden: " + dir;
@@ -224,33 +244,60 @@ SafetyResult make_safety_copy(SectorDevice& src, const std::string& dir, const s
     const std::string base = stamp + label_part(drive_label);
     std::string name = base + ".img";
     struct stat st;
-    for (int n = 2; lstat(join_path(dir, name).c_str(), &st) == 0; ++n) name = base + "-" + std::to_string(n) + ".img";
+    for (int n = 2; lstat(join_path(dir, name).c_str(), &st) == 0; ++n)
+        name = base + "-" + std::to_string(n) + ".img";
     const std::string path = join_path(dir, name);
-    if (!write_file_atomic(path, image.data(), image.size(), &res.error)) {
+    AtomicFileWriter w;
+    if (!w.open(path, &res.error) || !w.append(image.data(), image.size(), &res.error)) {
         if (rec >= 0) ::close(rec);
+        res.status = SafetyStatus::Failed;
+        return res;
+    }
+    w.start_writeback();
+    // The record is brought up to date while the copy is on its way to the medium, so that the
+    // flushes of the copy and its folder make both durable at once. Copies that are gone or were
+    // replaced are no longer the program's; of the rest the oldest made beyond `keep` are removed
+    // once the new copy has its name (the one just made is the newest and always stays). A
+    // record that names a copy which never arrived (a crash in between) is harmless: such lines
+    // are left out the next time.
+    const std::string old_record = rec >= 0 ? read_all(rec) : std::string();
+    std::vector<Made> made;
+    size_t drop = 0;
+    if (rec >= 0) {
+        for (Made& m : parse_record(old_record))
+            if (m.name != name && still_made(dir, m)) made.push_back(std::move(m));
+        Made fresh;
+        fresh.name = name;
+        fresh.stamp = w.pending_stamp();
+        if (fresh.stamp.exists) made.push_back(std::move(fresh));
+        const size_t limit = static_cast<size_t>(keep > 0 ? keep : 1);
+        drop = keep > 0 && made.size() > limit ? made.size() - limit : 0;
+        write_all(rec, record_text(std::vector<Made>(made.begin() + static_cast<long>(drop), made.end())));
+    }
+    if (!w.commit(&res.error)) {
+        if (rec >= 0) {
+            write_all(rec, old_record);
+            ::fsync(rec);
+            ::close(rec);
+        }
         res.status = SafetyStatus::Failed;
         return res;
     }
     res.status = SafetyStatus::Saved;
     res.path = path;
     if (rec < 0) return res;  // without the record nothing is removed
-    // Copies that are gone or were replaced are no longer the program's; of the rest the oldest
-    // made beyond `keep` are removed (the one just made is the newest and always stays).
-    std::vector<Made> made;
-    for (Made& m : parse_record(read_all(rec)))
-        if (m.name != name && still_made(dir, m)) made.push_back(std::move(m));
-    Made fresh;
-    fresh.name = name;
-    fresh.stamp = file_stamp(path);
-    if (fresh.stamp.exists) made.push_back(std::move(fresh));
-    const size_t limit = static_cast<size_t>(keep > 0 ? keep : 1);
-    size_t drop = made.size() > limit ? made.size() - limit : 0;
-    if (keep <= 0) drop = 0;
     for (size_t i = 0; i < drop; ++i) ::unlink(join_path(dir, made[i].name).c_str());
-    made.erase(made.begin(), made.begin() + static_cast<long>(drop));
-    write_all(rec, record_text(made));
+    ::fsync(rec);
     ::close(rec);
     return res;
+}
+
+SafetyResult make_safety_copy(SectorDevice& src, const std::string& dir, const std::string& drive_label,
+                              std::time_t now, int keep, const Progress& progress) {
+    std::vector<unsigned char> image;
+    const SafetyResult r = read_for_safety_copy(src, image, progress);
+    if (r.status != SafetyStatus::Saved) return r;
+    return keep_safety_copy(image, r.programs, dir, drive_label, now, keep);
 }
 
 std::vector<std::string> list_safety_copies(const std::string& dir) {
@@ -269,7 +316,8 @@ std::vector<std::string> list_safety_copies(const std::string& dir) {
     for (const std::string& n : recorded) out.push_back(join_path(dir, n));
     std::vector<std::string> names = copy_names(dir);
     for (auto it = names.rbegin(); it != names.rend(); ++it)
-        if (std::find(recorded.begin(), recorded.end(), *it) == recorded.end()) out.push_back(join_path(dir, *it));
+        if (std::find(recorded.begin(), recorded.end(), *it) == recorded.end())
+            out.push_back(join_path(dir, *it));
     return out;
 }
 

@@ -41,6 +41,14 @@ struct SafetyResult {
 SafetyResult make_safety_copy(SectorDevice& src, const std::string& dir, const std::string& drive_label,
                               std::time_t now, int keep = SAFETY_KEEP, const Progress& progress = {});
 
+// The same in two steps, so that the copy can be written while the caller prepares its change:
+// the disk read into `image` (status Saved when it is to be kept, else why not; progress and
+// cancelling as above), then the copy written and recorded, on the medium when it returns.
+SafetyResult read_for_safety_copy(SectorDevice& src, std::vector<unsigned char>& image,
+                                  const Progress& progress = {});
+SafetyResult keep_safety_copy(const std::vector<unsigned char>& image, int programs, const std::string& dir,
+                              const std::string& drive_label, std::time_t now, int keep = SAFETY_KEEP);
+
 // The copies in `dir`, newest first (full paths): those of the record, newest made first, then
 // other files named like copies (made before the record was kept), by name.
 std::vector<std::string> list_safety_copies(const std::string& dir);

@@ -12,6 +12,40 @@
 
 namespace zov {
 
+bool SectorDevice::read_run(int first, int count, unsigned char* buf) {
+    for (int i = 0; i < count; ++i)
+        if (!read(first + i, buf + static_cast<size_t>(i) * SECTOR_SIZE)) return false;
+    return true;
+}
+
+bool SectorDevice::write_run(int first, int count, const unsigned char* buf) {
+    for (int i = 0; i < count; ++i)
+        if (!write(first + i, buf + static_cast<size_t>(i) * SECTOR_SIZE)) return false;
+    return true;
+}
+
+bool read_fully(int fd, unsigned char* buf, size_t len, off_t off) {
+    size_t done = 0;
+    while (done < len) {
+        const ssize_t n = pread(fd, buf + done, len - done, off + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;  // error, or at/past the end of an image
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool write_fully(int fd, const unsigned char* buf, size_t len, off_t off) {
+    size_t done = 0;
+    while (done < len) {
+        const ssize_t n = pwrite(fd, buf + done, len - done, off + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 bool is_write_protected_error(int err) { return err == EROFS || err == EACCES || err == EPERM; }
 
 int open_disk_path(const std::string& path, bool write, int* err) {
@@ -73,28 +107,18 @@ bool PathDevice::open(bool write) {
 
 bool PathDevice::read(int L, unsigned char* buf512) {
     if (L < 0 || !open(false)) return false;
-    const off_t off = static_cast<off_t>(L) * SECTOR_SIZE;
-    size_t done = 0;
-    while (done < SECTOR_SIZE) {
-        const ssize_t n = pread(fd_, buf512 + done, SECTOR_SIZE - done, off + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;  // error, or at/past the end of an image
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return read_fully(fd_, buf512, SECTOR_SIZE, static_cast<off_t>(L) * SECTOR_SIZE);
+}
+
+bool PathDevice::read_run(int first, int count, unsigned char* buf) {
+    if (first < 0 || count < 0 || !open(false)) return false;
+    return read_fully(fd_, buf, static_cast<size_t>(count) * SECTOR_SIZE,
+                      static_cast<off_t>(first) * SECTOR_SIZE);
 }
 
 bool PathDevice::write(int L, const unsigned char* buf512) {
     if (L < 0 || !open(true)) return false;
-    const off_t off = static_cast<off_t>(L) * SECTOR_SIZE;
-    size_t done = 0;
-    while (done < SECTOR_SIZE) {
-        const ssize_t n = pwrite(fd_, buf512 + done, SECTOR_SIZE - done, off + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return write_fully(fd_, buf512, SECTOR_SIZE, static_cast<off_t>(L) * SECTOR_SIZE);
 }
 
 bool PathDevice::flush() { return open(false) && fsync(fd_) == 0; }

@@ -1,5 +1,7 @@
 #pragma once
 // A disk addressed by linear sector number (512-byte sectors).
+#include <sys/types.h>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +14,10 @@ struct SectorDevice {
     virtual bool write(int L, const unsigned char* buf512) = 0;
     virtual bool flush() = 0;  // data is on the medium when true
     virtual void reset() {}    // drop the open access (ResetDisk)
+    // `count` consecutive sectors from `first` in one access where the device can (a file or a
+    // stick: one system call); by default sector by sector. false when any of them fails.
+    virtual bool read_run(int first, int count, unsigned char* buf);
+    virtual bool write_run(int first, int count, const unsigned char* buf);
 };
 
 // Opens a drive or image file for sector access: read-only to read, read-write to write;
@@ -21,6 +27,9 @@ struct SectorDevice {
 int open_disk_path(const std::string& path, bool write, int* err);
 // True when a failed open for writing was refused because the medium or file is read-only.
 bool is_write_protected_error(int err);
+// pread / pwrite of all `len` bytes at `off`, through short counts and interruptions.
+bool read_fully(int fd, unsigned char* buf, size_t len, off_t off);
+bool write_fully(int fd, const unsigned char* buf, size_t len, off_t off);
 
 // A drive or image file with a handle of its own: opened on the first access (read-only until
 // the first write, which opens it again read-write), closed by reset() and when the device ends.
@@ -34,6 +43,7 @@ class PathDevice : public SectorDevice {
     bool write(int L, const unsigned char* buf512) override;
     bool flush() override;  // opens the path if needed, then fsync
     void reset() override;
+    bool read_run(int first, int count, unsigned char* buf) override;
     // Opens the path now (read-write when `write`); false with the errno in last_error().
     bool open(bool write);
     const std::string& path() const { return path_; }

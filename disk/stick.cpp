@@ -67,28 +67,6 @@ RawArg parse_raw_slot_arg(const std::string& arg, std::string& device, int& slot
 
 namespace {
 
-bool read_at(int fd, long long offset, unsigned char* buf, size_t len) {
-    size_t done = 0;
-    while (done < len) {
-        const ssize_t n = pread(fd, buf + done, len - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool write_at(int fd, long long offset, const unsigned char* buf, size_t len) {
-    size_t done = 0;
-    while (done < len) {
-        const ssize_t n = pwrite(fd, buf + done, len - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Opens a stick: read-only or read-write, exclusively, without waiting. -1 with errno set.
 int open_stick(const std::string& path, bool write) {
     struct stat st;
@@ -190,8 +168,9 @@ bool RawSlotDevice::select(int slot, std::string* err) {
     if (slot < 0 || slot > MAX_SLOT || size_ < end) {
         if (err)
             *err = "Der Stick ist zu kurz für Slot " + std::to_string(slot) + ": er hat " +
-                   std::to_string(size_ < 0 ? 0 : size_) + " Bytes, der Slot endet bei " + std::to_string(end) +
-                   " Bytes (" + std::to_string(raw_slot_count(size_)) + " Slots auf dem Stick)";
+                   std::to_string(size_ < 0 ? 0 : size_) + " Bytes, der Slot endet bei " +
+                   std::to_string(end) + " Bytes (" + std::to_string(raw_slot_count(size_)) +
+                   " Slots auf dem Stick)";
         return false;
     }
     slot_ = slot;
@@ -199,29 +178,58 @@ bool RawSlotDevice::select(int slot, std::string* err) {
     return true;
 }
 
-bool RawSlotDevice::read(int L, unsigned char* buf512) {
-    if (fd_ < 0 || L < 0 || L >= sectors_) return false;
-    return read_at(fd_, raw_slot_offset(slot_) + static_cast<long long>(L) * SECTOR_SIZE, buf512, SECTOR_SIZE);
+bool RawSlotDevice::read(int L, unsigned char* buf512) { return read_run(L, 1, buf512); }
+
+bool RawSlotDevice::write(int L, const unsigned char* buf512) { return write_run(L, 1, buf512); }
+
+bool RawSlotDevice::read_run(int first, int count, unsigned char* buf) {
+    if (!in_slot(first, count)) return false;
+    return read_fully(fd_, buf, static_cast<size_t>(count) * SECTOR_SIZE, offset(first));
 }
 
-bool RawSlotDevice::write(int L, const unsigned char* buf512) {
-    if (fd_ < 0 || !write_ || L < 0 || L >= sectors_) return false;
-    return write_at(fd_, raw_slot_offset(slot_) + static_cast<long long>(L) * SECTOR_SIZE, buf512, SECTOR_SIZE);
+bool RawSlotDevice::write_run(int first, int count, const unsigned char* buf) {
+    if (!write_ || !in_slot(first, count)) return false;
+    return write_fully(fd_, buf, static_cast<size_t>(count) * SECTOR_SIZE, offset(first));
 }
 
-bool RawSlotDevice::flush() { return fd_ >= 0 && (!write_ || fsync(fd_) == 0); }
+bool RawSlotDevice::flush() { return fd_ >= 0 && (!write_ || fdatasync(fd_) == 0); }
+
+void RawSlotDevice::drop_cached(int first, int count) {
+    if (!in_slot(first, count) || count == 0) return;
+    // Whole pages of 4096 bytes (8 sectors): a slot starts on one and its used part ends on one.
+    const int from = first / 8 * 8, to = std::min(sectors_, (first + count + 7) / 8 * 8);
+    const off_t len = static_cast<off_t>(to - from) * SECTOR_SIZE;
+    if (write_)
+        sync_file_range(fd_, offset(from), len,
+                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    posix_fadvise(fd_, offset(from), len, POSIX_FADV_DONTNEED);
+}
 
 IndexOnlyDevice::IndexOnlyDevice(SectorDevice& dev, int floppy_typ) : dev_(dev), wanted_(2880, false) {
     wanted_[0] = true;
     const int32_t* idx = index_table(floppy_typ);
+    first_ = 2880;
     for (int i = 0; i < index_length(floppy_typ); ++i)
-        if (idx[i] >= 0 && idx[i] < 2880) wanted_[static_cast<size_t>(idx[i])] = true;
+        if (idx[i] > 0 && idx[i] < 2880) {
+            wanted_[static_cast<size_t>(idx[i])] = true;
+            first_ = std::min(first_, static_cast<int>(idx[i]));
+            last_ = std::max(last_, static_cast<int>(idx[i]));
+        }
 }
 
 bool IndexOnlyDevice::read(int L, unsigned char* buf512) {
     if (L < 0 || L >= static_cast<int>(wanted_.size())) return false;
-    if (wanted_[static_cast<size_t>(L)]) return dev_.read(L, buf512);
-    std::memset(buf512, 0, SECTOR_SIZE);
+    if (!wanted_[static_cast<size_t>(L)]) {
+        std::memset(buf512, 0, SECTOR_SIZE);
+        return true;
+    }
+    if (L == 0) return dev_.read(0, buf512);
+    if (fetched_ == 0) {
+        span_.resize(static_cast<size_t>(last_ - first_ + 1) * SECTOR_SIZE);
+        fetched_ = dev_.read_run(first_, last_ - first_ + 1, span_.data()) ? 1 : -1;
+    }
+    if (fetched_ < 0) return dev_.read(L, buf512);
+    std::memcpy(buf512, span_.data() + static_cast<size_t>(L - first_) * SECTOR_SIZE, SECTOR_SIZE);
     return true;
 }
 
@@ -425,7 +433,8 @@ PrepareResult prepare_folder_stick(const std::string& dir, int count, int floppy
             res.cfg_written = true;
         } else {
             res.cfg_ok = false;
-            if (res.error.empty()) res.error = FF_CFG_NAME + std::string(" kann nicht geschrieben werden: ") + err;
+            if (res.error.empty())
+                res.error = FF_CFG_NAME + std::string(" kann nicht geschrieben werden: ") + err;
             ok = false;
         }
     } else {
@@ -445,7 +454,8 @@ PrepareResult prepare_folder_stick(const std::string& dir, int count, int floppy
                 if (eq != std::string::npos && (hash == std::string::npos || hash > eq)) {
                     for (char k : line.substr(0, eq))
                         if (k != ' ' && k != '\t') key += k;
-                    for (char v : line.substr(eq + 1, hash == std::string::npos ? std::string::npos : hash - eq - 1))
+                    for (char v :
+                         line.substr(eq + 1, hash == std::string::npos ? std::string::npos : hash - eq - 1))
                         if (v != ' ' && v != '\t') val += v;
                     if (key == "nav-mode") res.cfg_ok = val == "indexed";
                 }
@@ -513,7 +523,8 @@ PrepareResult prepare_raw_stick(const std::string& stick, int count, int floppy_
             for (int L = 0; L < empty.sectors(); ++L)
                 if (!dev.write(L, empty.sector(L))) {
                     ps.action = PrepareAction::Failed;
-                    ps.error = "Fehler beim schreiben bei Sektor " + std::to_string(L) + ": " + io_reason(errno);
+                    ps.error =
+                        "Fehler beim schreiben bei Sektor " + std::to_string(L) + ": " + io_reason(errno);
                     break;
                 }
             if (ps.action != PrepareAction::Failed && !dev.flush()) {

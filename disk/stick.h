@@ -65,7 +65,8 @@ class RawSlotDevice : public SectorDevice {
 
     // Opens slot `slot` of `stick`; false with a German reason in `err` (and errno in `*error_no`)
     // when the stick cannot be opened, is busy or ends before the slot does.
-    bool open(const std::string& stick, int slot, bool write, std::string* err = nullptr, int* error_no = nullptr);
+    bool open(const std::string& stick, int slot, bool write, std::string* err = nullptr,
+              int* error_no = nullptr);
     // Moves the open handle to slot `slot` (size 1.44 MB); false when the stick ends before it.
     bool select(int slot, std::string* err = nullptr);
     // The slot's disk size: 1 keeps accesses within the first 737,280 bytes, 2 the whole slot.
@@ -76,9 +77,22 @@ class RawSlotDevice : public SectorDevice {
 
     bool read(int L, unsigned char* buf512) override;
     bool write(int L, const unsigned char* buf512) override;
+    bool read_run(int first, int count, unsigned char* buf) override;
+    bool write_run(int first, int count, const unsigned char* buf) override;
+    // The written data reach the stick (fdatasync: a slot never changes the stick's size, so
+    // the data need no journal commit of the file's times).
     bool flush() override;
+    // Forgets what the system caches of sectors first..first+count-1 of the slot (and of nothing
+    // else), so that the next read of them comes from the stick.
+    void drop_cached(int first, int count);
 
   private:
+    bool in_slot(int first, int count) const {
+        return fd_ >= 0 && first >= 0 && count >= 0 && first + count <= sectors_;
+    }
+    off_t offset(int L) const {
+        return static_cast<off_t>(raw_slot_offset(slot_) + static_cast<long long>(L) * 512);
+    }
     std::string stick_;
     int slot_ = -1;
     int fd_ = -1;
@@ -88,7 +102,9 @@ class RawSlotDevice : public SectorDevice {
 };
 
 // Reads only the boot and index sectors of `dev`; every other sector reads as zero bytes. Enough
-// to list a disk's programs with their sizes without reading their data.
+// to list a disk's programs with their sizes without reading their data. The index sectors are
+// fetched together in one access on their first use (the few data sectors between them come
+// along and are not used); sector by sector when that access fails.
 class IndexOnlyDevice : public SectorDevice {
   public:
     IndexOnlyDevice(SectorDevice& dev, int floppy_typ);
@@ -99,6 +115,9 @@ class IndexOnlyDevice : public SectorDevice {
   private:
     SectorDevice& dev_;
     std::vector<bool> wanted_;
+    int first_ = 0, last_ = -1;  // the index sectors' span
+    int fetched_ = 0;            // 0 not yet, 1 in `span_`, -1 the span failed: one by one
+    std::vector<unsigned char> span_;
 };
 
 // Every whole slot of a raw stick (at most `max_slots`), each listed from its boot and index
@@ -116,24 +135,25 @@ std::vector<int> slot_gaps(const std::vector<SlotInfo>& slots);
 // ---- preparing a stick ------------------------------------------------------------------------
 
 enum class PrepareAction {
-    Made,        // a formatted empty image was written into the slot
-    KeptFull,    // the slot holds programs and stays as it is
-    KeptEmpty,   // an empty Zov disk of the wanted size is there already
-    Refused,     // something else is there; overwritten only with force
-    Overwritten, // something else was there and was replaced (force)
-    Failed,      // the slot could not be written (`error`)
+    Made,         // a formatted empty image was written into the slot
+    KeptFull,     // the slot holds programs and stays as it is
+    KeptEmpty,    // an empty Zov disk of the wanted size is there already
+    Refused,      // something else is there; overwritten only with force
+    Overwritten,  // something else was there and was replaced (force)
+    Failed,       // the slot could not be written (`error`)
 };
 
 struct PrepareSlot {
     int slot = 0;
     PrepareAction action = PrepareAction::Made;
-    std::string what;   // what was there for Refused/Overwritten/KeptFull ("3 Programme", "keine Zov-Diskette")
+    std::string
+        what;  // what was there for Refused/Overwritten/KeptFull ("3 Programme", "keine Zov-Diskette")
     std::string error;  // Failed
 };
 
 struct PrepareResult {
-    bool ok = false;           // every slot made or kept, and the configuration file settled
-    std::string error;         // the stick as a whole could not be prepared
+    bool ok = false;    // every slot made or kept, and the configuration file settled
+    std::string error;  // the stick as a whole could not be prepared
     std::vector<PrepareSlot> slots;
     bool cfg_written = false;  // FF.CFG was made
     bool cfg_ok = true;        // an existing FF.CFG already selects numbered images

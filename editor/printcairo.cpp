@@ -5,6 +5,79 @@
 
 #include <vector>
 
+#include "app/lazylib.h"
+
+// cairo is called through a table filled on first use (app/lazylib.h), so a process that never
+// prints does not load it.
+#define ZOV_CAIRO_FUNCTIONS(X)             \
+    X(cairo_create)                        \
+    X(cairo_destroy)                       \
+    X(cairo_font_face_destroy)             \
+    X(cairo_get_scaled_font)               \
+    X(cairo_glyph_free)                    \
+    X(cairo_line_to)                       \
+    X(cairo_move_to)                       \
+    X(cairo_pdf_surface_create_for_stream) \
+    X(cairo_pdf_surface_set_metadata)      \
+    X(cairo_rectangle)                     \
+    X(cairo_restore)                       \
+    X(cairo_save)                          \
+    X(cairo_scale)                         \
+    X(cairo_scaled_font_text_to_glyphs)    \
+    X(cairo_set_dash)                      \
+    X(cairo_set_font_face)                 \
+    X(cairo_set_font_size)                 \
+    X(cairo_set_line_join)                 \
+    X(cairo_set_line_width)                \
+    X(cairo_set_source_rgb)                \
+    X(cairo_show_page)                     \
+    X(cairo_show_text)                     \
+    X(cairo_show_text_glyphs)              \
+    X(cairo_status)                        \
+    X(cairo_status_to_string)              \
+    X(cairo_stroke)                        \
+    X(cairo_surface_destroy)               \
+    X(cairo_surface_finish)                \
+    X(cairo_surface_status)                \
+    X(cairo_text_extents)                  \
+    X(cairo_toy_font_face_create)
+
+namespace {
+ZOV_LAZY_FUNCTIONS(CairoFunctions, cairo_functions, ZOV_CAIRO_SONAME, ZOV_CAIRO_FUNCTIONS)
+}  // namespace
+
+#define cairo_create cairo_functions().cairo_create
+#define cairo_destroy cairo_functions().cairo_destroy
+#define cairo_font_face_destroy cairo_functions().cairo_font_face_destroy
+#define cairo_get_scaled_font cairo_functions().cairo_get_scaled_font
+#define cairo_glyph_free cairo_functions().cairo_glyph_free
+#define cairo_line_to cairo_functions().cairo_line_to
+#define cairo_move_to cairo_functions().cairo_move_to
+#define cairo_pdf_surface_create_for_stream cairo_functions().cairo_pdf_surface_create_for_stream
+#define cairo_pdf_surface_set_metadata cairo_functions().cairo_pdf_surface_set_metadata
+#define cairo_rectangle cairo_functions().cairo_rectangle
+#define cairo_restore cairo_functions().cairo_restore
+#define cairo_save cairo_functions().cairo_save
+#define cairo_scale cairo_functions().cairo_scale
+#define cairo_scaled_font_text_to_glyphs cairo_functions().cairo_scaled_font_text_to_glyphs
+#define cairo_set_dash cairo_functions().cairo_set_dash
+#define cairo_set_font_face cairo_functions().cairo_set_font_face
+#define cairo_set_font_size cairo_functions().cairo_set_font_size
+#define cairo_set_line_join cairo_functions().cairo_set_line_join
+#define cairo_set_line_width cairo_functions().cairo_set_line_width
+#define cairo_set_source_rgb cairo_functions().cairo_set_source_rgb
+#define cairo_show_page cairo_functions().cairo_show_page
+#define cairo_show_text cairo_functions().cairo_show_text
+#define cairo_show_text_glyphs cairo_functions().cairo_show_text_glyphs
+#define cairo_status cairo_functions().cairo_status
+#define cairo_status_to_string cairo_functions().cairo_status_to_string
+#define cairo_stroke cairo_functions().cairo_stroke
+#define cairo_surface_destroy cairo_functions().cairo_surface_destroy
+#define cairo_surface_finish cairo_functions().cairo_surface_finish
+#define cairo_surface_status cairo_functions().cairo_surface_status
+#define cairo_text_extents cairo_functions().cairo_text_extents
+#define cairo_toy_font_face_create cairo_functions().cairo_toy_font_face_create
+
 namespace zov {
 
 namespace {
@@ -40,7 +113,8 @@ std::string clean_utf8(const std::string& s) {
                 cp = (cp << 6) | (d & 0x3F);
             }
         }
-        if (ok && ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
+        if (ok && ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) ||
+                   (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
             ok = false;
         if (ok && cp >= 0x80 && cp < 0xA0) ok = false;  // C1 controls
         if (!ok) {
@@ -124,8 +198,8 @@ void CairoPainter::mono(double x, double y, double size_pt, const char* latin1, 
             F.utf8[b] = u;
             cairo_glyph_t* gs = nullptr;
             int ng = 0;
-            if (cairo_scaled_font_text_to_glyphs(sf, 0, 0, u.data(), static_cast<int>(u.size()), &gs, &ng, nullptr,
-                                                 nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+            if (cairo_scaled_font_text_to_glyphs(sf, 0, 0, u.data(), static_cast<int>(u.size()), &gs, &ng,
+                                                 nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
                 ng >= 1)
                 F.glyph[b] = gs[0].index;
             if (gs) cairo_glyph_free(gs);

@@ -20,6 +20,115 @@
 
 #include "project/container.h"
 
+#include "app/lazylib.h"
+
+// libgit2 is called through a table filled on first use (app/lazylib.h), so a process that
+// never touches a history does not load it.
+#define ZOV_GIT_FUNCTIONS(X)    \
+    X(git_blob_free)            \
+    X(git_blob_lookup)          \
+    X(git_blob_rawcontent)      \
+    X(git_blob_rawsize)         \
+    X(git_commit_author)        \
+    X(git_commit_create)        \
+    X(git_commit_free)          \
+    X(git_commit_lookup)        \
+    X(git_commit_message)       \
+    X(git_commit_parent_id)     \
+    X(git_commit_parentcount)   \
+    X(git_commit_time)          \
+    X(git_commit_time_offset)   \
+    X(git_commit_tree)          \
+    X(git_error_last)           \
+    X(git_error_set_str)        \
+    X(git_libgit2_init)         \
+    X(git_libgit2_opts)         \
+    X(git_odb_add_backend)      \
+    X(git_odb_exists)           \
+    X(git_odb_free)             \
+    X(git_odb_hash)             \
+    X(git_odb_init_backend)     \
+    X(git_odb_write)            \
+    X(git_oid_equal)            \
+    X(git_oid_fromstr)          \
+    X(git_oid_tostr)            \
+    X(git_reference_name_to_id) \
+    X(git_repository_free)      \
+    X(git_repository_init_ext)  \
+    X(git_repository_odb)       \
+    X(git_repository_open_bare) \
+    X(git_repository_path)      \
+    X(git_signature_free)       \
+    X(git_signature_now)        \
+    X(git_tree_create_updated)  \
+    X(git_tree_entry_byindex)   \
+    X(git_tree_entry_byname)    \
+    X(git_tree_entry_bypath)    \
+    X(git_tree_entry_free)      \
+    X(git_tree_entry_id)        \
+    X(git_tree_entry_name)      \
+    X(git_tree_entry_type)      \
+    X(git_tree_entrycount)      \
+    X(git_tree_free)            \
+    X(git_tree_lookup)          \
+    X(git_treebuilder_free)     \
+    X(git_treebuilder_new)      \
+    X(git_treebuilder_write)
+
+namespace {
+ZOV_LAZY_FUNCTIONS(GitFunctions, git_functions, ZOV_LIBGIT2_SONAME, ZOV_GIT_FUNCTIONS)
+}  // namespace
+
+#define git_blob_free git_functions().git_blob_free
+#define git_blob_lookup git_functions().git_blob_lookup
+#define git_blob_rawcontent git_functions().git_blob_rawcontent
+#define git_blob_rawsize git_functions().git_blob_rawsize
+#define git_commit_author git_functions().git_commit_author
+#define git_commit_create git_functions().git_commit_create
+#define git_commit_free git_functions().git_commit_free
+#define git_commit_lookup git_functions().git_commit_lookup
+#define git_commit_message git_functions().git_commit_message
+#define git_commit_parent_id git_functions().git_commit_parent_id
+#define git_commit_parentcount git_functions().git_commit_parentcount
+#define git_commit_time git_functions().git_commit_time
+#define git_commit_time_offset git_functions().git_commit_time_offset
+#define git_commit_tree git_functions().git_commit_tree
+#define git_error_last git_functions().git_error_last
+#define git_error_set_str git_functions().git_error_set_str
+#define git_libgit2_init git_functions().git_libgit2_init
+#define git_libgit2_opts git_functions().git_libgit2_opts
+#define git_odb_add_backend git_functions().git_odb_add_backend
+#define git_odb_exists git_functions().git_odb_exists
+#define git_odb_free git_functions().git_odb_free
+#define git_odb_hash git_functions().git_odb_hash
+#define git_odb_init_backend git_functions().git_odb_init_backend
+#define git_odb_write git_functions().git_odb_write
+#define git_oid_equal git_functions().git_oid_equal
+#define git_oid_fromstr git_functions().git_oid_fromstr
+#define git_oid_tostr git_functions().git_oid_tostr
+#define git_reference_name_to_id git_functions().git_reference_name_to_id
+#define git_repository_free git_functions().git_repository_free
+#define git_repository_init_ext git_functions().git_repository_init_ext
+#define git_repository_odb git_functions().git_repository_odb
+#define git_repository_open_bare git_functions().git_repository_open_bare
+#define git_repository_path git_functions().git_repository_path
+#define git_signature_free git_functions().git_signature_free
+#define git_signature_now git_functions().git_signature_now
+#define git_tree_create_updated git_functions().git_tree_create_updated
+#define git_tree_entry_byindex git_functions().git_tree_entry_byindex
+#define git_tree_entry_byname git_functions().git_tree_entry_byname
+#define git_tree_entry_bypath git_functions().git_tree_entry_bypath
+#define git_tree_entry_free git_functions().git_tree_entry_free
+#define git_tree_entry_id git_functions().git_tree_entry_id
+#define git_tree_entry_name git_functions().git_tree_entry_name
+#define git_tree_entry_type git_functions().git_tree_entry_type
+#define git_tree_entrycount git_functions().git_tree_entrycount
+#define git_tree_free git_functions().git_tree_free
+#define git_tree_lookup git_functions().git_tree_lookup
+#define git_treebuilder_free git_functions().git_treebuilder_free
+#define git_treebuilder_new git_functions().git_treebuilder_new
+#define git_treebuilder_write git_functions().git_treebuilder_write
+
 namespace zov {
 
 namespace {
@@ -77,7 +186,7 @@ int loose_stream_whole(const std::string& path) {
         z.avail_out = sizeof out;
         rc = inflate(&z, Z_NO_FLUSH);
         if (rc == Z_STREAM_END) break;
-        if (rc != Z_OK && rc != Z_BUF_ERROR) break;                       // not a zlib stream
+        if (rc != Z_OK && rc != Z_BUF_ERROR) break;                      // not a zlib stream
         if (z.avail_in == 0 && eof && z.avail_out == sizeof out) break;  // cut short: no progress
     }
     inflateEnd(&z);
@@ -193,7 +302,9 @@ std::string fanout(const std::string& name) {
 }
 
 std::string file_name_of(const std::string& name, char typ) {
-    std::string ext = typ == 1 ? ".prog" : typ == 2 ? ".uprog" : ".typ" + std::to_string(static_cast<unsigned char>(typ));
+    std::string ext = typ == 1   ? ".prog"
+                      : typ == 2 ? ".uprog"
+                                 : ".typ" + std::to_string(static_cast<unsigned char>(typ));
     return escape_if(name, strict_keep) + ext;
 }
 
@@ -241,7 +352,8 @@ struct Identity {
 };
 
 std::string identity_line(const FileStamp& s) {
-    return "Speicherdatei: " + std::to_string(s.size) + " " + std::to_string(s.mtime_ns) + " " + std::to_string(s.ino);
+    return "Speicherdatei: " + std::to_string(s.size) + " " + std::to_string(s.mtime_ns) + " " +
+           std::to_string(s.ino);
 }
 
 // What a commit message says, parsed.
@@ -266,7 +378,9 @@ void for_each_line(std::string_view msg, const std::function<void(std::string_vi
     }
 }
 
-bool starts(std::string_view l, std::string_view p) { return l.size() >= p.size() && l.substr(0, p.size()) == p; }
+bool starts(std::string_view l, std::string_view p) {
+    return l.size() >= p.size() && l.substr(0, p.size()) == p;
+}
 
 // Splits at single spaces.
 std::vector<std::string_view> words(std::string_view l) {
@@ -460,7 +574,7 @@ bool take_lock(const std::string& dir, int& fd, std::string* err) {
             ::close(fd);
             fd = -1;
             set(err, write_failed(dir, e == EWOULDBLOCK ? "wird gerade von einem anderen Programm benutzt"
-                                                         : io_reason(e)));
+                                                        : io_reason(e)));
             return false;
         }
         ::usleep(10000);
@@ -474,7 +588,9 @@ std::string history_dir(const std::string& store_path) { return store_path + ".g
 std::string history_escape(const std::string& s) { return escape_if(s, lenient_keep); }
 std::string history_unescape(const std::string& s) { return unescape(s); }
 
-std::string history_path(const std::string& name, char typ) { return fanout(name) + "/" + file_name_of(name, typ); }
+std::string history_path(const std::string& name, char typ) {
+    return fanout(name) + "/" + file_name_of(name, typ);
+}
 
 RevisionArg split_revision(const std::string& arg, std::string& name, long& n, std::string* err) {
     const size_t at = arg.rfind('@');
@@ -538,7 +654,8 @@ bool History::open(const std::string& store_path, std::string* err) {
     }
     std::string branch;
     bool dropped = false;
-    if (!read_branch(repo_, branch) || !realised_head(repo_, branch, file_stamp(store_path), head_, dropped)) {
+    if (!read_branch(repo_, branch) ||
+        !realised_head(repo_, branch, file_stamp(store_path), head_, dropped)) {
         set(err, read_failed(dir, git_reason()));
         git_repository_free(repo_);
         repo_ = nullptr;
@@ -591,9 +708,10 @@ bool History::find(const std::string& name, long n, Revision& out, std::string* 
     std::vector<Revision> all;
     if (!log(&name, all, err)) return false;
     if (n < 1 || static_cast<size_t>(n) > all.size()) {
-        set(err, all.empty() ? "\"" + name + "\" hat keinen Verlauf"
-                             : "\"" + name + "@" + std::to_string(n) + "\" gibt es nicht (" + name + " hat " +
-                                   std::to_string(all.size()) + (all.size() == 1 ? " Revision)" : " Revisionen)"));
+        set(err, all.empty()
+                     ? "\"" + name + "\" hat keinen Verlauf"
+                     : "\"" + name + "@" + std::to_string(n) + "\" gibt es nicht (" + name + " hat " +
+                           std::to_string(all.size()) + (all.size() == 1 ? " Revision)" : " Revisionen)"));
         return false;
     }
     out = all[static_cast<size_t>(n - 1)];
@@ -668,9 +786,12 @@ bool HistoryWriter::begin(const std::string& store_path, std::string* err) {
         o.description = "Verlauf des Speichers (Zov Floppy)";
         // A folder that a group shares (several users write the store) shares the history too.
         const size_t slash = store_path.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : store_path.substr(0, slash);
+        const std::string folder = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : store_path.substr(0, slash);
         struct stat fs;
-        if (::stat(folder.c_str(), &fs) == 0 && (fs.st_mode & S_IWGRP)) o.mode = GIT_REPOSITORY_INIT_SHARED_GROUP;
+        if (::stat(folder.c_str(), &fs) == 0 && (fs.st_mode & S_IWGRP))
+            o.mode = GIT_REPOSITORY_INIT_SHARED_GROUP;
         errno = 0;
         if (git_repository_init_ext(&repo_, dir_.c_str(), &o) == 0) break;
         int e = errno;
@@ -814,8 +935,14 @@ bool HistoryWriter::record(const std::vector<Item>& present, const std::set<std:
         git_odb_hash(&id, it.data, it.size, GIT_OBJECT_BLOB);
         const TreeProgram old = old_of(it.name);
         if (old.found && old.typ == it.typ && git_oid_equal(&old.id, &id)) continue;
-        Change c{old.found ? "geändert" : "neu", it.name, history_path(it.name, it.typ), old.found ? old.path : "",
-                 source_of(it.name), it.typ, static_cast<long long>(it.size), id};
+        Change c{old.found ? "geändert" : "neu",
+                 it.name,
+                 history_path(it.name, it.typ),
+                 old.found ? old.path : "",
+                 source_of(it.name),
+                 it.typ,
+                 static_cast<long long>(it.size),
+                 id};
         changes.push_back(std::move(c));
     }
     std::set<std::string> gone = absent;
@@ -916,16 +1043,19 @@ bool HistoryWriter::record(const std::vector<Item>& present, const std::set<std:
     std::string msg = action + ":";
     for (size_t i = 0; i < changes.size() && i < 5; ++i) msg += " " + history_escape(changes[i].name);
     if (changes.size() > 5) msg += " (" + std::to_string(changes.size()) + " Programme)";
-    msg += "\n\nAktion: " + action + "\nBenutzer: " + user + "\nRechner: " + host + "\n" + identity_line(written) + "\n";
+    msg += "\n\nAktion: " + action + "\nBenutzer: " + user + "\nRechner: " + host + "\n" +
+           identity_line(written) + "\n";
     for (const Change& c : changes) {
-        msg += "Programm: " + c.op + " " + field(c.name) + " " + std::to_string(static_cast<unsigned char>(c.typ)) +
-               " " + (c.size < 0 ? std::string("-") : std::to_string(c.size)) + " " + field(c.source) + "\n";
+        msg += "Programm: " + c.op + " " + field(c.name) + " " +
+               std::to_string(static_cast<unsigned char>(c.typ)) + " " +
+               (c.size < 0 ? std::string("-") : std::to_string(c.size)) + " " + field(c.source) + "\n";
     }
     git_signature* sig = nullptr;
     git_oid cid;
     const git_commit* parents[1] = {parent};
     ok = git_signature_now(&sig, user.c_str(), (user + "@" + host).c_str()) == 0 &&
-         git_commit_create(&cid, repo_, nullptr, sig, sig, "UTF-8", msg.c_str(), tree, parent ? 1 : 0, parents) == 0;
+         git_commit_create(&cid, repo_, nullptr, sig, sig, "UTF-8", msg.c_str(), tree, parent ? 1 : 0,
+                           parents) == 0;
     git_signature_free(sig);
     git_tree_free(tree);
     cleanup();

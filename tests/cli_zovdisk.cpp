@@ -145,7 +145,9 @@ WriteFile wf(const std::string& name, std::vector<unsigned char> data, char typ 
 
 bool has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
 
-std::vector<unsigned char> bytes(const std::string& s) { return std::vector<unsigned char>(s.begin(), s.end()); }
+std::vector<unsigned char> bytes(const std::string& s) {
+    return std::vector<unsigned char>(s.begin(), s.end());
+}
 
 // ---- usage and help -------------------------------------------------------------------------
 
@@ -750,6 +752,46 @@ TEST_F(Cli, WritingCommandsKeepSafetyCopiesOfDisksWithPrograms) {
     EXPECT_EQ(kept(), copies);
 }
 
+// put --large of a 1 MB program: before the disk changes, the whole disk as it was is kept and
+// recorded; replacing that program keeps the disk with the first one whole; a folder that cannot
+// take the copy stops the put before the disk changes.
+TEST_F(Cli, PutLargeKeepsTheWholeDiskFirst) {
+    const std::vector<unsigned char> first = program_of_size(8000, 3), second = program_of_size(8000, 4);
+    const std::string img = make_disk("gross.img", 2, {wf("ALT", program("N1\n"))});
+    auto newest_copy = [&] {
+        // The record's last line names the copy made last: "<dev> <ino> <size> <mtime> <name>".
+        const std::string record = read_text(safety_dir() + "/.zovfloppy-sicherungen");
+        const size_t end = record.find_last_of('\n'), begin = record.find_last_of('\n', end - 1) + 1;
+        const std::string line = record.substr(begin, end - begin);
+        EXPECT_TRUE(has(line, " 1474560 ")) << line;
+        return safety_dir() + "/" + line.substr(line.rfind(' ') + 1);
+    };
+    std::vector<unsigned char> before = slurp(img);
+    Outcome r = run({"put", img, file("GROSS.prog", first), "--large"});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_TRUE(slurp(newest_copy()) == before) << "the disk before the put, byte for byte";
+
+    before = slurp(img);
+    r = run({"put", img, file("GROSS.prog", second), "--large"});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    const std::string copy = newest_copy();
+    EXPECT_TRUE(slurp(copy) == before);
+    MemoryDevice kept;
+    kept.bytes = slurp(copy);
+    const ReadResult old = read_disk(kept, 2);
+    ASSERT_EQ(old.disk_files.size(), 2u);
+    EXPECT_TRUE(old.disk_files[1].data == first) << "the first 1 MB program comes back whole from the copy";
+
+    // A file where the folder of copies should be: nothing is kept, so nothing is written.
+    file("keine_sicherungen", bytes("x"));
+    config("Sicherungen=" + p("keine_sicherungen") + "\n");
+    before = slurp(img);
+    r = run({"put", img, file("NOCH.prog", program("N9\n"))});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(has(r.err, "Sicherung fehlgeschlagen")) << r.err;
+    EXPECT_TRUE(slurp(img) == before);
+}
+
 // Slot images: a new one takes the size of the "1.44MB" setting, as in the program; a write that
 // fails leaves no image behind; a program that is not whole records is written as in the program.
 TEST_F(Cli, SlotImagesAndRecordsFollowTheProgramsRules) {
@@ -1000,7 +1042,8 @@ TEST_F(Cli, PlotInfoUsesTheSettingsAndNamesMovesOutsideTheTravel) {
     EXPECT_TRUE(has(r.out, "Bearbeitungszeit: 0:01:20\n")) << r.out;
     EXPECT_TRUE(has(r.out, "(2000 mm/min)")) << r.out;
     EXPECT_TRUE(has(r.out, "  T7 Zeile 2 (PLANFRAESER D50): Vorschubweg 100.000 mm, 0:01:00\n")) << r.out;
-    EXPECT_TRUE(has(r.out, "Ausserhalb des Verfahrwegs: 2\nZeile 4: außerhalb des Verfahrwegs (X 600.000 > 500.000)\n"))
+    EXPECT_TRUE(has(
+        r.out, "Ausserhalb des Verfahrwegs: 2\nZeile 4: außerhalb des Verfahrwegs (X 600.000 > 500.000)\n"))
         << r.out;
     // Without --info the same is said on stderr; the SVG draws the moves outside red.
     r = run({"plot", prog, "-o", p("zeit.svg"), "--axes"});
@@ -1053,11 +1096,13 @@ TEST_F(Cli, PlotOfHostileNumbersIsBoundedAndPrintsOnlyComputedNumbers) {
 
 // The same program renumbered, one word changed: diff --nc shows that one line.
 TEST_F(Cli, DiffNcComparesBlocksNotBytes) {
-    const std::string a = file("A.nc", bytes("N10 G0 X10. Y0\nN20 G1 Z-1. F200\nN30 X+10.000 Y20\nN40 M30\n"));
+    const std::string a =
+        file("A.nc", bytes("N10 G0 X10. Y0\nN20 G1 Z-1. F200\nN30 X+10.000 Y20\nN40 M30\n"));
     const std::string b = file("B.nc", bytes("N5 G0 X10 Y0.0\nN10 G1 Z -1 F200.\nN15 X10 Y25\nN20 M30\n"));
     Outcome r = run({"diff", a, b, "--nc"});
     EXPECT_EQ(1, r.rc) << r.err;
-    EXPECT_EQ("--- " + a + "\n+++ " + b + "\n@@ -1,4 +1,4 @@\n N10 G0 X10. Y0\n N20 G1 Z-1. F200\n"
+    EXPECT_EQ("--- " + a + "\n+++ " + b +
+                  "\n@@ -1,4 +1,4 @@\n N10 G0 X10. Y0\n N20 G1 Z-1. F200\n"
                   "-N30 X+10.000 Y20\n+N15 X10 Y25\n N40 M30\n",
               r.out);
     // Within the tolerance they are the same.
@@ -1453,8 +1498,9 @@ TEST_F(Cli, LargeProgramsGoOntoBothDiskSizesAndComeBack) {
         EXPECT_TRUE(slurp(p(std::string("out") + size + "/GROSS400.uprog")) == p400);
         Outcome chk = run({"check", img});
         EXPECT_EQ(chk.rc, 0) << chk.out;
-        EXPECT_TRUE(has(chk.out, "2 Dateien in mehreren Indexeinträgen (lange Programme): GROSS50 (4 Einträge), "
-                                 "GROSS400 (25 Einträge)"))
+        EXPECT_TRUE(has(chk.out,
+                        "2 Dateien in mehreren Indexeinträgen (lange Programme): GROSS50 (4 Einträge), "
+                        "GROSS400 (25 Einträge)"))
             << chk.out;
         // rm of another file keeps the long programs as runs (they came as runs).
         ASSERT_EQ(run({"put", img, file("KLEIN.prog", program("K\n"))}).rc, 0);
@@ -1497,10 +1543,12 @@ TEST_F(Cli, LargeProgramsThatDoNotFitAreRefusedFirst) {
     const std::vector<unsigned char> before = slurp(img);
     Outcome r = run({"put", img, file("NEU.prog", program_of_size(3200, 4)), "--large"});  // 200 units
     EXPECT_EQ(r.rc, 1);
-    EXPECT_TRUE(has(r.err, "NEU (409600 Bytes) braucht 200 Einheiten, frei sind noch 184: es fehlen 16 Einheiten "
-                           "(32768 Bytes)"))
+    EXPECT_TRUE(has(r.err,
+                    "NEU (409600 Bytes) braucht 200 Einheiten, frei sind noch 184: es fehlen 16 Einheiten "
+                    "(32768 Bytes)"))
         << r.err;
-    EXPECT_TRUE(has(r.err, "Es fehlen 16 Einheiten (32768 Bytes) auf der 720k Diskette; nichts wurde geschrieben"))
+    EXPECT_TRUE(
+        has(r.err, "Es fehlen 16 Einheiten (32768 Bytes) auf der 720k Diskette; nichts wurde geschrieben"))
         << r.err;
     EXPECT_EQ(slurp(img), before);
 
@@ -1520,8 +1568,9 @@ TEST_F(Cli, LargeProgramsAreNamedWhenTheyEnterAProject) {
     const std::string big = file("GROSS.prog", program_of_size(400, 1));
     Outcome put = run({"prj", "put", p("p.prj"), big, file("KLEIN.prog", program("K\n"))});
     EXPECT_EQ(put.rc, 0) << put.err;
-    EXPECT_TRUE(has(put.err, "Hinweis: GROSS ist 51200 Bytes gross; auf eine Diskette wird es nur mit --large "
-                             "geschrieben"))
+    EXPECT_TRUE(has(put.err,
+                    "Hinweis: GROSS ist 51200 Bytes gross; auf eine Diskette wird es nur mit --large "
+                    "geschrieben"))
         << put.err;
     EXPECT_FALSE(has(put.err, "KLEIN")) << put.err;
 

@@ -180,3 +180,58 @@ TEST_F(Operations, ProblemsOfTheDiskAreAskedOrBlock) {
 }
 
 }  // namespace
+
+// A raw stick's slot is read once, changed in memory and written back when the run flushes:
+// the safety copy is the slot as it was, the verify reads the slot back from the stick, nothing
+// outside the slot changes; a run stopped while writing leaves the files written so far, one
+// stopped during the safety copy leaves the slot as it was.
+TEST_F(Operations, RawSlotIsChangedAsAWholeAndOnlyWithinItself) {
+    const size_t stride = 1572864, slot = 3 * stride;
+    std::vector<unsigned char> stick = zovtest::pattern(6 * stride, 7);
+    MemoryDevice d = zovtest::formatted_disk(2);
+    ASSERT_EQ(write_disk(d, 2, {wf("ALT", 40000, 1)}, nullptr, {}, true).status, WriteStatus::Ok);
+    std::copy(d.bytes.begin(), d.bytes.end(), stick.begin() + static_cast<long>(slot));
+    zovtest::spit(p("stick.bin"), stick);
+    const DiskTarget t = raw_slot_target(p("stick.bin"), 3);
+    auto outside_unchanged = [&] {
+        const std::vector<unsigned char> now = zovtest::slurp(p("stick.bin"));
+        return now.size() == stick.size() &&
+               std::equal(now.begin(), now.begin() + static_cast<long>(slot), stick.begin()) &&
+               std::equal(now.begin() + static_cast<long>(slot + 1474560), now.end(),
+                          stick.begin() + static_cast<long>(slot + 1474560));
+    };
+    auto slot_files = [&] {
+        MemoryDevice s;
+        const std::vector<unsigned char> now = zovtest::slurp(p("stick.bin"));
+        s.bytes.assign(now.begin() + static_cast<long>(slot),
+                       now.begin() + static_cast<long>(slot + 1474560));
+        return read_disk(s, 2).disk_files;
+    };
+
+    const std::vector<WriteFile> files = {wf("NEU", 11904, 2), wf("ZWEI", 256, 3), wf("DREI", 8960, 4)};
+    const OpResult r = write_project(t, policy(), files);
+    ASSERT_EQ(OpStatus::Ok, r.status);
+    EXPECT_TRUE(r.verified);
+    EXPECT_EQ(r.verify.compared, planned_sectors(plan_write(files, 2)));
+    ASSERT_EQ(SafetyStatus::Saved, r.safety.status);
+    EXPECT_EQ(d.bytes, zovtest::slurp(r.safety.path)) << "the slot as it was";
+    EXPECT_TRUE(outside_unchanged());
+    ASSERT_EQ(3u, slot_files().size());
+    EXPECT_EQ(files[2].data, slot_files()[2].data);
+
+    for (OpPhase phase : {OpPhase::Safety, OpPhase::Write}) {
+        const std::vector<unsigned char> before = zovtest::slurp(p("stick.bin"));
+        Recorder rec;
+        rec.stop = phase;
+        rec.at = 2;  // a write stopped in its first file finishes that file only
+        const OpResult s = write_project(t, policy(), {wf("A", 11904, 5), wf("B", 1920, 6)}, &rec);
+        EXPECT_EQ(OpStatus::Cancelled, s.status);
+        if (phase == OpPhase::Safety) {
+            EXPECT_EQ(before, zovtest::slurp(p("stick.bin"))) << "nothing written";
+        } else {
+            ASSERT_EQ(1u, slot_files().size()) << "the files written before the stop";
+            EXPECT_EQ("A", slot_files()[0].name);
+        }
+        EXPECT_TRUE(outside_unchanged());
+    }
+}

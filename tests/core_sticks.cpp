@@ -1,5 +1,7 @@
 // Raw emulator sticks: slot devices at their offsets, slot arguments, listing and preparing.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +50,11 @@ TEST(RawStick, SlotDeviceStaysWithinItsSlot) {
         EXPECT_FALSE(dev.write(2880, buf)) << "past the slot's 1,474,560 bytes";
         EXPECT_FALSE(dev.write(-1, buf));
         EXPECT_FALSE(dev.read(2880, buf));
+        // Runs of sectors are held to the slot the same way, as a whole.
+        std::vector<unsigned char> run(2 * 512, 0);
+        EXPECT_FALSE(dev.write_run(2879, 2, run.data())) << "a run that ends past the slot writes nothing";
+        EXPECT_FALSE(dev.read_run(2879, 2, run.data()));
+        EXPECT_FALSE(dev.write_run(-1, 2, run.data()));
         ASSERT_EQ(write_disk(dev, 2, two_programs()).status, WriteStatus::Ok);
         ASSERT_TRUE(dev.flush());
         dev.set_floppy_typ(1);
@@ -72,6 +79,46 @@ TEST(RawStick, SlotDeviceStaysWithinItsSlot) {
     EXPECT_EQ(slots[3].programs[1].size, 5120u);
     EXPECT_EQ(slots[2].floppy_typ, 0);
     EXPECT_TRUE(looks_like_raw_stick(dir.file("stick")));
+}
+
+// Listing takes a slot's index sectors in one access; when that access fails (a bad data sector
+// between them) the index is read sector by sector and the listing is the same.
+TEST(RawStick, IndexSectorsComeInOneAccessOrOneByOne) {
+    struct Counted : MemoryDevice {
+        int runs = 0, single = 0;
+        bool read(int L, unsigned char* buf) override { return ++single, MemoryDevice::read(L, buf); }
+        bool read_run(int first, int count, unsigned char* buf) override {
+            ++runs;
+            if (first < 0 || static_cast<size_t>(first + count) * 512 > bytes.size()) return false;
+            for (int L = first; L < first + count; ++L)
+                if (fail_read.count(L)) return false;
+            std::memcpy(buf, sector(first), static_cast<size_t>(count) * 512);
+            return true;
+        }
+    };
+    for (int typ : {1, 2}) {
+        Counted d;
+        d.bytes = zovtest::formatted_disk(typ).bytes;
+        ASSERT_EQ(write_disk(d, typ, two_programs()).status, WriteStatus::Ok);
+        const int32_t* idx = index_table(typ);
+        int bad = -1;  // a sector between the index sectors that is none of them
+        for (int L = idx[0]; bad < 0 && L < 2880; ++L)
+            if (std::find(idx, idx + index_length(typ), L) == idx + index_length(typ)) bad = L;
+        for (bool failing : {false, true}) {
+            SCOPED_TRACE(std::to_string(typ) + (failing ? " with a bad sector" : ""));
+            d.fail_read.clear();
+            if (failing) d.fail_read.insert(bad);
+            d.runs = d.single = 0;
+            IndexOnlyDevice index(d, typ);
+            const ReadResult r = read_disk(index, typ);
+            ASSERT_TRUE(r.ok);
+            ASSERT_EQ(r.disk_files.size(), 2u);
+            EXPECT_EQ(r.disk_files[1].name, "NUT");
+            EXPECT_EQ(r.disk_files[1].data.size(), 5120u);
+            EXPECT_EQ(d.runs, 1);
+            EXPECT_EQ(d.single, failing ? index_length(typ) : 0) << "the index alone, each sector once";
+        }
+    }
 }
 
 TEST(RawStick, ShortStickAndOddFilesAreRefused) {
