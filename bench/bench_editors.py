@@ -58,9 +58,10 @@ def name(wid):
 class Editor:
     """One editor process: started on a file, driven by keys, measured from /proc."""
 
-    def __init__(self, argv, env, goto_key, replace_key, replace_all_keys, check):
+    def __init__(self, argv, env, goto_key, replace_key, find_first, replace_all_keys, check):
         self.argv, self.env = argv, env
-        self.goto_key, self.replace_key, self.replace_all_keys = goto_key, replace_key, replace_all_keys
+        self.goto_key, self.replace_key = goto_key, replace_key
+        self.find_first, self.replace_all_keys = find_first, replace_all_keys
         self.check = check  # (path of the saved text) for the replace check
         self.proc = None
         self.main = None
@@ -137,22 +138,36 @@ class Editor:
             self.idle(0.1)
         return (cpu(self.proc.pid) - c0) / n, rss(self.proc.pid) - m0
 
+    def close_others(self):
+        """Closes what the main window opened (a dialog, a message) as the user would: Escape."""
+        for _ in range(10):
+            others = [w for w in windows(self.proc.pid) if w != self.main]
+            if not others:
+                return
+            self.focus(others[-1])
+            xdo("key", "Escape")
+            self.idle(0.1)
+        raise SystemExit(f"bench_editors: {self.argv[0]} keeps a dialog open")
+
     def replace_all(self, find, repl):
-        """CPU seconds of replacing every `find` by `repl` from the replace dialog's button."""
+        """CPU seconds of replacing every `find` by `repl` with the replace dialog's button, from
+        the key that presses it until the process is idle (a closing message included)."""
         d = self.dialog(self.replace_key)
         xdo("key", "ctrl+a")
         xdo("type", find)
         xdo("key", "Tab")
         xdo("key", "ctrl+a")
         xdo("type", repl)
+        for k in self.find_first:
+            xdo("key", k)
+            self.idle(0.1)
+        self.focus(d)
         self.idle(0.1)
         c0 = cpu(self.proc.pid)
         for k in self.replace_all_keys:
             xdo("key", k)
         c = self.idle() - c0
-        if d in windows(self.proc.pid):
-            xdo("key", "Escape")
-            self.idle(0.1)
+        self.close_others()
         self.focus()
         xdo("key", "ctrl+s")
         self.idle()
@@ -201,7 +216,10 @@ def main():
         # The copy the run may change and save.
         run_path = os.path.join(home, stem + ".prog")
         shutil.copyfile(path, run_path)
-        return Editor([zov, run_path], env, "ctrl+g", "ctrl+r", ["alt+e"], run_path)
+        # "Alle ersetzen" works from the match "Suchen" found; its mnemonic E is also that of
+        # "Ersetzen", so the second Alt+E reaches it and the space bar presses it.
+        return Editor([zov, run_path], env, "ctrl+g", "ctrl+r", ["alt+s"], ["alt+e", "alt+e", "space"],
+                      run_path)
 
     def geany_editor(stem):
         home, env = fresh_home("geany")
@@ -210,7 +228,8 @@ def main():
         env["LC_ALL"] = "C.UTF-8"  # its mnemonics as driven below
         run_path = os.path.join(home, stem + ".nc")
         shutil.copyfile(os.path.join(work, stem + ".nc"), run_path)
-        return Editor([geany, "-c", cfg, "-i", "-p", run_path], env, "ctrl+l", "ctrl+h",
+        # "Replace All" opens its buttons (Alt+P), "In Document" (Alt+I) replaces.
+        return Editor([geany, "-c", cfg, "-i", "-p", run_path], env, "ctrl+l", "ctrl+h", [],
                       ["alt+p", "alt+i"], run_path)
 
     makers = {"zov": zov_editor, "geany": geany_editor}
@@ -240,6 +259,8 @@ def main():
                 saved = f.read()
             if b"M08" in saved or saved.count(b"M09") != 800:
                 raise SystemExit(f"bench_editors: {who}: replace all did not replace the 800 matches")
+            if saved.count(b"\n") != 40000 + n_keys:
+                raise SystemExit(f"bench_editors: {who}: the Enters did not all reach the text")
             # Enter in a 10 KB text.
             e = makers[who]("KLEIN")
             try:
