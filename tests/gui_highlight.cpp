@@ -20,9 +20,11 @@ class HighlightTest : public guitest::GuiTest {
     void SetUp() override {
         GuiTest::SetUp();
         frame = new wxFrame(nullptr, wxID_ANY, "highlight");
-        // The editor's control as the main window makes it.
-        txt = new wxTextCtrl(frame, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                             wxTE_MULTILINE | wxTE_RICH | wxTE_NOHIDESEL | wxTE_DONTWRAP);
+        // The editor's control as the main window makes it, able to send text-enter events of
+        // its own, so that a test can bind to them and see that none come.
+        txt =
+            new wxTextCtrl(frame, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                           wxTE_MULTILINE | wxTE_RICH | wxTE_PROCESS_ENTER | wxTE_NOHIDESEL | wxTE_DONTWRAP);
         txt->SetFont(
             wxFont(10, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Courier New"));
         frame->Show();
