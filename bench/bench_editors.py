@@ -67,12 +67,19 @@ class Editor:
         self.main = None
 
     def start(self):
-        self.proc = subprocess.Popen(self.argv, env=self.env, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL, start_new_session=True)
+        # What the editor says on its error output is kept in its home, and shown when it ends
+        # before it shows its window.
+        self.err = os.path.join(self.env["HOME"], "stderr.txt")
+        with open(self.err, "wb") as err:
+            self.proc = subprocess.Popen(self.argv, env=self.env, stdout=subprocess.DEVNULL, stderr=err,
+                                         start_new_session=True)
         t0 = time.monotonic()
         while True:
             if self.proc.poll() is not None:
-                raise SystemExit(f"bench_editors: {self.argv[0]} ended at its start")
+                with open(self.err, errors="replace") as f:
+                    said = f.read()[-2000:]
+                raise SystemExit(f"bench_editors: {self.argv[0]} ended at its start "
+                                 f"(exit {self.proc.returncode}): {said}")
             w = windows(self.proc.pid)
             if w:
                 self.main = w[0]
