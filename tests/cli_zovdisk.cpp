@@ -63,8 +63,23 @@ class Cli : public ::testing::Test {
     // Runs zovdisk with `args`; stdout and stderr are captured through files (stdout goes to
     // `stdout_path` when given). A run that takes longer than `limit` seconds is killed and
     // gives rc -2, so a hanging command fails its test instead of stopping the suite.
-    Outcome run(std::vector<std::string> args, const std::string& stdout_path = "", int limit = 120) {
+    // `env` replaces variables of the test's environment ("NAME=value"; "NAME" alone removes one).
+    Outcome run(std::vector<std::string> args, const std::string& stdout_path = "", int limit = 120,
+                const std::vector<std::string>& env = {}) {
         args.insert(args.begin(), ZOVDISK_PATH);
+        std::vector<std::string> envs;
+        for (char** e = environ; *e; ++e) {
+            const std::string v = *e;
+            bool replaced = false;
+            for (const std::string& x : env)
+                replaced |= v.compare(0, v.find('=') + 1, x.substr(0, x.find('=')) + "=") == 0;
+            if (!replaced) envs.push_back(v);
+        }
+        for (const std::string& x : env)
+            if (x.find('=') != std::string::npos) envs.push_back(x);
+        std::vector<char*> envp;
+        for (std::string& v : envs) envp.push_back(&v[0]);
+        envp.push_back(nullptr);
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(&a[0]);
         argv.push_back(nullptr);
@@ -75,7 +90,7 @@ class Cli : public ::testing::Test {
         posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid;
         Outcome r;
-        if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
+        if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0) {
             int st = 0;
             bool done = false;
             for (int waited = 0; waited < limit * 100 && !done; ++waited) {
@@ -152,6 +167,50 @@ TEST_F(Cli, HelpExplainsEveryCommand) {
     }
     for (const char* c : {"ls", "get", "put", "rm", "format", "image", "check", "read", "write", "prj"})
         EXPECT_TRUE(listed.count(c)) << c;
+}
+
+// The help is English when the environment asks for English, German otherwise; a plain C locale
+// ignores LANGUAGE (as gettext does). Output meant for scripts keeps its form in either language.
+TEST_F(Cli, HelpFollowsTheLanguageOfTheEnvironment) {
+    const std::vector<std::string> clear = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+    struct Case {
+        std::vector<std::string> env;
+        bool english;
+    } cases[] = {
+        {{"LANGUAGE=en", "LANG=en_US.UTF-8"}, true},
+        {{"LANGUAGE=en", "LANG=C.UTF-8"}, true},
+        {{"LANG=en_US.UTF-8"}, true},
+        {{"LC_MESSAGES=en_US.UTF-8", "LANG=de_DE.UTF-8"}, true},
+        {{"LANGUAGE=en:de", "LANG=de_DE.UTF-8"}, true},
+        {{"LC_ALL=C", "LANGUAGE=en"}, false},
+        {{"LANG=de_DE.UTF-8"}, false},
+        {{"LANGUAGE=fr", "LANG=fr_FR.UTF-8"}, false},
+        {{"LANGUAGE=de", "LANG=en_US.UTF-8"}, false},
+        {{}, false},
+    };
+    const std::string img = make_disk("d.img", 2, {wf("WELLE", program("N10 G0 X0\n"))});
+    const Outcome german_ls = run({"ls", img});
+    for (const Case& k : cases) {
+        std::vector<std::string> env = clear;
+        env.insert(env.end(), k.env.begin(), k.env.end());
+        std::string where;
+        for (const std::string& e : k.env) where += e + " ";
+        const Outcome main = run({"--help"}, "", 120, env);
+        EXPECT_EQ(main.rc, 0) << where;
+        EXPECT_EQ(has(main.out, "Usage: zovdisk COMMAND"), k.english) << where;
+        EXPECT_EQ(has(main.out, "Aufruf: zovdisk BEFEHL"), !k.english) << where;
+        for (const zovcli::Command& cmd : zovcli::commands()) {
+            const Outcome r = run({cmd.name, "--help"}, "", 120, env);
+            EXPECT_EQ(has(r.out, std::string("Usage: zovdisk ") + cmd.name), k.english) << where << cmd.name;
+            if (!k.english) EXPECT_EQ(r.out, cmd.help) << where << cmd.name;
+            // The summary of each command in the list is in the same language as the rest.
+            EXPECT_EQ(has(main.out, cmd.summary), !k.english) << where << cmd.name;
+        }
+        // Output meant for scripts keeps its columns and words.
+        const Outcome ls = run({"ls", img}, "", 120, env);
+        EXPECT_EQ(ls.out, german_ls.out) << where;
+        EXPECT_EQ(ls.rc, 0) << where;
+    }
 }
 
 TEST_F(Cli, WrongUsageExitsWithTwo) {
