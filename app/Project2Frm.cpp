@@ -196,8 +196,11 @@ void Project2Frm::CreateGUIControls() {
     filetree->Bind(wxEVT_TREE_ITEM_GETTOOLTIP, &Project2Frm::tree_tooltip, this);
     txt_edit =
         new wxTextCtrl(right_panel, ID_TXT_EDIT, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                       wxTE_MULTILINE | wxTE_RICH | wxTE_PROCESS_ENTER | wxTE_NOHIDESEL | wxTE_DONTWRAP,
-                       wxDefaultValidator, wxT("txt_edit"));
+                       wxTE_MULTILINE | wxTE_RICH | wxTE_NOHIDESEL | wxTE_DONTWRAP, wxDefaultValidator,
+                       wxT("txt_edit"));
+    // Enter's text-enter event comes from editor_char: the control's own (wxTE_PROCESS_ENTER)
+    // would copy the whole text into the event on every Enter, a cost that grows with the text.
+    txt_edit->Bind(wxEVT_CHAR, &Project2Frm::editor_char, this);
     txt_edit->SetFocus();
     txt_edit->SetInsertionPointEnd();
     // The editor's font is the highlighter's plain set: plain words are shown in it untagged.

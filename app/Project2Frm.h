@@ -331,6 +331,9 @@ class Project2Frm : public wxFrame {
     BOOL close_file();
     void setfilename(const char* fname, const char* n);
     void text_edit_change(wxCommandEvent& event);
+    // A key typed into the editor: Enter raises the editor's text-enter event (text_edit_change)
+    // before the control inserts the line break.
+    void editor_char(wxKeyEvent& event);
     // Any change of the editor's text by the user (typing, deleting, cut, paste, undo, replace).
     void txt_edit_updated(wxCommandEvent& event);
     void filesettings();

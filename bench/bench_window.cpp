@@ -11,6 +11,7 @@
 //   the machine's load hits both alike. Every sample is written out; nothing is dropped.
 //
 //   bench_window OUT.json ZOVDISK [QUICK]      (run under xvfb-run; scripts/bench does this)
+//   bench_window --write-program DIR NAME LINES   DIR/NAME.prog and the same text as DIR/NAME.nc
 #include <wx/wx.h>
 #include <wx/evtloop.h>
 #include <wx/fdrepdlg.h>
@@ -670,8 +671,21 @@ void write_config(const std::string& home, const std::string& img) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The texts of the side-by-side runs with other editors: the program file this program opens
+    // and the same text as a plain file for the other editor.
+    if (argc == 5 && std::strcmp(argv[1], "--write-program") == 0) {
+        const int lines = std::atoi(argv[4]);
+        if (lines < 1 || lines > 10000000) return 2;
+        const std::string text = program_text(lines);
+        write_program(argv[2], std::string(argv[3]) + ".prog", text);
+        std::ofstream(std::string(argv[2]) + "/" + argv[3] + ".nc", std::ios::binary)
+            .write(text.data(), static_cast<std::streamsize>(text.size()));
+        return 0;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_window OUT.json ZOVDISK [quick]\n");
+        std::fprintf(stderr,
+                     "usage: bench_window OUT.json ZOVDISK [quick]\n"
+                     "       bench_window --write-program DIR NAME LINES\n");
         return 2;
     }
     const std::string out = argv[1];

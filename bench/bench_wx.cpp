@@ -118,9 +118,8 @@ int run_benchmarks(int argc, char** argv, wxSize frame_size, wxRect editor, cons
     benchmark::Initialize(&argc, argv);
     return with_wx(argc, argv, [&] {
         g_frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, frame_size);
-        g_txt =
-            new wxTextCtrl(g_frame, wxID_ANY, wxEmptyString, editor.GetPosition(), editor.GetSize(),
-                           wxTE_MULTILINE | wxTE_RICH | wxTE_PROCESS_ENTER | wxTE_NOHIDESEL | wxTE_DONTWRAP);
+        g_txt = new wxTextCtrl(g_frame, wxID_ANY, wxEmptyString, editor.GetPosition(), editor.GetSize(),
+                               wxTE_MULTILINE | wxTE_RICH | wxTE_NOHIDESEL | wxTE_DONTWRAP);
         g_txt->SetFont(
             wxFont(10, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Courier New"));
         if (more) more();

@@ -395,6 +395,14 @@ void Project2Frm::setfilename(const char* fname, const char* n) {
     }
 }
 
+void Project2Frm::editor_char(wxKeyEvent& event) {
+    event.Skip();  // the control inserts the character or the line break
+    if (event.GetKeyCode() != WXK_RETURN) return;
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, txt_edit->GetId());
+    enter.SetEventObject(txt_edit);
+    txt_edit->HandleWindowEvent(enter);
+}
+
 void Project2Frm::text_edit_change(wxCommandEvent& event) {
     ZXTRACE();
     // Let the editor insert the line break.

@@ -4,6 +4,7 @@
 #include <wx/choicdlg.h>
 #include <wx/filedlg.h>
 #include <wx/textdlg.h>
+#include <wx/wupdlock.h>
 
 #include <cstring>
 #include <string>
@@ -65,6 +66,8 @@ void Project2Frm::show_position() {
     const wxString count = wxString::Format(lines == 1 ? U("%d Zeile") : U("%d Zeilen"), lines);
     if (pos + count == position_shown) return;
     position_shown = pos + count;
+    // Both fields in one paint with the editor's, not each in a paint of its own at once.
+    wxWindowUpdateLocker one_paint(WxStatusBar1);
     WxStatusBar1->SetStatusText(pos, 2);
     WxStatusBar1->SetStatusText(count, 3);
 }

@@ -1,6 +1,8 @@
 // Highlighting checked on the attributes the editor control actually reports.
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtk/gtk.h>
 #include <wx/uiaction.h>
@@ -18,7 +20,8 @@ class HighlightTest : public guitest::GuiTest {
     void SetUp() override {
         GuiTest::SetUp();
         frame = new wxFrame(nullptr, wxID_ANY, "highlight");
-        // The editor's control as the main window makes it.
+        // The editor's control as the main window makes it, able to send text-enter events of
+        // its own, so that a test can bind to them and see that none come.
         txt =
             new wxTextCtrl(frame, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                            wxTE_MULTILINE | wxTE_RICH | wxTE_PROCESS_ENTER | wxTE_NOHIDESEL | wxTE_DONTWRAP);
@@ -217,9 +220,8 @@ TEST_F(HighlightTest, ParselineStylesOneLine) {
 TEST_F(HighlightTest, PassOverChangedLinesShowsWhatAWholePassShows) {
     // Two editors take the same random edits; one restyles only the lines changed since its last
     // pass (updateln, as after Enter), the other passes over the whole text every time.
-    wxTextCtrl* whole =
-        new wxTextCtrl(frame, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                       wxTE_MULTILINE | wxTE_RICH | wxTE_PROCESS_ENTER | wxTE_NOHIDESEL | wxTE_DONTWRAP);
+    wxTextCtrl* whole = new wxTextCtrl(frame, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                       wxTE_MULTILINE | wxTE_RICH | wxTE_NOHIDESEL | wxTE_DONTWRAP);
     whole->SetFont(txt->GetFont());
     const std::string start = "N10 G01 X5 ;Kommentar\nN20 G00 Y7\n; a ; b\nN30\n";
     settext(start);
@@ -320,6 +322,14 @@ TEST_F(HighlightTest, TypingEnterAndUndoInTheWindowLeaveWhatAWholePassShows) {
         f->highlighter->updateall();
         return before;
     };
+    // Each Enter key raises the editor's text-enter event once, before its line break is in the
+    // text (the lines typed so far are styled then), and the event carries no copy of the text.
+    std::vector<std::pair<long, size_t>> enters;  // lines, length of the event's string
+    f->Bind(wxEVT_TEXT_ENTER, [&](wxCommandEvent& e) {
+        enters.emplace_back(f->txt_edit->GetNumberOfLines(), e.GetString().length());
+        e.Skip();
+    });
+    const long lines0 = f->txt_edit->GetNumberOfLines();
     wxUIActionSimulator sim;
     sim.Text(";x");  // typed inside the block number: a comment begins, N10 is no block number
     sim.Char(WXK_RETURN);
@@ -328,6 +338,8 @@ TEST_F(HighlightTest, TypingEnterAndUndoInTheWindowLeaveWhatAWholePassShows) {
     guitest::pump(5);
     ASSERT_EQ(with(";x\nN7 \n"), f->txt_edit->GetValue()) << "the keys did not reach the editor";
     EXPECT_EQ(1, f->changed);
+    const std::vector<std::pair<long, size_t>> want = {{lines0, 0}, {lines0 + 1, 0}};
+    EXPECT_EQ(want, enters);
     EXPECT_EQ(shown(f->txt_edit), whole_pass());
     EXPECT_NE(std::string::npos, shown(f->txt_edit).find("BB...."));  // "N7" bold, "00" plain
 
