@@ -113,9 +113,10 @@ bool Disk::open(const std::string& a, bool for_write) {
     // The size is checked before anything is read, so a huge file costs nothing.
     auto wrong_size = [&](long long size) {
         msg(arg, "Das Image hat keine Standardgrösse (720k, 1.44MB), Grösse: " + fmt_int(size) + " Bytes" +
-                     (raw_slot_count(size) > 1 ? "; ein Emulator-Stick ohne Dateisystem wird mit seinem Slot angegeben: " +
-                                                     printable(arg) + "@N (zovdisk slots " + printable(arg) + ")"
-                                               : std::string()));
+                     (raw_slot_count(size) > 1
+                          ? "; ein Emulator-Stick ohne Dateisystem wird mit seinem Slot angegeben: " +
+                                printable(arg) + "@N (zovdisk slots " + printable(arg) + ")"
+                          : std::string()));
         return false;
     };
     if (!is_standard_image_size(static_cast<long long>(st.st_size))) return wrong_size(st.st_size);
@@ -203,18 +204,7 @@ bool read_whole(Disk& d, ReadResult& r) {
     return true;
 }
 
-std::string problem_text(const ReadProblem& p) {
-    switch (p.kind) {
-        case ReadProblemKind::UnknownUnit:
-            return "Datei " + p.name + ": Einheit " + fmt_int(p.value) +
-                   " liegt ausserhalb der Adresstabelle";
-        case ReadProblemKind::BadSector:
-            return "Datei " + p.name + ": Sektor " + fmt_int(p.value) + " kann nicht gelesen werden";
-        case ReadProblemKind::BadIndexSector:
-            return "Indexsektor " + fmt_int(p.value) + " kann nicht gelesen werden";
-    }
-    return "";
-}
+std::string problem_text(const ReadProblem& p) { return message(read_problem(p), latin1_shown); }
 
 // The index entries of each file the reader assembled: runs of consecutive same-named entries.
 std::vector<std::vector<const files*>> entries_per_file(const ReadResult& r) {
@@ -239,12 +229,13 @@ void note_disk_size(const std::string& where, const std::string& name, size_t le
         case SizeFit::Fits:
             return;
         case SizeFit::NeedsLarge:
-            msg(where, what + "; auf eine Diskette wird es nur mit --large geschrieben (put, write), sonst "
-                              "höchstens 18432 Bytes");
+            msg(where, what +
+                           "; auf eine Diskette wird es nur mit --large geschrieben (put, write), sonst "
+                           "höchstens 18432 Bytes");
             return;
         case SizeFit::TooBigForDisk:
-            msg(where, what + " und passt auf keine Diskette (höchstens " + fmt_int((long long)disk_capacity(2)) +
-                           " Bytes auf einer 1.44MB Diskette)");
+            msg(where, what + " und passt auf keine Diskette (höchstens " +
+                           fmt_int((long long)disk_capacity(2)) + " Bytes auf einer 1.44MB Diskette)");
             return;
     }
 }
@@ -259,10 +250,11 @@ bool kept_runs(const std::vector<WriteFile>& list) {
 std::string fit_summary(const WritePlan& plan) {
     std::string t = "Es fehlen ";
     if (plan.units_short() > 0)
-        t += fmt_int(plan.units_short()) + " Einheiten (" + fmt_int((long long)plan.units_short() * UNIT_SIZE) +
-             " Bytes)";
+        t += fmt_int(plan.units_short()) + " Einheiten (" +
+             fmt_int((long long)plan.units_short() * UNIT_SIZE) + " Bytes)";
     if (plan.entries_short() > 0)
-        t += std::string(plan.units_short() > 0 ? " und " : "") + fmt_int(plan.entries_short()) + " Indexeinträge";
+        t += std::string(plan.units_short() > 0 ? " und " : "") + fmt_int(plan.entries_short()) +
+             " Indexeinträge";
     if (plan.units_short() == 0 && plan.entries_short() == 0) t += "Platz";
     return t + " auf der " + size_word(plan.floppy_typ) + " Diskette";
 }
@@ -363,7 +355,8 @@ bool judge(const std::string& arg, const std::vector<DiskProblem>& problems, con
     for (const DiskProblem& p : problems) {
         if (!blocks_rewrite(p) && rules.dropped.count(p.name)) continue;
         const bool names_file = !p.name.empty() && p.kind != DiskProblemKind::DataSectorUnreadable;
-        const std::string text = (names_file ? "Datei " + p.name + ": " : "") + disk_problem_text(p);
+        const std::string text =
+            (names_file ? "Datei " + latin1_shown(p.name) + ": " : "") + disk_problem_text(p, latin1_shown);
         if (rules.force && !blocks_rewrite(p)) {
             msg(arg, text + "; mit --force: " +
                          (rules.replaces_all ? "die Dateien der Diskette werden durch das Projekt ersetzt"
@@ -401,7 +394,8 @@ int rewrite(const std::string& arg, const DiskTarget& t, const std::vector<Write
         edited = list;
         return true;
     };
-    const OpResult r = edit ? update_disk(t, policy, keep, &run) : write_project(t, policy, *files, &run, false);
+    const OpResult r =
+        edit ? update_disk(t, policy, keep, &run) : write_project(t, policy, *files, &run, false);
     if (r.status == OpStatus::DiskProblems && !run.judged) {
         // Problems no rewrite gets past: named with the others of the disk.
         std::vector<DiskProblem> all = r.blocking;
@@ -412,7 +406,8 @@ int rewrite(const std::string& arg, const DiskTarget& t, const std::vector<Write
     if (r.status == OpStatus::DoesNotFit) {
         const std::vector<WriteFile>& list = edit ? edited : *files;
         for (const Shortfall& sf : r.plan.shortfalls)
-            msg(arg, "Datei " + shortfall_text(list, sf) + "; passt nicht mehr auf die Diskette");
+            msg(arg,
+                "Datei " + shortfall_text(list, sf, latin1_shown) + "; passt nicht mehr auf die Diskette");
         msg(arg, fit_summary(r.plan) + "; nichts wurde geschrieben");
         return EXIT_FAIL;
     }
@@ -460,7 +455,7 @@ int report_run(const std::string& arg, const OpResult& r) {
             return EXIT_FAIL;
         case OpStatus::VerifyFailed:
             for (const VerifyProblem& p : r.verify.problems)
-                msg(arg, "Überprüfung nach dem Schreiben: " + describe(p));
+                msg(arg, "Überprüfung nach dem Schreiben: " + describe(p, latin1_shown));
             return EXIT_FAIL;
         case OpStatus::Cancelled:
             msg(arg, "Das Schreiben wurde abgebrochen");
@@ -469,7 +464,7 @@ int report_run(const std::string& arg, const OpResult& r) {
             break;
     }
     for (const VerifyProblem& p : r.verify.problems)
-        msg(arg, "Überprüfung nach dem Schreiben: " + describe(p));
+        msg(arg, "Überprüfung nach dem Schreiben: " + describe(p, latin1_shown));
     switch (r.write.status) {
         case WriteStatus::DataSectorsFailed:
             msg(arg, "Fehler beim schreiben: " + fmt_int(r.write.failed_data_sectors) + " Datensektoren");

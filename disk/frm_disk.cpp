@@ -283,13 +283,7 @@ wxString read_problems_text(const std::vector<zov::ReadProblem>& problems) {
     text += names + U("\n\nDaten unbekannter Adressen fehlen in den Dateien, defekte Sektoren sind mit "
                       "Leerzeichen gefüllt.\n");
     for (size_t i = 0; i < problems.size() && i < kListedProblems; ++i) {
-        const zov::ReadProblem& p = problems[i];
-        text +=
-            wxString::Format(U("\nDatei \"%s\", Eintrag %i: "), Project2Frm::frombytes(p.name), p.entry + 1);
-        if (p.kind == zov::ReadProblemKind::UnknownUnit)
-            text += wxString::Format(U("Adresse %i unbekannt"), p.value);
-        else
-            text += wxString::Format(U("Sektor %i defekt"), p.value);
+        text += wxT("\n") + message_text(zov::read_problem(problems[i], true));
     }
     if (problems.size() > kListedProblems)
         text +=
@@ -297,17 +291,8 @@ wxString read_problems_text(const std::vector<zov::ReadProblem>& problems) {
     return text;
 }
 
-// One problem of a disk check as a line of a message box: the German text with the disk's own
-// name bytes (Latin-1) put in as such.
-wxString disk_problem_line(const zov::DiskProblem& p) {
-    zov::DiskProblem q = p;
-    q.name = "\x01";
-    q.other_name = "\x02";
-    wxString t = wxString::FromUTF8(zov::disk_problem_text(q).c_str());
-    t.Replace(wxT("\x01"), Project2Frm::frombytes(p.name));
-    t.Replace(wxT("\x02"), Project2Frm::frombytes(p.other_name));
-    return t;
-}
+// One problem of a disk check as a line of a message box.
+wxString disk_problem_line(const zov::DiskProblem& p) { return message_text(zov::disk_problem(p)); }
 
 // The problems of `c` as lines (at most kListedProblems, then how many more).
 wxString disk_problem_lines(const std::vector<zov::DiskProblem>& problems) {
@@ -392,15 +377,11 @@ void Project2Frm::read_floppy_() {
         const zov::DiskCheck c = zov::check_disk(dev, -1, &res);
         std::vector<zov::DiskProblem> broken;
         for (const zov::DiskProblem& p : c.problems)
-            if (p.kind == zov::DiskProblemKind::RunPartNotWhole || p.kind == zov::DiskProblemKind::RunNotAdjacent ||
+            if (p.kind == zov::DiskProblemKind::RunPartNotWhole ||
+                p.kind == zov::DiskProblemKind::RunNotAdjacent ||
                 p.kind == zov::DiskProblemKind::TooManyRecords)
                 broken.push_back(p);
-        std::vector<zov::DiskRun> named = c.runs;
-        for (zov::DiskRun& r : named) r.name = "\x01" + std::to_string(&r - named.data()) + "\x02";
-        wxString text = U(zov::disk_runs_text(named));
-        for (size_t i = 0; i < c.runs.size(); ++i)
-            text.Replace(wxString::Format(wxT("\x01%i\x02"), static_cast<int>(i)), frombytes(c.runs[i].name));
-        retries += wxT("  ") + text;
+        retries += wxT("  ") + message_text(zov::disk_runs_problem(c.runs));
         if (!broken.empty())
             wxMessageBox(U("Die Einträge langer Programme auf der Diskette sind nicht in Ordnung:") +
                              disk_problem_lines(broken),
@@ -564,14 +545,12 @@ void Project2Frm::prj2disk() {
             // Nothing is written unless every file fits; the message says what is missing.
             wxString names;
             for (const zov::Shortfall& sf : res.plan.shortfalls) {
-                // The German text is UTF-8, the name Latin-1 bytes: the name goes in as such.
-                wxString line = U(zov::shortfall_text("\x01", list[static_cast<size_t>(sf.file)].data.size(), sf));
-                line.Replace(wxT("\x01"), frombytes(list[static_cast<size_t>(sf.file)].name));
-                names += wxT("\n") + line;
+                names += wxT("\n") + message_text(zov::shortfall_problem(list, sf));
             }
-            wxMessageBox(U("Das Projekt passt nicht auf die Diskette. Für diese Dateien ist kein Platz mehr:") +
-                             names + U("\nEs wurde nichts geschrieben."),
-                         U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
+            wxMessageBox(
+                U("Das Projekt passt nicht auf die Diskette. Für diese Dateien ist kein Platz mehr:") +
+                    names + U("\nEs wurde nichts geschrieben."),
+                U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
             return;
         }
         case zov::OpStatus::WriteProtected:
