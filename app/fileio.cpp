@@ -440,16 +440,8 @@ FileStamp AtomicFileWriter::pending_stamp() const { return fd_ >= 0 ? file_stamp
 
 bool AtomicFileWriter::commit(std::string* err, FileLock* held, int* keep_fd) {
     raced_ = false;
-    if (fd_ < 0) {
-        set_err(err, Msg::FileNotOpen, EBADF);
-        return false;
-    }
-    if (::fsync(fd_) != 0) {
-        int e = errno;
-        abort();
-        set_err(err, Msg::FileCouldNotWrite, e);
-        return false;
-    }
+    busy_ = false;
+    if (!flush(err)) return false;
     pause_for("commit");
     if (keep_fd && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         int e = errno;

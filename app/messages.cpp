@@ -67,6 +67,8 @@ const Row kTable[] = {
     {Msg::VerifyDiffersNoOwner, "Sektor {1}: gelesen ungleich geschrieben"},
     {Msg::VerifyUnreadable, "Sektor {1} ({2}): nicht lesbar"},
     {Msg::VerifyUnreadableNoOwner, "Sektor {1}: nicht lesbar"},
+    {Msg::VerifiedAll, "Überprüft: {1} geschriebene Sektoren zurückgelesen, alle gleich.",
+     "Überprüft: {1} geschriebener Sektor zurückgelesen, gleich.", 1},
 
     {Msg::CountIndexEntries, "{1} Indexeinträge", "{1} Indexeintrag", 1},
     {Msg::ShortfallUnits,
@@ -100,6 +102,13 @@ const Row kTable[] = {
     {Msg::FileCouldNotWrite, "Datei konnte nicht geschrieben werden: {1}"},
     {Msg::FileCreatedMeanwhile, "Datei wurde gerade von einem anderen Programm angelegt"},
     {Msg::FileCouldNotReplace, "Datei konnte nicht ersetzt werden: {1}"},
+    {Msg::FileUnreadable, "Datei kann nicht gelesen werden"},
+
+    {Msg::StoreChangedMeanwhile, "Die Datei wurde von einem anderen Programm verändert"},
+    {Msg::StoreUnreadable, "Die Datei kann nicht gelesen werden"},
+    {Msg::StoreProgramTooBig, "Programm ist zu groß (mehr als 64 MB)"},
+    {Msg::StoreTooBig, "Projekt ist zu groß (mehr als 2 GB)"},
+    {Msg::StoreWrongLength, "Projektdatei hat nicht die erwartete Länge"},
 
     {Msg::IoNoSpace, "kein Platz mehr auf dem Datenträger"},
     {Msg::IoNoPermission, "keine Berechtigung"},
@@ -111,6 +120,13 @@ const Row kTable[] = {
     {Msg::IoInputOutput, "Ein-/Ausgabefehler"},
     {Msg::IoBusy, "Gerät oder Datei ist belegt"},
     {Msg::IoOther, "Fehler {1} ({2})"},
+
+    {Msg::SafetySaved, "Sicherung gespeichert: {1}"},
+    {Msg::SafetyEmpty, "Keine Sicherung: die Diskette enthält keine Programme."},
+    {Msg::SafetyNotZov, "Keine Sicherung: keine Zov-Diskette."},
+    {Msg::SafetyUnreadable, "Keine Sicherung: die Diskette kann nicht gelesen werden."},
+    {Msg::SafetyCancelled, "Keine Sicherung: abgebrochen."},
+    {Msg::SafetyFailed, "Sicherung fehlgeschlagen: {1}"},
 
     {Msg::ImageFileWriteFailed, "Die Datei kann nicht geschrieben werden: {1}"},
     {Msg::ImageTargetNotRegular, "Das Ziel ist keine normale Datei."},

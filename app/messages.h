@@ -83,6 +83,14 @@ enum class Msg {
     FileCouldNotWrite,     // {1} reason
     FileCreatedMeanwhile,  // -
     FileCouldNotReplace,   // {1} reason
+    FileUnreadable,        // -
+
+    // Project and store files.
+    StoreChangedMeanwhile,  // -
+    StoreUnreadable,        // -
+    StoreProgramTooBig,     // -
+    StoreTooBig,            // -
+    StoreWrongLength,       // -
 
     // Short reasons for an errno value.
     IoNoSpace,
@@ -95,6 +103,14 @@ enum class Msg {
     IoInputOutput,
     IoBusy,
     IoOther,  // {1} errno, {2} the system's text
+
+    // The safety copy before a disk is changed.
+    SafetySaved,       // {1} path of the copy
+    SafetyEmpty,       // -
+    SafetyNotZov,      // -
+    SafetyUnreadable,  // -
+    SafetyCancelled,   // -
+    SafetyFailed,      // {1} reason
 
     // Writing an image file.
     ImageFileWriteFailed,   // {1} reason

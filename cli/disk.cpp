@@ -23,6 +23,29 @@ using namespace zov;
 
 namespace zovcli {
 
+namespace {
+
+// A file or device given as a disk: a regular file (an image) or a block device with a disk in
+// it; anything else is refused with a message naming `arg`.
+bool disk_file_usable(const std::string& arg, const std::string& path, const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) {
+        msg(arg, "ist ein Verzeichnis, keine Diskette");
+        return false;
+    }
+    if (!S_ISBLK(st.st_mode) && !S_ISREG(st.st_mode)) {
+        msg(arg, NOT_A_DISK);
+        return false;
+    }
+    const std::string no_disk = S_ISBLK(st.st_mode) ? no_medium_message(path) : std::string();
+    if (!no_disk.empty()) {
+        msg(arg, no_disk);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string disk_path(const std::string& arg) {
     if (arg == "a:" || arg == "A:") return "/dev/fd0";
     if (arg == "b:" || arg == "B:") return "/dev/fd1";
@@ -92,20 +115,8 @@ bool Disk::open(const std::string& a, bool for_write) {
             msg(arg, e == ENOENT ? std::string("Datei nicht gefunden") : io_reason(e));
         return false;
     }
-    if (S_ISDIR(st.st_mode)) {
-        msg(arg, "ist ein Verzeichnis, keine Diskette");
-        return false;
-    }
-    if (!S_ISBLK(st.st_mode) && !S_ISREG(st.st_mode)) {
-        msg(arg, NOT_A_DISK);
-        return false;
-    }
+    if (!disk_file_usable(arg, path, st)) return false;
     if (S_ISBLK(st.st_mode)) {
-        const std::string no_disk = no_medium_message(path);
-        if (!no_disk.empty()) {
-            msg(arg, no_disk);
-            return false;
-        }
         path_dev_.reset(new PathDevice(path));
         retry_dev_.reset(new RetryingDevice(*path_dev_));
         return true;
@@ -282,22 +293,7 @@ bool write_target(const std::string& arg, DiskTarget& t) {
     struct stat st;
     if (t.kind == TargetKind::Slot || t.kind == TargetKind::RawSlot || stat(t.path.c_str(), &st) != 0)
         return true;  // said by the run
-    if (S_ISDIR(st.st_mode)) {
-        msg(arg, "ist ein Verzeichnis, keine Diskette");
-        return false;
-    }
-    if (!S_ISBLK(st.st_mode) && !S_ISREG(st.st_mode)) {
-        msg(arg, NOT_A_DISK);
-        return false;
-    }
-    if (S_ISBLK(st.st_mode)) {
-        const std::string no_disk = no_medium_message(t.path);
-        if (!no_disk.empty()) {
-            msg(arg, no_disk);
-            return false;
-        }
-    }
-    return true;
+    return disk_file_usable(arg, t.path, st);
 }
 
 bool files_may_be_written(const std::string& arg, const std::vector<WriteFile>& list, bool large) {

@@ -291,6 +291,62 @@ wxString read_problems_text(const std::vector<zov::ReadProblem>& problems) {
     return text;
 }
 
+// What the status bar adds after a run whose written sectors were all read back and compared
+// ("" when the run was not verified).
+wxString verified_note(const zov::OpResult& r) {
+    if (!r.verified || !r.verify.ok() || r.verify.cancelled || r.verify.compared == 0) return wxString();
+    return wxT("  ") + message_text(zov::Problem(zov::Msg::VerifiedAll, {zov::Arg::num(r.verify.compared)}));
+}
+
+// The whole texts of one kind of disk run, for the outcomes that every such run shares.
+struct RunTexts {
+    const char* action;            // the title of its message boxes
+    const char* done;              // status when it succeeded (the safety copy's note follows)
+    const char* failed;            // status when it failed after the safety copy
+    const char* cancelled;         // status when it was stopped before the disk was whole
+    const char* verify_cancelled;  // status when the check after writing was stopped
+};
+
+const RunTexts kFormatTexts = {"Formatieren", "Diskette formatiert... ", "Formatieren fehlgeschlagen... ",
+                               "Formatieren abgebrochen...", "Diskette formatiert, Prüfen abgebrochen... "};
+const RunTexts kImageTexts = {"Image schreiben", "Image auf Diskette geschrieben... ",
+                              "Image schreiben fehlgeschlagen... ", "Image schreiben abgebrochen...",
+                              "Image auf Diskette geschrieben, Prüfen abgebrochen... "};
+
+// Reports the outcome of `r` when it is one that every disk run shares (done, write-protected,
+// safety copy failed, image not replaced, check failed, cancelled); false for the others.
+bool shared_outcome(Project2Frm* f, const zov::OpResult& r, const zov::DiskTarget& t, const RunTexts& x) {
+    const wxString safety_note = path_text(zov::describe(r.safety));
+    switch (r.status) {
+        case zov::OpStatus::Ok:
+            f->setstatus(U(x.done) + safety_note + verified_note(r));
+            return true;
+        case zov::OpStatus::WriteProtected:
+            write_protected_message(r, t, f);
+            return true;
+        case zov::OpStatus::SafetyCopyFailed:
+            wxMessageBox(safety_note + U("\nDie Diskette wurde nicht verändert."), U("Sicherung"),
+                         wxOK | wxCENTRE | wxICON_ERROR, f);
+            return true;
+        case zov::OpStatus::CommitFailed:
+            wxMessageBox(wxString::Format(U("%s: Das Image kann nicht geschrieben werden (%s)."), U(x.action),
+                                          path_text(r.error)),
+                         U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, f);
+            f->setstatus(U(x.failed) + safety_note);
+            return true;
+        case zov::OpStatus::VerifyFailed:
+            f->verify_failed_message(r.verify, U(x.action));
+            f->setstatus(U(x.failed) + safety_note);
+            return true;
+        case zov::OpStatus::Cancelled:
+            f->setstatus(r.phase == zov::OpPhase::Verify ? U(x.verify_cancelled) + safety_note
+                                                         : U(x.cancelled));
+            return true;
+        default:
+            return false;
+    }
+}
+
 // One problem of a disk check as a line of a message box.
 wxString disk_problem_line(const zov::DiskProblem& p) { return message_text(zov::disk_problem(p)); }
 
@@ -528,7 +584,7 @@ void Project2Frm::prj2disk() {
 
     switch (res.status) {
         case zov::OpStatus::Ok:
-            setstatus(U("Diskette geschrieben... ") + safety_note);
+            setstatus(U("Diskette geschrieben... ") + safety_note + verified_note(res));
             return;
         case zov::OpStatus::NoDisk:
             if (target.kind == zov::TargetKind::Slot && !res.error.empty() && res.error_no == ENOENT) {
@@ -638,38 +694,10 @@ void Project2Frm::format_zov() {
         WindowRun run(this, U("Formatieren"), U("Bitte warten bis die Diskette formatiert wurde..."));
         r = zov::format_target(target, disk_policy(), floppy_typ, &run);
     }
-    const wxString safety_note = path_text(zov::describe(r.safety));
-    switch (r.status) {
-        case zov::OpStatus::Ok:
-            setstatus(U("Diskette formatiert... ") + safety_note);
-            return;
-        case zov::OpStatus::WriteProtected:
-            write_protected_message(r, target, this);
-            return;
-        case zov::OpStatus::SafetyCopyFailed:
-            wxMessageBox(safety_note + U("\nDie Diskette wurde nicht verändert."), U("Sicherung"),
-                         wxOK | wxCENTRE | wxICON_ERROR, this);
-            return;
-        case zov::OpStatus::CommitFailed:
-            wxMessageBox(wxString::Format(U("%s: Das Image kann nicht geschrieben werden (%s)."),
-                                          U("Formatieren"), path_text(r.error)),
-                         U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
-            setstatus(U("Formatieren fehlgeschlagen... ") + safety_note);
-            return;
-        case zov::OpStatus::VerifyFailed:
-            verify_failed_message(r.verify, U("Formatieren"));
-            setstatus(U("Formatieren fehlgeschlagen... ") + safety_note);
-            return;
-        case zov::OpStatus::Cancelled:
-            setstatus(r.phase == zov::OpPhase::Verify
-                          ? U("Diskette formatiert, Prüfen abgebrochen... ") + safety_note
-                          : U("Formatieren abgebrochen..."));
-            return;
-        case zov::OpStatus::WriteFailed:
-            break;
-        default:  // the drive or image cannot be opened
-            wxMessageBox(U("Fehler beim schreiben (1)"), U("Formatieren"), wxOK | wxCENTRE, NULL);
-            return;
+    if (shared_outcome(this, r, target, kFormatTexts)) return;
+    if (r.status != zov::OpStatus::WriteFailed) {  // the drive or image cannot be opened
+        wxMessageBox(U("Fehler beim schreiben (1)"), U("Formatieren"), wxOK | wxCENTRE, NULL);
+        return;
     }
     switch (r.format.status) {
         case zov::FormatStatus::SectorFailed:
@@ -778,35 +806,10 @@ void Project2Frm::write_img(wxCommandEvent&) {
                       U("Bitte warten bis das Image auf die Diskette geschrieben wurde..."));
         r = zov::write_image_to(target, disk_policy(), image, &run);
     }
-    const wxString safety_note = path_text(zov::describe(r.safety));
+    if (shared_outcome(this, r, target, kImageTexts)) return;
     switch (r.status) {
-        case zov::OpStatus::Ok:
-            setstatus(U("Image auf Diskette geschrieben... ") + safety_note);
-            return;
-        case zov::OpStatus::WriteProtected:
-            write_protected_message(r, target, this);
-            return;
         case zov::OpStatus::WrongSize:
             wxMessageBox(size_message(r.size), U("Lesefehler"), wxOK | wxCENTRE, NULL);
-            return;
-        case zov::OpStatus::SafetyCopyFailed:
-            wxMessageBox(safety_note + U("\nDie Diskette wurde nicht verändert."), U("Sicherung"),
-                         wxOK | wxCENTRE | wxICON_ERROR, this);
-            return;
-        case zov::OpStatus::CommitFailed:
-            wxMessageBox(wxString::Format(U("%s: Das Image kann nicht geschrieben werden (%s)."),
-                                          U("Image schreiben"), path_text(r.error)),
-                         U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
-            setstatus(U("Image schreiben fehlgeschlagen... ") + safety_note);
-            return;
-        case zov::OpStatus::VerifyFailed:
-            verify_failed_message(r.verify, U("Image schreiben"));
-            setstatus(U("Image schreiben fehlgeschlagen... ") + safety_note);
-            return;
-        case zov::OpStatus::Cancelled:
-            setstatus(r.phase == zov::OpPhase::Verify
-                          ? U("Image auf Diskette geschrieben, Prüfen abgebrochen... ") + safety_note
-                          : U("Image schreiben abgebrochen..."));
             return;
         case zov::OpStatus::NoDisk:
             wxMessageBox(wxString::Format(U("Fehler beim schreiben der Diskette bei Sektor %i"), 0),

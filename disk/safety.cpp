@@ -74,7 +74,8 @@ std::vector<Made> parse_record(const std::string& text) {
         unsigned long long dev = 0, ino = 0;
         long long size = 0, mtime = 0;
         int used = 0;
-        if (std::sscanf(line.c_str(), "%llu %llu %lld %lld %n", &dev, &ino, &size, &mtime, &used) != 4 || used <= 0)
+        if (std::sscanf(line.c_str(), "%llu %llu %lld %lld %n", &dev, &ino, &size, &mtime, &used) != 4 ||
+            used <= 0)
             continue;
         Made m;
         m.name = line.substr(static_cast<size_t>(used));
@@ -224,7 +225,8 @@ SafetyResult make_safety_copy(SectorDevice& src, const std::string& dir, const s
     const std::string base = stamp + label_part(drive_label);
     std::string name = base + ".img";
     struct stat st;
-    for (int n = 2; lstat(join_path(dir, name).c_str(), &st) == 0; ++n) name = base + "-" + std::to_string(n) + ".img";
+    for (int n = 2; lstat(join_path(dir, name).c_str(), &st) == 0; ++n)
+        name = base + "-" + std::to_string(n) + ".img";
     const std::string path = join_path(dir, name);
     if (!write_file_atomic(path, image.data(), image.size(), &res.error)) {
         if (rec >= 0) ::close(rec);
@@ -269,26 +271,29 @@ std::vector<std::string> list_safety_copies(const std::string& dir) {
     for (const std::string& n : recorded) out.push_back(join_path(dir, n));
     std::vector<std::string> names = copy_names(dir);
     for (auto it = names.rbegin(); it != names.rend(); ++it)
-        if (std::find(recorded.begin(), recorded.end(), *it) == recorded.end()) out.push_back(join_path(dir, *it));
+        if (std::find(recorded.begin(), recorded.end(), *it) == recorded.end())
+            out.push_back(join_path(dir, *it));
     return out;
 }
 
-std::string describe(const SafetyResult& r) {
+Problem safety_problem(const SafetyResult& r) {
     switch (r.status) {
         case SafetyStatus::Saved:
-            return "Sicherung gespeichert: " + r.path;
+            return Problem(Msg::SafetySaved, {Arg::words(r.path)});
         case SafetyStatus::Empty:
-            return "Keine Sicherung: die Diskette enthält keine Programme.";
+            return Problem(Msg::SafetyEmpty);
         case SafetyStatus::NotZov:
-            return "Keine Sicherung: keine Zov-Diskette.";
+            return Problem(Msg::SafetyNotZov);
         case SafetyStatus::Unreadable:
-            return "Keine Sicherung: die Diskette kann nicht gelesen werden.";
+            return Problem(Msg::SafetyUnreadable);
         case SafetyStatus::Cancelled:
-            return "Keine Sicherung: abgebrochen.";
+            return Problem(Msg::SafetyCancelled);
         case SafetyStatus::Failed:
             break;
     }
-    return "Sicherung fehlgeschlagen: " + r.error;
+    return Problem(Msg::SafetyFailed, {Arg::words(r.error)});
 }
+
+std::string describe(const SafetyResult& r) { return message(safety_problem(r)); }
 
 }  // namespace zov

@@ -69,6 +69,20 @@ size_t take_row(const std::string& t, size_t off, long col, int cols, bool& end_
     return end_of_line ? j : i;
 }
 
+// Moves the reading position past a row that take_row ended at `next`: to the start of the next
+// line (past its '\n', or past the end) when the line ended there, else into the rest of the line.
+void advance_row(size_t next, bool eol, long col_after, size_t& off, long& col, long& line, bool& continued) {
+    continued = !eol;
+    if (eol) {
+        off = next + 1;
+        col = 0;
+        ++line;
+    } else {
+        off = next;
+        col = col_after;
+    }
+}
+
 // Shortens UTF-8 `s` with "…" until it fits `width` mm.
 std::string fitted(Painter& p, FontKind f, double pt, std::string s, double width) {
     if (p.text_width(f, pt, s) <= width) return s;
@@ -158,16 +172,7 @@ ListingDocument::ListingDocument(const ProgramHeading& head, const std::string& 
         long col_after = 0;
         const size_t next = take_row(text_, off, col, cols_, eol, col_after);
         ++row;
-        if (eol) {
-            off = next + 1;  // past '\n' (or past the end)
-            col = 0;
-            ++line;
-            continued = false;
-        } else {
-            off = next;
-            col = col_after;
-            continued = true;
-        }
+        advance_row(next, eol, col_after, off, col, line, continued);
     }
     pages_needed_ = pages;
     if (too_long_) starts_.clear();
@@ -263,16 +268,7 @@ void ListingDocument::draw_page(int page, Painter& p) const {
                 i = j;
             }
         }
-        if (eol) {
-            off = next + 1;
-            col = 0;
-            ++line;
-            continued = false;
-        } else {
-            off = next;
-            col = col_after;
-            continued = true;
-        }
+        advance_row(next, eol, col_after, off, col, line, continued);
     }
 }
 

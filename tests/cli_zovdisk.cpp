@@ -16,6 +16,7 @@
 #include "app/fileio.h"
 #include "cli/common.h"
 #include "core_fs_helpers.h"
+#include "run_tool.h"
 #include "disk/reader.h"
 #include "disk/writer.h"
 #include "editor/progfile.h"
@@ -34,15 +35,8 @@ using zovtest::spit;
 
 namespace {
 
-struct Outcome {
-    int rc = -1;
-    std::string out, err;
-};
-
-std::string read_text(const std::string& path) {
-    std::vector<unsigned char> b = slurp(path);
-    return std::string(b.begin(), b.end());
-}
+using zovtest::file_text;
+using zovtest::Outcome;
 
 class Cli : public ::testing::Test {
   protected:
@@ -65,39 +59,8 @@ class Cli : public ::testing::Test {
     // gives rc -2, so a hanging command fails its test instead of stopping the suite.
     Outcome run(std::vector<std::string> args, const std::string& stdout_path = "", int limit = 120) {
         args.insert(args.begin(), ZOVDISK_PATH);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        const std::string out = stdout_path.empty() ? p(".stdout") : stdout_path, err = p(".stderr");
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid;
-        Outcome r;
-        if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
-            int st = 0;
-            bool done = false;
-            for (int waited = 0; waited < limit * 100 && !done; ++waited) {
-                done = waitpid(pid, &st, WNOHANG) == pid;
-                if (!done) usleep(10000);
-            }
-            if (!done) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &st, 0);
-                r.rc = -2;
-            } else {
-                r.rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-            }
-        }
-        posix_spawn_file_actions_destroy(&fa);
-        if (stdout_path.empty()) {
-            r.out = read_text(out);
-            unlink(out.c_str());
-        }
-        r.err = read_text(err);
-        unlink(err.c_str());
-        return r;
+        return zovtest::run_tool(std::move(args), stdout_path.empty() ? p(".stdout") : stdout_path,
+                                 p(".stderr"), limit, !stdout_path.empty());
     }
 
     // A disk image holding `files`, written by the core's writer.
@@ -130,7 +93,9 @@ WriteFile wf(const std::string& name, std::vector<unsigned char> data, char typ 
 
 bool has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
 
-std::vector<unsigned char> bytes(const std::string& s) { return std::vector<unsigned char>(s.begin(), s.end()); }
+std::vector<unsigned char> bytes(const std::string& s) {
+    return std::vector<unsigned char>(s.begin(), s.end());
+}
 
 // ---- usage and help -------------------------------------------------------------------------
 
@@ -537,6 +502,16 @@ TEST_F(Cli, CheckNamesEachProblem) {
         {"name against the rule",
          [](MemoryDevice& d) { put_entry(d, 2, 0, 1, "ab", 1, {10}); },
          {"(ab): Name abgelehnt: Der Name enthält das Ungültige Zeichen \"a\"!"}},
+        {"Latin-1 names, a control byte among them",  // names as characters, the control byte escaped
+         [](MemoryDevice& d) {
+             put_entry(d, 2, 0, 1, "MA\xDF", 1, {10});
+             put_entry(d, 2, 1, 1, "X\x1B", 1, {10});
+         },
+         {"Sektor 77, Eintrag 0 (MAß): Name abgelehnt: Der Name enthält das Ungültige Zeichen \"ß\"!",
+          "Sektor 77, Eintrag 1 (X\\x1B): Einheit 10 wird doppelt benutzt, auch von Sektor 77, Eintrag 0 "
+          "(MAß)",
+          "Sektor 77, Eintrag 1 (X\\x1B): Name abgelehnt: Der Name enthält das Ungültige Zeichen "
+          "\"\\x1B\"!"}},
         {"name twice",
          [](MemoryDevice& d) {
              put_entry(d, 2, 0, 1, "A", 1, {10});
@@ -902,7 +877,7 @@ TEST_F(Cli, PlotDrawsAProgramFromAFileADiskOrAProject) {
         Outcome r = run({"plot", source, "-o", svg});
         ASSERT_EQ(r.rc, 0) << source << ": " << r.err;
         EXPECT_EQ(r.err, "") << source;
-        const std::string s = read_text(svg);
+        const std::string s = file_text(svg);
         EXPECT_TRUE(has(s, "viewBox=\"-5 -55 110 60\"")) << source << "\n" << s;
         EXPECT_TRUE(has(s, "<path class=\"feed\" d=\"M0 0L100 0L100 -50L0 -50L0 0\"/>")) << source;
         EXPECT_TRUE(has(s, "<path class=\"rapid\"")) << source;
@@ -941,13 +916,14 @@ TEST_F(Cli, PlotInfoUsesTheSettingsAndNamesMovesOutsideTheTravel) {
     EXPECT_TRUE(has(r.out, "Bearbeitungszeit: 0:01:20\n")) << r.out;
     EXPECT_TRUE(has(r.out, "(2000 mm/min)")) << r.out;
     EXPECT_TRUE(has(r.out, "  T7 Zeile 2 (PLANFRAESER D50): Vorschubweg 100.000 mm, 0:01:00\n")) << r.out;
-    EXPECT_TRUE(has(r.out, "Ausserhalb des Verfahrwegs: 2\nZeile 4: außerhalb des Verfahrwegs (X 600.000 > 500.000)\n"))
+    EXPECT_TRUE(has(
+        r.out, "Ausserhalb des Verfahrwegs: 2\nZeile 4: außerhalb des Verfahrwegs (X 600.000 > 500.000)\n"))
         << r.out;
     // Without --info the same is said on stderr; the SVG draws the moves outside red.
     r = run({"plot", prog, "-o", p("zeit.svg"), "--axes"});
     EXPECT_EQ(r.rc, 0);
     EXPECT_TRUE(has(r.err, "Zeile 5: außerhalb des Verfahrwegs")) << r.err;
-    const std::string svg = read_text(p("zeit.svg"));
+    const std::string svg = file_text(p("zeit.svg"));
     EXPECT_TRUE(has(svg, "class=\"outside\"")) << svg;
     EXPECT_TRUE(has(svg, "<g class=\"scale\">")) << svg;
     // A setting that is no number counts as not set.
@@ -994,11 +970,13 @@ TEST_F(Cli, PlotOfHostileNumbersIsBoundedAndPrintsOnlyComputedNumbers) {
 
 // The same program renumbered, one word changed: diff --nc shows that one line.
 TEST_F(Cli, DiffNcComparesBlocksNotBytes) {
-    const std::string a = file("A.nc", bytes("N10 G0 X10. Y0\nN20 G1 Z-1. F200\nN30 X+10.000 Y20\nN40 M30\n"));
+    const std::string a =
+        file("A.nc", bytes("N10 G0 X10. Y0\nN20 G1 Z-1. F200\nN30 X+10.000 Y20\nN40 M30\n"));
     const std::string b = file("B.nc", bytes("N5 G0 X10 Y0.0\nN10 G1 Z -1 F200.\nN15 X10 Y25\nN20 M30\n"));
     Outcome r = run({"diff", a, b, "--nc"});
     EXPECT_EQ(1, r.rc) << r.err;
-    EXPECT_EQ("--- " + a + "\n+++ " + b + "\n@@ -1,4 +1,4 @@\n N10 G0 X10. Y0\n N20 G1 Z-1. F200\n"
+    EXPECT_EQ("--- " + a + "\n+++ " + b +
+                  "\n@@ -1,4 +1,4 @@\n N10 G0 X10. Y0\n N20 G1 Z-1. F200\n"
                   "-N30 X+10.000 Y20\n+N15 X10 Y25\n N40 M30\n",
               r.out);
     // Within the tolerance they are the same.
@@ -1036,7 +1014,7 @@ TEST_F(Cli, PlotNamesProblemsAndRefusesWhatItCannotDo) {
                          ": Zeile 2: \"X10,5\" nicht lesbar\n"
                          "zovdisk: " +
                          bad + ": Zeile 3: Radius zu klein für den Bogen (R 10 mm, halbe Sehne 15 mm)\n");
-    EXPECT_TRUE(has(read_text(p("b.svg")), "</svg>"));
+    EXPECT_TRUE(has(file_text(p("b.svg")), "</svg>"));
     // An existing file is not replaced without -f (it might be a program).
     const std::vector<unsigned char> keep = program("G0 X1\n");
     const std::string victim = file("WICHTIG.prog", keep);
@@ -1045,7 +1023,7 @@ TEST_F(Cli, PlotNamesProblemsAndRefusesWhatItCannotDo) {
     EXPECT_TRUE(has(r.err, "Datei ist schon vorhanden (-f ersetzt sie)")) << r.err;
     EXPECT_EQ(slurp(victim), keep);
     EXPECT_EQ(run({"plot", bad, "-o", victim, "-f"}).rc, 0);
-    EXPECT_TRUE(has(read_text(victim), "<svg"));
+    EXPECT_TRUE(has(file_text(victim), "<svg"));
 
     const std::string img = make_disk("d.img", 1, {wf("TEIL", program("G0 X0\n"))});
     r = run({"plot", img + "::FEHLT", "--info"});
@@ -1394,8 +1372,9 @@ TEST_F(Cli, LargeProgramsGoOntoBothDiskSizesAndComeBack) {
         EXPECT_TRUE(slurp(p(std::string("out") + size + "/GROSS400.uprog")) == p400);
         Outcome chk = run({"check", img});
         EXPECT_EQ(chk.rc, 0) << chk.out;
-        EXPECT_TRUE(has(chk.out, "2 Dateien in mehreren Indexeinträgen (lange Programme): GROSS50 (4 Einträge), "
-                                 "GROSS400 (25 Einträge)"))
+        EXPECT_TRUE(has(chk.out,
+                        "2 Dateien in mehreren Indexeinträgen (lange Programme): GROSS50 (4 Einträge), "
+                        "GROSS400 (25 Einträge)"))
             << chk.out;
         // rm of another file keeps the long programs as runs (they came as runs).
         ASSERT_EQ(run({"put", img, file("KLEIN.prog", program("K\n"))}).rc, 0);
@@ -1438,10 +1417,12 @@ TEST_F(Cli, LargeProgramsThatDoNotFitAreRefusedFirst) {
     const std::vector<unsigned char> before = slurp(img);
     Outcome r = run({"put", img, file("NEU.prog", program_of_size(3200, 4)), "--large"});  // 200 units
     EXPECT_EQ(r.rc, 1);
-    EXPECT_TRUE(has(r.err, "NEU (409600 Bytes) braucht 200 Einheiten, frei sind noch 184: es fehlen 16 Einheiten "
-                           "(32768 Bytes)"))
+    EXPECT_TRUE(has(r.err,
+                    "NEU (409600 Bytes) braucht 200 Einheiten, frei sind noch 184: es fehlen 16 Einheiten "
+                    "(32768 Bytes)"))
         << r.err;
-    EXPECT_TRUE(has(r.err, "Es fehlen 16 Einheiten (32768 Bytes) auf der 720k Diskette; nichts wurde geschrieben"))
+    EXPECT_TRUE(
+        has(r.err, "Es fehlen 16 Einheiten (32768 Bytes) auf der 720k Diskette; nichts wurde geschrieben"))
         << r.err;
     EXPECT_EQ(slurp(img), before);
 
@@ -1461,8 +1442,9 @@ TEST_F(Cli, LargeProgramsAreNamedWhenTheyEnterAProject) {
     const std::string big = file("GROSS.prog", program_of_size(400, 1));
     Outcome put = run({"prj", "put", p("p.prj"), big, file("KLEIN.prog", program("K\n"))});
     EXPECT_EQ(put.rc, 0) << put.err;
-    EXPECT_TRUE(has(put.err, "Hinweis: GROSS ist 51200 Bytes gross; auf eine Diskette wird es nur mit --large "
-                             "geschrieben"))
+    EXPECT_TRUE(has(put.err,
+                    "Hinweis: GROSS ist 51200 Bytes gross; auf eine Diskette wird es nur mit --large "
+                    "geschrieben"))
         << put.err;
     EXPECT_FALSE(has(put.err, "KLEIN")) << put.err;
 
