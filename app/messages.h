@@ -52,6 +52,7 @@ enum class Msg {
     VerifyDiffersNoOwner,     // {1} sector
     VerifyUnreadable,         // {1} sector, {2} programs in it
     VerifyUnreadableNoOwner,  // {1} sector
+    VerifiedAll,              // {1} sectors read back and found equal (singular)
 
     // Planning a disk write.
     CountIndexEntries,     // {1} index entries (plural)
