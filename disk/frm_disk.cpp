@@ -291,11 +291,17 @@ wxString read_problems_text(const std::vector<zov::ReadProblem>& problems) {
     return text;
 }
 
-// What the status bar adds after a run whose written sectors were all read back and compared
-// ("" when the run was not verified).
-wxString verified_note(const zov::OpResult& r) {
-    if (!r.verified || !r.verify.ok() || r.verify.cancelled || r.verify.compared == 0) return wxString();
-    return wxT("  ") + message_text(zov::Problem(zov::Msg::VerifiedAll, {zov::Arg::num(r.verify.compared)}));
+// The status message of a run that succeeded. When its written sectors were all read back and
+// compared, the field beside the message says so (the message keeps its words), and the tool tip
+// holds both whole.
+void show_done(Project2Frm* f, const wxString& text, const zov::OpResult& r) {
+    f->setstatus(text);
+    if (!f->WxStatusBar1 || !r.verified || !r.verify.ok() || r.verify.cancelled || r.verify.compared == 0)
+        return;
+    const wxString note =
+        message_text(zov::Problem(zov::Msg::VerifiedAll, {zov::Arg::num(r.verify.compared)}));
+    f->WxStatusBar1->SetStatusText(note, 0);
+    f->WxStatusBar1->SetToolTip(text + wxT("\n") + note);
 }
 
 // The whole texts of one kind of disk run, for the outcomes that every such run shares.
@@ -319,7 +325,7 @@ bool shared_outcome(Project2Frm* f, const zov::OpResult& r, const zov::DiskTarge
     const wxString safety_note = path_text(zov::describe(r.safety));
     switch (r.status) {
         case zov::OpStatus::Ok:
-            f->setstatus(U(x.done) + safety_note + verified_note(r));
+            show_done(f, U(x.done) + safety_note, r);
             return true;
         case zov::OpStatus::WriteProtected:
             write_protected_message(r, t, f);
@@ -584,7 +590,7 @@ void Project2Frm::prj2disk() {
 
     switch (res.status) {
         case zov::OpStatus::Ok:
-            setstatus(U("Diskette geschrieben... ") + safety_note + verified_note(res));
+            show_done(this, U("Diskette geschrieben... ") + safety_note, res);
             return;
         case zov::OpStatus::NoDisk:
             if (target.kind == zov::TargetKind::Slot && !res.error.empty() && res.error_no == ENOENT) {

@@ -565,34 +565,35 @@ class WriteTest : public DiskTest {
     }
 };
 
-// The status bar says that the written sectors were read back, shows the whole long message (a
-// safety copy's path included) in its tool tip, and says nothing of a check that was not made.
+// The status bar says that the written sectors were read back (in the field beside the message,
+// which keeps its words), shows the whole of both in its tool tip, and says nothing of a check
+// that was not made.
 TEST_F(WriteTest, StatusBarSaysTheWriteWasVerifiedAndShowsTheWholeMessage) {
     make_image(img, 2, {wf("ALT", 1, prog(2, 9))});  // holds a program: a safety copy is made
     select_image(img);
     Project2Frm* f = frame_with_project({entry("TEST", 1, prog(5, 4))});  // 640 bytes
     send(f, ID_MNU_PRJ_AUFDISKETTE_1049);
     pump();
-    const wxString verified = f->WxStatusBar1->GetStatusText(1);
-    EXPECT_TRUE(verified.StartsWith(U("Diskette geschrieben... Sicherung gespeichert: ")))
-        << verified.utf8_string();
+    const wxString done = f->WxStatusBar1->GetStatusText(1);
+    EXPECT_TRUE(done.StartsWith(U("Diskette geschrieben... Sicherung gespeichert: "))) << done.utf8_string();
     // 2 data sectors and the 12 index sectors of a 1.44MB disk.
-    EXPECT_TRUE(verified.EndsWith(U("  Überprüft: 14 geschriebene Sektoren zurückgelesen, alle gleich.")))
-        << verified.utf8_string();
+    const wxString note = U("Überprüft: 14 geschriebene Sektoren zurückgelesen, alle gleich.");
+    EXPECT_EQ(note, f->WxStatusBar1->GetStatusText(0));
     ASSERT_TRUE(f->WxStatusBar1->GetToolTip());
-    EXPECT_EQ(verified, f->WxStatusBar1->GetToolTipText());
-    // The message is wider than its field: only the tool tip shows it whole.
+    EXPECT_EQ(done + wxT("\n") + note, f->WxStatusBar1->GetToolTipText());
+    // The message is wider than its field: the tool tip shows it whole.
     wxRect field;
     ASSERT_TRUE(f->WxStatusBar1->GetFieldRect(1, field));
-    EXPECT_GT(f->WxStatusBar1->GetTextExtent(verified).GetWidth(), field.GetWidth());
+    EXPECT_GT(f->WxStatusBar1->GetTextExtent(done).GetWidth(), field.GetWidth());
 
+    // Without the check after writing, nothing says it was made; the next message clears the note.
     f->settings->Write(wxT("Verify"), 0L);
     send(f, ID_MNU_PRJ_AUFDISKETTE_1049);
     pump();
     const wxString unverified = f->WxStatusBar1->GetStatusText(1);
     EXPECT_TRUE(unverified.StartsWith(U("Diskette geschrieben... Sicherung gespeichert: ")))
         << unverified.utf8_string();
-    EXPECT_FALSE(unverified.Contains(U("Überprüft"))) << unverified.utf8_string();
+    EXPECT_EQ(wxString(), f->WxStatusBar1->GetStatusText(0));
     EXPECT_EQ(unverified, f->WxStatusBar1->GetToolTipText());
 }
 
@@ -621,10 +622,8 @@ TEST_F(WriteTest, EditorLinesOfOneFileOnBigDisk) {
     }
     expect.push_back("Index schreiben Ende");
     EXPECT_EQ(expect, lines(f->txt_edit->GetValue()));
-    EXPECT_EQ(
-        U("Diskette geschrieben... Keine Sicherung: die Diskette enthält keine Programme.  Überprüft: 14 "
-          "geschriebene Sektoren zurückgelesen, alle gleich."),
-        f->WxStatusBar1->GetStatusText(1));
+    EXPECT_EQ(U("Diskette geschrieben... Keine Sicherung: die Diskette enthält keine Programme."),
+              f->WxStatusBar1->GetStatusText(1));
     EXPECT_EQ(0, f->changed);  // the progress lines are not the user's changes
     EXPECT_TRUE(f->IsEnabled());
 
