@@ -12,14 +12,17 @@
 #include <wx/image.h>
 
 #include <clocale>
+#include <memory>
+
+#include "app/i18n.h"
 
 void zov_prepare_process() {
     if (wxTheApp) {
         wxTheApp->SetAppName(wxT("Zov Floppy"));
         wxTheApp->SetVendorName(wxEmptyString);
     }
-    // The toolkit's own buttons and dialogs speak German too, whatever the system's language.
-    // A machine without the German locale keeps its own and says nothing about it.
+    // The toolkit's own buttons and dialogs speak the program's language, whatever the system's.
+    // A machine without that locale keeps its own and says nothing about it.
     zov::keep_freed_memory();
     static bool handlers = false;
     if (!handlers) {
@@ -29,13 +32,23 @@ void zov_prepare_process() {
     static wxLocale* locale = nullptr;
     if (!locale) {
         wxLogNull quiet;
-        if (wxLocale::IsAvailable(wxLANGUAGE_GERMAN)) {
+        // The toolkit's own texts (stock buttons, its dialogs) follow the chosen language: its
+        // English is its source text, its German comes from the system's catalogue.
+        const bool english = zov_configured_language() == "en";
+        const wxLanguage lang = english ? wxLANGUAGE_ENGLISH_US : wxLANGUAGE_GERMAN;
+        if (wxLocale::IsAvailable(lang)) {
             locale = new wxLocale();
-            locale->Init(wxLANGUAGE_GERMAN, wxLOCALE_LOAD_DEFAULT);
+            locale->Init(lang, wxLOCALE_LOAD_DEFAULT);
             // Numbers in files and logs keep the plain C form.
             std::setlocale(LC_NUMERIC, "C");
         }
+        zov::use_language(english ? "en" : "de");
     }
+}
+
+std::string zov_configured_language() {
+    std::unique_ptr<wxConfigBase> cfg(zov_make_config());
+    return cfg->Read(wxT("Sprache"), wxT("de")) == wxT("en") ? "en" : "de";
 }
 
 wxString zov_find_data(const wxString& name) {

@@ -2,8 +2,13 @@
 #include <wx/config.h>
 #include <wx/string.h>
 
-// Process-wide preparation before the main window is made (application name, locale).
+#include <string>
+
+// Process-wide preparation before the main window is made (application name, locale and the
+// language of the texts from the setting "Sprache").
 void zov_prepare_process();
+// The setting "Sprache": "en" for English, "de" (the default, and for any other value) for German.
+std::string zov_configured_language();
 // The configuration store: ~/.config/Zov Floppy.conf (honouring XDG_CONFIG_HOME), with the
 // machine-wide /etc/xdg/Zov Floppy.conf as read-only fallback.
 wxConfigBase* zov_make_config();

@@ -19,7 +19,7 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP =
+const char* const HELP = N_(
     "Aufruf: zovdisk check DISK\n"
     "\n"
     "Erkennt die Diskette und prüft den Index: jede Einheit in der Adresstabelle, keine\n"
@@ -27,7 +27,7 @@ const char* const HELP =
     "gleichnamige Einträge, lesbare Sektoren, Folgen von Einträgen langer Programme\n"
     "(jeder Eintrag vor dem letzten 8 Einheiten und 128 Sätze, keine Lücke dazwischen).\n"
     "Jedes Problem wird in einer Zeile ausgegeben; hält die Diskette Programme in mehreren\n"
-    "Einträgen, nennt eine Zeile sie. Rückgabewert 1, wenn es ein Problem gibt.\n";
+    "Einträgen, nennt eine Zeile sie. Rückgabewert 1, wenn es ein Problem gibt.\n");
 
 // Prints the core's check of the disk: one line per problem, then the summary.
 int run_check(const Args& a) {
@@ -50,7 +50,7 @@ int run_check(const Args& a) {
     return c.ok() ? EXIT_OK : EXIT_FAIL;
 }
 
-const Register reg({"check", run_check, "", HELP, "check DISK", "Diskette und Index prüfen", 70});
+const Register reg({"check", run_check, "", HELP, N_("check DISK"), N_("Diskette und Index prüfen"), 70});
 
 }  // namespace
 }  // namespace zovcli

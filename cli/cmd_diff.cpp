@@ -15,7 +15,7 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP =
+const char* const HELP = N_(
     "Aufruf: zovdisk diff A B [--nc] [--toleranz T]\n"
     "\n"
     "Vergleicht zwei Programme Zeile für Zeile und gibt die Unterschiede als \"unified\n"
@@ -30,7 +30,7 @@ const char* const HELP =
     "  --toleranz T   mit --nc: Zahlen, die sich um höchstens T unterscheiden, sind gleich\n"
     "                 (Vorgabe 0.001)\n"
     "\n"
-    "Rückgabewert: 0 gleich, 1 verschieden, 2 Fehler.\n";
+    "Rückgabewert: 0 gleich, 1 verschieden, 2 Fehler.\n");
 
 // The text as the editor would show it; a plain text file is read as "import" reads it.
 bool text_of_arg(const ProgramArg& p, std::string& text) {
@@ -84,7 +84,7 @@ int run_diff(const Args& a) {
     return written && std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_FAIL : EXIT_USAGE;
 }
 
-const Register reg({"diff", run_diff, "--nc --toleranz=", HELP, "diff A B [--nc [--toleranz T]]", "Zwei Programme vergleichen (auch PFAD::NAME)",
+const Register reg({"diff", run_diff, "--nc --toleranz=", HELP, N_("diff A B [--nc [--toleranz T]]"), N_("Zwei Programme vergleichen (auch PFAD::NAME)"),
                     102});
 
 }  // namespace

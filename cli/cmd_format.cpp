@@ -20,12 +20,12 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP =
+const char* const HELP = N_(
     "Aufruf: zovdisk format DISK --size 720k|1.44m [-f]\n"
     "\n"
     "Macht aus DISK eine leere Zov Diskette der angegebenen Grösse. Gibt es die Datei DISK\n"
     "noch nicht, wird ein Image erstellt. Eine vorhandene Datei, die keine Imagegrösse hat,\n"
-    "wird nur mit -f überschrieben.\n";
+    "wird nur mit -f überschrieben.\n");
 
 int parse_size(const std::string& s) {
     std::string v;
@@ -96,8 +96,8 @@ int run_format(const Args& a) {
     return report_run(arg, r);
 }
 
-const Register reg({"format", run_format, "--size= -f", HELP, "format DISK --size 720k|1.44m",
-                    "Leere Zov Diskette bzw. leeres Image erstellen", 50});
+const Register reg({"format", run_format, "--size= -f", HELP, N_("format DISK --size 720k|1.44m"),
+                    N_("Leere Zov Diskette bzw. leeres Image erstellen"), 50});
 
 }  // namespace
 }  // namespace zovcli

@@ -18,7 +18,7 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP =
+const char* const HELP = N_(
     "Aufruf: zovdisk get DISK [NAME...] [-o VERZEICHNIS] [-f]\n"
     "\n"
     "Schreibt jede genannte Datei (ohne NAME alle Dateien) als NAME.prog (Programm) oder\n"
@@ -26,7 +26,7 @@ const char* const HELP =
     "Kleinbuchstaben im NAME werden zu Grossbuchstaben.\n"
     "\n"
     "  -o VERZEICHNIS   Zielverzeichnis (Vorgabe: das aktuelle Verzeichnis)\n"
-    "  -f               vorhandene Dateien überschreiben\n";
+    "  -f               vorhandene Dateien überschreiben\n");
 
 std::vector<OutFile> out_files(const std::vector<DiskFile>& fs) {
     std::vector<OutFile> out;
@@ -60,8 +60,8 @@ int run_get(const Args& a) {
     return rc;
 }
 
-const Register reg({"get", run_get, "-o= -f", HELP, "get DISK [NAME...] [-o VERZ] [-f]",
-                    "Dateien als NAME.prog / NAME.uprog auslesen", 20});
+const Register reg({"get", run_get, "-o= -f", HELP, N_("get DISK [NAME...] [-o VERZ] [-f]"),
+                    N_("Dateien als NAME.prog / NAME.uprog auslesen"), 20});
 
 }  // namespace
 }  // namespace zovcli

@@ -18,13 +18,13 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP =
+const char* const HELP = N_(
     "Aufruf: zovdisk image DISK AUSGABE [-f]\n"
     "\n"
     "Kopiert die ganze Diskette (oder ein Image) in die Imagedatei AUSGABE. Nicht lesbare\n"
     "Sektoren werden mit dem Text \"DEFEKTER SEKTOR\" gefüllt und gemeldet (Rückgabewert 1).\n"
     "\n"
-    "  -f   eine vorhandene AUSGABE ersetzen (ein symbolischer Link wird selbst ersetzt)\n";
+    "  -f   eine vorhandene AUSGABE ersetzen (ein symbolischer Link wird selbst ersetzt)\n");
 
 int run_image(const Args& a) {
     if (a.pos.size() != 2) return usage_error("image braucht DISK und AUSGABE", "image");
@@ -63,8 +63,8 @@ int run_image(const Args& a) {
     return r.unreadable.empty() ? EXIT_OK : EXIT_FAIL;
 }
 
-const Register reg({"image", run_image, "-f", HELP, "image DISK AUSGABE [-f]",
-                    "Ganze Diskette in eine Imagedatei kopieren", 60});
+const Register reg({"image", run_image, "-f", HELP, N_("image DISK AUSGABE [-f]"),
+                    N_("Ganze Diskette in eine Imagedatei kopieren"), 60});
 
 }  // namespace
 }  // namespace zovcli

@@ -16,7 +16,7 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP =
+const char* const HELP = N_(
     "Aufruf: zovdisk import DATEI... [-t prog|uprog] [-o VERZEICHNIS] [-f] [--vorlage VORLAGE]\n"
     "\n"
     "Macht aus Textdateien ohne Programmkopf (.nc, .txt, .mpf aus einem CAM-System)\n"
@@ -33,7 +33,7 @@ const char* const HELP =
     "  -f               vorhandene Dateien überschreiben\n"
     "  --vorlage DATEI  Vorlage für den Programmkopf (Vorgabe: die in den Einstellungen\n"
     "                   des Programmes gewählte Vorlage, sonst new.prog / new.uprog im\n"
-    "                   aktuellen Verzeichnis, sonst die mitgelieferte)\n";
+    "                   aktuellen Verzeichnis, sonst die mitgelieferte)\n");
 
 bool exists(const std::string& path) { return file_size(path) >= 0; }
 
@@ -107,7 +107,7 @@ int run_import(const Args& a) {
 }
 
 const Register reg({"import", run_import, "-t= -o= -f --vorlage=", HELP,
-                    "import DATEI... [-t prog|uprog] [-o VERZ]", "Textdateien ohne Kopf zu Programmen machen",
+                    N_("import DATEI... [-t prog|uprog] [-o VERZ]"), N_("Textdateien ohne Kopf zu Programmen machen"),
                     100});
 
 }  // namespace

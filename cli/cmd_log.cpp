@@ -13,7 +13,7 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP =
+const char* const HELP = N_(
     "Aufruf: zovdisk log PROJEKT.prj [NAME]\n"
     "\n"
     "Zeigt den Verlauf einer Projektdatei (z.B. hd.prj): jede Revision jedes Programmes, die\n"
@@ -21,7 +21,7 @@ const char* const HELP =
     "Tabulatoren getrennt (für Skripte unveränderlich):\n"
     "  Revision (NAME@N, NAME@1 ist die erste), Datum, Benutzer, Rechner, Aktion,\n"
     "  Änderung (neu, geändert, gelöscht), Quelle, Bytes (- bei einer Löschung)\n"
-    "Der Verlauf liegt im git-Repository PROJEKT.prj.git neben der Datei.\n";
+    "Der Verlauf liegt im git-Repository PROJEKT.prj.git neben der Datei.\n");
 
 std::string date_of(long long t) {
     const time_t tt = static_cast<time_t>(t);
@@ -100,8 +100,8 @@ int run_log(const Args& a) {
     return EXIT_OK;
 }
 
-const Register reg({"log", run_log, "", HELP, "log PROJEKT.prj [NAME]",
-                    "Verlauf einer Projektdatei (Revisionen NAME@N)", 101});
+const Register reg({"log", run_log, "", HELP, N_("log PROJEKT.prj [NAME]"),
+                    N_("Verlauf einer Projektdatei (Revisionen NAME@N)"), 101});
 
 }  // namespace
 }  // namespace zovcli

@@ -18,14 +18,14 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP =
+const char* const HELP = N_(
     "Aufruf: zovdisk ls DISK [-l]\n"
     "\n"
     "Listet die Dateien der Diskette: Typ (Programm/Unterprogramm), Name, Grösse in Bytes,\n"
     "Anzahl der Indexeinträge und der belegten Einheiten. Die letzte Zeile nennt die Anzahl\n"
     "der Dateien, die belegten und freien Einheiten und die freien Indexeinträge.\n"
     "\n"
-    "  -l   zusätzlich die Nummern der belegten Einheiten\n";
+    "  -l   zusätzlich die Nummern der belegten Einheiten\n");
 
 int run_ls(const Args& a) {
     if (a.pos.size() != 1) return usage_error("ls braucht genau eine DISK", "ls");
@@ -65,7 +65,7 @@ int run_ls(const Args& a) {
     return r.problems.empty() ? EXIT_OK : EXIT_FAIL;
 }
 
-const Register reg({"ls", run_ls, "-l", HELP, "ls DISK [-l]", "Dateien der Diskette auflisten", 10});
+const Register reg({"ls", run_ls, "-l", HELP, N_("ls DISK [-l]"), N_("Dateien der Diskette auflisten"), 10});
 
 }  // namespace
 }  // namespace zovcli

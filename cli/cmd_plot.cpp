@@ -11,7 +11,7 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP =
+const char* const HELP = N_(
     "Aufruf: zovdisk plot QUELLE -o AUSGABE.svg [--plane xy|xz|yz] [--axes] [-f]\n"
     "       zovdisk plot QUELLE --info\n"
     "\n"
@@ -39,7 +39,7 @@ const char* const HELP =
     "Die Bearbeitungszeit rechnet Vorschub mit F, Eilgang mit dem Wert \"Eilgang\" aus den\n"
     "Einstellungen des Programmes (mm/min, Vorgabe 5000) und Verweilzeiten (G4); Beschleunigung\n"
     "zählt nicht, die wirkliche Zeit ist länger. Sind in den Einstellungen Verfahrwege\n"
-    "(\"Verfahrweg X/Y/Z\") eingetragen, werden Bewegungen ausserhalb mit ihrer Zeile gemeldet.\n";
+    "(\"Verfahrweg X/Y/Z\") eingetragen, werden Bewegungen ausserhalb mit ihrer Zeile gemeldet.\n");
 
 int run_plot(const Args& a) {
     if (a.pos.size() != 1) return usage_error("plot braucht genau eine QUELLE", "plot");
@@ -120,8 +120,8 @@ int run_plot(const Args& a) {
 }
 
 const Register reg({"plot", run_plot, "-o= --plane= --info --axes -f", HELP,
-                    "plot QUELLE -o AUS.svg [--plane xy|xz|yz] [--axes] | --info",
-                    "Werkzeugweg als SVG zeichnen / Grenzen", 95});
+                    N_("plot QUELLE -o AUS.svg [--plane xy|xz|yz] [--axes] | --info"),
+                    N_("Werkzeugweg als SVG zeichnen / Grenzen"), 95});
 
 }  // namespace
 }  // namespace zovcli

@@ -19,7 +19,7 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP =
+const char* const HELP = N_(
     "Aufruf: zovdisk print QUELLE -o AUSGABE.pdf [--sheet] [--farbig] [--papier a4|a5|letter] [-f]\n"
     "       zovdisk print DISK --label -o AUSGABE.pdf [--etikett] [-f]\n"
     "\n"
@@ -46,7 +46,7 @@ const char* const HELP =
     "\n"
     "Ein Ausdruck hat höchstens 5000 Seiten; ein längerer wird abgelehnt, bevor etwas\n"
     "geschrieben wird. Die Bearbeitungszeit rechnet wie plot --info mit dem Eilgang aus den\n"
-    "Einstellungen des Programmes.\n";
+    "Einstellungen des Programmes.\n");
 
 // Sources larger than this cannot fit into the page limit and are refused before reading.
 constexpr long long kMaxPrintSource = 32LL << 20;
@@ -218,8 +218,8 @@ int run_print(const Args& a) {
 }
 
 const Register reg({"print", run_print, "-o= --sheet --label --etikett --farbig --papier= -f", HELP,
-                    "print QUELLE -o AUS.pdf [--sheet] | DISK --label",
-                    "Listing, Einrichteblatt oder Etikett als PDF", 96});
+                    N_("print QUELLE -o AUS.pdf [--sheet] | DISK --label"),
+                    N_("Listing, Einrichteblatt oder Etikett als PDF"), 96});
 
 }  // namespace
 }  // namespace zovcli

@@ -30,7 +30,7 @@ namespace {
 
 constexpr size_t kListChunk = 64 * 1024;  // bytes of listing written at once
 
-const char* const HELP =
+const char* const HELP = N_(
     "Aufruf: zovdisk prj ls PROJEKT.prj\n"
     "        zovdisk prj get PROJEKT.prj [NAME...] [-o VERZEICHNIS] [-f]\n"
     "        zovdisk prj put PROJEKT.prj DATEI...\n"
@@ -41,7 +41,7 @@ const char* const HELP =
     "hd.prj. Namen und Endungen wie bei get/put; put legt eine fehlende Projektdatei an.\n"
     "Jede Änderung behält eine Revision jedes geänderten Programmes im Verlauf der Datei\n"
     "(PROJEKT.prj.git, siehe zovdisk log). get liest mit NAME@N die Revision N eines\n"
-    "Programmes aus, restore macht sie wieder zum aktuellen Stand (als neue Revision).\n";
+    "Programmes aus, restore macht sie wieder zum aktuellen Stand (als neue Revision).\n");
 
 // Every subcommand starts with the project file.
 bool has_project(const Args& a, const char* sub, int& rc) {
@@ -259,8 +259,8 @@ const Register reg({"prj",
                     nullptr,
                     "",
                     HELP,
-                    "prj ls|get|put|rm|restore PROJEKT.prj ...",
-                    "Dasselbe für Projektdateien (z.B. hd.prj)",
+                    N_("prj ls|get|put|rm|restore PROJEKT.prj ..."),
+                    N_("Dasselbe für Projektdateien (z.B. hd.prj)"),
                     100,
                     {
                         {"ls", run_ls, "", HELP, "", "", 0},

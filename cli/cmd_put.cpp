@@ -18,7 +18,7 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP =
+const char* const HELP = N_(
     "Aufruf: zovdisk put DISK DATEI... [--force] [--large]\n"
     "\n"
     "Fügt Dateien hinzu oder ersetzt gleichnamige. Der Name ist der Dateiname ohne Endung\n"
@@ -32,7 +32,9 @@ const char* const HELP =
     "\n"
     "  --force   auch schreiben, wenn check Probleme auf der Diskette findet; jedes\n"
     "            Problem wird mit dem genannt, was beim Schreiben daraus wird\n"
-    LARGE_HELP;
+    "  --large   Programme über 18432 Bytes schreiben: als Folge von Indexeinträgen ihres\n"
+    "            Namens zu je 8 Einheiten (16384 Bytes), der letzte mit dem Rest. Die Steuerung\n"
+    "            muss solche Folgen lesen können; erst an der eigenen Maschine ausprobieren.\n");
 int run_put(const Args& a) {
     if (a.pos.size() < 2) return usage_error("put braucht eine DISK und mindestens eine DATEI", "put");
     std::vector<InputFile> in;
@@ -66,8 +68,8 @@ int run_put(const Args& a) {
     return rewrite(arg, t, nullptr, &edit, rules);
 }
 
-const Register reg({"put", run_put, "--force --large", HELP, "put DISK DATEI...",
-                    ".prog/.uprog Dateien auf die Diskette schreiben", 30});
+const Register reg({"put", run_put, "--force --large", HELP, N_("put DISK DATEI..."),
+                    N_(".prog/.uprog Dateien auf die Diskette schreiben"), 30});
 
 }  // namespace
 }  // namespace zovcli

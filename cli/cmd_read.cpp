@@ -21,7 +21,7 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP =
+const char* const HELP = N_(
     "Aufruf: zovdisk read DISK PROJEKT.prj [-f] [--review HD.prj]\n"
     "        zovdisk read DISK --review HD.prj\n"
     "\n"
@@ -32,7 +32,7 @@ const char* const HELP =
     "--review HD.prj gleicht danach jedes Programm der Diskette mit dem HD-Speicher ab, eine\n"
     "Zeile je Programm, durch Tabulator getrennt: NAME und gleich, verschieden oder neu (nicht\n"
     "im HD-Speicher); dann die Programme des HD-Speichers, die nicht auf der Diskette sind\n"
-    "(nicht auf der Diskette). Der HD-Speicher bleibt unverändert.\n";
+    "(nicht auf der Diskette). Der HD-Speicher bleibt unverändert.\n");
 
 // The disk's programs against the HD store, one line each.
 int print_review(const std::string& hd_path, const Container& disk) {
@@ -116,8 +116,8 @@ int run_read(const Args& a) {
     return rc;
 }
 
-const Register reg({"read", run_read, "-f --review=", HELP, "read DISK PROJEKT.prj [-f]",
-                    "Diskette in eine Projektdatei einlesen", 80});
+const Register reg({"read", run_read, "-f --review=", HELP, N_("read DISK PROJEKT.prj [-f]"),
+                    N_("Diskette in eine Projektdatei einlesen"), 80});
 
 }  // namespace
 }  // namespace zovcli

@@ -13,7 +13,8 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP =
+const char* const HELP = N_(
+// xgettext:no-c-format
     "Aufruf: zovdisk renumber DATEI [--start N] [--step N] [--all|--remove] [--targets]\n"
     "\n"
     "Nummeriert die Satznummern (N am Zeilenanfang) einer Programmdatei (.prog/.uprog) neu.\n"
@@ -28,7 +29,7 @@ const char* const HELP =
     "              ((...) oder ;...) ist\n"
     "              (Vorgabe: nur Zeilen, die schon eine Nummer haben)\n"
     "  --remove    alle Satznummern entfernen (Sprungziele bleiben)\n"
-    "  --targets   auch Sprungziele neu nummerieren und die Sprünge anpassen\n";
+    "  --targets   auch Sprungziele neu nummerieren und die Sprünge anpassen\n");
 
 bool number_option(const Args& a, const char* name, long long& v) {
     if (!a.has(name)) return true;
@@ -100,7 +101,7 @@ int run_renumber(const Args& a) {
 }
 
 const Register reg({"renumber", run_renumber, "--start= --step= --all --remove --targets", HELP,
-                    "renumber DATEI [--start N] [--step N] [--all|--remove]", "Satznummern neu nummerieren",
+                    N_("renumber DATEI [--start N] [--step N] [--all|--remove]"), N_("Satznummern neu nummerieren"),
                     101});
 
 }  // namespace

@@ -12,7 +12,7 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP =
+const char* const HELP = N_(
     "Aufruf: zovdisk slots ORDNER|STICK [--list]\n"
     "\n"
     "Listet die Slots eines USB-Sticks für einen Diskettenemulator, je mit Art, Grösse und\n"
@@ -25,7 +25,7 @@ const char* const HELP =
     "Ein Slot wird bei den anderen Befehlen als ORDNER@N bzw. STICK@N angegeben, z. B.\n"
     "zovdisk ls /media/stick@3 oder zovdisk write auftrag.prj /dev/sdb@3.\n"
     "\n"
-    "  --list  Slot-Verzeichnis: welches Programm auf welchem Slot liegt (für die Beschriftung).\n";
+    "  --list  Slot-Verzeichnis: welches Programm auf welchem Slot liegt (für die Beschriftung).\n");
 
 std::string content_of(const SlotInfo& s, bool raw) {
     if (!s.kind.empty()) return "kein Diskettenimage (" + s.kind + ")";
@@ -129,8 +129,8 @@ int run_slots(const Args& a) {
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_OK : EXIT_FAIL;
 }
 
-const Register reg({"slots", run_slots, "--list", HELP, "slots ORDNER|STICK [--list]",
-                    "Slots eines Emulator-USB-Sticks auflisten", 92});
+const Register reg({"slots", run_slots, "--list", HELP, N_("slots ORDNER|STICK [--list]"),
+                    N_("Slots eines Emulator-USB-Sticks auflisten"), 92});
 
 }  // namespace
 }  // namespace zovcli

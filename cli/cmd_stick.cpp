@@ -13,7 +13,7 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP =
+const char* const HELP = N_(
     "Aufruf: zovdisk stick prepare ORDNER|STICK --slots N [--size 720k|1.44m] [--force]\n"
     "\n"
     "Richtet einen USB-Stick für einen Diskettenemulator ein: die Slots 0 bis N-1 erhalten je\n"
@@ -27,7 +27,7 @@ const char* const HELP =
     "Slots mit Programmen bleiben immer erhalten; leere Zov Disketten der gewünschten Grösse\n"
     "ebenso. Alles andere (auch eine Zov Diskette der anderen Grösse) wird nur mit --force\n"
     "überschrieben; ohne --force wird dann auf einem STICK gar nichts geschrieben.\n"
-    "N: 1 bis 1000.\n";
+    "N: 1 bis 1000.\n");
 
 int parse_size_word(const std::string& s) {
     std::string v;
@@ -132,8 +132,8 @@ const Register reg({"stick",
                     nullptr,
                     "",
                     HELP,
-                    "stick prepare ORDNER|STICK --slots N",
-                    "Emulator-USB-Stick mit leeren Slots einrichten",
+                    N_("stick prepare ORDNER|STICK --slots N"),
+                    N_("Emulator-USB-Stick mit leeren Slots einrichten"),
                     93,
                     {
                         {"prepare", run_prepare, "--slots= --size= --force", HELP, "", "", 0},

@@ -18,7 +18,7 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP =
+const char* const HELP = N_(
     "Aufruf: zovdisk write PROJEKT.prj DISK [--force] [--large]\n"
     "\n"
     "Schreibt alle Dateien der Projektdatei auf die Diskette (wie \"auf Diskette speichern\").\n"
@@ -27,7 +27,9 @@ const char* const HELP =
     "\n"
     "  --force   auch schreiben, wenn check Probleme auf der Diskette findet; jedes\n"
     "            Problem wird mit dem genannt, was beim Schreiben daraus wird\n"
-    LARGE_HELP;
+    "  --large   Programme über 18432 Bytes schreiben: als Folge von Indexeinträgen ihres\n"
+    "            Namens zu je 8 Einheiten (16384 Bytes), der letzte mit dem Rest. Die Steuerung\n"
+    "            muss solche Folgen lesen können; erst an der eigenen Maschine ausprobieren.\n");
 int run_write(const Args& a) {
     if (a.pos.size() != 2) return usage_error("write braucht PROJEKT.prj und DISK", "write");
     Container c;
@@ -52,8 +54,8 @@ int run_write(const Args& a) {
     return rewrite(a.pos[1], t, &list, nullptr, rules);
 }
 
-const Register reg({"write", run_write, "--force --large", HELP, "write PROJEKT.prj DISK",
-                    "Projektdatei auf die Diskette schreiben", 90});
+const Register reg({"write", run_write, "--force --large", HELP, N_("write PROJEKT.prj DISK"),
+                    N_("Projektdatei auf die Diskette schreiben"), 90});
 
 }  // namespace
 }  // namespace zovcli

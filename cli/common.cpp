@@ -263,7 +263,7 @@ int run_command(const Command& c, int argc, char** argv, int first) {
         if (argc <= first) return usage_error(std::string(c.name) + " braucht " + name_list(c.subs), c.name);
         std::string sub = argv[first];
         if (is_help(sub)) {
-            std::fputs(c.help, stdout);
+            std::fputs(zov::tr(c.help), stdout);
             return EXIT_OK;
         }
         run = nullptr;
@@ -277,7 +277,7 @@ int run_command(const Command& c, int argc, char** argv, int first) {
     std::string err;
     if (!parse_args(argc, argv, first, *run, a, err)) return usage_error(err, c.name);
     if (a.help) {
-        std::fputs(c.help, stdout);
+        std::fputs(zov::tr(c.help), stdout);
         return EXIT_OK;
     }
     return run->run(a);

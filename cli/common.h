@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "app/i18n_mark.h"
+
 namespace zovcli {
 
 constexpr int EXIT_OK = 0;

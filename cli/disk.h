@@ -103,12 +103,6 @@ zov::DiskPolicy write_policy();
 // or a drive without a disk.
 bool write_target(const std::string& arg, zov::DiskTarget& t);
 
-// Help text of --large (put and write).
-#define LARGE_HELP                                                                              \
-    "  --large   Programme über 18432 Bytes schreiben: als Folge von Indexeinträgen ihres\n"     \
-    "            Namens zu je 8 Einheiten (16384 Bytes), der letzte mit dem Rest. Die Steuerung\n" \
-    "            muss solche Folgen lesen können; erst an der eigenen Maschine ausprobieren.\n"
-
 std::string fit_summary(const zov::WritePlan& plan);
 // Where a program enters a project or a file (import, prj put): a line on stderr when a disk
 // write would not take it as things are (over 18432 bytes: only with --large; larger than a

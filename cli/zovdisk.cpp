@@ -19,7 +19,7 @@ using namespace zovcli;
 
 namespace {
 
-const char* const HELP_HEAD =
+const char* const HELP_HEAD = N_(
     "zovdisk - Zov Disketten, Diskettenimages und Projektdateien bearbeiten\n"
     "\n"
     "Aufruf: zovdisk BEFEHL [OPTIONEN] ARGUMENTE...\n"
@@ -29,9 +29,9 @@ const char* const HELP_HEAD =
     "USB-Diskettenlaufwerk (/dev/sdX, siehe zovdisk drives) oder ORDNER@N, Slot N eines\n"
     "USB-Sticks für einen Diskettenemulator (ORDNER/DSKA000N.IMG, siehe zovdisk slots).\n"
     "\n"
-    "Befehle:\n";
+    "Befehle:\n");
 
-const char* const HELP_TAIL =
+const char* const HELP_TAIL = N_(
     "\n"
     "  zovdisk BEFEHL --help zeigt die Hilfe zu einem Befehl.\n"
     "  zovdisk --version zeigt die Version.\n"
@@ -43,22 +43,31 @@ const char* const HELP_TAIL =
     "Nach dem Schreiben werden die geschriebenen Sektoren zurückgelesen und verglichen;\n"
     "--no-verify lässt das weg.\n"
     "\n"
-    "Rückgabewert: 0 Erfolg, 1 Fehler (bei check: Probleme gefunden), 2 falscher Aufruf.\n";
+    "Rückgabewert: 0 Erfolg, 1 Fehler (bei check: Probleme gefunden), 2 falscher Aufruf.\n");
+
+// Characters of a UTF-8 text (continuation bytes are not counted).
+int utf8_width(const std::string& s) {
+    int n = 0;
+    for (unsigned char ch : s) n += (ch & 0xC0) != 0x80;
+    return n;
+}
 
 // The command list: usage in a column of 30, the summary beside it or on the next line. At least
 // two spaces part the usage from the summary, so readers (and help2man, which makes the manual
 // page from this help) can tell where one ends and the other begins.
 void print_main_help() {
-    std::fputs(HELP_HEAD, stdout);
+    std::fputs(_(HELP_HEAD), stdout);
     const int column = 30;
     for (const Command& c : commands()) {
-        std::string usage = c.usage;
-        if (static_cast<int>(usage.size()) + 2 <= column)
-            std::printf("  %-*s%s\n", column, usage.c_str(), c.summary);
+        // The column counts characters, not bytes: translated usages may hold other letters.
+        const std::string usage = _(c.usage);
+        const int width = utf8_width(usage);
+        if (width + 2 <= column)
+            std::printf("  %s%*s%s\n", usage.c_str(), column - width, "", _(c.summary));
         else
-            std::printf("  %s\n  %-*s%s\n", usage.c_str(), column, "", c.summary);
+            std::printf("  %s\n  %-*s%s\n", usage.c_str(), column, "", _(c.summary));
     }
-    std::fputs(HELP_TAIL, stdout);
+    std::fputs(_(HELP_TAIL), stdout);
 }
 
 }  // namespace
@@ -76,6 +85,7 @@ static int finish(int rc) {
 
 static int run(int argc, char** argv) {
     zov::keep_freed_memory();
+    zov::use_environment_language();
     // --no-verify belongs to every writing command: taken out before the command sees its options.
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
@@ -94,7 +104,7 @@ static int run(int argc, char** argv) {
     if (cmd == "--help" || cmd == "-h" || cmd == "help") {
         const Command* c = argc > 2 ? find_command(argv[2]) : nullptr;
         if (c)
-            std::fputs(c->help, stdout);
+            std::fputs(_(c->help), stdout);
         else
             print_main_help();
         return EXIT_OK;

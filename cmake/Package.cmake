@@ -88,6 +88,8 @@ function(zov_gzip in out)
 endfunction()
 zov_gzip(${ZOV_PKG_DIR}/changelog ${ZOV_PKG_DIR}/changelog.gz)
 zov_gzip(${CMAKE_SOURCE_DIR}/data/man/zovfloppy.1 ${ZOV_PKG_DIR}/zovfloppy.1.gz)
+file(MAKE_DIRECTORY ${ZOV_PKG_DIR}/en)
+zov_gzip(${CMAKE_SOURCE_DIR}/data/man/zovfloppy.en.1 ${ZOV_PKG_DIR}/en/zovfloppy.1.gz)
 
 # zovdisk's manual page from its help: the overview by help2man, each command's own help as
 # a section of its own (gathered by scripts/zovdisk-man-include).
@@ -95,19 +97,36 @@ if(TARGET zovdisk)
   if(NOT ZOV_HELP2MAN)
     message(FATAL_ERROR "help2man is needed for zovdisk's manual page (scripts/deps installs it)")
   endif()
-  add_custom_command(
-    OUTPUT ${ZOV_PKG_DIR}/zovdisk.1
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/zovdisk-man-include $<TARGET_FILE:zovdisk>
-            ${CMAKE_SOURCE_DIR}/data/man/zovdisk.h2m ${ZOV_PKG_DIR}/zovdisk.h2m
-    COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 LANGUAGE= SOURCE_DATE_EPOCH=${ZOV_SOURCE_DATE_EPOCH}
-            ${ZOV_HELP2MAN} --locale=de_DE.UTF-8 --no-info
-            --version-string=${PROJECT_VERSION}
-            --name=Zov-Disketten,\ Diskettenimages\ und\ Projektdateien\ bearbeiten
-            --section=1 --include=${ZOV_PKG_DIR}/zovdisk.h2m
-            --output=${ZOV_PKG_DIR}/zovdisk.1 $<TARGET_FILE:zovdisk>
-    DEPENDS zovdisk ${CMAKE_SOURCE_DIR}/scripts/zovdisk-man-include ${CMAKE_SOURCE_DIR}/data/man/zovdisk.h2m
-    VERBATIM)
-  zov_gzip(${ZOV_PKG_DIR}/zovdisk.1 ${ZOV_PKG_DIR}/zovdisk.1.gz)
+  # The German page (the default, in man1) and the English one (man/en/man1, which man reads
+  # under an English locale), each from the help in its language.
+  foreach(lang de en)
+    if(lang STREQUAL "en")
+      set(dir ${ZOV_PKG_DIR}/en)
+      set(fixed ${CMAKE_SOURCE_DIR}/data/man/zovdisk.en.h2m)
+      set(env LC_ALL=C.UTF-8 LANGUAGE=en)
+      set(h2m_locale en_US.UTF-8)
+      set(name "work on Zov disks, disk images and project files")
+    else()
+      set(dir ${ZOV_PKG_DIR})
+      set(fixed ${CMAKE_SOURCE_DIR}/data/man/zovdisk.h2m)
+      set(env LC_ALL=C.UTF-8 LANGUAGE=)
+      set(h2m_locale de_DE.UTF-8)
+      set(name "Zov-Disketten, Diskettenimages und Projektdateien bearbeiten")
+    endif()
+    add_custom_command(
+      OUTPUT ${dir}/zovdisk.1
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/zovdisk-man-include $<TARGET_FILE:zovdisk>
+              ${fixed} ${dir}/zovdisk.h2m ${lang}
+      COMMAND ${CMAKE_COMMAND} -E env ${env} SOURCE_DATE_EPOCH=${ZOV_SOURCE_DATE_EPOCH}
+              ${ZOV_HELP2MAN} --locale=${h2m_locale} --no-info
+              --version-string=${PROJECT_VERSION}
+              --name=${name}
+              --section=1 --include=${dir}/zovdisk.h2m
+              --output=${dir}/zovdisk.1 $<TARGET_FILE:zovdisk>
+      DEPENDS zovdisk translations ${CMAKE_SOURCE_DIR}/scripts/zovdisk-man-include ${fixed}
+      VERBATIM)
+    zov_gzip(${dir}/zovdisk.1 ${dir}/zovdisk.1.gz)
+  endforeach()
 endif()
 
 # Icons: the program's and one per file type, each from one SVG.
@@ -141,8 +160,10 @@ install(FILES ${ZOV_PKG_DIR}/${ZOV_APPSTREAM_ID}.metainfo.xml DESTINATION ${CMAK
 install(FILES data/zovdisk.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME zovdisk)
 install(FILES ${ZOV_PKG_DIR}/zovfloppy.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${ZOV_PKG_DIR}/en/zovfloppy.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/en/man1)
 if(TARGET zovdisk)
   install(FILES ${ZOV_PKG_DIR}/zovdisk.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${ZOV_PKG_DIR}/en/zovdisk.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/en/man1)
 endif()
 install(FILES ${ZOV_PKG_DIR}/copyright ${ZOV_PKG_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zovfloppy)

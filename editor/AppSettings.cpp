@@ -6,6 +6,7 @@
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/choice.h>
 #include <wx/statbox.h>
 
 #include "app/startup.h"
@@ -177,8 +178,24 @@ void AppSettings::add_machine_controls() {
     txt_rapid->SetToolTip(U("Für die Bearbeitungszeit der Vorschau (ohne Beschleunigung)"));
     for (wxTextCtrl* f : txt_travel)
         f->SetToolTip(U("Verfahrbereich als MIN..MAX in mm, z. B. -250..250; leer: keine Grenze"));
+    // The language of the program's texts, below the machine.
+    const int ltop = top + 124 + 8;
+    wxStaticBox* lbox = new wxStaticBox(this, wxID_ANY, wxT("Sprache"), wxPoint(left, ltop - 4), wxSize(297, 70));
+    lbox->SetFont(font);
+    const wxString languages[2] = {wxT("Deutsch"), wxT("English")};
+    ch_language = new wxChoice(this, ID_CH_LANGUAGE, wxPoint(left + 7, ltop + 14), wxSize(170, 24), 2, languages, 0,
+                               wxDefaultValidator, wxT("ch_language"));
+    ch_language->SetFont(font);
+    ch_language->SetSelection(0);
+    wxStaticText* hint = new wxStaticText(this, wxID_ANY, U("Wird beim nächsten Start wirksam."),
+                                          wxPoint(left + 7, ltop + 44), wxSize(285, 16));
+    hint->SetFont(font);
     SetSize(wxSize(GetSize().x + 307, GetSize().y));
 }
+
+void AppSettings::set_language(const wxString& code) { ch_language->SetSelection(code == wxT("en") ? 1 : 0); }
+
+wxString AppSettings::get_language() { return ch_language->GetSelection() == 1 ? wxT("en") : wxT("de"); }
 
 void AppSettings::set_machine_values(const wxString& rapid, const wxString travel[3]) {
     txt_rapid->ChangeValue(rapid);

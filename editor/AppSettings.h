@@ -49,6 +49,10 @@ class AppSettings : public wxDialog {
     // "Verfahrweg X/Y/Z" as "MIN..MAX", empty = no limit).
     wxTextCtrl* txt_rapid;
     wxTextCtrl* txt_travel[3];
+    // "Sprache": Deutsch or English, taking effect at the next start.
+    wxChoice* ch_language;
+    void set_language(const wxString& code);
+    wxString get_language();
 
     enum {
         ID_WXSTATICTEXT9 = 1035,
@@ -81,6 +85,7 @@ class AppSettings : public wxDialog {
         ID_TXT_SAFETY = 1041,
         ID_BT_SAFETY = 1042,
         ID_CB_LARGE = 1043,
+        ID_CH_LANGUAGE = 1044,
     };
 
     void setSyntax(BOOL on);

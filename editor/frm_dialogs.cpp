@@ -26,6 +26,8 @@ void Project2Frm::Mnueinstellungen1072Click(wxCommandEvent&) {
     wxString travel[3];
     for (int i = 0; i < 3; ++i) travel[i] = settings->Read(travel_keys[i], wxEmptyString);
     dlg.set_machine_values(settings->Read(wxT("Eilgang"), wxT("5000")), travel);
+    const wxString language = settings->Read(wxT("Sprache"), wxT("de"));
+    dlg.set_language(language);
     if (dlg.ShowModal() != wxID_OK) return;
 
     const BOOL syntax = dlg.getSyntax();
@@ -52,6 +54,9 @@ void Project2Frm::Mnueinstellungen1072Click(wxCommandEvent&) {
         else
             settings->Write(travel_keys[i], v);
     }
+    // Stored when chosen or already stored; an absent value stays absent (German).
+    if (dlg.get_language() != (language == wxT("en") ? wxT("en") : wxT("de")) || settings->HasEntry(wxT("Sprache")))
+        settings->Write(wxT("Sprache"), dlg.get_language());
     settings->Flush(true);
     if (preview) preview->refresh_now();
 }

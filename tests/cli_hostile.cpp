@@ -220,7 +220,8 @@ class Hostile : public ::testing::Test {
 
 // The words of a bash command line, completed as bash completes them: the completion file is
 // sourced, COMP_WORDS and COMP_CWORD set, the function called; the answers one a line.
-std::vector<std::string> complete(const std::string& cwd, const std::vector<std::string>& words) {
+std::vector<std::string> complete(const std::string& cwd, const std::vector<std::string>& words,
+                                  std::vector<std::string> env = {}) {
     std::vector<std::string> args = {"/bin/bash", "--norc", "--noprofile", "-c",
                                      "source \"$ZOV_COMPLETION\" || exit 9\n"
                                      "COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1))\n"
@@ -229,7 +230,8 @@ std::vector<std::string> complete(const std::string& cwd, const std::vector<std:
                                      "printf '%s\\n' \"${COMPREPLY[@]}\"",
                                      "bash", ZOVDISK_PATH};
     args.insert(args.end(), words.begin(), words.end());
-    std::vector<std::string> envs = environment({"ZOV_COMPLETION=" ZOV_SOURCE_DIR "/data/zovdisk.bash-completion"});
+    env.push_back("ZOV_COMPLETION=" ZOV_SOURCE_DIR "/data/zovdisk.bash-completion");
+    std::vector<std::string> envs = environment(env);
     const std::string out = cwd + "/.complete";
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -284,8 +286,37 @@ TEST_F(Hostile, TabOverNamesThatAreShellCodeRunsNothing) {
         std::string line;
         for (const std::string& w : k.words) line += " " + w;
         EXPECT_EQ(complete(dir.path(), k.words), k.offered) << line;
+        EXPECT_EQ(complete(dir.path(), k.words, {"LANGUAGE=en", "LANG=en_US.UTF-8"}), k.offered) << "English:" << line;
     }
     for (const char* f : {"PWNED", "PWNE2"}) EXPECT_EQ(access(p(f).c_str(), F_OK), -1) << f << " was made";
+}
+
+// The completion reads the tool's help in its source language, so an English shell completes
+// commands, options and arguments exactly as a German one does.
+TEST_F(Hostile, CompletionIsTheSameUnderEveryLanguage) {
+    const std::string img = disk("d.img", {{"WELLE", "N10 G0 X0\n"}});
+    ASSERT_EQ(mkdir(p("ordner").c_str(), 0755), 0);
+    const std::vector<std::vector<std::string>> lines = {
+        {""},
+        {"p"},
+        {"put", "--"},
+        {"format", img, "--size", ""},
+        {"get", img, ""},
+        {"get", img, "-o", ""},
+        {"stick", ""},
+        {"prj", ""},
+        {"import", "x", "-t", ""},
+        {"print", "x", "--papier", ""},
+        {"slots", "ord"},
+    };
+    for (const auto& words : lines) {
+        std::string line;
+        for (const std::string& w : words) line += " " + w;
+        const std::vector<std::string> german = complete(dir.path(), words, {"LANGUAGE=de", "LANG=de_DE.UTF-8"});
+        EXPECT_FALSE(german.empty()) << line;
+        EXPECT_EQ(complete(dir.path(), words, {"LANGUAGE=en", "LANG=en_US.UTF-8"}), german) << line;
+        EXPECT_EQ(complete(dir.path(), words, {"LANG=en_US.UTF-8", "LC_ALL=en_US.UTF-8"}), german) << line;
+    }
 }
 
 // `ls`, `prj ls`, `check`, `slots` and `plot --info` on a terminal: umlauts of names arrive as

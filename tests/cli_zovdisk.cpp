@@ -57,10 +57,12 @@ class Cli : public ::testing::Test {
     // Runs zovdisk with `args`; stdout and stderr are captured through files (stdout goes to
     // `stdout_path` when given). A run that takes longer than `limit` seconds is killed and
     // gives rc -2, so a hanging command fails its test instead of stopping the suite.
-    Outcome run(std::vector<std::string> args, const std::string& stdout_path = "", int limit = 120) {
+    // `env` replaces variables of the test's environment ("NAME=value"; "NAME" alone removes one).
+    Outcome run(std::vector<std::string> args, const std::string& stdout_path = "", int limit = 120,
+                const std::vector<std::string>& env = {}) {
         args.insert(args.begin(), ZOVDISK_PATH);
         return zovtest::run_tool(std::move(args), stdout_path.empty() ? p(".stdout") : stdout_path,
-                                 p(".stderr"), limit, !stdout_path.empty());
+                                 p(".stderr"), limit, !stdout_path.empty(), env);
     }
 
     // A disk image holding `files`, written by the core's writer.
@@ -117,6 +119,50 @@ TEST_F(Cli, HelpExplainsEveryCommand) {
     }
     for (const char* c : {"ls", "get", "put", "rm", "format", "image", "check", "read", "write", "prj"})
         EXPECT_TRUE(listed.count(c)) << c;
+}
+
+// The help is English when the environment asks for English, German otherwise; a plain C locale
+// ignores LANGUAGE (as gettext does). Output meant for scripts keeps its form in either language.
+TEST_F(Cli, HelpFollowsTheLanguageOfTheEnvironment) {
+    const std::vector<std::string> clear = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+    struct Case {
+        std::vector<std::string> env;
+        bool english;
+    } cases[] = {
+        {{"LANGUAGE=en", "LANG=en_US.UTF-8"}, true},
+        {{"LANGUAGE=en", "LANG=C.UTF-8"}, true},
+        {{"LANG=en_US.UTF-8"}, true},
+        {{"LC_MESSAGES=en_US.UTF-8", "LANG=de_DE.UTF-8"}, true},
+        {{"LANGUAGE=en:de", "LANG=de_DE.UTF-8"}, true},
+        {{"LC_ALL=C", "LANGUAGE=en"}, false},
+        {{"LANG=de_DE.UTF-8"}, false},
+        {{"LANGUAGE=fr", "LANG=fr_FR.UTF-8"}, false},
+        {{"LANGUAGE=de", "LANG=en_US.UTF-8"}, false},
+        {{}, false},
+    };
+    const std::string img = make_disk("d.img", 2, {wf("WELLE", program("N10 G0 X0\n"))});
+    const Outcome german_ls = run({"ls", img});
+    for (const Case& k : cases) {
+        std::vector<std::string> env = clear;
+        env.insert(env.end(), k.env.begin(), k.env.end());
+        std::string where;
+        for (const std::string& e : k.env) where += e + " ";
+        const Outcome main = run({"--help"}, "", 120, env);
+        EXPECT_EQ(main.rc, 0) << where;
+        EXPECT_EQ(has(main.out, "Usage: zovdisk COMMAND"), k.english) << where;
+        EXPECT_EQ(has(main.out, "Aufruf: zovdisk BEFEHL"), !k.english) << where;
+        for (const zovcli::Command& cmd : zovcli::commands()) {
+            const Outcome r = run({cmd.name, "--help"}, "", 120, env);
+            EXPECT_EQ(has(r.out, std::string("Usage: zovdisk ") + cmd.name), k.english) << where << cmd.name;
+            if (!k.english) EXPECT_EQ(r.out, cmd.help) << where << cmd.name;
+            // The summary of each command in the list is in the same language as the rest.
+            EXPECT_EQ(has(main.out, cmd.summary), !k.english) << where << cmd.name;
+        }
+        // Output meant for scripts keeps its columns and words.
+        const Outcome ls = run({"ls", img}, "", 120, env);
+        EXPECT_EQ(ls.out, german_ls.out) << where;
+        EXPECT_EQ(ls.rc, 0) << where;
+    }
 }
 
 TEST_F(Cli, WrongUsageExitsWithTwo) {

@@ -46,7 +46,8 @@ for f in bin/zovfloppy bin/zovdisk share/zovfloppy/new.prog share/zovfloppy/new.
          share/applications/zovfloppy.desktop share/mime/packages/zovfloppy.xml \
          share/metainfo/de.zovwerkstatt.zovfloppy.metainfo.xml \
          share/bash-completion/completions/zovdisk share/man/man1/zovfloppy.1.gz \
-         share/man/man1/zovdisk.1.gz share/doc/zovfloppy/copyright share/doc/zovfloppy/changelog.gz \
+         share/man/man1/zovdisk.1.gz share/man/en/man1/zovfloppy.1.gz share/man/en/man1/zovdisk.1.gz \
+         share/locale/en/LC_MESSAGES/zovfloppy.mo share/doc/zovfloppy/copyright share/doc/zovfloppy/changelog.gz \
          share/icons/hicolor/scalable/apps/zovfloppy.svg; do
   [ -f "$stage/$f" ] || fail "not installed: $f"
 done
@@ -160,6 +161,17 @@ commands=$(/usr/bin/zovdisk --help | awk '/^Befehle:/{on=1;next} on&&/^$/{exit} 
 for c in $commands; do
   grep -q "^   $c\$" "$work/zovdisk.txt" || fail "zovdisk's manual page has no section for \"$c\""
 done
+# Under an English locale man finds the English pages, and the installed zovdisk speaks English.
+for page in zovfloppy zovdisk; do
+  [ "$(LANG=en_US.UTF-8 LC_ALL= LANGUAGE= man -w $page 2>/dev/null)" = "/usr/share/man/en/man1/$page.1.gz" ] ||
+    fail "English man -w $page: $(LANG=en_US.UTF-8 man -w $page 2>&1)"
+  warnings=$(LC_ALL=en_US.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 $page 2>&1 >"$work/$page.en.txt")
+  [ -z "$warnings" ] || fail "English man $page: $warnings"
+done
+grep -q '^NAME' "$work/zovfloppy.en.txt" || fail "zovfloppy's English page is not English"
+grep -q '^COMMANDS' "$work/zovdisk.en.txt" || fail "zovdisk's English page has no command sections"
+LANGUAGE=en LANG=en_US.UTF-8 LC_ALL= /usr/bin/zovdisk --help | grep -q '^Usage: zovdisk COMMAND' ||
+  fail "the installed zovdisk does not find its English catalogue"
 
 # Bash completion as bash calls it on TAB: COMP_WORDS and COMP_CWORD, the answer in COMPREPLY.
 complete_line() {  # words...; the last one is the word being completed
@@ -184,7 +196,8 @@ expect_completion "1.44m 720k " zovdisk format disk.img --size ""
 expect_completion "Unterordner " zovdisk get disk.img -o ""
 expect_completion "a: " zovdisk ls a
 expect_completion "--help --no-verify -f -o " zovdisk get disk.img -
-expect_completion "Unterordner " zovdisk slots ""
+# A raw stick may be a file holding its copy: slots offers folders and files (not the history folder).
+expect_completion "BOHREN.uprog GROSS.PROG Unterordner WELLE.prog Werkstatt.prj karte.txt sicherung.bak " zovdisk slots ""
 
 # Debug symbols: one file per program, under the program's build id.
 for p in zovfloppy zovdisk; do

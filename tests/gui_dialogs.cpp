@@ -219,6 +219,43 @@ TEST_F(SettingsTest, MachineRapidRateAndTravelLimits) {
     EXPECT_FALSE(hasconfig("VerfahrwegX"));
 }
 
+// "Sprache": German until English is chosen; the choice is stored for the next start and the
+// running program keeps its language (the toolkit's stock texts stay German).
+TEST_F(SettingsTest, LanguageIsChosenForTheNextStart) {
+    makeframe();
+    settingsdialog([](AppSettings* d) {
+        EXPECT_EQ(0, d->ch_language->GetSelection());
+        EXPECT_EQ("Deutsch", d->ch_language->GetStringSelection());
+        // The group lies beside the others and is not cut by the dialog's edge.
+        const wxRect r = d->ch_language->GetRect();
+        EXPECT_LE(r.GetRight(), d->GetClientSize().x);
+        EXPECT_LE(r.GetBottom(), d->GetClientSize().y);
+        click(d, AppSettings::ID_BT_OK);
+        return d->GetReturnCode();
+    });
+    EXPECT_FALSE(hasconfig("Sprache"));  // nothing chosen: nothing stored, German stays the default
+    settingsdialog([](AppSettings* d) {
+        d->ch_language->SetStringSelection("English");
+        click(d, AppSettings::ID_BT_OK);
+        return d->GetReturnCode();
+    });
+    EXPECT_EQ("en", readconfig("Sprache", "?"));
+    EXPECT_EQ("Abbrechen", wxStripMenuCodes(wxGetStockLabel(wxID_CANCEL)));
+    settingsdialog([](AppSettings* d) {
+        EXPECT_EQ("English", d->ch_language->GetStringSelection());
+        d->ch_language->SetStringSelection("Deutsch");
+        click(d, AppSettings::ID_BT_CANCEL);
+        return d->GetReturnCode();
+    });
+    EXPECT_EQ("en", readconfig("Sprache", "?"));  // Abbrechen keeps it
+    settingsdialog([](AppSettings* d) {
+        d->ch_language->SetStringSelection("Deutsch");
+        click(d, AppSettings::ID_BT_OK);
+        return d->GetReturnCode();
+    });
+    EXPECT_EQ("de", readconfig("Sprache", "?"));
+}
+
 TEST_F(SettingsTest, CancelAndCloseBoxWriteNothing) {
     makeframe();
     for (int how = 0; how < 3; ++how) {

@@ -41,7 +41,7 @@ inline Outcome run_tool(std::vector<std::string> args, const std::string& out_pa
     posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     Outcome r;
     pid_t pid;
-    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0) {
         int st = 0;
         bool done = false;
         for (int waited = 0; waited < limit_s * 100 && !done; ++waited) {
