@@ -29,9 +29,24 @@ inline std::string file_text(const std::string& path) {
 
 // Runs `args` (args[0] the program) with stdout into `out_path` and stderr into `err_path`;
 // `limit_s` seconds at most. The outputs are read back into the result and the files removed,
-// except `out_path` when `keep_out` (a caller that wants the bytes written there).
+// except `out_path` when `keep_out` (a caller that wants the bytes written there). `env` replaces
+// variables of the test's environment ("NAME=value"; "NAME" alone removes one).
 inline Outcome run_tool(std::vector<std::string> args, const std::string& out_path,
-                        const std::string& err_path, int limit_s, bool keep_out = false) {
+                        const std::string& err_path, int limit_s, bool keep_out = false,
+                        const std::vector<std::string>& env = {}) {
+    std::vector<std::string> envs;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        bool replaced = false;
+        for (const std::string& x : env)
+            replaced |= v.compare(0, v.find('=') + 1, x.substr(0, x.find('=')) + "=") == 0;
+        if (!replaced) envs.push_back(v);
+    }
+    for (const std::string& x : env)
+        if (x.find('=') != std::string::npos) envs.push_back(x);
+    std::vector<char*> envp;
+    for (std::string& v : envs) envp.push_back(&v[0]);
+    envp.push_back(nullptr);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
