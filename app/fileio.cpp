@@ -17,8 +17,12 @@ namespace zov {
 
 namespace {
 
-void set_err(std::string* err, const std::string& what, int errnum) {
-    if (err) *err = what + ": " + io_reason(errnum);
+void set_err(std::string* err, Msg what, int errnum) {
+    if (err) *err = message(Problem(what, {Arg::nested(io_problem(errnum))}));
+}
+
+void set_err(std::string* err, Msg what) {
+    if (err) *err = message(Problem(what));
 }
 
 // Directory part of a path ("." when there is none).
@@ -138,17 +142,15 @@ FileLock::Result FileLock::lock(const std::string& path, std::string* err, int w
             const int e = errno;
             if (e == ENOENT) return Result::Missing;
             if (e == EACCES || e == EPERM)
-                set_err(err,
-                        "Datei darf nicht geändert werden (schreibgeschützt oder von einem anderen Benutzer)",
-                        e);
+                set_err(err, Msg::FileNotWritable, e);
             else
-                set_err(err, "Datei kann nicht geöffnet werden", e);
+                set_err(err, Msg::FileCannotOpen, e);
             return Result::Failed;
         }
         struct stat st;
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(fd);
-            if (err) *err = "ist keine normale Datei";
+            set_err(err, Msg::FileNotRegular);
             return Result::Failed;
         }
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -161,9 +163,9 @@ FileLock::Result FileLock::lock(const std::string& path, std::string* err, int w
                 ::close(fd);
                 if (e == EWOULDBLOCK) {
                     busy_ = true;
-                    if (err) *err = "Datei wird gerade von einem anderen Programm benutzt";
+                    set_err(err, Msg::FileBusy);
                 } else {
-                    set_err(err, "Datei kann nicht gesperrt werden", e);
+                    set_err(err, Msg::FileCannotLock, e);
                 }
                 return Result::Failed;
             }
@@ -180,7 +182,7 @@ FileLock::Result FileLock::lock(const std::string& path, std::string* err, int w
         ::close(fd);
     }
     busy_ = true;
-    if (err) *err = "Datei wird gerade von einem anderen Programm benutzt";
+    set_err(err, Msg::FileBusy);
     return Result::Failed;
 }
 
@@ -201,63 +203,65 @@ void FileLock::release() {
     fd_ = -1;
 }
 
-std::string io_reason(int errnum) {
+Problem io_problem(int errnum) {
     switch (errnum) {
         case ENOSPC:
         case EDQUOT:
-            return "kein Platz mehr auf dem Datenträger";
+            return Problem(Msg::IoNoSpace);
         case EACCES:
         case EPERM:
-            return "keine Berechtigung";
+            return Problem(Msg::IoNoPermission);
         case EROFS:
-            return "Datenträger ist schreibgeschützt";
+            return Problem(Msg::IoReadOnlyMedium);
         case ENOENT:
-            return "Datei oder Verzeichnis nicht gefunden";
+            return Problem(Msg::IoNotFound);
         case ENOTDIR:
-            return "ein Teil des Pfades ist kein Verzeichnis";
+            return Problem(Msg::IoNotADirectory);
         case EISDIR:
-            return "ist ein Verzeichnis";
+            return Problem(Msg::IoIsADirectory);
         case ENAMETOOLONG:
-            return "Pfad ist zu lang";
+            return Problem(Msg::IoNameTooLong);
         case EIO:
-            return "Ein-/Ausgabefehler";
+            return Problem(Msg::IoInputOutput);
         case EBUSY:
-            return "Gerät oder Datei ist belegt";
+            return Problem(Msg::IoBusy);
         default:
-            return std::string("Fehler ") + std::to_string(errnum) + " (" + std::strerror(errnum) + ")";
+            return Problem(Msg::IoOther, {Arg::num(errnum), Arg::words(std::strerror(errnum))});
     }
 }
+
+std::string io_reason(int errnum) { return message(io_problem(errnum)); }
 
 bool read_file(const std::string& path, std::vector<unsigned char>& out, std::string* err, size_t max_bytes) {
     out.clear();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        set_err(err, "Datei konnte nicht geöffnet werden", errno);
+        set_err(err, Msg::FileCouldNotOpen, errno);
         return false;
     }
     struct stat st;
     if (fstat(fd, &st) != 0) {
         int e = errno;
         ::close(fd);
-        set_err(err, "Datei konnte nicht gelesen werden", e);
+        set_err(err, Msg::FileCouldNotRead, e);
         return false;
     }
     if (S_ISDIR(st.st_mode)) {
         ::close(fd);
-        set_err(err, "Datei konnte nicht gelesen werden", EISDIR);
+        set_err(err, Msg::FileCouldNotRead, EISDIR);
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        if (err) *err = "keine normale Datei (Gerät, FIFO oder Socket)";
+        set_err(err, Msg::FileNotRegularKind);
         return false;
     }
     const unsigned long long size = static_cast<unsigned long long>(st.st_size);
     if (size > max_bytes) {
         ::close(fd);
         if (err)
-            *err = "Datei ist zu gross (" + std::to_string(size) + " Bytes, höchstens " +
-                   std::to_string(max_bytes) + ")";
+            *err = message(Problem(Msg::FileTooBig, {Arg::num(static_cast<long long>(size)),
+                                                     Arg::num(static_cast<long long>(max_bytes))}));
         return false;
     }
     // A file that grows while it is read is read up to one byte past the limit, then refused.
@@ -268,7 +272,7 @@ bool read_file(const std::string& path, std::vector<unsigned char>& out, std::st
             if (out.size() > max_bytes) {
                 ::close(fd);
                 out.clear();
-                if (err) *err = "Datei ist zu gross (sie wächst beim Lesen)";
+                set_err(err, Msg::FileGrows);
                 return false;
             }
             out.resize(std::min(out.size() * 2, max_bytes + 1));
@@ -279,7 +283,7 @@ bool read_file(const std::string& path, std::vector<unsigned char>& out, std::st
             int e = errno;
             ::close(fd);
             out.clear();
-            set_err(err, "Datei konnte nicht gelesen werden", e);
+            set_err(err, Msg::FileCouldNotRead, e);
             return false;
         }
         if (n == 0) break;
@@ -324,7 +328,7 @@ SaveIfResult replace_if_unchanged(const std::string& path, const FileStamp& expe
         }
         return SaveIfResult::Failed;
     }
-    if (err) *err = "Datei wird gerade von einem anderen Programm benutzt";
+    set_err(err, Msg::FileBusy);
     return SaveIfResult::Failed;
 }
 
@@ -354,7 +358,7 @@ bool AtomicFileWriter::open(const std::string& path, std::string* err) {
     abort();
     raced_ = false;
     if (path.empty()) {
-        set_err(err, "Datei konnte nicht angelegt werden", ENOENT);
+        set_err(err, Msg::FileCouldNotCreate, ENOENT);
         return false;
     }
     target_ = resolve_target(path);
@@ -378,7 +382,7 @@ bool AtomicFileWriter::open(const std::string& path, std::string* err) {
         if (fd < 0) {
             int e = errno;
             temp_.clear();
-            set_err(err, "Datei konnte nicht angelegt werden", e);
+            set_err(err, Msg::FileCouldNotCreate, e);
             return false;
         }
         temp_.assign(tmpl.data());
@@ -393,13 +397,13 @@ bool AtomicFileWriter::open(const std::string& path, std::string* err) {
 
 bool AtomicFileWriter::append(const void* data, size_t len, std::string* err) {
     if (fd_ < 0) {
-        set_err(err, "Datei ist nicht geöffnet", EBADF);
+        set_err(err, Msg::FileNotOpen, EBADF);
         return false;
     }
     int e = 0;
     if (!write_all(fd_, static_cast<const unsigned char*>(data), len, e)) {
         abort();
-        set_err(err, "Datei konnte nicht geschrieben werden", e);
+        set_err(err, Msg::FileCouldNotWrite, e);
         return false;
     }
     written_ += len;
@@ -420,13 +424,13 @@ void test_pause_point(const char* what) { pause_for(what); }
 
 bool AtomicFileWriter::flush(std::string* err) {
     if (fd_ < 0) {
-        set_err(err, "Datei ist nicht geöffnet", EBADF);
+        set_err(err, Msg::FileNotOpen, EBADF);
         return false;
     }
     if (::fsync(fd_) != 0) {
         int e = errno;
         abort();
-        set_err(err, "Datei konnte nicht geschrieben werden", e);
+        set_err(err, Msg::FileCouldNotWrite, e);
         return false;
     }
     return true;
@@ -440,21 +444,13 @@ FileStamp AtomicFileWriter::pending_stamp() const { return fd_ >= 0 ? file_stamp
 
 bool AtomicFileWriter::commit(std::string* err, FileLock* held, int* keep_fd) {
     raced_ = false;
-    if (fd_ < 0) {
-        set_err(err, "Datei ist nicht geöffnet", EBADF);
-        return false;
-    }
-    if (::fsync(fd_) != 0) {
-        int e = errno;
-        abort();
-        set_err(err, "Datei konnte nicht geschrieben werden", e);
-        return false;
-    }
+    busy_ = false;
+    if (!flush(err)) return false;
     pause_for("commit");
     if (keep_fd && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         int e = errno;
         abort();
-        set_err(err, "Datei kann nicht gesperrt werden", e);
+        set_err(err, Msg::FileCannotLock, e);
         return false;
     }
     FileLock own;
@@ -463,6 +459,7 @@ bool AtomicFileWriter::commit(std::string* err, FileLock* held, int* keep_fd) {
         if (!held) {
             std::string lerr;
             if (own.lock(target_, &lerr) == FileLock::Result::Failed) {
+                busy_ = own.busy();
                 abort();
                 if (err) *err = lerr;
                 return false;
@@ -504,7 +501,7 @@ bool AtomicFileWriter::commit(std::string* err, FileLock* held, int* keep_fd) {
                 if (held) {
                     raced_ = true;
                     abort();
-                    if (err) *err = "Datei wurde gerade von einem anderen Programm angelegt";
+                    set_err(err, Msg::FileCreatedMeanwhile);
                     return false;
                 }
                 continue;  // lock the other writer's file and replace it
@@ -512,7 +509,7 @@ bool AtomicFileWriter::commit(std::string* err, FileLock* held, int* keep_fd) {
         }
         if (e != 0) {
             abort();
-            set_err(err, "Datei konnte nicht ersetzt werden", e);
+            set_err(err, Msg::FileCouldNotReplace, e);
             return false;
         }
         stamp_ = file_stamp(fd_);
@@ -530,7 +527,7 @@ bool AtomicFileWriter::commit(std::string* err, FileLock* held, int* keep_fd) {
         return true;
     }
     abort();
-    set_err(err, "Datei konnte nicht ersetzt werden", EBUSY);
+    set_err(err, Msg::FileCouldNotReplace, EBUSY);
     return false;
 }
 

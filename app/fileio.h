@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "app/messages.h"
+
 namespace zov {
 
 // Largest file read_file reads unless told otherwise.
@@ -40,7 +42,8 @@ bool write_file_atomic(const std::string& path, const void* data, size_t len, st
 // or is a directory.
 long long file_size(const std::string& path);
 
-// Short German reason for an errno value, e.g. "kein Platz mehr auf dem Datenträger".
+// Short reason for an errno value, e.g. "kein Platz mehr auf dem Datenträger".
+Problem io_problem(int errnum);
 std::string io_reason(int errnum);
 
 // What identifies a file's state: the file itself (device, inode) and its size and times. A
@@ -126,6 +129,7 @@ class AtomicFileWriter {
     void start_writeback();
     FileStamp pending_stamp() const;
     bool raced() const { return raced_; }
+    bool busy() const { return busy_; }  // commit failed because another program held the target's lock
     const FileStamp& stamp() const { return stamp_; }
     bool is_open() const { return fd_ >= 0; }
     unsigned long long written() const { return written_; }
@@ -136,6 +140,7 @@ class AtomicFileWriter {
     std::string temp_;    // named temporary file beside it ("" for an unnamed one)
     unsigned long long written_ = 0;
     bool raced_ = false;
+    bool busy_ = false;
     FileStamp stamp_;
 };
 

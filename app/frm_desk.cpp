@@ -201,6 +201,8 @@ void Project2Frm::place_window() {
 void Project2Frm::setstatus(const wxString& text) {
     if (!WxStatusBar1) return;
     WxStatusBar1->SetStatusText(text, 1);
+    // A note of the previous run beside it (field 0, also the menus' help) belongs to that run.
+    WxStatusBar1->SetStatusText(wxEmptyString, 0);
     // The field may be too narrow for a long message: the whole of it is the field's tool tip.
     if (text.empty())
         WxStatusBar1->UnsetToolTip();
@@ -225,10 +227,12 @@ void Project2Frm::desk_setup() {
     recent_menu = WxMenuBar1->FindItem(ID_MNU_ZULETZT_1501)->GetSubMenu();
     Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& e) {
         e.Skip();
-        if (!e.GetMenu() || e.GetMenu() == WxMenuBar1->GetMenu(0) || e.GetMenu() == recent_menu) recent_fill();
+        if (!e.GetMenu() || e.GetMenu() == WxMenuBar1->GetMenu(0) || e.GetMenu() == recent_menu)
+            recent_fill();
     });
-    Bind(wxEVT_MENU, [this](wxCommandEvent& e) { recent_open(e.GetId() - ID_MNU_ZULETZT_FIRST); },
-         ID_MNU_ZULETZT_FIRST, ID_MNU_ZULETZT_FIRST + kRecentMax - 1);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent& e) { recent_open(e.GetId() - ID_MNU_ZULETZT_FIRST); },
+        ID_MNU_ZULETZT_FIRST, ID_MNU_ZULETZT_FIRST + kRecentMax - 1);
     recent_fill_empty();
 
     // Files dropped from a file manager, onto the window, the editor or the tree.
@@ -241,7 +245,8 @@ void Project2Frm::desk_setup() {
     std::string err;
     if (!recovery->start(zov::default_recovery_dir(), &err)) recovery_failed(err);
     recovery_timer.reset(new wxTimer(this));
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { recovery_keep(); }, recovery_timer->GetId());
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { recovery_keep(); }, recovery_timer->GetId());
     recovery_timer->Start(kRecoveryMs);
     // Records of windows that are gone are offered once this window is on the screen.
     CallAfter([this]() { recovery_offer(); });
@@ -285,7 +290,8 @@ void Project2Frm::recent_fill() {
         label.Replace(wxT("\t"), wxT(" "));
         wxString first = label.Left(3), rest = label.Mid(3);
         rest.Replace(wxT("&"), wxT("&&"));
-        recent_menu->Append(ID_MNU_ZULETZT_FIRST + static_cast<int>(i), first + rest, shown_text(path_text(e.path)));
+        recent_menu->Append(ID_MNU_ZULETZT_FIRST + static_cast<int>(i), first + rest,
+                            shown_text(path_text(e.path)));
     }
 }
 
@@ -295,8 +301,9 @@ void Project2Frm::recent_open(int index) {
     const RecentEntry e = recent_entries[static_cast<size_t>(index)];
     const Dropped what = classify(e.path);
     if (what == Dropped::Missing || what == Dropped::Folder || what == Dropped::Special) {
-        wxMessageBox(wxString::Format(U("\"%s\" ist nicht mehr da oder keine Datei."), shown_text(path_text(e.path))),
-                     U("Zuletzt geöffnet"), wxOK | wxICON_ERROR, this);
+        wxMessageBox(
+            wxString::Format(U("\"%s\" ist nicht mehr da oder keine Datei."), shown_text(path_text(e.path))),
+            U("Zuletzt geöffnet"), wxOK | wxICON_ERROR, this);
         return;
     }
     if (e.project || what == Dropped::Project)
@@ -362,8 +369,9 @@ std::string Project2Frm::hd_name_for(const std::string& path, const std::string&
     if (zov::name_problem(name).empty()) return name;
     wxString typed = frombytes(name);
     for (;;) {
-        wxTextEntryDialog dlg(this, wxString::Format(U("Name im HD-Speicher für \"%s\":"), shown_text(path_text(path))),
-                              U("Auf HD kopieren"), typed);
+        wxTextEntryDialog dlg(
+            this, wxString::Format(U("Name im HD-Speicher für \"%s\":"), shown_text(path_text(path))),
+            U("Auf HD kopieren"), typed);
         if (dlg.ShowModal() != wxID_OK) return std::string();
         typed = dlg.GetValue();
         std::string b = tobytes(typed);
@@ -378,8 +386,8 @@ void Project2Frm::drop_program_to_hd(const std::string& path) {
     std::vector<unsigned char> bytes;
     std::string err;
     if (!zov::read_file(path, bytes, &err, kMaxDrop)) {
-        wxMessageBox(U("Datei konnte nicht geöffnet werden!") + reason_line(err), U("Fehler"), wxOK | wxICON_ERROR,
-                     this);
+        wxMessageBox(U("Datei konnte nicht geöffnet werden!") + reason_line(err), U("Fehler"),
+                     wxOK | wxICON_ERROR, this);
         return;
     }
     const char t = zov::type_from_name(path) == zov::NameType::Subprogram ? 2 : 1;
@@ -417,8 +425,8 @@ void Project2Frm::drop_texts_to_hd(const std::vector<wxString>& paths) {
     const wxString tpath = template_path(answer == wxYES ? 2 : 3);
     std::vector<unsigned char> templ;
     if (!zov::read_file(path_bytes(tpath), templ)) {
-        wxMessageBox(U("Datei konnte nicht geöffnet werden!") + wxT("\n") + tpath, U("Fehler"), wxOK | wxICON_ERROR,
-                     this);
+        wxMessageBox(U("Datei konnte nicht geöffnet werden!") + wxT("\n") + tpath, U("Fehler"),
+                     wxOK | wxICON_ERROR, this);
         return;
     }
     const char t = zov::type_from_name(path_bytes(tpath)) == zov::NameType::Subprogram ? 2 : 1;
@@ -432,8 +440,9 @@ void Project2Frm::drop_texts_to_hd(const std::vector<wxString>& paths) {
         else
             text = zov::import_text(bytes);
         if (!text.ok) {
-            wxMessageBox(wxString::Format(U("\"%s\" wurde nicht importiert:\n%s"), shown_text(path), U(text.error)),
-                         U("Importieren"), wxOK | wxICON_ERROR, this);
+            wxMessageBox(
+                wxString::Format(U("\"%s\" wurde nicht importiert:\n%s"), shown_text(path), U(text.error)),
+                U("Importieren"), wxOK | wxICON_ERROR, this);
             continue;
         }
         const std::string name = hd_name_for(p, zov::suggest_store_name(p));
@@ -443,8 +452,8 @@ void Project2Frm::drop_texts_to_hd(const std::vector<wxString>& paths) {
             wxMessageBox(U(err), U("Fehler"), wxOK | wxICON_ERROR, this);
             break;
         }
-        hdprj->add_and_save(name.c_str(), reinterpret_cast<const char*>(rec.data()), static_cast<int>(rec.size()),
-                            t);
+        hdprj->add_and_save(name.c_str(), reinterpret_cast<const char*>(rec.data()),
+                            static_cast<int>(rec.size()), t);
     }
     show_branch(hdprj, hd);
 }
@@ -502,10 +511,11 @@ void Project2Frm::recovery_offer() {
     for (zov::Orphan& o : found) {
         if (o.damaged) {
             const std::string aside = zov::set_aside(o);
-            wxMessageBox(wxString::Format(U("Eine Sicherung ungespeicherter Änderungen ist beschädigt und kann "
-                                            "nicht wiederhergestellt werden.\nSie liegt unter \"%s\"."),
-                                          shown_text(path_text(aside.empty() ? o.path : aside))),
-                         U("Wiederherstellen"), wxOK | wxICON_WARNING, this);
+            wxMessageBox(
+                wxString::Format(U("Eine Sicherung ungespeicherter Änderungen ist beschädigt und kann "
+                                   "nicht wiederhergestellt werden.\nSie liegt unter \"%s\"."),
+                                 shown_text(path_text(aside.empty() ? o.path : aside))),
+                U("Wiederherstellen"), wxOK | wxICON_WARNING, this);
             continue;
         }
         const zov::RecoveryRecord& r = o.record;
@@ -523,11 +533,12 @@ void Project2Frm::recovery_offer() {
         const wxDateTime when(static_cast<time_t>(r.saved_at));
         wxMessageDialog dlg(
             this,
-            wxString::Format(U("Von \"%s\" %s gibt es ungespeicherte Änderungen, gesichert am %s um %s Uhr, "
-                               "bevor das Programm unerwartet beendet wurde.\n\n"
-                               "Sollen sie wiederhergestellt werden?"),
-                             shown_text(r.filetyp == FileOpen ? path_text(r.dateiname) : frombytes(r.dateiname)), where,
-                             when.Format(wxT("%d.%m.%Y")), when.Format(wxT("%H:%M:%S"))),
+            wxString::Format(
+                U("Von \"%s\" %s gibt es ungespeicherte Änderungen, gesichert am %s um %s Uhr, "
+                  "bevor das Programm unerwartet beendet wurde.\n\n"
+                  "Sollen sie wiederhergestellt werden?"),
+                shown_text(r.filetyp == FileOpen ? path_text(r.dateiname) : frombytes(r.dateiname)), where,
+                when.Format(wxT("%d.%m.%Y")), when.Format(wxT("%H:%M:%S"))),
             U("Wiederherstellen"), wxYES_NO | wxCANCEL | wxICON_QUESTION);
         dlg.SetYesNoCancelLabels(U("Wiederherstellen"), U("Verwerfen"), U("Später"));
         const int answer = dlg.ShowModal();
@@ -548,7 +559,10 @@ bool Project2Frm::recovery_restore(const zov::RecoveryRecord& r) {
     ZXTRACE();
     if (!close_file()) return false;
     Filetyp where = static_cast<Filetyp>(r.filetyp);
-    Projekt_files* store = where == FileHD ? hdprj : where == FilePRJ ? prj : where == FileFloppy ? flpprj : NULL;
+    Projekt_files* store = where == FileHD       ? hdprj
+                           : where == FilePRJ    ? prj
+                           : where == FileFloppy ? flpprj
+                                                 : NULL;
     wxTreeItemId branch = where == FileHD ? hd : where == FilePRJ ? projekt : floppy;
     if (where == FilePRJ && (!prj || !prj->getFilename() || r.project != prj->getFilename())) store = NULL;
     wxTreeItemId item;

@@ -11,6 +11,9 @@
 #include <wx/string.h>
 #include <string>
 
+#include "app/messages.h"
+#include "app/strutil.h"
+
 inline wxString latin1(const char* data, size_t len) { return wxString(data, wxConvISO8859_1, len); }
 inline wxString latin1(const std::string& s) { return latin1(s.data(), s.size()); }
 inline wxString latin1(const char* s) { return s ? wxString(s, wxConvISO8859_1) : wxString(); }
@@ -26,4 +29,10 @@ inline std::string to_bytes(const wxString& s) {
         out += c <= 0xFF ? static_cast<char>(c) : '?';
     }
     return out;
+}
+
+// A problem of the core as the window's text: names from disks and stores (Latin-1 bytes) go in
+// as the characters they are.
+inline wxString message_text(const zov::Problem& p) {
+    return U(zov::message(p, [](const std::string& n) { return zov::latin1_to_utf8(n); }));
 }

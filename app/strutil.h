@@ -67,6 +67,25 @@ inline std::string join_path(const std::string& dir, const std::string& file) {
 // a-z -> A-Z; every other byte stays as it is (no locale: umlauts are the program's own bytes).
 inline char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c; }
 
+// One Latin-1 byte appended to `out` as UTF-8 (one or two bytes).
+inline void append_latin1_as_utf8(std::string& out, unsigned char c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// Latin-1 bytes (program text, names from disks and stores) as UTF-8 text.
+inline std::string latin1_to_utf8(const char* s, size_t n) {
+    std::string out;
+    out.reserve(n + n / 4);
+    for (size_t i = 0; i < n; ++i) append_latin1_as_utf8(out, static_cast<unsigned char>(s[i]));
+    return out;
+}
+inline std::string latin1_to_utf8(const std::string& s) { return latin1_to_utf8(s.data(), s.size()); }
+
 // The valid UTF-8 sequence at p (left bytes available): its length (1..4) and code point in
 // *cp; 0 when it is not valid UTF-8 (a stray continuation byte, a cut sequence, an overlong
 // form, a surrogate, a value above U+10FFFF).

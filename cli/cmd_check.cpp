@@ -35,17 +35,10 @@ int run_check(const Args& a) {
     Disk d;
     if (!d.open(a.pos[0], false)) return EXIT_FAIL;
     const DiskCheck c = check_disk(d.dev(), d.image_size());
-    for (DiskProblem p : c.problems) {
-        p.name = latin1_shown(p.name);
-        p.other_name = latin1_shown(p.other_name);
-        std::printf("%s\n", printable(disk_problem_text(p)).c_str());
-    }
+    for (const DiskProblem& p : c.problems)
+        std::printf("%s\n", printable(disk_problem_text(p, latin1_shown)).c_str());
     // Long programs are kept as runs of entries; the controller must be able to read them.
-    if (!c.runs.empty()) {
-        std::vector<DiskRun> runs = c.runs;
-        for (DiskRun& r : runs) r.name = latin1_shown(r.name);
-        std::printf("%s\n", printable(disk_runs_text(runs)).c_str());
-    }
+    if (!c.runs.empty()) std::printf("%s\n", printable(disk_runs_text(c.runs, latin1_shown)).c_str());
     if (c.floppy_typ == 0)
         std::printf("1 Problem gefunden\n");
     else if (c.ok())

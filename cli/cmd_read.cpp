@@ -56,7 +56,6 @@ int print_review(const std::string& hd_path, const Container& disk) {
     return EXIT_OK;
 }
 
-
 int run_read(const Args& a) {
     const bool review = a.has("review");
     if (a.pos.size() != 2 && !(review && a.pos.size() == 1))
@@ -88,7 +87,8 @@ int run_read(const Args& a) {
         // A name that returns replaces the earlier file, as adding it to a store does.
         for (size_t i = 0; i < c.entries.size(); ++i)
             if (c.entries[i].name == f.name) {
-                msg(d.arg, "Datei " + latin1_shown(f.name) + " kommt mehrfach vor; die spätere ersetzt die frühere");
+                msg(d.arg,
+                    "Datei " + latin1_shown(f.name) + " kommt mehrfach vor; die spätere ersetzt die frühere");
                 c.entries.erase(c.entries.begin() + static_cast<long>(i));
                 rc = EXIT_FAIL;
                 break;
@@ -103,17 +103,14 @@ int run_read(const Args& a) {
     // controller that reads them, and a broken run is named.
     const DiskCheck chk = check_disk(d.dev(), d.image_size(), &r);
     if (!chk.runs.empty()) {
-        std::vector<DiskRun> runs = chk.runs;
-        for (DiskRun& run : runs) run.name = latin1_shown(run.name);
-        msg(d.arg, "Hinweis: " + disk_runs_text(runs));
-        for (DiskProblem p : chk.problems)
-            if (p.kind == DiskProblemKind::RunPartNotWhole || p.kind == DiskProblemKind::RunNotAdjacent) {
-                p.name = latin1_shown(p.name);
-                msg(d.arg, disk_problem_text(p));
-            }
+        msg(d.arg, "Hinweis: " + disk_runs_text(chk.runs, latin1_shown));
+        for (const DiskProblem& p : chk.problems)
+            if (p.kind == DiskProblemKind::RunPartNotWhole || p.kind == DiskProblemKind::RunNotAdjacent)
+                msg(d.arg, disk_problem_text(p, latin1_shown));
     }
-    if (a.pos.size() == 2 &&
-        !write_output(a.pos[1], a.flag("f"), [&](const std::string& target) { return save_project(target, c); }))
+    if (a.pos.size() == 2 && !write_output(a.pos[1], a.flag("f"), [&](const std::string& target) {
+            return save_project(target, c);
+        }))
         return EXIT_FAIL;
     if (review && print_review(a.value("review"), c) != EXIT_OK) return EXIT_FAIL;
     return rc;

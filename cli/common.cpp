@@ -98,14 +98,10 @@ std::string latin1_shown(const std::string& name) {
     std::string out;
     out.reserve(name.size());
     for (unsigned char c : name) {
-        if (is_control(c)) {
+        if (is_control(c))
             escape_byte(out, c);
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        else
+            append_latin1_as_utf8(out, c);
     }
     return out;
 }
@@ -374,17 +370,17 @@ namespace {
 // The name rule's message for a name from the command line: a character the rule refuses is
 // shown whole when the name is UTF-8 (as the terminal typed it), not as its first byte.
 std::string command_line_name_problem(const std::string& name) {
-    std::string problem = name_problem(name);
-    // The rule reports the first byte it refuses; only a byte of a multi-byte character is widened.
+    Problem problem = name_rule(name);
+    // The rule names the first byte it refuses; only a byte of a multi-byte character is widened.
     size_t i = 0;
     while (i < name.size() && static_cast<unsigned char>(name[i]) < 0x80) ++i;
-    const std::string first_bad = "Der Name enthält das Ungültige Zeichen \"" + name.substr(i, 1) + "\"!";
-    if (problem != first_bad) return problem;
-    unsigned long cp = 0;
-    const size_t len =
-        utf8_sequence(reinterpret_cast<const unsigned char*>(name.data()) + i, name.size() - i, &cp);
-    if (len == 0) return problem;
-    return "Der Name enthält das Ungültige Zeichen \"" + name.substr(i, len) + "\"!";
+    if (problem.code == Msg::NameBadChar && i < name.size() && problem.args[0].text == name.substr(i, 1)) {
+        unsigned long cp = 0;
+        const size_t len =
+            utf8_sequence(reinterpret_cast<const unsigned char*>(name.data()) + i, name.size() - i, &cp);
+        if (len != 0) problem.args[0] = Arg::words(name.substr(i, len));
+    }
+    return message(problem);
 }
 
 }  // namespace

@@ -23,6 +23,29 @@ using namespace zov;
 
 namespace zovcli {
 
+namespace {
+
+// A file or device given as a disk: a regular file (an image) or a block device with a disk in
+// it; anything else is refused with a message naming `arg`.
+bool disk_file_usable(const std::string& arg, const std::string& path, const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) {
+        msg(arg, "ist ein Verzeichnis, keine Diskette");
+        return false;
+    }
+    if (!S_ISBLK(st.st_mode) && !S_ISREG(st.st_mode)) {
+        msg(arg, NOT_A_DISK);
+        return false;
+    }
+    const std::string no_disk = S_ISBLK(st.st_mode) ? no_medium_message(path) : std::string();
+    if (!no_disk.empty()) {
+        msg(arg, no_disk);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string disk_path(const std::string& arg) {
     if (arg == "a:" || arg == "A:") return "/dev/fd0";
     if (arg == "b:" || arg == "B:") return "/dev/fd1";
@@ -92,20 +115,8 @@ bool Disk::open(const std::string& a, bool for_write) {
             msg(arg, e == ENOENT ? std::string("Datei nicht gefunden") : io_reason(e));
         return false;
     }
-    if (S_ISDIR(st.st_mode)) {
-        msg(arg, "ist ein Verzeichnis, keine Diskette");
-        return false;
-    }
-    if (!S_ISBLK(st.st_mode) && !S_ISREG(st.st_mode)) {
-        msg(arg, NOT_A_DISK);
-        return false;
-    }
+    if (!disk_file_usable(arg, path, st)) return false;
     if (S_ISBLK(st.st_mode)) {
-        const std::string no_disk = no_medium_message(path);
-        if (!no_disk.empty()) {
-            msg(arg, no_disk);
-            return false;
-        }
         path_dev_.reset(new PathDevice(path));
         retry_dev_.reset(new RetryingDevice(*path_dev_));
         return true;
@@ -204,18 +215,7 @@ bool read_whole(Disk& d, ReadResult& r) {
     return true;
 }
 
-std::string problem_text(const ReadProblem& p) {
-    switch (p.kind) {
-        case ReadProblemKind::UnknownUnit:
-            return "Datei " + p.name + ": Einheit " + fmt_int(p.value) +
-                   " liegt ausserhalb der Adresstabelle";
-        case ReadProblemKind::BadSector:
-            return "Datei " + p.name + ": Sektor " + fmt_int(p.value) + " kann nicht gelesen werden";
-        case ReadProblemKind::BadIndexSector:
-            return "Indexsektor " + fmt_int(p.value) + " kann nicht gelesen werden";
-    }
-    return "";
-}
+std::string problem_text(const ReadProblem& p) { return message(read_problem(p), latin1_shown); }
 
 // The index entries of each file the reader assembled: runs of consecutive same-named entries.
 std::vector<std::vector<const files*>> entries_per_file(const ReadResult& r) {
@@ -293,22 +293,7 @@ bool write_target(const std::string& arg, DiskTarget& t) {
     struct stat st;
     if (t.kind == TargetKind::Slot || t.kind == TargetKind::RawSlot || stat(t.path.c_str(), &st) != 0)
         return true;  // said by the run
-    if (S_ISDIR(st.st_mode)) {
-        msg(arg, "ist ein Verzeichnis, keine Diskette");
-        return false;
-    }
-    if (!S_ISBLK(st.st_mode) && !S_ISREG(st.st_mode)) {
-        msg(arg, NOT_A_DISK);
-        return false;
-    }
-    if (S_ISBLK(st.st_mode)) {
-        const std::string no_disk = no_medium_message(t.path);
-        if (!no_disk.empty()) {
-            msg(arg, no_disk);
-            return false;
-        }
-    }
-    return true;
+    return disk_file_usable(arg, t.path, st);
 }
 
 bool files_may_be_written(const std::string& arg, const std::vector<WriteFile>& list, bool large) {
@@ -366,7 +351,8 @@ bool judge(const std::string& arg, const std::vector<DiskProblem>& problems, con
     for (const DiskProblem& p : problems) {
         if (!blocks_rewrite(p) && rules.dropped.count(p.name)) continue;
         const bool names_file = !p.name.empty() && p.kind != DiskProblemKind::DataSectorUnreadable;
-        const std::string text = (names_file ? "Datei " + p.name + ": " : "") + disk_problem_text(p);
+        const std::string text =
+            (names_file ? "Datei " + latin1_shown(p.name) + ": " : "") + disk_problem_text(p, latin1_shown);
         if (rules.force && !blocks_rewrite(p)) {
             msg(arg, text + "; mit --force: " +
                          (rules.replaces_all ? "die Dateien der Diskette werden durch das Projekt ersetzt"
@@ -417,11 +403,10 @@ int rewrite(const std::string& arg, const DiskTarget& t, const std::vector<Write
     if (r.status == OpStatus::DoesNotFit) {
         for (const Shortfall& sf : r.plan.shortfalls) {
             const size_t i = static_cast<size_t>(sf.file);
-            const std::string text = !edit ? shortfall_text(*files, sf)
-                                     : i < edited.size()
-                                         ? shortfall_text(edited[i].first, edited[i].second, sf)
-                                         : shortfall_text("", 0, sf);
-            msg(arg, "Datei " + text + "; passt nicht mehr auf die Diskette");
+            const zov::Problem p = !edit ? shortfall_problem(*files, sf)
+                                   : i < edited.size() ? shortfall_problem(edited[i].first, edited[i].second, sf)
+                                                       : shortfall_problem("", 0, sf);
+            msg(arg, "Datei " + zov::message(p, latin1_shown) + "; passt nicht mehr auf die Diskette");
         }
         msg(arg, fit_summary(r.plan) + "; nichts wurde geschrieben");
         return EXIT_FAIL;
@@ -500,7 +485,7 @@ int report_run(const std::string& arg, const OpResult& r) {
             return EXIT_FAIL;
         case OpStatus::VerifyFailed:
             for (const VerifyProblem& p : r.verify.problems)
-                msg(arg, "Überprüfung nach dem Schreiben: " + describe(p));
+                msg(arg, "Überprüfung nach dem Schreiben: " + describe(p, latin1_shown));
             return EXIT_FAIL;
         case OpStatus::Cancelled:
             msg(arg, "Das Schreiben wurde abgebrochen");
@@ -512,7 +497,7 @@ int report_run(const std::string& arg, const OpResult& r) {
             break;
     }
     for (const VerifyProblem& p : r.verify.problems)
-        msg(arg, "Überprüfung nach dem Schreiben: " + describe(p));
+        msg(arg, "Überprüfung nach dem Schreiben: " + describe(p, latin1_shown));
     switch (r.write.status) {
         case WriteStatus::DataSectorsFailed:
             msg(arg, "Fehler beim schreiben: " + fmt_int(r.write.failed_data_sectors) + " Datensektoren");

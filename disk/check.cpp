@@ -25,10 +25,6 @@ struct Owner {
     std::string name;
 };
 
-std::string where(int sector, int entry, const std::string& name) {
-    return "Sektor " + std::to_string(sector) + ", Eintrag " + std::to_string(entry) + " (" + name + ")";
-}
-
 // "720k" or "1.44MB" for the image size of a disk size, "" for any other size.
 std::string size_name(long long bytes) {
     const Geometry* g = geometry_for_size(bytes);
@@ -95,12 +91,7 @@ DiskCheck check_disk(SectorDevice& dev, long long image_size, const ReadResult* 
             files e;
             decode_entry(raw, e);
             const std::string name = e.name;
-            const std::string np = name_problem(name);
-            if (!np.empty()) {
-                DiskProblem p = at(DiskProblemKind::BadName, L, k, name);
-                p.text = np;
-                c.problems.push_back(p);
-            }
+            if (!name_rule(name).empty()) c.problems.push_back(at(DiskProblemKind::BadName, L, k, name));
             int slots = 0;
             bool gap = false;
             for (int s = 0; s < UNITS_PER_ENTRY; ++s) {
@@ -157,7 +148,8 @@ DiskCheck check_disk(SectorDevice& dev, long long image_size, const ReadResult* 
         const files& e = used[i].e;
         const bool continues = i > 0 && std::strcmp(e.name, used[i - 1].e.name) == 0;
         const bool continued = i + 1 < used.size() && std::strcmp(e.name, used[i + 1].e.name) == 0;
-        if (continued && (e.groesse != UNITS_PER_ENTRY * UNIT_SIZE / RECORD_SIZE || used[i].slots != UNITS_PER_ENTRY)) {
+        if (continued &&
+            (e.groesse != UNITS_PER_ENTRY * UNIT_SIZE / RECORD_SIZE || used[i].slots != UNITS_PER_ENTRY)) {
             DiskProblem p = at(DiskProblemKind::RunPartNotWhole, used[i].sector, used[i].entry, e.name);
             p.records = e.groesse;
             p.units = used[i].slots;
@@ -204,63 +196,75 @@ DiskCheck check_disk(SectorDevice& dev, long long image_size, const ReadResult* 
     return c;
 }
 
-std::string disk_problem_text(const DiskProblem& p) {
-    const std::string w = where(p.index_sector, p.entry, p.name);
-    const std::string other = where(p.other_index_sector, p.other_entry, p.other_name);
-    const std::string unit = "Einheit " + std::to_string(p.unit);
+Problem disk_problem(const DiskProblem& p) {
+    const auto at = [&p](Msg code, std::vector<Arg> more = {}) {
+        std::vector<Arg> args{Arg::num(p.index_sector), Arg::num(p.entry), Arg::name(p.name)};
+        for (Arg& a : more) args.push_back(std::move(a));
+        return Problem(code, std::move(args));
+    };
+    const auto other = [&p]() {
+        return std::vector<Arg>{Arg::num(p.other_index_sector), Arg::num(p.other_entry),
+                                Arg::name(p.other_name)};
+    };
     switch (p.kind) {
         case DiskProblemKind::BootSectorUnreadable:
-            return "Sektor 0 (Bootsektor) kann nicht gelesen werden";
+            return Problem(Msg::CheckBootUnreadable);
         case DiskProblemKind::NotZovDisk:
-            return "Bootsektor: keine Zov Diskette (\"ZOV\" fehlt)";
+            return Problem(Msg::CheckNotZovDisk);
         case DiskProblemKind::SizeDisagrees: {
             const std::string has = size_name(p.size);
-            return "Bootsektor: die Diskette ist als " + size_name(p.expected_size) + " formatiert (" +
-                   std::to_string(p.expected_size) + " Bytes), das Image hat aber " + std::to_string(p.size) +
-                   " Bytes" + (has.empty() ? has : " (" + has + ")");
+            std::vector<Arg> args{Arg::words(size_name(p.expected_size)), Arg::num(p.expected_size),
+                                  Arg::num(p.size)};
+            if (has.empty()) return Problem(Msg::CheckSizeDisagreesOdd, std::move(args));
+            args.push_back(Arg::words(has));
+            return Problem(Msg::CheckSizeDisagrees, std::move(args));
         }
         case DiskProblemKind::IndexSectorUnreadable:
-            return "Indexsektor " + std::to_string(p.index_sector) + ": kann nicht gelesen werden";
+            return Problem(Msg::CheckIndexUnreadable, {Arg::num(p.index_sector)});
         case DiskProblemKind::BadName:
-            return w + ": Name abgelehnt: " + p.text;
+            return at(Msg::CheckBadName, {Arg::nested(name_rule(p.name))});
         case DiskProblemKind::UnitOutsideMap:
-            return w + ": " + unit + " liegt ausserhalb der Adresstabelle (" + std::to_string(p.first_unit) +
-                   ".." + std::to_string(p.last_unit) + ")";
+            return at(Msg::CheckUnitOutsideMap,
+                      {Arg::num(p.unit), Arg::num(p.first_unit), Arg::num(p.last_unit)});
         case DiskProblemKind::UnitAfterGap:
-            return w + ": " + unit + " in Platz " + std::to_string(p.slot) +
-                   " folgt auf einen leeren Platz und wird nicht gelesen";
-        case DiskProblemKind::UnitUsedTwice:
-            return w + ": " + unit + " wird doppelt benutzt, auch von " + other;
+            return at(Msg::CheckUnitAfterGap, {Arg::num(p.unit), Arg::num(p.slot)});
+        case DiskProblemKind::UnitUsedTwice: {
+            std::vector<Arg> more{Arg::num(p.unit)};
+            for (Arg& a : other()) more.push_back(std::move(a));
+            return at(Msg::CheckUnitUsedTwice, std::move(more));
+        }
         case DiskProblemKind::TooManyRecords:
-            return w + ": Satzanzahl " + std::to_string(p.records) + " ist zu gross für " +
-                   std::to_string(p.units) + " Einheiten (höchstens " + std::to_string(p.max_records) + ")";
+            return at(Msg::CheckTooManyRecords,
+                      {Arg::num(p.records), Arg::num(p.units), Arg::num(p.max_records)});
         case DiskProblemKind::TypeChangesInRun:
-            return w + ": gehört zur Datei des vorigen Eintrags, hat aber einen anderen Typ";
+            return at(Msg::CheckTypeChangesInRun);
         case DiskProblemKind::NameTwice:
-            return w + ": Name kommt mehrfach vor, zuerst bei " + other;
+            return at(Msg::CheckNameTwice, other());
         case DiskProblemKind::DataSectorUnreadable:
-            return "Datei " + p.name + ": Sektor " + std::to_string(p.sector) + " kann nicht gelesen werden";
+            return Problem(Msg::CheckDataSectorUnreadable, {Arg::name(p.name), Arg::num(p.sector)});
         case DiskProblemKind::RunPartNotWhole:
-            return w + ": ist nicht der letzte Eintrag der Datei, hält aber nur " + std::to_string(p.records) +
-                   " Sätze in " + std::to_string(p.units) +
-                   " Einheiten (ein Eintrag vor einem weiteren hält 128 Sätze in 8 Einheiten)";
+            return at(Msg::CheckRunPartNotWhole, {Arg::num(p.records), Arg::num(p.units)});
         case DiskProblemKind::RunNotAdjacent:
-            return w + ": setzt die Datei des vorigen Eintrags fort, aber " + std::to_string(p.units) +
-                   (p.units == 1 ? " leerer Eintrag liegt" : " leere Einträge liegen") + " dazwischen";
+            return at(Msg::CheckRunNotAdjacent, {Arg::num(p.units)});
     }
-    return "";
+    return Problem();
 }
 
-std::string disk_runs_text(const std::vector<DiskRun>& runs) {
-    if (runs.empty()) return "";
-    std::string t = std::to_string(runs.size()) +
-                    (runs.size() == 1 ? " Datei in mehreren Indexeinträgen" : " Dateien in mehreren Indexeinträgen") +
-                    " (lange Programme): ";
-    for (size_t i = 0; i < runs.size(); ++i) {
-        if (i) t += ", ";
-        t += runs[i].name + " (" + std::to_string(runs[i].entries) + " Einträge)";
-    }
-    return t;
+std::string disk_problem_text(const DiskProblem& p, const NameText& name_text) {
+    return message(disk_problem(p), name_text);
+}
+
+Problem disk_runs_problem(const std::vector<DiskRun>& runs) {
+    if (runs.empty()) return Problem();
+    std::vector<Problem> each;
+    for (const DiskRun& r : runs)
+        each.push_back(Problem(Msg::CheckRun, {Arg::name(r.name), Arg::num(r.entries)}));
+    return Problem(Msg::CheckRuns,
+                   {Arg::num(static_cast<long long>(runs.size())), Arg::nested_list(std::move(each))});
+}
+
+std::string disk_runs_text(const std::vector<DiskRun>& runs, const NameText& name_text) {
+    return message(disk_runs_problem(runs), name_text);
 }
 
 }  // namespace zov

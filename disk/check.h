@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/messages.h"
 #include "disk/sector_device.h"
 
 namespace zov {
@@ -29,7 +30,7 @@ enum class DiskProblemKind {
     NotZovDisk,             // no "ZOV" in the boot sector (the only problem)
     SizeDisagrees,          // `size` bytes of image, the boot sector names `expected_size`
     IndexSectorUnreadable,  // `index_sector`
-    BadName,                // the name breaks the name rule; `text` says why
+    BadName,                // the name breaks the name rule
     UnitOutsideMap,         // `unit` is not in the address map (`first_unit`..`last_unit`)
     UnitAfterGap,           // `unit` in `slot` follows an empty slot and is not read
     UnitUsedTwice,          // `unit` also used by the entry `other_*`
@@ -62,7 +63,6 @@ struct DiskProblem {
     int other_index_sector = -1, other_entry = -1;
     std::string other_name;
     long long size = -1, expected_size = -1;
-    std::string text;
 };
 
 struct DiskCheck {
@@ -93,11 +93,13 @@ bool blocks_rewrite(const DiskProblem& p);
 // floppy type names.
 bool image_size_agrees(int floppy_typ, long long image_size);
 
-// "1 Datei in mehreren Indexeinträgen (lange Programme): BIG (4 Einträge)"; "" without runs.
-std::string disk_runs_text(const std::vector<DiskRun>& runs);
+// "1 Datei in mehreren Indexeinträgen (lange Programme): BIG (4 Einträge)"; empty without runs.
+Problem disk_runs_problem(const std::vector<DiskRun>& runs);
+std::string disk_runs_text(const std::vector<DiskRun>& runs, const NameText& name_text = {});
 
-// One German line for a problem, e.g. "Sektor 77, Eintrag 0 (A): Einheit 698 liegt ausserhalb der
-// Adresstabelle (10..697)".
-std::string disk_problem_text(const DiskProblem& p);
+// A problem as a message, e.g. "Sektor 77, Eintrag 0 (A): Einheit 698 liegt ausserhalb der
+// Adresstabelle (10..697)"; the names go in through `name_text`.
+Problem disk_problem(const DiskProblem& p);
+std::string disk_problem_text(const DiskProblem& p, const NameText& name_text = {});
 
 }  // namespace zov

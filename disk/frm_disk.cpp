@@ -316,13 +316,7 @@ wxString read_problems_text(const std::vector<zov::ReadProblem>& problems) {
     text += names + U("\n\nDaten unbekannter Adressen fehlen in den Dateien, defekte Sektoren sind mit "
                       "Leerzeichen gefüllt.\n");
     for (size_t i = 0; i < problems.size() && i < kListedProblems; ++i) {
-        const zov::ReadProblem& p = problems[i];
-        text +=
-            wxString::Format(U("\nDatei \"%s\", Eintrag %i: "), Project2Frm::frombytes(p.name), p.entry + 1);
-        if (p.kind == zov::ReadProblemKind::UnknownUnit)
-            text += wxString::Format(U("Adresse %i unbekannt"), p.value);
-        else
-            text += wxString::Format(U("Sektor %i defekt"), p.value);
+        text += wxT("\n") + message_text(zov::read_problem(problems[i], true));
     }
     if (problems.size() > kListedProblems)
         text +=
@@ -330,17 +324,73 @@ wxString read_problems_text(const std::vector<zov::ReadProblem>& problems) {
     return text;
 }
 
-// One problem of a disk check as a line of a message box: the German text with the disk's own
-// name bytes (Latin-1) put in as such.
-wxString disk_problem_line(const zov::DiskProblem& p) {
-    zov::DiskProblem q = p;
-    q.name = "\x01";
-    q.other_name = "\x02";
-    wxString t = wxString::FromUTF8(zov::disk_problem_text(q).c_str());
-    t.Replace(wxT("\x01"), Project2Frm::frombytes(p.name));
-    t.Replace(wxT("\x02"), Project2Frm::frombytes(p.other_name));
-    return t;
+// The status message of a run that succeeded. When its written sectors were all read back and
+// compared, the field beside the message says so (the message keeps its words), and the tool tip
+// holds both whole.
+void show_done(Project2Frm* f, const wxString& text, const zov::OpResult& r) {
+    f->setstatus(text);
+    if (!f->WxStatusBar1 || !r.verified || !r.verify.ok() || r.verify.cancelled || r.verify.compared == 0)
+        return;
+    const wxString note =
+        message_text(zov::Problem(zov::Msg::VerifiedAll, {zov::Arg::num(r.verify.compared)}));
+    f->WxStatusBar1->SetStatusText(note, 0);
+    f->WxStatusBar1->SetToolTip(text + wxT("\n") + note);
 }
+
+// The whole texts of one kind of disk run, for the outcomes that every such run shares.
+struct RunTexts {
+    const char* action;            // the title of its message boxes
+    const char* done;              // status when it succeeded (the safety copy's note follows)
+    const char* failed;            // status when it failed after the safety copy
+    const char* cancelled;         // status when it was stopped before the disk was whole
+    const char* verify_cancelled;  // status when the check after writing was stopped
+};
+
+const RunTexts kFormatTexts = {"Formatieren", "Diskette formatiert... ", "Formatieren fehlgeschlagen... ",
+                               "Formatieren abgebrochen...", "Diskette formatiert, Prüfen abgebrochen... "};
+const RunTexts kImageTexts = {"Image schreiben", "Image auf Diskette geschrieben... ",
+                              "Image schreiben fehlgeschlagen... ", "Image schreiben abgebrochen...",
+                              "Image auf Diskette geschrieben, Prüfen abgebrochen... "};
+
+// Reports the outcome of `r` when it is one that every disk run shares (done, write-protected,
+// safety copy failed, image not replaced, check failed, cancelled); false for the others.
+bool shared_outcome(Project2Frm* f, const zov::OpResult& r, const zov::DiskTarget& t, const RunTexts& x) {
+    const wxString safety_note = path_text(zov::describe(r.safety));
+    switch (r.status) {
+        case zov::OpStatus::Ok:
+            show_done(f, U(x.done) + safety_note, r);
+            return true;
+        case zov::OpStatus::WriteProtected:
+            write_protected_message(r, t, f);
+            return true;
+        case zov::OpStatus::SlotSize:
+            slot_size_message(r, t, U(x.action), f);
+            return true;
+        case zov::OpStatus::SafetyCopyFailed:
+            wxMessageBox(safety_note + U("\nDie Diskette wurde nicht verändert."), U("Sicherung"),
+                         wxOK | wxCENTRE | wxICON_ERROR, f);
+            return true;
+        case zov::OpStatus::CommitFailed:
+            wxMessageBox(wxString::Format(U("%s: Das Image kann nicht geschrieben werden (%s)."), U(x.action),
+                                          path_text(r.error)),
+                         U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, f);
+            f->setstatus(U(x.failed) + safety_note);
+            return true;
+        case zov::OpStatus::VerifyFailed:
+            f->verify_failed_message(r.verify, U(x.action));
+            f->setstatus(U(x.failed) + safety_note);
+            return true;
+        case zov::OpStatus::Cancelled:
+            f->setstatus(r.phase == zov::OpPhase::Verify ? U(x.verify_cancelled) + safety_note
+                                                         : U(x.cancelled));
+            return true;
+        default:
+            return false;
+    }
+}
+
+// One problem of a disk check as a line of a message box.
+wxString disk_problem_line(const zov::DiskProblem& p) { return message_text(zov::disk_problem(p)); }
 
 // The problems of `c` as lines (at most kListedProblems, then how many more).
 wxString disk_problem_lines(const std::vector<zov::DiskProblem>& problems) {
@@ -429,15 +479,11 @@ void Project2Frm::read_floppy_() {
         const zov::DiskCheck c = zov::check_disk(*check_dev, -1, &res);
         std::vector<zov::DiskProblem> broken;
         for (const zov::DiskProblem& p : c.problems)
-            if (p.kind == zov::DiskProblemKind::RunPartNotWhole || p.kind == zov::DiskProblemKind::RunNotAdjacent ||
+            if (p.kind == zov::DiskProblemKind::RunPartNotWhole ||
+                p.kind == zov::DiskProblemKind::RunNotAdjacent ||
                 p.kind == zov::DiskProblemKind::TooManyRecords)
                 broken.push_back(p);
-        std::vector<zov::DiskRun> named = c.runs;
-        for (zov::DiskRun& r : named) r.name = "\x01" + std::to_string(&r - named.data()) + "\x02";
-        wxString text = U(zov::disk_runs_text(named));
-        for (size_t i = 0; i < c.runs.size(); ++i)
-            text.Replace(wxString::Format(wxT("\x01%i\x02"), static_cast<int>(i)), frombytes(c.runs[i].name));
-        retries += wxT("  ") + text;
+        retries += wxT("  ") + message_text(zov::disk_runs_problem(c.runs));
         if (!broken.empty())
             wxMessageBox(U("Die Einträge langer Programme auf der Diskette sind nicht in Ordnung:") +
                              disk_problem_lines(broken),
@@ -584,7 +630,7 @@ void Project2Frm::prj2disk() {
 
     switch (res.status) {
         case zov::OpStatus::Ok:
-            setstatus(U("Diskette geschrieben... ") + safety_note);
+            show_done(this, U("Diskette geschrieben... ") + safety_note, res);
             return;
         case zov::OpStatus::NoDisk:
             if (!res.error.empty() && ((target.kind == zov::TargetKind::Slot && res.error_no == ENOENT) ||
@@ -602,14 +648,12 @@ void Project2Frm::prj2disk() {
             // Nothing is written unless every file fits; the message says what is missing.
             wxString names;
             for (const zov::Shortfall& sf : res.plan.shortfalls) {
-                // The German text is UTF-8, the name Latin-1 bytes: the name goes in as such.
-                wxString line = U(zov::shortfall_text("\x01", list[static_cast<size_t>(sf.file)].data.size(), sf));
-                line.Replace(wxT("\x01"), frombytes(list[static_cast<size_t>(sf.file)].name));
-                names += wxT("\n") + line;
+                names += wxT("\n") + message_text(zov::shortfall_problem(list, sf));
             }
-            wxMessageBox(U("Das Projekt passt nicht auf die Diskette. Für diese Dateien ist kein Platz mehr:") +
-                             names + U("\nEs wurde nichts geschrieben."),
-                         U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
+            wxMessageBox(
+                U("Das Projekt passt nicht auf die Diskette. Für diese Dateien ist kein Platz mehr:") +
+                    names + U("\nEs wurde nichts geschrieben."),
+                U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
             return;
         }
         case zov::OpStatus::WriteProtected:
@@ -698,41 +742,10 @@ void Project2Frm::format_zov() {
         WindowRun run(this, U("Formatieren"), U("Bitte warten bis die Diskette formatiert wurde..."));
         r = zov::format_target(target, disk_policy(), floppy_typ, &run);
     }
-    const wxString safety_note = path_text(zov::describe(r.safety));
-    switch (r.status) {
-        case zov::OpStatus::Ok:
-            setstatus(U("Diskette formatiert... ") + safety_note);
-            return;
-        case zov::OpStatus::WriteProtected:
-            write_protected_message(r, target, this);
-            return;
-        case zov::OpStatus::SlotSize:
-            slot_size_message(r, target, U("Formatieren"), this);
-            return;
-        case zov::OpStatus::SafetyCopyFailed:
-            wxMessageBox(safety_note + U("\nDie Diskette wurde nicht verändert."), U("Sicherung"),
-                         wxOK | wxCENTRE | wxICON_ERROR, this);
-            return;
-        case zov::OpStatus::CommitFailed:
-            wxMessageBox(wxString::Format(U("%s: Das Image kann nicht geschrieben werden (%s)."),
-                                          U("Formatieren"), path_text(r.error)),
-                         U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
-            setstatus(U("Formatieren fehlgeschlagen... ") + safety_note);
-            return;
-        case zov::OpStatus::VerifyFailed:
-            verify_failed_message(r.verify, U("Formatieren"));
-            setstatus(U("Formatieren fehlgeschlagen... ") + safety_note);
-            return;
-        case zov::OpStatus::Cancelled:
-            setstatus(r.phase == zov::OpPhase::Verify
-                          ? U("Diskette formatiert, Prüfen abgebrochen... ") + safety_note
-                          : U("Formatieren abgebrochen..."));
-            return;
-        case zov::OpStatus::WriteFailed:
-            break;
-        default:  // the drive or image cannot be opened
-            wxMessageBox(U("Fehler beim schreiben (1)"), U("Formatieren"), wxOK | wxCENTRE, NULL);
-            return;
+    if (shared_outcome(this, r, target, kFormatTexts)) return;
+    if (r.status != zov::OpStatus::WriteFailed) {  // the drive or image cannot be opened
+        wxMessageBox(U("Fehler beim schreiben (1)"), U("Formatieren"), wxOK | wxCENTRE, NULL);
+        return;
     }
     switch (r.format.status) {
         case zov::FormatStatus::SectorFailed:
@@ -846,38 +859,10 @@ void Project2Frm::write_img(wxCommandEvent&) {
                       U("Bitte warten bis das Image auf die Diskette geschrieben wurde..."));
         r = zov::write_image_to(target, disk_policy(), image, &run);
     }
-    const wxString safety_note = path_text(zov::describe(r.safety));
+    if (shared_outcome(this, r, target, kImageTexts)) return;
     switch (r.status) {
-        case zov::OpStatus::Ok:
-            setstatus(U("Image auf Diskette geschrieben... ") + safety_note);
-            return;
-        case zov::OpStatus::WriteProtected:
-            write_protected_message(r, target, this);
-            return;
         case zov::OpStatus::WrongSize:
             wxMessageBox(size_message(r.size), U("Lesefehler"), wxOK | wxCENTRE, NULL);
-            return;
-        case zov::OpStatus::SlotSize:
-            slot_size_message(r, target, U("Image schreiben"), this);
-            return;
-        case zov::OpStatus::SafetyCopyFailed:
-            wxMessageBox(safety_note + U("\nDie Diskette wurde nicht verändert."), U("Sicherung"),
-                         wxOK | wxCENTRE | wxICON_ERROR, this);
-            return;
-        case zov::OpStatus::CommitFailed:
-            wxMessageBox(wxString::Format(U("%s: Das Image kann nicht geschrieben werden (%s)."),
-                                          U("Image schreiben"), path_text(r.error)),
-                         U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
-            setstatus(U("Image schreiben fehlgeschlagen... ") + safety_note);
-            return;
-        case zov::OpStatus::VerifyFailed:
-            verify_failed_message(r.verify, U("Image schreiben"));
-            setstatus(U("Image schreiben fehlgeschlagen... ") + safety_note);
-            return;
-        case zov::OpStatus::Cancelled:
-            setstatus(r.phase == zov::OpPhase::Verify
-                          ? U("Image auf Diskette geschrieben, Prüfen abgebrochen... ") + safety_note
-                          : U("Image schreiben abgebrochen..."));
             return;
         case zov::OpStatus::NoDisk:
             wxMessageBox(wxString::Format(U("Fehler beim schreiben der Diskette bei Sektor %i"), 0),

@@ -89,7 +89,7 @@ FormatResult format_image_file(const std::string& path, int floppy_typ, const Pr
     if (!w.open(path, &err) || !w.append(m.bytes.data(), m.bytes.size(), &err) || !w.commit(&err)) {
         res.status = FormatStatus::BootSectorFailed;
         res.sector = 0;
-        res.error = "Die Datei kann nicht geschrieben werden: " + err;
+        res.error = message(Problem(Msg::ImageFileWriteFailed, {Arg::words(err)}));
     }
     return res;
 }
@@ -104,14 +104,14 @@ ImageResult make_image(SectorDevice& src, const std::string& target, const Progr
     ImageResult res;
     struct stat target_st;
     if (stat(target.c_str(), &target_st) == 0 && !S_ISREG(target_st.st_mode)) {
-        res.error = "Das Ziel ist keine normale Datei.";
+        res.error = message(Problem(Msg::ImageTargetNotRegular));
         res.status = ImageStatus::CannotCreateTarget;
         return res;
     }
     AtomicFileWriter tmp;
     std::string err;
     if (!tmp.open(target, &err)) {
-        res.error = "Die Datei kann nicht angelegt werden: " + err;
+        res.error = message(Problem(Msg::ImageFileCreateFailed, {Arg::words(err)}));
         res.status = ImageStatus::CannotCreateTarget;
         return res;
     }
@@ -138,7 +138,7 @@ ImageResult make_image(SectorDevice& src, const std::string& target, const Progr
         }
         if (!tmp.append(ok ? buf : marker, SECTOR_SIZE, &err)) {
             res.status = ImageStatus::TargetWriteFailed;
-            res.error = "Das Image kann nicht geschrieben werden: " + err;
+            res.error = message(Problem(Msg::ImageWriteFailed, {Arg::words(err)}));
             return res;
         }
         ++res.sectors;
@@ -158,14 +158,14 @@ ImageResult make_image(SectorDevice& src, const std::string& target, const Progr
         if (handle_holds(before)) CFloppyDisk::CloseFloppyDisk();
         struct stat own;
         if (PathDevice* pd = dynamic_cast<PathDevice*>(&src))
-            if (stat(pd->path().c_str(), &own) == 0 && own.st_dev == before.st_dev && own.st_ino == before.st_ino)
+            if (stat(pd->path().c_str(), &own) == 0 && own.st_dev == before.st_dev &&
+                own.st_ino == before.st_ino)
                 pd->reset();
     }
     if (!tmp.commit(&err)) {
         res.status = ImageStatus::TargetWriteFailed;
-        res.error = err.find("benutzt") != std::string::npos
-                        ? "Das Image wird von einem anderen Programm benutzt."
-                        : "Das Image kann nicht geschrieben werden: " + err;
+        res.error =
+            message(tmp.busy() ? Problem(Msg::ImageBusy) : Problem(Msg::ImageWriteFailed, {Arg::words(err)}));
         return res;
     }
     return res;

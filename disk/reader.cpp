@@ -146,4 +146,14 @@ ReadResult read_disk(SectorDevice& dev, int floppy_typ, ReadObserver* obs, const
     return res;
 }
 
+Problem read_problem(const ReadProblem& p, bool at_entry) {
+    if (p.kind == ReadProblemKind::BadIndexSector)
+        return Problem(Msg::ReadBadIndexSector, {Arg::num(p.value)});
+    const bool unit = p.kind == ReadProblemKind::UnknownUnit;
+    if (at_entry)
+        return Problem(unit ? Msg::ReadUnknownUnitAtEntry : Msg::ReadBadSectorAtEntry,
+                       {Arg::name(p.name), Arg::num(p.entry + 1), Arg::num(p.value)});
+    return Problem(unit ? Msg::ReadUnknownUnit : Msg::ReadBadSector, {Arg::name(p.name), Arg::num(p.value)});
+}
+
 }  // namespace zov

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "app/messages.h"
 #include "disk/layout.h"
 #include "disk/progress.h"
 #include "disk/sector_device.h"
@@ -50,6 +51,10 @@ struct ReadProblem {
     int value;
     int entry = -1;  // index into ReadResult::entries of the entry concerned (-1 for BadIndexSector)
 };
+
+// A problem as a message ("Datei BOHRUNG: Sektor 77 kann nicht gelesen werden"); `at_entry` names
+// the entry as well, as the window lists them ("Datei "BOHRUNG", Eintrag 2: Sektor 77 defekt").
+Problem read_problem(const ReadProblem& p, bool at_entry = false);
 
 struct ReadResult {
     bool ok = false;                    // false for an unreadable index sector or a cancelled read

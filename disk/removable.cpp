@@ -3,6 +3,7 @@
 #include "disk/layout.h"
 
 #include <algorithm>
+#include <functional>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -69,34 +70,12 @@ std::string RemovableDrive::label() const {
     return s + " (" + name + ")";
 }
 
-std::vector<RemovableDrive> scan_floppy_drives(const std::string& sys_root, const std::string& dev_root) {
-    std::vector<RemovableDrive> out;
-    const std::string block = sys_root + "/block";
-    DIR* d = opendir(block.c_str());
-    if (!d) return out;
-    while (dirent* e = readdir(d)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == ".." || name.compare(0, 2, "fd") == 0) continue;  // fd0/fd1: drives A:/B:
-        const std::string base = block + "/" + name;
-        if (first_line(base + "/removable") != "1") continue;
-        RemovableDrive r;
-        r.name = name;
-        r.bytes = std::atoll(first_line(base + "/size").c_str()) * 512;
-        r.vendor = first_line(base + "/device/vendor");
-        r.model = first_line(base + "/device/model");
-        const bool floppy_size = zov::geometry_for_size(r.bytes) != nullptr;
-        if (!floppy_size && !(r.bytes == 0 && names_floppy(r.vendor + " " + r.model))) continue;
-        r.path = by_id_link(dev_root, name);
-        if (r.path.empty()) r.path = dev_root + "/" + name;
-        out.push_back(std::move(r));
-    }
-    closedir(d);
-    std::sort(out.begin(), out.end(),
-              [](const RemovableDrive& a, const RemovableDrive& b) { return a.name < b.name; });
-    return out;
-}
+namespace {
 
-std::vector<RemovableDrive> scan_raw_sticks(const std::string& sys_root, const std::string& dev_root) {
+// The removable block devices below `sys_root` (the drives A:/B:, fd0/fd1, left out), as far as
+// sysfs describes them, that `keep` accepts; sorted by name.
+std::vector<RemovableDrive> scan_removable(const std::string& sys_root, const std::string& dev_root,
+                                           const std::function<bool(const RemovableDrive&)>& keep) {
     std::vector<RemovableDrive> out;
     const std::string block = sys_root + "/block";
     DIR* d = opendir(block.c_str());
@@ -109,19 +88,34 @@ std::vector<RemovableDrive> scan_raw_sticks(const std::string& sys_root, const s
         RemovableDrive r;
         r.name = name;
         r.bytes = std::atoll(first_line(base + "/size").c_str()) * 512;
-        if (raw_slot_count(r.bytes) == 0 || r.bytes == 1474560) continue;
         r.vendor = first_line(base + "/device/vendor");
         r.model = first_line(base + "/device/model");
         r.path = by_id_link(dev_root, name);
         if (r.path.empty()) r.path = dev_root + "/" + name;
-        // Only the content tells a stick of an emulator from any other USB stick.
-        if (!looks_like_raw_stick(r.path)) continue;
-        out.push_back(std::move(r));
+        if (keep(r)) out.push_back(std::move(r));
     }
     closedir(d);
     std::sort(out.begin(), out.end(),
               [](const RemovableDrive& a, const RemovableDrive& b) { return a.name < b.name; });
     return out;
+}
+
+}  // namespace
+
+std::vector<RemovableDrive> scan_floppy_drives(const std::string& sys_root, const std::string& dev_root) {
+    return scan_removable(sys_root, dev_root, [](const RemovableDrive& r) {
+        // A drive with a disk has a disk's size; an empty one says in its name what it is.
+        return zov::geometry_for_size(r.bytes) != nullptr ||
+               (r.bytes == 0 && names_floppy(r.vendor + " " + r.model));
+    });
+}
+
+std::vector<RemovableDrive> scan_raw_sticks(const std::string& sys_root, const std::string& dev_root) {
+    return scan_removable(sys_root, dev_root, [](const RemovableDrive& r) {
+        // Only the content tells a stick of an emulator from any other USB stick.
+        return raw_slot_count(r.bytes) != 0 && r.bytes != zov::geometry(2)->image_size &&
+               looks_like_raw_stick(r.path);
+    });
 }
 
 std::string no_medium_message(const std::string& path) {

@@ -321,22 +321,24 @@ std::vector<std::string> list_safety_copies(const std::string& dir) {
     return out;
 }
 
-std::string describe(const SafetyResult& r) {
+Problem safety_problem(const SafetyResult& r) {
     switch (r.status) {
         case SafetyStatus::Saved:
-            return "Sicherung gespeichert: " + r.path;
+            return Problem(Msg::SafetySaved, {Arg::words(r.path)});
         case SafetyStatus::Empty:
-            return "Keine Sicherung: die Diskette enthält keine Programme.";
+            return Problem(Msg::SafetyEmpty);
         case SafetyStatus::NotZov:
-            return "Keine Sicherung: keine Zov-Diskette.";
+            return Problem(Msg::SafetyNotZov);
         case SafetyStatus::Unreadable:
-            return "Keine Sicherung: die Diskette kann nicht gelesen werden.";
+            return Problem(Msg::SafetyUnreadable);
         case SafetyStatus::Cancelled:
-            return "Keine Sicherung: abgebrochen.";
+            return Problem(Msg::SafetyCancelled);
         case SafetyStatus::Failed:
             break;
     }
-    return "Sicherung fehlgeschlagen: " + r.error;
+    return Problem(Msg::SafetyFailed, {Arg::words(r.error)});
 }
+
+std::string describe(const SafetyResult& r) { return message(safety_problem(r)); }
 
 }  // namespace zov

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/messages.h"
 #include "disk/progress.h"
 #include "disk/sector_device.h"
 
@@ -53,7 +54,8 @@ SafetyResult keep_safety_copy(const std::vector<unsigned char>& image, int progr
 // other files named like copies (made before the record was kept), by name.
 std::vector<std::string> list_safety_copies(const std::string& dir);
 
-// German text for the status bar or the command line.
+// What became of the safety copy, for the status bar or the command line.
+Problem safety_problem(const SafetyResult& r);
 std::string describe(const SafetyResult& r);
 
 }  // namespace zov

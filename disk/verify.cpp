@@ -98,15 +98,16 @@ VerifyResult verify_written(SectorDevice& dev, const std::string& path,
     return res;
 }
 
-std::string describe(const VerifyProblem& p) {
-    std::string s = "Sektor " + std::to_string(p.sector);
-    if (!p.programs.empty()) {
-        s += " (";
-        for (size_t i = 0; i < p.programs.size(); ++i) s += (i ? ", " : "") + p.programs[i];
-        s += ")";
-    }
-    s += p.unreadable ? ": nicht lesbar" : ": gelesen ungleich geschrieben";
-    return s;
+Problem verify_problem(const VerifyProblem& p) {
+    if (p.programs.empty())
+        return Problem(p.unreadable ? Msg::VerifyUnreadableNoOwner : Msg::VerifyDiffersNoOwner,
+                       {Arg::num(p.sector)});
+    return Problem(p.unreadable ? Msg::VerifyUnreadable : Msg::VerifyDiffers,
+                   {Arg::num(p.sector), Arg::name_list(p.programs)});
+}
+
+std::string describe(const VerifyProblem& p, const NameText& name_text) {
+    return message(verify_problem(p), name_text);
 }
 
 }  // namespace zov

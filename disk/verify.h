@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/messages.h"
 #include "disk/progress.h"
 #include "disk/sector_device.h"
 
@@ -64,7 +65,8 @@ VerifyResult verify_written(SectorDevice& dev, const std::string& path,
 // read comes from the medium.
 void drop_cached_pages(const std::string& path);
 
-// One German line per problem: "Sektor 123 (BOHRUNG, TASCHE): gelesen ungleich geschrieben".
-std::string describe(const VerifyProblem& p);
+// One problem as a message: "Sektor 123 (BOHRUNG, TASCHE): gelesen ungleich geschrieben".
+Problem verify_problem(const VerifyProblem& p);
+std::string describe(const VerifyProblem& p, const NameText& name_text = {});
 
 }  // namespace zov

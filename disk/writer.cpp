@@ -33,30 +33,42 @@ SizeFit size_fit(size_t length, bool large) {
     return SizeFit::Fits;
 }
 
-std::string shortfall_text(const std::vector<WriteFile>& files, const Shortfall& s) {
-    if (s.file < 0 || static_cast<size_t>(s.file) >= files.size()) return shortfall_text("", 0, s);
-    return shortfall_text(files[s.file].name, files[s.file].data.size(), s);
+std::string shortfall_text(const std::vector<WriteFile>& files, const Shortfall& s,
+                           const NameText& name_text) {
+    return message(shortfall_problem(files, s), name_text);
 }
 
 std::string shortfall_text(const std::string& name, size_t length, const Shortfall& s) {
-    const auto n = [](long long v) { return std::to_string(v); };
-    std::string t = name + " (" + n(static_cast<long long>(length)) + " Bytes) braucht ";
-    std::string missing;
-    if (s.units > s.units_left) {
-        t += n(s.units) + " Einheiten, frei sind noch " + n(s.units_left);
-        missing = n(s.units - s.units_left) + " Einheiten (" +
-                  n(static_cast<long long>(s.units - s.units_left) * UNIT_SIZE) + " Bytes)";
+    return message(shortfall_problem(name, length, s));
+}
+
+Problem shortfall_problem(const std::vector<WriteFile>& files, const Shortfall& s) {
+    if (s.file < 0 || static_cast<size_t>(s.file) >= files.size()) return shortfall_problem("", 0, s);
+    return shortfall_problem(files[s.file].name, files[s.file].data.size(), s);
+}
+
+Problem shortfall_problem(const std::string& name, size_t length, const Shortfall& s) {
+    const auto entries = [](long long n) {
+        return Arg::nested(Problem(Msg::CountIndexEntries, {Arg::num(n)}));
+    };
+    const long long units_missing = s.units - s.units_left;
+    std::vector<Arg> args{Arg::name(name), Arg::num(static_cast<long long>(length))};
+    if (s.entries > s.entries_left && s.units > s.units_left) {
+        for (Arg a : {Arg::num(s.units), Arg::num(s.units_left), entries(s.entries), Arg::num(s.entries_left),
+                      Arg::num(units_missing), Arg::num(units_missing * UNIT_SIZE),
+                      entries(s.entries - s.entries_left)})
+            args.push_back(std::move(a));
+        return Problem(Msg::ShortfallBoth, std::move(args));
     }
     if (s.entries > s.entries_left) {
-        if (!missing.empty()) {
-            t += ", und ";
-            missing += " und ";
-        }
-        t += n(s.entries) + (s.entries == 1 ? " Indexeintrag" : " Indexeinträge") + ", frei sind noch " +
-             n(s.entries_left);
-        missing += n(s.entries - s.entries_left) + (s.entries - s.entries_left == 1 ? " Indexeintrag" : " Indexeinträge");
+        for (Arg a : {entries(s.entries), Arg::num(s.entries_left), entries(s.entries - s.entries_left)})
+            args.push_back(std::move(a));
+        return Problem(Msg::ShortfallEntries, std::move(args));
     }
-    return t + ": es fehlen " + missing;
+    for (Arg a : {Arg::num(s.units), Arg::num(s.units_left), Arg::num(units_missing),
+                  Arg::num(units_missing * UNIT_SIZE)})
+        args.push_back(std::move(a));
+    return Problem(Msg::ShortfallUnits, std::move(args));
 }
 
 WritePlan plan_write(const std::vector<WriteFile>& files, int floppy_typ, bool large) {
@@ -66,28 +78,29 @@ WritePlan plan_write(const std::vector<WriteFile>& files, int floppy_typ, bool l
     return plan_lengths(lengths, floppy_typ, large);
 }
 
-std::string capacity_text(const WritePlan& plan) {
-    const auto n = [](long long v) { return std::to_string(v); };
+Problem capacity_problem(const WritePlan& plan) {
     const long long capacity = static_cast<long long>(disk_capacity(plan.floppy_typ));
-    std::string t;
+    const long long units = plan.units_short(), entries = plan.entries_short();
+    Problem p;
     if (plan.fits()) {
         const long long used = static_cast<long long>(plan.units_used) * UNIT_SIZE;
-        t = "passt, " + n(capacity ? used * 100 / capacity : 0) + " % von " + n(capacity) + " Bytes belegt";
+        p = Problem(Msg::CapacityFits, {Arg::num(capacity ? used * 100 / capacity : 0), Arg::num(capacity)});
+    } else if (units > 0 && entries > 0) {
+        p = Problem(Msg::CapacityShortBoth,
+                    {Arg::num(units), Arg::num(units * UNIT_SIZE), Arg::num(entries)});
+    } else if (units > 0) {
+        p = Problem(Msg::CapacityShortUnits, {Arg::num(units), Arg::num(units * UNIT_SIZE)});
+    } else if (entries > 0) {
+        p = Problem(Msg::CapacityShortEntries, {Arg::num(entries)});
     } else {
-        t = "passt nicht, es fehlen ";
-        if (plan.units_short() > 0)
-            t += n(plan.units_short()) + " Einheiten (" + n(static_cast<long long>(plan.units_short()) * UNIT_SIZE) +
-                 " Bytes)";
-        if (plan.entries_short() > 0)
-            t += std::string(plan.units_short() > 0 ? " und " : "") + n(plan.entries_short()) + " Indexeinträge";
-        if (plan.units_short() == 0 && plan.entries_short() == 0) t += "Einheiten";
+        p = Problem(Msg::CapacityShort);
     }
-    if (!plan.too_big.empty())
-        t += "; " + n(static_cast<long long>(plan.too_big.size())) +
-             (plan.too_big.size() == 1 ? " Programm über 18432 Bytes wird" : " Programme über 18432 Bytes werden") +
-             " übersprungen";
-    return t;
+    if (plan.too_big.empty()) return p;
+    return Problem(Msg::CapacitySkipped,
+                   {Arg::nested(p), Arg::num(static_cast<long long>(plan.too_big.size()))});
 }
+
+std::string capacity_text(const WritePlan& plan) { return message(capacity_problem(plan)); }
 
 WritePlan plan_lengths(const std::vector<size_t>& lengths, int floppy_typ, bool large) {
     WritePlan plan;

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "app/messages.h"
 #include "disk/layout.h"
 #include "disk/progress.h"
 #include "disk/sector_device.h"
@@ -66,8 +67,8 @@ struct WritePlan {
     int floppy_typ = 0;
     bool large = false;
     std::vector<PlannedEntry> entries;
-    std::vector<int> too_big;      // files over 18432 bytes without `large`: skipped
-    std::vector<int> not_fitting;  // files for which units or index entries run out
+    std::vector<int> too_big;           // files over 18432 bytes without `large`: skipped
+    std::vector<int> not_fitting;       // files for which units or index entries run out
     std::vector<Shortfall> shortfalls;  // one per not_fitting file, same order
     int units_used = 0;
     int units_needed = 0;    // units all files but the skipped ones need together
@@ -89,6 +90,7 @@ WritePlan plan_lengths(const std::vector<size_t>& lengths, int floppy_typ, bool 
 
 // Whether the plan's files fit and how full the disk gets, e.g. "passt, 67 % von 704512 Bytes
 // belegt" or "passt nicht, es fehlen 12 Einheiten (24576 Bytes)"; skipped programs are named.
+Problem capacity_problem(const WritePlan& plan);
 std::string capacity_text(const WritePlan& plan);
 
 // Units and index entries a file of `length` bytes takes (0 bytes: one entry, no unit).
@@ -100,16 +102,19 @@ size_t disk_capacity(int floppy_typ);
 
 // What a disk write does with one program of `length` bytes, judged without a disk.
 enum class SizeFit {
-    Fits,         // written as it is
-    NeedsLarge,   // over 18432 bytes: skipped unless large programs are written
+    Fits,           // written as it is
+    NeedsLarge,     // over 18432 bytes: skipped unless large programs are written
     TooBigForDisk,  // larger than the data units of a 1.44MB disk: never written
 };
 SizeFit size_fit(size_t length, bool large);
 
 // One German sentence for a file that does not fit, e.g. "BIG braucht 200 Einheiten (409600
 // Bytes), frei sind noch 150: es fehlen 50 Einheiten (102400 Bytes)". Names are bytes as stored.
-std::string shortfall_text(const std::vector<WriteFile>& files, const Shortfall& s);
-// The same with the name and length given (a caller that puts the name in itself).
+Problem shortfall_problem(const std::vector<WriteFile>& files, const Shortfall& s);
+// The same with the name and length given.
+Problem shortfall_problem(const std::string& name, size_t length, const Shortfall& s);
+std::string shortfall_text(const std::vector<WriteFile>& files, const Shortfall& s,
+                           const NameText& name_text = {});
 std::string shortfall_text(const std::string& name, size_t length, const Shortfall& s);
 
 enum class WriteStatus {

@@ -66,8 +66,10 @@ class ZovPrintout : public wxPrintout {
         // The cairo context's units: the printer's page pixels when printing; the bitmap's
         // pixels in the preview, whose DC is not scaled for us.
         int w = 0, h = 0;
-        if (IsPreview()) dc->GetSize(&w, &h);
-        else GetPageSizePixels(&w, &h);
+        if (IsPreview())
+            dc->GetSize(&w, &h);
+        else
+            GetPageSizePixels(&w, &h);
         const PaperSize paper = job_->doc->paper();
         const double k = std::min(w / paper.w, h / paper.h);
         if (k <= 0) return false;
@@ -192,7 +194,8 @@ static std::shared_ptr<PrintJob> make_job(Project2Frm* f, Project2Frm::PrintKind
             break;
         case Location::Kind::Project:
             head.name = w.name;
-            head.where = (f->prj && f->prj->isFilename() ? std::string(f->prj->getFilename()) : std::string("Projekt")) +
+            head.where = (f->prj && f->prj->isFilename() ? std::string(f->prj->getFilename())
+                                                         : std::string("Projekt")) +
                          "::" + w.name;
             break;
         default:
@@ -254,15 +257,18 @@ bool Project2Frm::print_pages(PrintKind kind, const std::string& stick) {
                 AtomicFileWriter* w = static_cast<AtomicFileWriter*>(closure);
                 return w->append(data, len) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
             };
-            cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(write, &out, paper.w * pt, paper.h * pt);
+            cairo_surface_t* surface =
+                cairo_pdf_surface_create_for_stream(write, &out, paper.w * pt, paper.h * pt);
             cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, job->title.c_str());
             cairo_t* cr = cairo_create(surface);
             {
-                wxGraphicsContext* gc = wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr);
+                wxGraphicsContext* gc =
+                    wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr);
                 wxGCDC dc(gc);
                 printout.SetDC(&dc);
                 printout.SetPPIPrinter(72, 72);
-                printout.SetPageSizePixels(static_cast<int>(paper.w * pt + 0.5), static_cast<int>(paper.h * pt + 0.5));
+                printout.SetPageSizePixels(static_cast<int>(paper.w * pt + 0.5),
+                                           static_cast<int>(paper.h * pt + 0.5));
                 printout.SetPageSizeMM(static_cast<int>(paper.w + 0.5), static_cast<int>(paper.h + 0.5));
                 printout.OnPreparePrinting();
                 printout.OnBeginPrinting();
@@ -290,18 +296,18 @@ bool Project2Frm::print_pages(PrintKind kind, const std::string& stick) {
                          U("Drucken"), wxOK | wxICON_ERROR, this);
             return false;
         }
-        WxStatusBar1->SetStatusText(wxString::Format(U("%d Seiten gedruckt: %s"), job->doc->page_count(), U(path)), 1);
+        setstatus(wxString::Format(U("%d Seiten gedruckt: %s"), job->doc->page_count(), U(path)));
         return true;
     }
     wxPrinter printer(&print_settings());
     if (!printer.Print(this, &printout, true)) {
         if (wxPrinter::GetLastError() == wxPRINTER_ERROR)
-            wxMessageBox(U("Drucken fehlgeschlagen: Der Drucker hat den Auftrag nicht angenommen."), U("Drucken"),
-                         wxOK | wxICON_ERROR, this);
+            wxMessageBox(U("Drucken fehlgeschlagen: Der Drucker hat den Auftrag nicht angenommen."),
+                         U("Drucken"), wxOK | wxICON_ERROR, this);
         return false;
     }
     print_settings() = printer.GetPrintDialogData();
-    WxStatusBar1->SetStatusText(wxString::Format(U("%d Seiten gedruckt"), job->doc->page_count()), 1);
+    setstatus(wxString::Format(U("%d Seiten gedruckt"), job->doc->page_count()));
     return true;
 }
 
@@ -309,14 +315,16 @@ void Project2Frm::print_preview(PrintKind kind) {
     ZXTRACE(static_cast<int>(kind));
     std::shared_ptr<PrintJob> job = make_job(this, kind, std::string());
     if (!job) return;
-    wxPrintPreview* preview = new wxPrintPreview(new ZovPrintout(job), new ZovPrintout(job), &print_settings());
+    wxPrintPreview* preview =
+        new wxPrintPreview(new ZovPrintout(job), new ZovPrintout(job), &print_settings());
     if (!preview->IsOk()) {
         delete preview;
-        wxMessageBox(U("Die Seitenansicht kann nicht gezeigt werden."), U("Seitenansicht"), wxOK | wxICON_ERROR, this);
+        wxMessageBox(U("Die Seitenansicht kann nicht gezeigt werden."), U("Seitenansicht"),
+                     wxOK | wxICON_ERROR, this);
         return;
     }
-    wxPreviewFrame* frame = new wxPreviewFrame(preview, this, U("Seitenansicht: ") + U(job->title), wxDefaultPosition,
-                                               wxSize(900, 1000));
+    wxPreviewFrame* frame = new wxPreviewFrame(preview, this, U("Seitenansicht: ") + U(job->title),
+                                               wxDefaultPosition, wxSize(900, 1000));
     frame->Centre(wxBOTH);
     frame->Initialize();
     frame->Show(true);

@@ -6,18 +6,19 @@
 #include <cstring>
 #include <ctime>
 
+#include "app/strutil.h"
 #include "editor/syntax.h"
 
 namespace zov {
 
 namespace {
 
-constexpr double kPtMm = 25.4 / 72;  // one point in mm
+constexpr double kPtMm = 25.4 / 72;   // one point in mm
 constexpr double kMonoAdvance = 0.6;  // em
 constexpr unsigned char kDot = 0xB7;  // middle dot (Latin-1) for control bytes
 const Rgb kGrey{0.35, 0.35, 0.35};
 const Rgb kLight{0.6, 0.6, 0.6};
-const Rgb kBlockColour{0.0, 0.0, 0.7};    // block numbers, as the editor shows them
+const Rgb kBlockColour{0.0, 0.0, 0.7};     // block numbers, as the editor shows them
 const Rgb kCommentColour{0.0, 0.45, 0.0};  // comments
 const char* const kMark = "\xE2\x86\xAA";  // "↪" on a continuation line
 
@@ -44,12 +45,16 @@ size_t take_row(const std::string& t, size_t off, long col, int cols, bool& end_
         int w = 1;
         if (c == '\t') w = static_cast<int>(8 - (col % 8));
         if (used + w > cols) {
-            if (used == 0) w = cols;  // a tab wider than the row: what fits
-            else break;
+            if (used == 0)
+                w = cols;  // a tab wider than the row: what fits
+            else
+                break;
         }
         if (cells) {
-            if (c == '\t') cells->append(static_cast<size_t>(w), ' ');
-            else cells->push_back(is_control(c) ? static_cast<char>(kDot) : static_cast<char>(c));
+            if (c == '\t')
+                cells->append(static_cast<size_t>(w), ' ');
+            else
+                cells->push_back(is_control(c) ? static_cast<char>(kDot) : static_cast<char>(c));
             if (cell_byte) cell_byte->insert(cell_byte->end(), static_cast<size_t>(w), i);
         }
         used += w;
@@ -62,6 +67,20 @@ size_t take_row(const std::string& t, size_t off, long col, int cols, bool& end_
     end_of_line = j >= n || t[j] == '\n';
     col_after = col;
     return end_of_line ? j : i;
+}
+
+// Moves the reading position past a row that take_row ended at `next`: to the start of the next
+// line (past its '\n', or past the end) when the line ended there, else into the rest of the line.
+void advance_row(size_t next, bool eol, long col_after, size_t& off, long& col, long& line, bool& continued) {
+    continued = !eol;
+    if (eol) {
+        off = next + 1;
+        col = 0;
+        ++line;
+    } else {
+        off = next;
+        col = col_after;
+    }
 }
 
 // Shortens UTF-8 `s` with "…" until it fits `width` mm.
@@ -105,21 +124,11 @@ std::string print_date_now() {
 std::string latin1_to_utf8_printable(const std::string& s) {
     std::string out;
     out.reserve(s.size() + s.size() / 4);
-    for (unsigned char c : s) {
-        if (is_control(c)) c = kDot;
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
+    for (unsigned char c : s) append_latin1_as_utf8(out, is_control(c) ? kDot : c);
     return out;
 }
 
-const char* print_type_word(char typ) {
-    return typ == 1 ? "Programm" : typ == 2 ? "Unterprogramm" : "Text";
-}
+const char* print_type_word(char typ) { return typ == 1 ? "Programm" : typ == 2 ? "Unterprogramm" : "Text"; }
 
 // ---- listing ----------------------------------------------------------------------------------
 
@@ -128,11 +137,14 @@ constexpr double kMarginL = 15, kMarginR = 12, kMarginT = 12, kMarginB = 12;
 constexpr double kHeaderH = 14;  // header lines and rule, mm
 }  // namespace
 
-ListingDocument::ListingDocument(const ProgramHeading& head, const std::string& text, const ListingOptions& opt)
+ListingDocument::ListingDocument(const ProgramHeading& head, const std::string& text,
+                                 const ListingOptions& opt)
     : head_(head), text_(text), opt_(opt) {
     const size_t n = text_.size();
     long lines = 0;
-    if (n) lines = static_cast<long>(std::count(text_.begin(), text_.end(), '\n')) + (text_.back() == '\n' ? 0 : 1);
+    if (n)
+        lines =
+            static_cast<long>(std::count(text_.begin(), text_.end(), '\n')) + (text_.back() == '\n' ? 0 : 1);
     num_width_ = static_cast<int>(std::to_string(std::max(1L, lines)).size());
     const double cell = mono_cell(opt_.font_pt);
     const double line_h = opt_.font_pt * kPtMm * 1.25;
@@ -160,16 +172,7 @@ ListingDocument::ListingDocument(const ProgramHeading& head, const std::string& 
         long col_after = 0;
         const size_t next = take_row(text_, off, col, cols_, eol, col_after);
         ++row;
-        if (eol) {
-            off = next + 1;  // past '\n' (or past the end)
-            col = 0;
-            ++line;
-            continued = false;
-        } else {
-            off = next;
-            col = col_after;
-            continued = true;
-        }
+        advance_row(next, eol, col_after, off, col, line, continued);
     }
     pages_needed_ = pages;
     if (too_long_) starts_.clear();
@@ -197,8 +200,8 @@ void ListingDocument::draw_page(int page, Painter& p) const {
     const std::string date = head_.date;
     const double date_w = p.text_width(FontKind::Sans, 8, date);
     p.text(right - date_w, y, FontKind::Sans, 8, date, kGrey);
-    p.text(kMarginL, y, FontKind::Sans, 8, fitted(p, FontKind::Sans, 8, head_.where, right - date_w - 5 - kMarginL),
-           kGrey);
+    p.text(kMarginL, y, FontKind::Sans, 8,
+           fitted(p, FontKind::Sans, 8, head_.where, right - date_w - 5 - kMarginL), kGrey);
     y += 2.5;
     p.line(kMarginL, y, right, y, 0.25, kGrey);
 
@@ -217,7 +220,8 @@ void ListingDocument::draw_page(int page, Painter& p) const {
     if (continued) {
         size_t ls = off;
         while (ls > 0 && text_[ls - 1] != '\n') --ls;
-        for (size_t i = ls; i < off; ++i) col += text_[i] == '\t' ? 8 - (col % 8) : (text_[i] == '\r' ? 0 : 1);
+        for (size_t i = ls; i < off; ++i)
+            col += text_[i] == '\t' ? 8 - (col % 8) : (text_[i] == '\r' ? 0 : 1);
     }
     const size_t n = text_.size();
     std::string cells;
@@ -235,7 +239,8 @@ void ListingDocument::draw_page(int page, Painter& p) const {
         cell_byte.clear();
         bool eol = false;
         long col_after = 0;
-        const size_t next = take_row(text_, off, col, cols_, eol, col_after, &cells, opt_.colours ? &cell_byte : nullptr);
+        const size_t next =
+            take_row(text_, off, col, cols_, eol, col_after, &cells, opt_.colours ? &cell_byte : nullptr);
         if (!opt_.colours) {
             p.mono(text_x, base, opt_.font_pt, cells.data(), cells.size());
         } else {
@@ -256,28 +261,21 @@ void ListingDocument::draw_page(int page, Painter& p) const {
                 const StyleKind k = kind_at(cell_byte[i]);
                 size_t j = i + 1;
                 while (j < cells.size() && kind_at(cell_byte[j]) == k) ++j;
-                const Rgb c = k == StyleKind::Block ? kBlockColour : k == StyleKind::Comment ? kCommentColour : Rgb();
+                const Rgb c = k == StyleKind::Block     ? kBlockColour
+                              : k == StyleKind::Comment ? kCommentColour
+                                                        : Rgb();
                 p.mono(text_x + i * cell, base, opt_.font_pt, cells.data() + i, j - i, c);
                 i = j;
             }
         }
-        if (eol) {
-            off = next + 1;
-            col = 0;
-            ++line;
-            continued = false;
-        } else {
-            off = next;
-            col = col_after;
-            continued = true;
-        }
+        advance_row(next, eol, col_after, off, col, line, continued);
     }
 }
 
 // ---- setup sheet ------------------------------------------------------------------------------
 
-SetupSheetDocument::SetupSheetDocument(const ProgramHeading& head, const std::string& text, const Toolpath& tp,
-                                       const SheetOptions& opt)
+SetupSheetDocument::SetupSheetDocument(const ProgramHeading& head, const std::string& text,
+                                       const Toolpath& tp, const SheetOptions& opt)
     : head_(head), text_(text), tp_(tp), opt_(opt) {}
 
 namespace {
@@ -289,7 +287,8 @@ void draw_view(Painter& p, const Toolpath& tp, View view, double x, double y, do
     p.text(x + 1.5, y + 3.5, FontKind::Sans, 8, caption, kGrey);
     if (!tp.has_start()) {
         const std::string none = "keine Bewegung";
-        p.text(x + (w - p.text_width(FontKind::Sans, 9, none)) / 2, y + h / 2, FontKind::Sans, 9, none, kGrey);
+        p.text(x + (w - p.text_width(FontKind::Sans, 9, none)) / 2, y + h / 2, FontKind::Sans, 9, none,
+               kGrey);
         return;
     }
     const Projection pr = project(tp, view);
@@ -305,8 +304,8 @@ void draw_view(Painter& p, const Toolpath& tp, View view, double x, double y, do
             pts.push_back(static_cast<float>(x + runs.xy[2 * i]));
             pts.push_back(static_cast<float>(y + runs.xy[2 * i + 1]));
         }
-        p.polyline(pts.data(), r.end - r.begin, r.rapid ? 0.15 : 0.25,
-                   r.rapid ? Rgb{0.1, 0.3, 0.9} : Rgb(), r.rapid);
+        p.polyline(pts.data(), r.end - r.begin, r.rapid ? 0.15 : 0.25, r.rapid ? Rgb{0.1, 0.3, 0.9} : Rgb(),
+                   r.rapid);
     }
     // The start point as a small cross.
     const Point2 s0 = t.to_screen(pr.pts[0]);
@@ -320,8 +319,10 @@ void draw_view(Painter& p, const Toolpath& tp, View view, double x, double y, do
     p.line(bx, by - 1, bx, by + 0.5, 0.3, kGrey);
     p.line(bx + bar, by - 1, bx + bar, by + 0.5, 0.3, kGrey);
     const std::string label = length_label(len);
-    p.text(bx + (bar - p.text_width(FontKind::Sans, 7, label)) / 2, by - 1.5, FontKind::Sans, 7, label, kGrey);
-    std::string axes = std::string(view_axis(view, 0)) + " \xE2\x86\x92  " + view_axis(view, 1) + " \xE2\x86\x91";
+    p.text(bx + (bar - p.text_width(FontKind::Sans, 7, label)) / 2, by - 1.5, FontKind::Sans, 7, label,
+           kGrey);
+    std::string axes =
+        std::string(view_axis(view, 0)) + " \xE2\x86\x92  " + view_axis(view, 1) + " \xE2\x86\x91";
     p.text(x + 1.5, y + h - 2, FontKind::Sans, 7, axes, kGrey);
 }
 
@@ -344,9 +345,11 @@ void SetupSheetDocument::draw_page(int page, Painter& p) const {
     p.text(m + nw, y, FontKind::Sans, 11, std::string("  ") + print_type_word(head_.typ));
     y += 5.5;
     p.text(m, y, FontKind::Sans, 10,
-           fitted(p, FontKind::Sans, 10, head_.comment.find_first_not_of(' ') == std::string::npos
+           fitted(p, FontKind::Sans, 10,
+                  head_.comment.find_first_not_of(' ') == std::string::npos
                       ? std::string("Kommentar: (keiner)")
-                      : "Kommentar: " + latin1_to_utf8_printable(head_.comment), cw));
+                      : "Kommentar: " + latin1_to_utf8_printable(head_.comment),
+                  cw));
     y += 5;
     p.text(m, y, FontKind::Sans, 9, fitted(p, FontKind::Sans, 9, "Quelle: " + head_.where, cw), kGrey);
     y += 3;
@@ -370,14 +373,15 @@ void SetupSheetDocument::draw_page(int page, Painter& p) const {
     p.text(m, y, FontKind::SansBold, 10, "Bearbeitungszeit: " + duration_text(s.time()));
     p.text(m + 55, y, FontKind::Sans, 9,
            fitted(p, FontKind::Sans, 9,
-                  "Vorschub " + duration_text(s.feed_time) + ", Eilgang " + duration_text(s.rapid_time) + ", Verweilen " +
-                      duration_text(s.dwell_time) + "; ohne Beschleunigung",
+                  "Vorschub " + duration_text(s.feed_time) + ", Eilgang " + duration_text(s.rapid_time) +
+                      ", Verweilen " + duration_text(s.dwell_time) + "; ohne Beschleunigung",
                   cw - 55),
            kGrey);
     y += lh;
     if (s.feed_moves_without_f) {
         p.text(m, y, FontKind::Sans, 9,
-               std::to_string(s.feed_moves_without_f) + " Vorschubs\xC3\xA4tze ohne F (ohne Zeit gerechnet)", kGrey);
+               std::to_string(s.feed_moves_without_f) + " Vorschubs\xC3\xA4tze ohne F (ohne Zeit gerechnet)",
+               kGrey);
         y += lh;
     }
     const size_t problems = tp_.problems.size() + s.outside.size();
@@ -408,8 +412,8 @@ void SetupSheetDocument::draw_page(int page, Painter& p) const {
         ++shown;
     }
     if (shown < s.tools.size()) {
-        p.text(m + 4, y, FontKind::Sans, 9, "\xE2\x80\xA6 und " + std::to_string(s.tools.size() - shown) + " weitere",
-               kGrey);
+        p.text(m + 4, y, FontKind::Sans, 9,
+               "\xE2\x80\xA6 und " + std::to_string(s.tools.size() - shown) + " weitere", kGrey);
         y += lh;
     }
     y += 2;
@@ -467,15 +471,17 @@ LabelDocument::LabelDocument(std::vector<LabelDisk> disks, const LabelOptions& o
     for (size_t d = 0; d < disks_.size(); ++d) {
         all.push_back({static_cast<int>(d), -1});
         if (!disks_[d].note.empty()) all.push_back({static_cast<int>(d), -2});
-        for (size_t i = 0; i < disks_[d].programs.size(); ++i) all.push_back({static_cast<int>(d), static_cast<int>(i)});
+        for (size_t i = 0; i < disks_[d].programs.size(); ++i)
+            all.push_back({static_cast<int>(d), static_cast<int>(i)});
     }
     for (size_t i = 0; i < all.size(); i += static_cast<size_t>(rows)) {
         if (pages_.size() >= static_cast<size_t>(kMaxPrintPages)) {
             too_long_ = true;
             break;
         }
-        pages_.emplace_back(all.begin() + static_cast<long>(i),
-                            all.begin() + static_cast<long>(std::min(all.size(), i + static_cast<size_t>(rows))));
+        pages_.emplace_back(
+            all.begin() + static_cast<long>(i),
+            all.begin() + static_cast<long>(std::min(all.size(), i + static_cast<size_t>(rows))));
     }
     if (pages_.empty()) pages_.emplace_back();
 }
@@ -502,10 +508,12 @@ void LabelDocument::draw_page(int page, Painter& p) const {
             std::string t = d.title;
             if (!d.format.empty()) t += "  " + d.format;
             if (d.note.empty())
-                t += "  " + std::to_string(d.programs.size()) + (d.programs.size() == 1 ? " Datei" : " Dateien");
+                t += "  " + std::to_string(d.programs.size()) +
+                     (d.programs.size() == 1 ? " Datei" : " Dateien");
             p.text(m.margin, y, FontKind::SansBold, m.row_pt, fitted(p, FontKind::SansBold, m.row_pt, t, cw));
         } else if (r.program == -2) {
-            p.text(m.margin + 2, y, FontKind::Sans, m.row_pt, fitted(p, FontKind::Sans, m.row_pt, d.note, cw - 2), kGrey);
+            p.text(m.margin + 2, y, FontKind::Sans, m.row_pt,
+                   fitted(p, FontKind::Sans, m.row_pt, d.note, cw - 2), kGrey);
         } else {
             const LabelProgram& lp = d.programs[static_cast<size_t>(r.program)];
             std::string row = lp.name.substr(0, 11);

@@ -27,20 +27,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 char upper(char c) { return upper_ascii(c); }
 
 // Program text is Latin-1; the texts of this module are UTF-8.
-std::string utf8(const char* s, size_t n) {
-    std::string out;
-    out.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
+std::string utf8(const char* s, size_t n) { return latin1_to_utf8(s, n); }
 
 // Fixed-point number, independent of the C locale; "-0.000" becomes "0.000".
 std::string fixed(double v, int decimals) {
@@ -147,7 +134,8 @@ class Interpreter {
         scan(s, n, lineno, b);
         execute(b, lineno);
         prev_comment_ = comment_;
-        if (tp_.points.size() + dropped_ >= opt_.max_points && tp_.truncated_line < 0) tp_.truncated_line = lineno;
+        if (tp_.points.size() + dropped_ >= opt_.max_points && tp_.truncated_line < 0)
+            tp_.truncated_line = lineno;
         return tp_.truncated_line < 0;
     }
 
@@ -166,9 +154,9 @@ class Interpreter {
     Toolpath& tp_;
     ToolpathOptions opt_;
     bool m6_program_;
-    Vec3 pos_;       // in the drawing's frame
-    Vec3 g92_;       // G92 offset
-    Vec3 wcs_[6];    // G54..G59
+    Vec3 pos_;     // in the drawing's frame
+    Vec3 g92_;     // G92 offset
+    Vec3 wcs_[6];  // G54..G59
     int active_wcs_ = 0;
     int motion_ = 0;  // 0..3, or 80: none
     int plane_ = 17;
@@ -276,7 +264,8 @@ class Interpreter {
                     point = true;
                     while (q < n && is_digit(s[q])) ++q, digits = true;
                 }
-                readable = digits && (q == n || is_space(s[q]) || is_alpha(s[q]) || s[q] == '(' || s[q] == ';');
+                readable =
+                    digits && (q == n || is_space(s[q]) || is_alpha(s[q]) || s[q] == '(' || s[q] == ';');
                 if (readable) p = q;
             }
             if (!readable) {
@@ -422,8 +411,13 @@ class Interpreter {
         for (const Word* w : {&b.radius, &b.feed, &b.p, &b.u, &b.l})
             if (w->set) check_value(b, *w);
         if (!b.refused.empty()) {
-            problem(lineno, "Zahl au\xC3\x9F" "erhalb des Bereichs der Steuerung: " + b.refused +
-                                " (h\xC3\xB6" "chstens \xC2\xB1" + trimmed(kMaxValue, 0) + ")");
+            problem(lineno,
+                    "Zahl au\xC3\x9F"
+                    "erhalb des Bereichs der Steuerung: " +
+                        b.refused +
+                        " (h\xC3\xB6"
+                        "chstens \xC2\xB1" +
+                        trimmed(kMaxValue, 0) + ")");
             return;
         }
         if (b.tool.set) select_tool(b.tool, lineno);
@@ -522,8 +516,11 @@ class Interpreter {
     bool in_range(const Vec3& p, int lineno) {
         if (std::fabs(p.x) <= kMaxValue && std::fabs(p.y) <= kMaxValue && std::fabs(p.z) <= kMaxValue)
             return true;
-        problem(lineno, "Position au\xC3\x9F" "erhalb des Bereichs der Steuerung (h\xC3\xB6" "chstens \xC2\xB1" +
-                            trimmed(kMaxValue, 0) + " mm)");
+        problem(lineno,
+                "Position au\xC3\x9F"
+                "erhalb des Bereichs der Steuerung (h\xC3\xB6"
+                "chstens \xC2\xB1" +
+                    trimmed(kMaxValue, 0) + " mm)");
         return false;
     }
 
@@ -581,9 +578,11 @@ class Interpreter {
                 if (v >= r.lo - kSame && v <= r.hi + kSame) continue;
                 seg.outside = true;
                 const bool low = v < r.lo;
-                tp_.summary.outside.push_back(PathProblem{
-                    seg.line, std::string("au\xC3\x9F" "erhalb des Verfahrwegs (") + names[i] + " " +
-                                  fixed(v, 3) + (low ? " < " : " > ") + fixed(low ? r.lo : r.hi, 3) + ")"});
+                tp_.summary.outside.push_back(PathProblem{seg.line, std::string("au\xC3\x9F"
+                                                                                "erhalb des Verfahrwegs (") +
+                                                                        names[i] + " " + fixed(v, 3) +
+                                                                        (low ? " < " : " > ") +
+                                                                        fixed(low ? r.lo : r.hi, 3) + ")"});
                 return;
             }
         }
@@ -612,7 +611,8 @@ class Interpreter {
             if (!b.axis[i].set) continue;
             at(g92_, i) = at(pos_, i) - at(wcs_[active_wcs_], i) - b.axis[i].value * unit();
         }
-        for (const Word* w : {&b.offset[0], &b.offset[1], &b.offset[2], &b.radius, &b.l, &b.p, &b.u}) ignore(*w);
+        for (const Word* w : {&b.offset[0], &b.offset[1], &b.offset[2], &b.radius, &b.l, &b.p, &b.u})
+            ignore(*w);
     }
 
     // G10 L2 Pn / L20 Pn: work offsets of G54..G59 (P0 the active one). Other G10 forms (tool
@@ -637,7 +637,8 @@ class Interpreter {
     // G28: rapid to the named point, then to the reference point of the named axes.
     void home(const Block& b, int lineno) {
         const bool axes = b.axis[0].set || b.axis[1].set || b.axis[2].set;
-        for (const Word* w : {&b.offset[0], &b.offset[1], &b.offset[2], &b.radius, &b.l, &b.p, &b.u}) ignore(*w);
+        for (const Word* w : {&b.offset[0], &b.offset[1], &b.offset[2], &b.radius, &b.l, &b.p, &b.u})
+            ignore(*w);
         const Vec3 via = target_of(b);
         if (!in_range(via, lineno)) return;
         Vec3 ref = via;
@@ -708,8 +709,10 @@ class Interpreter {
         const double ea = at(target, pa) - ca, eb = at(target, pb) - cb;
         const double r0 = std::hypot(sa, sb), r1 = std::hypot(ea, eb);
         if (!(std::max(r0, r1) <= kMaxValue)) {
-            problem(seg.line, "Radius au\xC3\x9F" "erhalb des Bereichs der Steuerung (" + trimmed(std::max(r0, r1), 0) +
-                                  " mm)");
+            problem(seg.line,
+                    "Radius au\xC3\x9F"
+                    "erhalb des Bereichs der Steuerung (" +
+                        trimmed(std::max(r0, r1), 0) + " mm)");
             seg.length = -1;  // not drawn
             return;
         }
@@ -856,8 +859,8 @@ std::string duration_text(double seconds) {
 
 std::string time_text(const Toolpath& tp) {
     const ToolpathSummary& s = tp.summary;
-    std::string out = "Bearbeitungszeit " + duration_text(s.time()) + " (Eilgang " + trimmed(s.rapid_rate, 0) +
-                      " mm/min, ohne Beschleunigung";
+    std::string out = "Bearbeitungszeit " + duration_text(s.time()) + " (Eilgang " +
+                      trimmed(s.rapid_rate, 0) + " mm/min, ohne Beschleunigung";
     if (s.feed_moves_without_f)
         out += "; " + std::to_string(s.feed_moves_without_f) +
                (s.feed_moves_without_f == 1 ? " Vorschubsatz" : " Vorschubs\xC3\xA4tze") + " ohne F";
@@ -1202,16 +1205,20 @@ std::string toolpath_svg(const Toolpath& tp, View view, const SvgOptions& opt) {
     out += "<style>path{fill:none;stroke-linecap:round;stroke-linejoin:round;stroke-width:" + num(pen) +
            "} .feed{stroke:#0000a0} .rapid{stroke:#d05000;stroke-dasharray:" + num(4 * pen) + " " +
            num(3 * pen) + "} .outside{stroke:#dc0000;stroke-width:" + num(2 * pen) +
-           "} .start{fill:#00a000} .axis{stroke:#b0b0b0} .scale path{stroke:#505050} text{font-family:sans-serif;"
-           "font-size:" + num(8 * pen) + "px;fill:#505050}</style>\n";
+           "} .start{fill:#00a000} .axis{stroke:#b0b0b0} .scale path{stroke:#505050} "
+           "text{font-family:sans-serif;"
+           "font-size:" +
+           num(8 * pen) + "px;fill:#505050}</style>\n";
     if (opt.axes) {
         // Axes through the origin where it lies in the drawing, named at their positive ends.
         if (0 >= box.y0 && 0 <= box.y1)
             out += "<path class=\"axis\" d=\"M" + num(box.x0) + " 0L" + num(box.x1) + " 0\"/>\n<text x=\"" +
-                   num(box.x1 - 8 * pen) + "\" y=\"" + num(-2 * pen) + "\">" + view_axis(view, 0) + "</text>\n";
+                   num(box.x1 - 8 * pen) + "\" y=\"" + num(-2 * pen) + "\">" + view_axis(view, 0) +
+                   "</text>\n";
         if (0 >= box.x0 && 0 <= box.x1)
             out += "<path class=\"axis\" d=\"M0 " + num(-box.y1) + "L0 " + num(-box.y0) + "\"/>\n<text x=\"" +
-                   num(2 * pen) + "\" y=\"" + num(-box.y1 + 8 * pen) + "\">" + view_axis(view, 1) + "</text>\n";
+                   num(2 * pen) + "\" y=\"" + num(-box.y1 + 8 * pen) + "\">" + view_axis(view, 1) +
+                   "</text>\n";
     }
     // One <path> per run of moves of the same kind.
     size_t i = 0;
@@ -1235,7 +1242,8 @@ std::string toolpath_svg(const Toolpath& tp, View view, const SvgOptions& opt) {
     for (const PathSegment& sg : tp.segments) {
         if (!sg.outside) continue;
         out += "<path class=\"outside\" d=\"M" + num(pr.pts[sg.first].x) + " " + num(-pr.pts[sg.first].y);
-        for (size_t k = sg.first + 1; k <= sg.last; ++k) out += "L" + num(pr.pts[k].x) + " " + num(-pr.pts[k].y);
+        for (size_t k = sg.first + 1; k <= sg.last; ++k)
+            out += "L" + num(pr.pts[k].x) + " " + num(-pr.pts[k].y);
         out += "\"/>\n";
     }
     if (tp.has_start())
@@ -1245,9 +1253,9 @@ std::string toolpath_svg(const Toolpath& tp, View view, const SvgOptions& opt) {
         // A scale bar of a round length, about a fifth of the width, in the bottom left margin.
         const double len = scale_bar_length(1, w / 5);
         const double x0 = box.x0 + margin / 4, y = -box.y0 - margin / 3;
-        out += "<g class=\"scale\"><path d=\"M" + num(x0) + " " + num(y) + "L" + num(x0 + len) + " " + num(y) +
-               "M" + num(x0) + " " + num(y - 2 * pen) + "L" + num(x0) + " " + num(y + 2 * pen) + "M" +
-               num(x0 + len) + " " + num(y - 2 * pen) + "L" + num(x0 + len) + " " + num(y + 2 * pen) +
+        out += "<g class=\"scale\"><path d=\"M" + num(x0) + " " + num(y) + "L" + num(x0 + len) + " " +
+               num(y) + "M" + num(x0) + " " + num(y - 2 * pen) + "L" + num(x0) + " " + num(y + 2 * pen) +
+               "M" + num(x0 + len) + " " + num(y - 2 * pen) + "L" + num(x0 + len) + " " + num(y + 2 * pen) +
                "\"/><text x=\"" + num(x0) + "\" y=\"" + num(y - 3 * pen) + "\">" + length_label(len) +
                "</text></g>\n";
     }

@@ -395,10 +395,10 @@ bool save_container(const std::string& path, const std::string& projektname, con
     if (head.empty()) {
         for (size_t i = 0; i < count; ++i)
             if (entries[i].size > kMaxEntrySize) {
-                if (err) *err = "Programm ist zu groß (mehr als 64 MB)";
+                if (err) *err = message(Problem(Msg::StoreProgramTooBig));
                 return false;
             }
-        if (err) *err = "Projekt ist zu groß (mehr als 2 GB)";
+        if (err) *err = message(Problem(Msg::StoreTooBig));
         return false;
     }
     // The file's bytes go out in pieces: small files are gathered in one reused buffer, large
@@ -422,7 +422,7 @@ bool save_container(const std::string& path, const std::string& projektname, con
     }
     if (!buf.empty() && !w.append(buf.data(), buf.size(), err)) return false;
     if (w.written() != total) {
-        if (err) *err = "Projektdatei hat nicht die erwartete Länge";
+        if (err) *err = message(Problem(Msg::StoreWrongLength));
         return false;
     }
     return w.commit(err);

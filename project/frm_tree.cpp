@@ -13,18 +13,6 @@
 #include "project/namerule.h"
 #include "project/projekt.h"
 
-namespace {
-
-// The problem text of the name rule as the user sees it; the offending character is a raw byte.
-wxString problem_text(const std::string& p) {
-    static const std::string bad = "Der Name enthält das Ungültige Zeichen \"";
-    if (p.compare(0, bad.size(), bad) == 0 && p.size() > bad.size())
-        return U(bad.c_str()) + Project2Frm::frombytes(p.substr(bad.size(), 1)) + wxT("\"!");
-    return U(p.c_str());
-}
-
-}  // namespace
-
 char Project2Frm::store_of(wxTreeItemId item) {
     if (!item.IsOk() || !filetree) return 0;
     wxTreeItemId parent = filetree->GetItemParent(item);
@@ -43,8 +31,9 @@ wxString Project2Frm::tree_tooltip_text(wxTreeItemId item) {
     if (!store || !store->getfilenameid(treeitem_to_id(item), &cid)) return wxString();
     const files_prj& f = store->daten[cid];
     const size_t size = f.size > 0 ? static_cast<size_t>(f.size) : 0;
-    wxString tip = wxString::Format(U("%s: %s, %llu Bytes"), frombytes(f.name),
-                                    f.typ == 2 ? U("Unterprogramm") : U("Programm"), (unsigned long long)size);
+    wxString tip =
+        wxString::Format(U("%s: %s, %llu Bytes"), frombytes(f.name),
+                         f.typ == 2 ? U("Unterprogramm") : U("Programm"), (unsigned long long)size);
     const wxString note = disk_size_note(f.name, size);
     if (!note.empty()) tip += wxT("\n") + note.AfterFirst(';').Trim(false);
     return tip;
@@ -169,11 +158,11 @@ void Project2Frm::delfile(Projekt_files* projektcls, wxTreeItemId akitem, wxTree
 
 BOOL Project2Frm::controlname(const char* name) {
     ZXTRACE(name ? name : "");
-    std::string p = zov::name_problem(name ? name : "");
+    const zov::Problem p = zov::name_rule(name ? name : "");
     if (p.empty()) return 1;
     wxMessageBox(wxString::Format(
                      U("%s\nDer Name darf nicht länger als 11 Zeichen sein. Erlaubte Zeichen: A-Z, 0-9, _"),
-                     problem_text(p)),
+                     message_text(p)),
                  U("Ungültiger Name"), wxOK | wxICON_ERROR, this);
     return 0;
 }
@@ -303,7 +292,8 @@ void Project2Frm::tree_changed(wxTreeEvent& event) {
         // has ended (items cannot go while their label is being edited).
         int cid = -1;
         const std::string old = store->getfilenameid(id, &cid) ? store->getName(cid) : "";
-        store->set_note("Umbenennen", "", {{old, std::string("umbenannt in ") + name.data()}, {name.data(), old}});
+        store->set_note("Umbenennen", "",
+                        {{old, std::string("umbenannt in ") + name.data()}, {name.data(), old}});
         const bool done = store->rename_and_save(id, name.data()) != FALSE;
         if (done) filetree->SetItemText(item, frombytes(name.data(), std::strlen(name.data())));
         event.Veto();

@@ -156,18 +156,19 @@ BOOL Projekt_files::save_as(const char* name) {
     } else {
         // The file as this store last saw it may be overwritten; a change by another program
         // since then is overwritten only when the user says so.
-        const AskedSave a = save_asking_if_changed(filename, store_.stamp(), nullptr, [&](const zov::FileStamp& agreed) {
-            const zov::Store::SaveResult r = store_.save_if(filename, agreed, &err);
-            return r == zov::Store::SaveResult::Saved    ? Attempt::Saved
-                   : r == zov::Store::SaveResult::Failed ? Attempt::Failed
-                                                         : Attempt::Changed;
-        });
+        const AskedSave a =
+            save_asking_if_changed(filename, store_.stamp(), nullptr, [&](const zov::FileStamp& agreed) {
+                const zov::Store::SaveResult r = store_.save_if(filename, agreed, &err);
+                return r == zov::Store::SaveResult::Saved    ? Attempt::Saved
+                       : r == zov::Store::SaveResult::Failed ? Attempt::Failed
+                                                             : Attempt::Changed;
+            });
         if (a == AskedSave::Refused) {
             last_error_ = "nicht überschrieben";
             return FALSE;
         }
         saved = a == AskedSave::Saved;
-        if (!saved && err.empty()) err = "Datei wird gerade von einem anderen Programm benutzt";
+        if (!saved && err.empty()) err = zov::message(zov::Problem(zov::Msg::FileBusy));
     }
     sync();
     if (!saved) {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/messages.h"
+
 namespace zov {
 
 namespace {
@@ -135,12 +137,12 @@ const std::vector<unsigned char>* Store::bytes(size_t i, std::string* err) {
     // The file the table came from must be unchanged: a change in place would hand out bytes
     // of another version (or of another program).
     if (src_fd_ < 0 || !same_content(file_stamp(src_fd_), stamp_)) {
-        if (err) *err = "Die Datei wurde von einem anderen Programm verändert";
+        if (err) *err = message(Problem(Msg::StoreChangedMeanwhile));
         return nullptr;
     }
     std::vector<unsigned char> data(e.size);
     if (!read_at(src_fd_, e.offset, data.data(), data.size())) {
-        if (err) *err = "Die Datei kann nicht gelesen werden";
+        if (err) *err = message(Problem(Msg::StoreUnreadable));
         return nullptr;
     }
     e.data = std::move(data);
@@ -208,16 +210,16 @@ bool Store::write(const std::string& path, std::string* err, FileLock* held) {
     if (buf.empty()) {
         for (const StoreEntry& e : entries)
             if (e.size > kMaxEntrySize) {
-                if (err) *err = "Programm ist zu groß (mehr als 64 MB)";
+                if (err) *err = message(Problem(Msg::StoreProgramTooBig));
                 return false;
             }
-        if (err) *err = "Projekt ist zu groß (mehr als 2 GB)";
+        if (err) *err = message(Problem(Msg::StoreTooBig));
         return false;
     }
     const bool all_loaded =
         std::all_of(entries.begin(), entries.end(), [](const StoreEntry& e) { return e.loaded; });
     if (!all_loaded && (src_fd_ < 0 || !same_content(file_stamp(src_fd_), stamp_))) {
-        if (err) *err = "Die Datei wurde von einem anderen Programm verändert";
+        if (err) *err = message(Problem(Msg::StoreChangedMeanwhile));
         return false;
     }
     // The history is written under the file's lock: take it here when the caller holds none.
@@ -249,7 +251,7 @@ bool Store::write(const std::string& path, std::string* err, FileLock* held) {
             const size_t at = buf.size();
             buf.resize(at + n);
             if (!read_at(src_fd_, run_start, buf.data() + at, n)) {
-                if (err) *err = "Die Datei kann nicht gelesen werden";
+                if (err) *err = message(Problem(Msg::StoreUnreadable));
                 return false;
             }
             run_start += static_cast<long long>(n);
@@ -278,7 +280,7 @@ bool Store::write(const std::string& path, std::string* err, FileLock* held) {
     }
     if (!copy_run() || !flush()) return false;
     if (w.written() != total) {
-        if (err) *err = "Projektdatei hat nicht die erwartete Länge";
+        if (err) *err = message(Problem(Msg::StoreWrongLength));
         return false;
     }
     if (history_) {
@@ -366,13 +368,13 @@ Store::TxResult Store::transact(const std::string& path, const std::function<boo
             // path names the locked file while the lock is held.
             const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
             if (fd < 0) {
-                if (err) *err = "Datei kann nicht gelesen werden";
+                if (err) *err = message(Problem(Msg::FileUnreadable));
                 return TxResult::Failed;
             }
             const ContainerError e = read_from(fd, lazy_);
             if (e != ContainerError::None) {
                 if (read_error) *read_error = e;
-                if (err) *err = "Die Datei kann nicht gelesen werden";
+                if (err) *err = message(Problem(Msg::StoreUnreadable));
                 return TxResult::Damaged;
             }
         }
@@ -393,7 +395,7 @@ Store::TxResult Store::transact(const std::string& path, const std::function<boo
         }
         return TxResult::Failed;
     }
-    if (err) *err = "Datei wird gerade von einem anderen Programm benutzt";
+    if (err) *err = message(Problem(Msg::FileBusy));
     return TxResult::Failed;
 }
 

@@ -13,6 +13,7 @@
 
 #include "core_disk_support.h"
 #include "core_fs_helpers.h"
+#include "run_tool.h"
 #include "disk/reader.h"
 #include "disk/stick.h"
 #include "editor/progfile.h"
@@ -29,23 +30,19 @@ namespace {
 
 constexpr size_t SLOT = 1572864;
 
-struct Outcome {
-    int rc = -1;
-    std::string out, err;
-};
+using zovtest::file_text;
+using zovtest::Outcome;
 
 bool has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
-
-std::string text_of(const std::string& path) {
-    const std::vector<unsigned char> b = slurp(path);
-    return std::string(b.begin(), b.end());
-}
 
 // A loop device over a file, standing in for a raw USB stick ("" when losetup is not permitted).
 class Loop {
   public:
     explicit Loop(const std::string& backing, bool read_only = false) {
-        FILE* p = popen(("losetup " + std::string(read_only ? "-r " : "") + "-f --show '" + backing + "' 2>/dev/null").c_str(), "r");
+        FILE* p = popen(
+            ("losetup " + std::string(read_only ? "-r " : "") + "-f --show '" + backing + "' 2>/dev/null")
+                .c_str(),
+            "r");
         if (!p) return;
         char buf[64] = {0};
         if (fgets(buf, sizeof buf, p)) path_ = buf;
@@ -68,37 +65,7 @@ class Sticks : public ::testing::Test {
 
     Outcome run(std::vector<std::string> args) {
         args.insert(args.begin(), ZOVDISK_PATH);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        const std::string out = p(".stdout"), err = p(".stderr");
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        Outcome r;
-        pid_t pid;
-        if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
-            int st = 0;
-            bool done = false;
-            for (int waited = 0; waited < 12000 && !done; ++waited) {
-                done = waitpid(pid, &st, WNOHANG) == pid;
-                if (!done) usleep(10000);
-            }
-            if (!done) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &st, 0);
-                r.rc = -2;
-            } else {
-                r.rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-            }
-        }
-        posix_spawn_file_actions_destroy(&fa);
-        r.out = text_of(out);
-        r.err = text_of(err);
-        unlink(out.c_str());
-        unlink(err.c_str());
-        return r;
+        return zovtest::run_tool(std::move(args), p(".stdout"), p(".stderr"), 120);
     }
 
     std::string project() {
@@ -141,11 +108,12 @@ class Sticks : public ::testing::Test {
         o = run({"image", s3, p("slot3.img")});
         EXPECT_EQ(o.rc, 0) << o.err;
         const std::vector<unsigned char> after = slurp(backing);
-        EXPECT_EQ(slurp(p("slot3.img")), std::vector<unsigned char>(after.begin() + 3 * SLOT,
-                                                                     after.begin() + 3 * SLOT + 1474560));
+        EXPECT_EQ(slurp(p("slot3.img")),
+                  std::vector<unsigned char>(after.begin() + 3 * SLOT, after.begin() + 3 * SLOT + 1474560));
         ASSERT_EQ(after.size(), before.size());
         EXPECT_TRUE(std::equal(after.begin(), after.begin() + 3 * SLOT, before.begin()));
-        EXPECT_TRUE(std::equal(after.begin() + 3 * SLOT + 1474560, after.end(), before.begin() + 3 * SLOT + 1474560))
+        EXPECT_TRUE(
+            std::equal(after.begin() + 3 * SLOT + 1474560, after.end(), before.begin() + 3 * SLOT + 1474560))
             << "nothing outside slot 3 is written";
         o = run({"slots", stick});
         EXPECT_EQ(o.rc, 0) << o.err;
@@ -192,7 +160,8 @@ TEST_F(Sticks, PrepareRawStickAndTheSevenTwentyRule) {
     o = run({"write", project(), stick + "@4"});
     ASSERT_EQ(o.rc, 0) << o.err;
     const std::vector<unsigned char> after = slurp(stick);
-    EXPECT_TRUE(std::equal(after.begin() + 4 * SLOT + 737280, after.end(), before.begin() + 4 * SLOT + 737280));
+    EXPECT_TRUE(
+        std::equal(after.begin() + 4 * SLOT + 737280, after.end(), before.begin() + 4 * SLOT + 737280));
     o = run({"slots", stick});
     EXPECT_TRUE(has(o.out, "   4  Roh-Slot  720k    720k, 2 Dateien\n")) << o.out;
     EXPECT_TRUE(has(o.out, "   5  Roh-Slot  720k    720k, leer\n")) << o.out;
@@ -205,7 +174,7 @@ TEST_F(Sticks, PrepareFolderWithTwentySlotsAndAGap) {
     Outcome o = run({"stick", "prepare", stick, "--slots", "20"});
     ASSERT_EQ(o.rc, 0) << o.err;
     for (int n = 0; n < 20; ++n) EXPECT_EQ(slurp(slot_image_path(stick, n)).size(), 1474560u) << n;
-    EXPECT_EQ(text_of(stick + "/FF.CFG"), "nav-mode = indexed\n");
+    EXPECT_EQ(file_text(stick + "/FF.CFG"), "nav-mode = indexed\n");
     EXPECT_TRUE(has(o.out, "FF.CFG angelegt")) << o.out;
     EXPECT_TRUE(has(o.err, "Lücke: es fehlen die Slots 20, 21")) << o.err;
     o = run({"slots", stick});
@@ -215,7 +184,7 @@ TEST_F(Sticks, PrepareFolderWithTwentySlotsAndAGap) {
     o = run({"stick", "prepare", stick, "--slots", "31"});
     EXPECT_EQ(o.rc, 0) << o.err;
     EXPECT_TRUE(has(o.out, "braucht sie die Zeile: nav-mode = indexed")) << o.out;
-    EXPECT_EQ(text_of(stick + "/FF.CFG"), "nav-mode = native\n");
+    EXPECT_EQ(file_text(stick + "/FF.CFG"), "nav-mode = native\n");
     EXPECT_FALSE(has(run({"slots", stick}).out, "Lücke")) << "the gap is filled";
 }
 

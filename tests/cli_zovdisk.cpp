@@ -16,6 +16,7 @@
 #include "app/fileio.h"
 #include "cli/common.h"
 #include "core_fs_helpers.h"
+#include "run_tool.h"
 #include "disk/reader.h"
 #include "disk/writer.h"
 #include "editor/progfile.h"
@@ -34,15 +35,8 @@ using zovtest::spit;
 
 namespace {
 
-struct Outcome {
-    int rc = -1;
-    std::string out, err;
-};
-
-std::string read_text(const std::string& path) {
-    std::vector<unsigned char> b = slurp(path);
-    return std::string(b.begin(), b.end());
-}
+using zovtest::file_text;
+using zovtest::Outcome;
 
 class Cli : public ::testing::Test {
   protected:
@@ -67,52 +61,8 @@ class Cli : public ::testing::Test {
     Outcome run(std::vector<std::string> args, const std::string& stdout_path = "", int limit = 120,
                 const std::vector<std::string>& env = {}) {
         args.insert(args.begin(), ZOVDISK_PATH);
-        std::vector<std::string> envs;
-        for (char** e = environ; *e; ++e) {
-            const std::string v = *e;
-            bool replaced = false;
-            for (const std::string& x : env)
-                replaced |= v.compare(0, v.find('=') + 1, x.substr(0, x.find('=')) + "=") == 0;
-            if (!replaced) envs.push_back(v);
-        }
-        for (const std::string& x : env)
-            if (x.find('=') != std::string::npos) envs.push_back(x);
-        std::vector<char*> envp;
-        for (std::string& v : envs) envp.push_back(&v[0]);
-        envp.push_back(nullptr);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        const std::string out = stdout_path.empty() ? p(".stdout") : stdout_path, err = p(".stderr");
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid;
-        Outcome r;
-        if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0) {
-            int st = 0;
-            bool done = false;
-            for (int waited = 0; waited < limit * 100 && !done; ++waited) {
-                done = waitpid(pid, &st, WNOHANG) == pid;
-                if (!done) usleep(10000);
-            }
-            if (!done) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &st, 0);
-                r.rc = -2;
-            } else {
-                r.rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-            }
-        }
-        posix_spawn_file_actions_destroy(&fa);
-        if (stdout_path.empty()) {
-            r.out = read_text(out);
-            unlink(out.c_str());
-        }
-        r.err = read_text(err);
-        unlink(err.c_str());
-        return r;
+        return zovtest::run_tool(std::move(args), stdout_path.empty() ? p(".stdout") : stdout_path,
+                                 p(".stderr"), limit, !stdout_path.empty(), env);
     }
 
     // A disk image holding `files`, written by the core's writer.
@@ -598,6 +548,16 @@ TEST_F(Cli, CheckNamesEachProblem) {
         {"name against the rule",
          [](MemoryDevice& d) { put_entry(d, 2, 0, 1, "ab", 1, {10}); },
          {"(ab): Name abgelehnt: Der Name enthält das Ungültige Zeichen \"a\"!"}},
+        {"Latin-1 names, a control byte among them",  // names as characters, the control byte escaped
+         [](MemoryDevice& d) {
+             put_entry(d, 2, 0, 1, "MA\xDF", 1, {10});
+             put_entry(d, 2, 1, 1, "X\x1B", 1, {10});
+         },
+         {"Sektor 77, Eintrag 0 (MAß): Name abgelehnt: Der Name enthält das Ungültige Zeichen \"ß\"!",
+          "Sektor 77, Eintrag 1 (X\\x1B): Einheit 10 wird doppelt benutzt, auch von Sektor 77, Eintrag 0 "
+          "(MAß)",
+          "Sektor 77, Eintrag 1 (X\\x1B): Name abgelehnt: Der Name enthält das Ungültige Zeichen "
+          "\"\\x1B\"!"}},
         {"name twice",
          [](MemoryDevice& d) {
              put_entry(d, 2, 0, 1, "A", 1, {10});
@@ -1003,7 +963,7 @@ TEST_F(Cli, PlotDrawsAProgramFromAFileADiskOrAProject) {
         Outcome r = run({"plot", source, "-o", svg});
         ASSERT_EQ(r.rc, 0) << source << ": " << r.err;
         EXPECT_EQ(r.err, "") << source;
-        const std::string s = read_text(svg);
+        const std::string s = file_text(svg);
         EXPECT_TRUE(has(s, "viewBox=\"-5 -55 110 60\"")) << source << "\n" << s;
         EXPECT_TRUE(has(s, "<path class=\"feed\" d=\"M0 0L100 0L100 -50L0 -50L0 0\"/>")) << source;
         EXPECT_TRUE(has(s, "<path class=\"rapid\"")) << source;
@@ -1049,7 +1009,7 @@ TEST_F(Cli, PlotInfoUsesTheSettingsAndNamesMovesOutsideTheTravel) {
     r = run({"plot", prog, "-o", p("zeit.svg"), "--axes"});
     EXPECT_EQ(r.rc, 0);
     EXPECT_TRUE(has(r.err, "Zeile 5: außerhalb des Verfahrwegs")) << r.err;
-    const std::string svg = read_text(p("zeit.svg"));
+    const std::string svg = file_text(p("zeit.svg"));
     EXPECT_TRUE(has(svg, "class=\"outside\"")) << svg;
     EXPECT_TRUE(has(svg, "<g class=\"scale\">")) << svg;
     // A setting that is no number counts as not set.
@@ -1140,7 +1100,7 @@ TEST_F(Cli, PlotNamesProblemsAndRefusesWhatItCannotDo) {
                          ": Zeile 2: \"X10,5\" nicht lesbar\n"
                          "zovdisk: " +
                          bad + ": Zeile 3: Radius zu klein für den Bogen (R 10 mm, halbe Sehne 15 mm)\n");
-    EXPECT_TRUE(has(read_text(p("b.svg")), "</svg>"));
+    EXPECT_TRUE(has(file_text(p("b.svg")), "</svg>"));
     // An existing file is not replaced without -f (it might be a program).
     const std::vector<unsigned char> keep = program("G0 X1\n");
     const std::string victim = file("WICHTIG.prog", keep);
@@ -1149,7 +1109,7 @@ TEST_F(Cli, PlotNamesProblemsAndRefusesWhatItCannotDo) {
     EXPECT_TRUE(has(r.err, "Datei ist schon vorhanden (-f ersetzt sie)")) << r.err;
     EXPECT_EQ(slurp(victim), keep);
     EXPECT_EQ(run({"plot", bad, "-o", victim, "-f"}).rc, 0);
-    EXPECT_TRUE(has(read_text(victim), "<svg"));
+    EXPECT_TRUE(has(file_text(victim), "<svg"));
 
     const std::string img = make_disk("d.img", 1, {wf("TEIL", program("G0 X0\n"))});
     r = run({"plot", img + "::FEHLT", "--info"});

@@ -276,8 +276,9 @@ TEST_F(DiskTest, ReadingFilesFillsStoreTreeAndFloppyPrj) {
     EXPECT_EQ(0, std::memcmp(f->prjtemp, files[2].data.data(), files[2].data.size()));
 
     // BIG is kept in two entries: the read says that the disk holds such a run.
-    EXPECT_EQ(U("Diskette eingelesen...  1 Datei in mehreren Indexeinträgen (lange Programme): BIG (2 Einträge)"),
-              f->WxStatusBar1->GetStatusText(1));
+    EXPECT_EQ(
+        U("Diskette eingelesen...  1 Datei in mehreren Indexeinträgen (lange Programme): BIG (2 Einträge)"),
+        f->WxStatusBar1->GetStatusText(1));
     zov::Container c;
     ASSERT_EQ(zov::ContainerError::None, zov::load_container(dir + "/floppy.prj", c));
     ASSERT_EQ(3u, c.entries.size());
@@ -564,6 +565,38 @@ class WriteTest : public DiskTest {
     }
 };
 
+// The status bar says that the written sectors were read back (in the field beside the message,
+// which keeps its words), shows the whole of both in its tool tip, and says nothing of a check
+// that was not made.
+TEST_F(WriteTest, StatusBarSaysTheWriteWasVerifiedAndShowsTheWholeMessage) {
+    make_image(img, 2, {wf("ALT", 1, prog(2, 9))});  // holds a program: a safety copy is made
+    select_image(img);
+    Project2Frm* f = frame_with_project({entry("TEST", 1, prog(5, 4))});  // 640 bytes
+    send(f, ID_MNU_PRJ_AUFDISKETTE_1049);
+    pump();
+    const wxString done = f->WxStatusBar1->GetStatusText(1);
+    EXPECT_TRUE(done.StartsWith(U("Diskette geschrieben... Sicherung gespeichert: "))) << done.utf8_string();
+    // 2 data sectors and the 12 index sectors of a 1.44MB disk.
+    const wxString note = U("Überprüft: 14 geschriebene Sektoren zurückgelesen, alle gleich.");
+    EXPECT_EQ(note, f->WxStatusBar1->GetStatusText(0));
+    ASSERT_TRUE(f->WxStatusBar1->GetToolTip());
+    EXPECT_EQ(done + wxT("\n") + note, f->WxStatusBar1->GetToolTipText());
+    // The message is wider than its field: the tool tip shows it whole.
+    wxRect field;
+    ASSERT_TRUE(f->WxStatusBar1->GetFieldRect(1, field));
+    EXPECT_GT(f->WxStatusBar1->GetTextExtent(done).GetWidth(), field.GetWidth());
+
+    // Without the check after writing, nothing says it was made; the next message clears the note.
+    f->settings->Write(wxT("Verify"), 0L);
+    send(f, ID_MNU_PRJ_AUFDISKETTE_1049);
+    pump();
+    const wxString unverified = f->WxStatusBar1->GetStatusText(1);
+    EXPECT_TRUE(unverified.StartsWith(U("Diskette geschrieben... Sicherung gespeichert: ")))
+        << unverified.utf8_string();
+    EXPECT_EQ(wxString(), f->WxStatusBar1->GetStatusText(0));
+    EXPECT_EQ(unverified, f->WxStatusBar1->GetToolTipText());
+}
+
 TEST_F(WriteTest, EditorLinesOfOneFileOnBigDisk) {
     make_image(img, 2, {});
     select_image(img);
@@ -652,8 +685,9 @@ TEST_F(WriteTest, ProjectThatDoesNotFitWritesNothing) {
     wxString msg;
     wxTEST_DIALOG(send(f, ID_MNU_PRJ_AUFDISKETTE_1049),
                   ExpectMsgStart(U("Das Projekt passt nicht auf die Diskette."), &msg));
-    EXPECT_TRUE(msg.Contains(U("\nF43 (16384 Bytes) braucht 8 Einheiten, frei sind noch 0: es fehlen 8 Einheiten "
-                               "(16384 Bytes)\nF44 (16384 Bytes)")))
+    EXPECT_TRUE(
+        msg.Contains(U("\nF43 (16384 Bytes) braucht 8 Einheiten, frei sind noch 0: es fehlen 8 Einheiten "
+                       "(16384 Bytes)\nF44 (16384 Bytes)")))
         << msg.utf8_string();
     EXPECT_FALSE(msg.Contains("F42")) << msg.utf8_string();
     EXPECT_EQ(before, bytes_of(img));
@@ -699,28 +733,31 @@ TEST_F(WriteTest, LargeProgramsWithTheSettingGoOntoADiskAndComeBack) {
         SCOPED_TRACE(typ);
         make_image(img, typ, {});
         select_image(img, typ == 2);
-        Project2Frm* f = frame_with_project({entry("GROSS1", 1, p50), entry("GROSS2", 2, p400), entry("KLEIN", 1, prog(2, 3))});
+        Project2Frm* f = frame_with_project(
+            {entry("GROSS1", 1, p50), entry("GROSS2", 2, p400), entry("KLEIN", 1, prog(2, 3))});
         if (typ == 1) {
             // Before the setting: the tooltip says the program is not written as things are.
             const wxString tip = f->tree_tooltip_text(file_item(f->filetree, f->projekt, "GROSS1"));
-            EXPECT_TRUE(tip.StartsWith(U("GROSS1: Programm, 51200 Bytes\nProgramme über 18432 Bytes werden nur mit")))
+            EXPECT_TRUE(
+                tip.StartsWith(U("GROSS1: Programm, 51200 Bytes\nProgramme über 18432 Bytes werden nur mit")))
                 << tip.utf8_string();
             // The properties say why the large programs stay behind, and the whole text shows
             // without scrolling, above the buttons.
-            wxTEST_DIALOG(send(f, ID_MNU_PRJ_EIGENSCHAFTEN_1054), ByFn<Prjproperties>([](Prjproperties* d) {
-                              const wxString text = d->txt_size->GetValue();
-                              EXPECT_TRUE(text.Contains(U("über 18432 Bytes"))) << text.utf8_string();
-                              d->Show();
-                              wxYield();
-                              const wxPoint last = d->txt_size->PositionToCoords(d->txt_size->GetLastPosition());
-                              EXPECT_GT(last.y, 0);
-                              EXPECT_LT(last.y, d->txt_size->GetClientSize().GetHeight() - 4) << text.utf8_string();
-                              EXPECT_GE(d->bt_ok->GetPosition().y,
-                                        d->txt_size->GetPosition().y + d->txt_size->GetSize().GetHeight());
-                              EXPECT_LE(d->bt_ok->GetPosition().y + d->bt_ok->GetSize().GetHeight(),
-                                        d->GetClientSize().GetHeight());
-                              return wxID_CANCEL;
-                          }));
+            wxTEST_DIALOG(
+                send(f, ID_MNU_PRJ_EIGENSCHAFTEN_1054), ByFn<Prjproperties>([](Prjproperties* d) {
+                    const wxString text = d->txt_size->GetValue();
+                    EXPECT_TRUE(text.Contains(U("über 18432 Bytes"))) << text.utf8_string();
+                    d->Show();
+                    wxYield();
+                    const wxPoint last = d->txt_size->PositionToCoords(d->txt_size->GetLastPosition());
+                    EXPECT_GT(last.y, 0);
+                    EXPECT_LT(last.y, d->txt_size->GetClientSize().GetHeight() - 4) << text.utf8_string();
+                    EXPECT_GE(d->bt_ok->GetPosition().y,
+                              d->txt_size->GetPosition().y + d->txt_size->GetSize().GetHeight());
+                    EXPECT_LE(d->bt_ok->GetPosition().y + d->bt_ok->GetSize().GetHeight(),
+                              d->GetClientSize().GetHeight());
+                    return wxID_CANCEL;
+                }));
             wxTEST_DIALOG(send(f, ID_MNU_EINSTELLUNGEN_1072), ByFn<AppSettings>([](AppSettings* d) {
                               EXPECT_FALSE(d->cb_large->GetValue());
                               d->cb_large->SetValue(true);
@@ -749,7 +786,8 @@ TEST_F(WriteTest, LargeProgramsWithTheSettingGoOntoADiskAndComeBack) {
         send(f, ID_MNU_DISKETTEEINLESEN_1007);
         pump();
         EXPECT_TRUE(f->WxStatusBar1->GetStatusText(1).Contains(
-            U("2 Dateien in mehreren Indexeinträgen (lange Programme): GROSS1 (4 Einträge), GROSS2 (25 Einträge)")))
+            U("2 Dateien in mehreren Indexeinträgen (lange Programme): GROSS1 (4 Einträge), GROSS2 (25 "
+              "Einträge)")))
             << f->WxStatusBar1->GetStatusText(1).utf8_string();
         EXPECT_TRUE(store_bytes(f->flpprj, "GROSS1") == p50);
         EXPECT_TRUE(store_bytes(f->flpprj, "GROSS2") == p400);
@@ -774,8 +812,9 @@ TEST_F(WriteTest, LargeProgramsThatDoNotFitAreRefusedBeforeWriting) {
     wxString msg;
     wxTEST_DIALOG(send(f, ID_MNU_PRJ_AUFDISKETTE_1049),
                   ExpectMsgStart(U("Das Projekt passt nicht auf die Diskette."), &msg));
-    EXPECT_TRUE(msg.Contains(U("B320 (327680 Bytes) braucht 160 Einheiten, frei sind noch 144: es fehlen 16 "
-                               "Einheiten (32768 Bytes)")))
+    EXPECT_TRUE(
+        msg.Contains(U("B320 (327680 Bytes) braucht 160 Einheiten, frei sind noch 144: es fehlen 16 "
+                       "Einheiten (32768 Bytes)")))
         << msg.utf8_string();
     EXPECT_EQ(before, bytes_of(img));
 }
@@ -932,19 +971,46 @@ TEST_F(WriteTest, WindowAndZovdiskAgreeCaseByCase) {
         bool slot;     // slot 5 of a stick without its image; else an image file
         int disk_typ;  // the image: formatted at this size with two programs; 0: not formatted
         std::vector<zov::ContainerEntry> project;
-        bool big;    // "1.44MB" setting
-        bool large;  // "GrosseProgramme" in the window, --large for zovdisk
+        bool big;         // "1.44MB" setting
+        bool large;       // "GrosseProgramme" in the window, --large for zovdisk
         const char* box;  // start of the window's message box; "" when none comes
         bool ok;
     };
     const Case cases[] = {
-        {"a program of 126 bytes over programs", false, 2, {entry("KURZ", 1, kurz), entry("TASCHE", 2, prog(70, 4))},
-         true, false, "", true},
-        {"a new slot image of the size setting", true, 0, {entry("WELLE", 1, prog(3, 5))}, false, false, "", true},
-        {"too much for a new slot image", true, 0, full, false, false, "Das Projekt passt nicht auf die Diskette", false},
-        {"an unformatted image", false, 0, {entry("A", 1, prog(2, 1))}, true, false, "Die Diskette ist nicht formatiert!",
+        {"a program of 126 bytes over programs",
+         false,
+         2,
+         {entry("KURZ", 1, kurz), entry("TASCHE", 2, prog(70, 4))},
+         true,
+         false,
+         "",
+         true},
+        {"a new slot image of the size setting",
+         true,
+         0,
+         {entry("WELLE", 1, prog(3, 5))},
+         false,
+         false,
+         "",
+         true},
+        {"too much for a new slot image", true, 0, full, false, false,
+         "Das Projekt passt nicht auf die Diskette", false},
+        {"an unformatted image",
+         false,
+         0,
+         {entry("A", 1, prog(2, 1))},
+         true,
+         false,
+         "Die Diskette ist nicht formatiert!",
          false},
-        {"a large program as a run of entries", false, 1, {entry("LANG", 1, prog(200, 7))}, false, true, "", true},
+        {"a large program as a run of entries",
+         false,
+         1,
+         {entry("LANG", 1, prog(200, 7))},
+         false,
+         true,
+         "",
+         true},
     };
     const std::string copies = dir + "/.local/share/zovfloppy/sicherung";
     auto count_copies = [&] { return zov::list_safety_copies(copies).size(); };
@@ -990,8 +1056,8 @@ TEST_F(WriteTest, WindowAndZovdiskAgreeCaseByCase) {
         ASSERT_TRUE(closeframe());
         const size_t window_copies = count_copies() - copies_before;
 
-        const std::string cmd = std::string(ZOVDISK_PATH) + " write '" + dir + "/test.prj' '" + cli_arg + "'" +
-                                (c.large ? " --large" : "") + " 2>/dev/null";
+        const std::string cmd = std::string(ZOVDISK_PATH) + " write '" + dir + "/test.prj' '" + cli_arg +
+                                "'" + (c.large ? " --large" : "") + " 2>/dev/null";
         const int rc = std::system(cmd.c_str());
         const size_t cli_copies = count_copies() - copies_before - window_copies;
 
@@ -1000,7 +1066,10 @@ TEST_F(WriteTest, WindowAndZovdiskAgreeCaseByCase) {
         EXPECT_EQ(window_copies, cli_copies);
         EXPECT_EQ(zov::file_size(win), zov::file_size(cli));
         if (c.slot) {
-            EXPECT_EQ(zov::file_size(win), !c.ok ? -1 : c.big ? 1474560 : 737280) << "a slot image only on success";
+            EXPECT_EQ(zov::file_size(win), !c.ok   ? -1
+                                           : c.big ? 1474560
+                                                   : 737280)
+                << "a slot image only on success";
         } else if (!c.ok) {
             EXPECT_TRUE(bytes_of(win) == before) << "the disk as it was";
         }
