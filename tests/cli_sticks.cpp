@@ -282,7 +282,7 @@ TEST_F(Sticks, PrintSlotIndexOfARawStick) {
     Outcome o = run({"print", "--slots", stick, "-o", pdf});
     ASSERT_EQ(o.rc, 0) << o.err;
     ASSERT_EQ(system(("pdftotext -layout '" + pdf + "' '" + pdf + ".txt'").c_str()), 0);
-    const std::string text = text_of(pdf + ".txt");
+    const std::string text = zovtest::file_text(pdf + ".txt");
     EXPECT_TRUE(has(text, "Slot-Verzeichnis")) << text;
     EXPECT_TRUE(has(text, "WELLE") && has(text, "NUT") && has(text, "Unterprogramm")) << text;
     EXPECT_TRUE(has(text, "2 Programme auf 1 Slot")) << text;

@@ -720,7 +720,7 @@ TEST_F(Cli, PutLargeKeepsTheWholeDiskFirst) {
     const std::string img = make_disk("gross.img", 2, {wf("ALT", program("N1\n"))});
     auto newest_copy = [&] {
         // The record's last line names the copy made last: "<dev> <ino> <size> <mtime> <name>".
-        const std::string record = read_text(safety_dir() + "/.zovfloppy-sicherungen");
+        const std::string record = zovtest::file_text(safety_dir() + "/.zovfloppy-sicherungen");
         const size_t end = record.find_last_of('\n'), begin = record.find_last_of('\n', end - 1) + 1;
         const std::string line = record.substr(begin, end - begin);
         EXPECT_TRUE(has(line, " 1474560 ")) << line;
