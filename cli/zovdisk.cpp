@@ -14,6 +14,7 @@
 #include "app/fileio.h"
 #include "app/memory.h"
 #include "cli/common.h"
+#include "editor/edithistory.h"
 
 using namespace zovcli;
 
@@ -45,13 +46,6 @@ const char* const HELP_TAIL = N_(
     "\n"
     "Rückgabewert: 0 Erfolg, 1 Fehler (bei check: Probleme gefunden), 2 falscher Aufruf.\n");
 
-// Characters of a UTF-8 text (continuation bytes are not counted).
-int utf8_width(const std::string& s) {
-    int n = 0;
-    for (unsigned char ch : s) n += (ch & 0xC0) != 0x80;
-    return n;
-}
-
 // The command list: usage in a column of 30, the summary beside it or on the next line. At least
 // two spaces part the usage from the summary, so readers (and help2man, which makes the manual
 // page from this help) can tell where one ends and the other begins.
@@ -61,7 +55,7 @@ void print_main_help() {
     for (const Command& c : commands()) {
         // The column counts characters, not bytes: translated usages may hold other letters.
         const std::string usage = _(c.usage);
-        const int width = utf8_width(usage);
+        const int width = static_cast<int>(zov::utf8_length(usage));
         if (width + 2 <= column)
             std::printf("  %s%*s%s\n", usage.c_str(), column - width, "", _(c.summary));
         else

@@ -21,8 +21,6 @@ namespace {
 
 enum { ID_RB_FOLDER = 2101, ID_TXT_FOLDER, ID_BT_FOLDER, ID_RB_RAW, ID_CB_RAW, ID_BT_RAW, ID_SP_COUNT };
 
-wxString utf8(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
-
 }  // namespace
 
 BEGIN_EVENT_TABLE(stick_dlg, wxDialog)
@@ -151,7 +149,7 @@ wxString stick_dlg::report_text(const zov::PrepareResult& r, bool folder, int ty
                 break;
             case zov::PrepareAction::KeptFull:
                 kept += n;
-                lines += slot + wxT(": ") + utf8(s.what) + U(", bleibt erhalten\n");
+                lines += slot + wxT(": ") + U(s.what) + U(", bleibt erhalten\n");
                 break;
             case zov::PrepareAction::Overwritten:
                 made += n;
@@ -161,7 +159,7 @@ wxString stick_dlg::report_text(const zov::PrepareResult& r, bool folder, int ty
                 lines += slot + wxT(": ") + path_text(s.what) + U(", nicht überschrieben\n");
                 break;
             case zov::PrepareAction::Failed:
-                lines += slot + U(" kann nicht geschrieben werden: ") + utf8(s.error) + wxT("\n");
+                lines += slot + U(" kann nicht geschrieben werden: ") + U(s.error) + wxT("\n");
                 break;
         }
     }
@@ -182,12 +180,12 @@ wxString stick_dlg::report_text(const zov::PrepareResult& r, bool folder, int ty
                 U("\n%s ist vorhanden und bleibt unverändert; für nummerierte Images braucht "
                   "sie die Zeile:\n%s"),
                 zov::FF_CFG_NAME, zov::FF_CFG_LINE);
-        if (!r.error.empty()) text += wxT("\n") + utf8(r.error);
+        if (!r.error.empty()) text += wxT("\n") + U(r.error);
         if (!r.gaps.empty())
             text += wxString::Format(
                 U("\nLücke: es fehlen die Slots %s; der Emulator zeigt die Images danach nicht "
                   "an."),
-                utf8(zov::number_ranges(r.gaps)));
+                U(zov::number_ranges(r.gaps)));
     }
     return text;
 }
@@ -214,7 +212,7 @@ void stick_dlg::bt_okClick(wxCommandEvent&) {
     }
     zov::PrepareResult r = run(where, folder, count, typ, false);
     if (!r.error.empty() && r.slots.empty())
-        return refuse(wxString::Format(U("%s: %s"), where_text, utf8(r.error)));
+        return refuse(wxString::Format(U("%s: %s"), where_text, U(r.error)));
     // What would be overwritten is asked about first; the answer is the "--force".
     wxString refused;
     for (const zov::PrepareRun& s : zov::prepare_runs(r.slots))
