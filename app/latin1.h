@@ -11,6 +11,7 @@
 #include <wx/string.h>
 #include <string>
 
+#include "app/i18n.h"
 #include "app/messages.h"
 #include "app/strutil.h"
 
@@ -20,6 +21,14 @@ inline wxString latin1(const char* s) { return s ? wxString(s, wxConvISO8859_1) 
 
 inline wxString U(const char* s) { return wxString::FromUTF8(s); }
 inline wxString U(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
+
+// UT() is a German source text of the window in the language in use: the catalogue's
+// translation when English is chosen, the text itself otherwise. UTN() chooses singular or
+// plural by n ("1 Datei", "2 Dateien"). Both are extracted into the texts' template.
+inline wxString UT(const char* german) { return wxString::FromUTF8(zov::tr(german)); }
+inline wxString UTN(const char* singular, const char* plural, unsigned long n) {
+    return wxString::FromUTF8(zov::trn(singular, plural, n));
+}
 
 inline std::string to_bytes(const wxString& s) {
     std::string out;

@@ -22,7 +22,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/po
   COMMAND ${XGETTEXT} --from-code=UTF-8 --language=C++ --add-comments=TRANSLATORS:
           --keyword=_ --keyword=N_ --keyword=NP_:1,2 --keyword=wxPLURAL:1,2 --keyword=wxTRANSLATE
-          --keyword=tr --keyword=trn:1,2
+          --keyword=tr --keyword=trn:1,2 --keyword=UT --keyword=UTN:1,2
           --package-name=zovfloppy --package-version=${PROJECT_VERSION} --sort-by-file
           --files-from=${ZOV_I18N_LIST} -o ${ZOV_POT}
   DEPENDS ${ZOV_I18N_SOURCES} ${ZOV_I18N_LIST}
