@@ -148,12 +148,12 @@ TEST_F(GuiTest, TheGermanDetectorFindsGermanWhereverItIsShown) {
     new wxChoice(d, wxID_ANY, wxDefaultPosition, wxDefaultSize, 2, items);
     wxListCtrl* list = new wxListCtrl(d, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT);
     list->AppendColumn("Name");
-    list->AppendColumn("Datum");
+    list->AppendColumn(wxString::FromUTF8("Größe"));
     new wxStaticBox(d, wxID_ANY, "Vorlagen");
     const std::string found = german.report(d);
     EXPECT_EQ(std::string::npos, found.find("Path:"));
     EXPECT_EQ(std::string::npos, found.find("Verify\n"));
-    for (const char* g : {"Abbrechen", "nach dem Schreiben", "Deutsch ist", "Datum", "Vorlagen"})
+    for (const char* g : {"Abbrechen", "nach dem Schreiben", "Deutsch ist", "Größe", "Vorlagen"})
         EXPECT_NE(std::string::npos, found.find(g)) << g << "\n" << found;
     d->Destroy();
 
