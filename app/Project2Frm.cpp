@@ -194,10 +194,9 @@ void Project2Frm::CreateGUIControls() {
                               wxTR_HAS_BUTTONS | wxTR_EDIT_LABELS);
     // The tree answers its own tooltip requests (a cut-off label); a program's size comes first.
     filetree->Bind(wxEVT_TREE_ITEM_GETTOOLTIP, &Project2Frm::tree_tooltip, this);
-    txt_edit =
-        new wxTextCtrl(right_panel, ID_TXT_EDIT, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                       wxTE_MULTILINE | wxTE_RICH | wxTE_NOHIDESEL | wxTE_DONTWRAP, wxDefaultValidator,
-                       wxT("txt_edit"));
+    txt_edit = new wxTextCtrl(right_panel, ID_TXT_EDIT, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                              wxTE_MULTILINE | wxTE_RICH | wxTE_NOHIDESEL | wxTE_DONTWRAP, wxDefaultValidator,
+                              wxT("txt_edit"));
     // Enter's text-enter event comes from editor_char: the control's own (wxTE_PROCESS_ENTER)
     // would copy the whole text into the event on every Enter, a cost that grows with the text.
     txt_edit->Bind(wxEVT_CHAR, &Project2Frm::editor_char, this);
@@ -213,7 +212,7 @@ void Project2Frm::CreateGUIControls() {
     WxStatusBar1->SetStatusWidths(2, widths);
     SetStatusBar(WxStatusBar1);
     WxStatusBar1->SetStatusText(wxEmptyString, 0);
-    WxStatusBar1->SetStatusText(wxT("gestartet..."), 1);
+    WxStatusBar1->SetStatusText(UT("gestartet..."), 1);
 
     do_layout();
 
@@ -228,10 +227,10 @@ void Project2Frm::CreateGUIControls() {
     treeicon_hd = treeicons->Add(treepic(wxART_HARDDISK), magenta);
     treeicon_projekt = treeicons->Add(treepic(wxART_EXECUTABLE_FILE), magenta);
 
-    root = filetree->AddRoot(wxT("Dateien"), treeicon_home, treeicon_home);
+    root = filetree->AddRoot(UT("Dateien"), treeicon_home, treeicon_home);
     floppy = filetree->AppendItem(root, wxT("Floppy"), treeicon_floppy, treeicon_floppy);
     hd = filetree->AppendItem(root, wxT("HD"), treeicon_hd, treeicon_hd);
-    projekt = filetree->AppendItem(root, wxT("<kein Projekt>"), treeicon_projekt, treeicon_projekt);
+    projekt = filetree->AppendItem(root, UT("<kein Projekt>"), treeicon_projekt, treeicon_projekt);
     filetree->Expand(root);
     edtools_setup();
 }

@@ -146,7 +146,7 @@ void Project2Frm::update_title() {
     wxString t;
     if (filetyp != FileClosed) {
         wxString name = path_text(dateiname);
-        if (name.empty()) name = U("Unbenannt");
+        if (name.empty()) name = UT("Unbenannt");
         t << (changed ? wxT("*") : wxT("")) << shown_text(name) << U(" – ");
     }
     if (prj) {
@@ -189,7 +189,7 @@ void Project2Frm::place_window() {
         // Three levels of indentation, the picture and the longest label the tree shows by itself
         // or for a store entry (11 characters), and room for a scroll bar.
         const int text = std::max(filetree->GetTextExtent(wxT("WWWWWWWWWWW")).GetWidth(),
-                                  filetree->GetTextExtent(wxT("<kein Projekt>")).GetWidth());
+                                  filetree->GetTextExtent(UT("<kein Projekt>")).GetWidth());
         sash = 4 * std::max<int>(filetree->GetIndent(), 16) + 16 + 8 + text + 24;
         sash = std::max<long>(100, std::min<long>(sash, width * 2 / 5));
     }
@@ -267,7 +267,7 @@ void Project2Frm::recent_remember(const std::string& path, bool project) {
 
 void Project2Frm::recent_fill_empty() {
     while (recent_menu->GetMenuItemCount()) recent_menu->Destroy(recent_menu->FindItemByPosition(0));
-    recent_menu->Append(ID_MNU_ZULETZT_FIRST + kRecentMax, U("(keine)"))->Enable(false);
+    recent_menu->Append(ID_MNU_ZULETZT_FIRST + kRecentMax, UT("(keine)"))->Enable(false);
 }
 
 void Project2Frm::recent_fill() {
@@ -282,7 +282,9 @@ void Project2Frm::recent_fill() {
         wxString file = path_text(zov::base_name(e.path));
         wxString label = wxString::Format(wxT("&%d "), static_cast<int>(i + 1));
         if (e.project && !e.display_name.empty())
-            label << U("Projekt ") << shown_text(e.display_name) << wxT(" (") << shown_text(file) << wxT(")");
+            // TRANSLATORS: before a project's name in "Zuletzt geöffnet".
+            label << UT("Projekt ") << shown_text(e.display_name) << wxT(" (") << shown_text(file)
+                  << wxT(")");
         else
             label << shown_text(file);
         // "&" is the menu's mnemonic mark and a tab would start a shortcut: neither may come
@@ -302,8 +304,8 @@ void Project2Frm::recent_open(int index) {
     const Dropped what = classify(e.path);
     if (what == Dropped::Missing || what == Dropped::Folder || what == Dropped::Special) {
         wxMessageBox(
-            wxString::Format(U("\"%s\" ist nicht mehr da oder keine Datei."), shown_text(path_text(e.path))),
-            U("Zuletzt geöffnet"), wxOK | wxICON_ERROR, this);
+            wxString::Format(UT("\"%s\" ist nicht mehr da oder keine Datei."), shown_text(path_text(e.path))),
+            UT("Zuletzt geöffnet"), wxOK | wxICON_ERROR, this);
         return;
     }
     if (e.project || what == Dropped::Project)
@@ -322,16 +324,16 @@ void Project2Frm::drop_files(const std::vector<wxString>& files, bool onto_hd) {
         const std::string p = path_bytes(f);
         switch (classify(p)) {
             case Dropped::Folder:
-                refused << shown_text(f) << U(": ein Ordner\n");
+                refused << shown_text(f) << UT(": ein Ordner\n");
                 break;
             case Dropped::Special:
-                refused << shown_text(f) << U(": keine gewöhnliche Datei\n");
+                refused << shown_text(f) << UT(": keine gewöhnliche Datei\n");
                 break;
             case Dropped::Missing:
-                refused << shown_text(f) << U(": nicht gefunden\n");
+                refused << shown_text(f) << UT(": nicht gefunden\n");
                 break;
             case Dropped::Huge:
-                refused << shown_text(f) << U(": zu groß\n");
+                refused << shown_text(f) << UT(": zu groß\n");
                 break;
             case Dropped::Project:
                 if (onto_hd)
@@ -357,7 +359,7 @@ void Project2Frm::drop_files(const std::vector<wxString>& files, bool onto_hd) {
             import_files(texts);
     }
     if (!refused.empty())
-        wxMessageBox(U("Diese Dateien wurden nicht geöffnet:\n\n") + refused, U("Dateien ablegen"),
+        wxMessageBox(UT("Diese Dateien wurden nicht geöffnet:\n\n") + refused, UT("Dateien ablegen"),
                      wxOK | wxICON_WARNING, this);
 }
 
@@ -370,8 +372,8 @@ std::string Project2Frm::hd_name_for(const std::string& path, const std::string&
     wxString typed = frombytes(name);
     for (;;) {
         wxTextEntryDialog dlg(
-            this, wxString::Format(U("Name im HD-Speicher für \"%s\":"), shown_text(path_text(path))),
-            U("Auf HD kopieren"), typed);
+            this, wxString::Format(UT("Name im HD-Speicher für \"%s\":"), shown_text(path_text(path))),
+            UT("Auf HD kopieren"), typed);
         if (dlg.ShowModal() != wxID_OK) return std::string();
         typed = dlg.GetValue();
         std::string b = tobytes(typed);
@@ -386,7 +388,7 @@ void Project2Frm::drop_program_to_hd(const std::string& path) {
     std::vector<unsigned char> bytes;
     std::string err;
     if (!zov::read_file(path, bytes, &err, kMaxDrop)) {
-        wxMessageBox(U("Datei konnte nicht geöffnet werden!") + reason_line(err), U("Fehler"),
+        wxMessageBox(UT("Datei konnte nicht geöffnet werden!") + reason_line(err), UT("Fehler"),
                      wxOK | wxICON_ERROR, this);
         return;
     }
@@ -398,7 +400,7 @@ void Project2Frm::drop_program_to_hd(const std::string& path) {
     if (name.empty()) return;
     if (hdprj->add_and_save(name.c_str(), reinterpret_cast<const char*>(bytes.data()),
                             static_cast<int>(bytes.size()), t))
-        setstatus(wxString::Format(U("\"%s\" in den HD-Speicher kopiert"), frombytes(name)));
+        setstatus(wxString::Format(UT("\"%s\" in den HD-Speicher kopiert"), frombytes(name)));
     show_branch(hdprj, hd);
 }
 
@@ -413,19 +415,20 @@ void Project2Frm::drop_project_to_hd(const std::string& path) {
         if (data && hdprj->add_and_save(p.getName(i), data, len, t)) ++copied;
     }
     show_branch(hdprj, hd);
-    setstatus(wxString::Format(U("%d Programme aus \"%s\" in den HD-Speicher kopiert"), copied,
-                               shown_text(path_text(zov::base_name(path)))));
+    setstatus(wxString::Format(UTN("%d Programme aus \"%s\" in den HD-Speicher kopiert",
+                                   "%d Programme aus \"%s\" in den HD-Speicher kopiert", copied),
+                               copied, shown_text(path_text(zov::base_name(path)))));
 }
 
 void Project2Frm::drop_texts_to_hd(const std::vector<wxString>& paths) {
     const int answer = wxMessageBox(
-        U("Sollen die Dateien als Programm importiert werden? Drücken Sie nein für ein Unterprogramm."),
-        U("Importieren"), wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
+        UT("Sollen die Dateien als Programm importiert werden? Drücken Sie nein für ein Unterprogramm."),
+        UT("Importieren"), wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
     if (answer == wxCANCEL) return;
     const wxString tpath = template_path(answer == wxYES ? 2 : 3);
     std::vector<unsigned char> templ;
     if (!zov::read_file(path_bytes(tpath), templ)) {
-        wxMessageBox(U("Datei konnte nicht geöffnet werden!") + wxT("\n") + tpath, U("Fehler"),
+        wxMessageBox(UT("Datei konnte nicht geöffnet werden!") + wxT("\n") + tpath, UT("Fehler"),
                      wxOK | wxICON_ERROR, this);
         return;
     }
@@ -436,20 +439,20 @@ void Project2Frm::drop_texts_to_hd(const std::vector<wxString>& paths) {
         std::string err;
         zov::ImportedText text;
         if (!zov::read_file(p, bytes, &err, kMaxDrop))
-            text.error = "Die Datei kann nicht gelesen werden: " + err;
+            text.error = zov::tr("Die Datei kann nicht gelesen werden: ") + err;
         else
             text = zov::import_text(bytes);
         if (!text.ok) {
             wxMessageBox(
-                wxString::Format(U("\"%s\" wurde nicht importiert:\n%s"), shown_text(path), U(text.error)),
-                U("Importieren"), wxOK | wxICON_ERROR, this);
+                wxString::Format(UT("\"%s\" wurde nicht importiert:\n%s"), shown_text(path), U(text.error)),
+                UT("Importieren"), wxOK | wxICON_ERROR, this);
             continue;
         }
         const std::string name = hd_name_for(p, zov::suggest_store_name(p));
         if (name.empty()) break;
         std::vector<unsigned char> rec;
         if (!zov::program_from_template(templ, t, text.text, rec, &err)) {
-            wxMessageBox(U(err), U("Fehler"), wxOK | wxICON_ERROR, this);
+            wxMessageBox(U(err), UT("Fehler"), wxOK | wxICON_ERROR, this);
             break;
         }
         hdprj->add_and_save(name.c_str(), reinterpret_cast<const char*>(rec.data()),
@@ -465,7 +468,7 @@ void Project2Frm::recovery_failed(const std::string& why) {
     // would stop the work it is meant to protect.
     if (recovery_warned) return;
     recovery_warned = true;
-    setstatus(U("Ungespeicherte Änderungen können nicht gesichert werden: ") + path_text(why) + wxT(" (") +
+    setstatus(UT("Ungespeicherte Änderungen können nicht gesichert werden: ") + path_text(why) + wxT(" (") +
               path_text(recovery ? recovery->dir() : std::string()) + wxT(")"));
 }
 
@@ -496,7 +499,7 @@ void Project2Frm::recovery_keep() {
         recovery_failed(err);
         return;
     }
-    if (recovery_warned) setstatus(U("Ungespeicherte Änderungen werden wieder gesichert"));
+    if (recovery_warned) setstatus(UT("Ungespeicherte Änderungen werden wieder gesichert"));
     recovery_warned = false;
     kept_generation = edit_generation;
 }
@@ -512,35 +515,35 @@ void Project2Frm::recovery_offer() {
         if (o.damaged) {
             const std::string aside = zov::set_aside(o);
             wxMessageBox(
-                wxString::Format(U("Eine Sicherung ungespeicherter Änderungen ist beschädigt und kann "
-                                   "nicht wiederhergestellt werden.\nSie liegt unter \"%s\"."),
+                wxString::Format(UT("Eine Sicherung ungespeicherter Änderungen ist beschädigt und kann "
+                                    "nicht wiederhergestellt werden.\nSie liegt unter \"%s\"."),
                                  shown_text(path_text(aside.empty() ? o.path : aside))),
-                U("Wiederherstellen"), wxOK | wxICON_WARNING, this);
+                UT("Wiederherstellen"), wxOK | wxICON_WARNING, this);
             continue;
         }
         const zov::RecoveryRecord& r = o.record;
         wxString where;
         if (r.filetyp == FileHD)
-            where = U("im HD-Speicher");
+            where = UT("im HD-Speicher");
         else if (r.filetyp == FilePRJ)
-            where = wxString::Format(U("im Projekt \"%s\""), shown_text(path_text(r.project)));
+            where = wxString::Format(UT("im Projekt \"%s\""), shown_text(path_text(r.project)));
         else if (r.filetyp == FileFloppy)
-            where = U("im Diskettenspeicher");
+            where = UT("im Diskettenspeicher");
         else if (!r.filename.empty())
-            where = wxString::Format(U("in \"%s\""), shown_text(path_text(r.filename)));
+            where = wxString::Format(UT("in \"%s\""), shown_text(path_text(r.filename)));
         else
-            where = U("(noch nie gespeichert)");
+            where = UT("(noch nie gespeichert)");
         const wxDateTime when(static_cast<time_t>(r.saved_at));
         wxMessageDialog dlg(
             this,
             wxString::Format(
-                U("Von \"%s\" %s gibt es ungespeicherte Änderungen, gesichert am %s um %s Uhr, "
-                  "bevor das Programm unerwartet beendet wurde.\n\n"
-                  "Sollen sie wiederhergestellt werden?"),
+                UT("Von \"%s\" %s gibt es ungespeicherte Änderungen, gesichert am %s um %s Uhr, "
+                   "bevor das Programm unerwartet beendet wurde.\n\n"
+                   "Sollen sie wiederhergestellt werden?"),
                 shown_text(r.filetyp == FileOpen ? path_text(r.dateiname) : frombytes(r.dateiname)), where,
                 when.Format(wxT("%d.%m.%Y")), when.Format(wxT("%H:%M:%S"))),
-            U("Wiederherstellen"), wxYES_NO | wxCANCEL | wxICON_QUESTION);
-        dlg.SetYesNoCancelLabels(U("Wiederherstellen"), U("Verwerfen"), U("Später"));
+            UT("Wiederherstellen"), wxYES_NO | wxCANCEL | wxICON_QUESTION);
+        dlg.SetYesNoCancelLabels(UT("Wiederherstellen"), UT("Verwerfen"), UT("Später"));
         const int answer = dlg.ShowModal();
         if (answer == wxID_YES) {
             if (recovery_restore(r))
@@ -607,7 +610,7 @@ bool Project2Frm::recovery_restore(const zov::RecoveryRecord& r) {
     changed = 1;
     ++edit_generation;
     update_title();
-    setstatus(U("Ungespeicherte Änderungen wiederhergestellt..."));
+    setstatus(UT("Ungespeicherte Änderungen wiederhergestellt..."));
     (void)branch;
     return true;
 }

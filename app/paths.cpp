@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "app/latin1.h"
 #include "app/strutil.h"
 
 namespace {
@@ -81,11 +82,11 @@ AskedSave save_asking_if_changed(const std::string& path, zov::FileStamp agreed,
         const Attempt r = attempt(agreed);
         if (r == Attempt::Saved) return AskedSave::Saved;
         if (r == Attempt::Failed) return AskedSave::Failed;
-        const wxString q = wxString::Format(wxString::FromUTF8("Die Datei \"%s\" wurde seit dem Öffnen oder letzten "
-                                                               "Speichern von einem anderen Programm geändert.\nSoll "
-                                                               "sie überschrieben werden?"),
+        const wxString q = wxString::Format(UT("Die Datei \"%s\" wurde seit dem Öffnen oder letzten "
+                                               "Speichern von einem anderen Programm geändert.\nSoll "
+                                               "sie überschrieben werden?"),
                                             path_text(path));
-        if (wxMessageBox(q, wxString::FromUTF8("Datei geändert"), wxYES_NO | wxICON_QUESTION, parent) != wxYES)
+        if (wxMessageBox(q, UT("Datei geändert"), wxYES_NO | wxICON_QUESTION, parent) != wxYES)
             return AskedSave::Refused;
         agreed = zov::file_stamp(path);
     }

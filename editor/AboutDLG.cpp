@@ -5,6 +5,7 @@
 
 #include "app/Project2Frm.h"
 #include "app/fit_texts.h"
+#include "app/latin1.h"
 
 wxBitmap zov_floppy_picture(int size) {
     wxBitmap bmp(size, size, 24);
@@ -79,7 +80,7 @@ void AboutDLG::CreateGUIControls() {
                                      wxSize(55, 18), 0, wxT("WxStaticText1"));
     WxStaticText1->SetFont(font);
 
-    SetTitle(wxString::FromUTF8("Info über Zov Floppy"));
+    SetTitle(UT("Info über Zov Floppy"));
     SetIcon(zov_floppy_icon());
     SetSize(wxSize(240, 146));
     Center(wxBOTH);

@@ -56,7 +56,8 @@ wxString CompareList::OnGetItemText(long item, long column) const {
     const zov::TextLines& side = column == 1 ? c_.left : c_.right;
     if (r.kind != zov::RowKind::Changed) return shown(side[static_cast<size_t>(line)]);
     std::vector<zov::Span> l, rr;
-    zov::changed_words(c_.left[static_cast<size_t>(r.left)], c_.right[static_cast<size_t>(r.right)], opt_, l, rr);
+    zov::changed_words(c_.left[static_cast<size_t>(r.left)], c_.right[static_cast<size_t>(r.right)], opt_, l,
+                       rr);
     return shown(side[static_cast<size_t>(line)], column == 1 ? l : rr);
 }
 
@@ -70,7 +71,7 @@ wxListItemAttr* CompareList::OnGetItemAttr(long item) const {
 
 CompareDLG::CompareDLG(wxWindow* parent, const std::string& left, const std::string& right,
                        const wxString& leftlabel, const wxString& rightlabel)
-    : wxDialog(parent, wxID_ANY, U("Vergleich: ") + leftlabel + U(" – ") + rightlabel, wxDefaultPosition,
+    : wxDialog(parent, wxID_ANY, UT("Vergleich: ") + leftlabel + U(" – ") + rightlabel, wxDefaultPosition,
                wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX) {
     SetFont(wxFont(8, wxSWISS, wxNORMAL, wxNORMAL, false, wxT("Arial")));
     left_ = left;
@@ -80,11 +81,12 @@ CompareDLG::CompareDLG(wxWindow* parent, const std::string& left, const std::str
     lbl_summary = new wxStaticText(this, wxID_ANY, wxEmptyString);
     top->Add(lbl_summary, 0, wxALL, 8);
     wxBoxSizer* opts = new wxBoxSizer(wxHORIZONTAL);
-    cb_nc = new wxCheckBox(this, wxID_ANY, U("NC-Sätze vergleichen (ohne N-Nummern, Leerzeichen und Zahlenschreibweise)"));
+    cb_nc = new wxCheckBox(this, wxID_ANY,
+                           UT("NC-Sätze vergleichen (ohne N-Nummern, Leerzeichen und Zahlenschreibweise)"));
     txt_tolerance = new wxTextCtrl(this, wxID_ANY, wxT("0.001"), wxDefaultPosition, wxSize(70, -1));
     txt_tolerance->Enable(false);
     opts->Add(cb_nc, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
-    opts->Add(new wxStaticText(this, wxID_ANY, U("Toleranz:")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    opts->Add(new wxStaticText(this, wxID_ANY, UT("Toleranz:")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
     opts->Add(txt_tolerance, 0, wxALIGN_CENTER_VERTICAL);
     top->Add(opts, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
     cb_nc->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { options_changed(); });
@@ -93,15 +95,16 @@ CompareDLG::CompareDLG(wxWindow* parent, const std::string& left, const std::str
     });
     update_summary();
     list = new CompareList(this, comparison, options_);
-    list->AppendColumn(U("Zeile"), wxLIST_FORMAT_RIGHT, 56);
+    // TRANSLATORS: a narrow column heading over line numbers.
+    list->AppendColumn(UT("Zeile"), wxLIST_FORMAT_RIGHT, 56);
     list->AppendColumn(leftlabel, wxLIST_FORMAT_LEFT, 350);
-    list->AppendColumn(U("Zeile"), wxLIST_FORMAT_RIGHT, 56);
+    list->AppendColumn(UT("Zeile"), wxLIST_FORMAT_RIGHT, 56);
     list->AppendColumn(rightlabel, wxLIST_FORMAT_LEFT, 350);
     top->Add(list, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
     wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
-    bt_previous = new wxButton(this, wxID_UP, U("&Vorheriger Unterschied"));
-    bt_next = new wxButton(this, wxID_DOWN, U("&Nächster Unterschied"));
-    bt_close = new wxButton(this, wxID_CANCEL, U("Schliessen"));
+    bt_previous = new wxButton(this, wxID_UP, UT("&Vorheriger Unterschied"));
+    bt_next = new wxButton(this, wxID_DOWN, UT("&Nächster Unterschied"));
+    bt_close = new wxButton(this, wxID_CANCEL, UT("Schliessen"));
     buttons->Add(bt_previous, 0, wxRIGHT, 8);
     buttons->Add(bt_next, 0, wxRIGHT, 8);
     buttons->AddStretchSpacer();
@@ -128,10 +131,13 @@ CompareDLG::CompareDLG(wxWindow* parent, const std::string& left, const std::str
 void CompareDLG::update_summary() {
     wxString summary;
     if (comparison.equal())
-        summary = U("Die Programme sind gleich.");
+        summary = UT("Die Programme sind gleich.");
     else
-        summary = wxString::Format(U("%zu Unterschiede: %ld Zeilen geändert (gelb), %ld entfernt (rot), "
-                                     "%ld hinzugefügt (grün)."),
+        summary = wxString::Format(UTN("%zu Unterschiede: %ld Zeilen geändert (gelb), %ld entfernt (rot), "
+                                       "%ld hinzugefügt (grün).",
+                                       "%zu Unterschiede: %ld Zeilen geändert (gelb), %ld entfernt (rot), "
+                                       "%ld hinzugefügt (grün).",
+                                       comparison.blocks.size()),
                                    comparison.blocks.size(), comparison.changed, comparison.removed,
                                    comparison.added);
     lbl_summary->SetLabel(summary);

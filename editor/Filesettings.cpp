@@ -40,7 +40,7 @@ Filesettings::~Filesettings() {}
 void Filesettings::CreateGUIControls() {
     const wxFont font(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxT("Arial"));
 
-    WxButton1 = new wxButton(this, ID_WXBUTTON1, wxT("Abbrechen"), wxPoint(168, 112), wxSize(137, 25), 0,
+    WxButton1 = new wxButton(this, ID_WXBUTTON1, UT("Abbrechen"), wxPoint(168, 112), wxSize(137, 25), 0,
                              wxDefaultValidator, wxT("WxButton1"));
     WxButton1->SetFont(font);
 
@@ -59,15 +59,15 @@ void Filesettings::CreateGUIControls() {
                               wxDefaultValidator, wxT("txt_name"));
 
     WxStaticText3 = new wxStaticText(this, ID_WXSTATICTEXT3,
-                                     wxT("Kommentar (max. 20 Zeichen, wird in der Datei gespeichert)"),
+                                     UT("Kommentar (max. 20 Zeichen, wird in der Datei gespeichert)"),
                                      wxPoint(8, 56), wxSize(294, 18), 0, wxT("WxStaticText3"));
     WxStaticText3->SetFont(font);
 
-    WxStaticText2 = new wxStaticText(this, ID_WXSTATICTEXT2, wxT("Pfad:"), wxPoint(8, 32), wxSize(29, 18), 0,
+    WxStaticText2 = new wxStaticText(this, ID_WXSTATICTEXT2, UT("Pfad:"), wxPoint(8, 32), wxSize(29, 18), 0,
                                      wxT("WxStaticText2"));
     WxStaticText2->SetFont(font);
 
-    WxStaticText1 = new wxStaticText(this, ID_WXSTATICTEXT1, wxT("Dateiname:"), wxPoint(8, 8), wxSize(57, 18),
+    WxStaticText1 = new wxStaticText(this, ID_WXSTATICTEXT1, UT("Dateiname:"), wxPoint(8, 8), wxSize(57, 18),
                                      0, wxT("WxStaticText1"));
     WxStaticText1->SetFont(font);
 

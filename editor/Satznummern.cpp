@@ -17,34 +17,34 @@ bool number(const wxString& s, long long& v) {
 }  // namespace
 
 Satznummern::Satznummern(wxWindow* parent, const std::string& text)
-    : wxDialog(parent, wxID_ANY, U("Satznummern"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, UT("Satznummern"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       text_(text) {
     SetFont(wxFont(8, wxSWISS, wxNORMAL, wxNORMAL, false, wxT("Arial")));
     wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
     wxFlexGridSizer* nums = new wxFlexGridSizer(2, 5, 8);
-    nums->Add(new wxStaticText(this, wxID_ANY, U("&Erste Nummer:")), 0, wxALIGN_CENTER_VERTICAL);
+    nums->Add(new wxStaticText(this, wxID_ANY, UT("&Erste Nummer:")), 0, wxALIGN_CENTER_VERTICAL);
     txt_start = new wxTextCtrl(this, wxID_ANY, wxT("10"));
     nums->Add(txt_start, 0);
-    nums->Add(new wxStaticText(this, wxID_ANY, U("&Schrittweite:")), 0, wxALIGN_CENTER_VERTICAL);
+    nums->Add(new wxStaticText(this, wxID_ANY, UT("&Schrittweite:")), 0, wxALIGN_CENTER_VERTICAL);
     txt_step = new wxTextCtrl(this, wxID_ANY, wxT("10"));
     nums->Add(txt_step, 0);
     top->Add(nums, 0, wxALL, 8);
-    const wxString modes[] = {U("Nur Zeilen, die eine Satznummer haben"),
-                              U("Jede Zeile, die nicht leer oder ein Kommentar ist"),
-                              U("Alle Satznummern entfernen")};
-    rb_mode = new wxRadioBox(this, wxID_ANY, U("Zeilen"), wxDefaultPosition, wxDefaultSize, 3, modes, 1,
+    const wxString modes[] = {UT("Nur Zeilen, die eine Satznummer haben"),
+                              UT("Jede Zeile, die nicht leer oder ein Kommentar ist"),
+                              UT("Alle Satznummern entfernen")};
+    rb_mode = new wxRadioBox(this, wxID_ANY, UT("Zeilen"), wxDefaultPosition, wxDefaultSize, 3, modes, 1,
                              wxRA_SPECIFY_COLS);
     top->Add(rb_mode, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     cb_targets =
-        new wxCheckBox(this, wxID_ANY, U("Sprung&ziele auch umnummerieren (die Sprünge werden angepasst)"));
+        new wxCheckBox(this, wxID_ANY, UT("Sprung&ziele auch umnummerieren (die Sprünge werden angepasst)"));
     top->Add(cb_targets, 0, wxALL, 8);
     txt_info = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(460, 110),
                               wxTE_MULTILINE | wxTE_READONLY);
     top->Add(txt_info, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
     wxStdDialogButtonSizer* buttons = new wxStdDialogButtonSizer();
-    bt_ok = new wxButton(this, wxID_OK, U("&Nummerieren"));
-    bt_cancel = new wxButton(this, wxID_CANCEL, U("Abbrechen"));
+    bt_ok = new wxButton(this, wxID_OK, UT("&Nummerieren"));
+    bt_cancel = new wxButton(this, wxID_CANCEL, UT("Abbrechen"));
     buttons->AddButton(bt_ok);
     buttons->AddButton(bt_cancel);
     buttons->Realize();
@@ -68,11 +68,11 @@ bool Satznummern::options(zov::RenumberOptions& o, wxString* why) const {
     o.targets = cb_targets->GetValue();
     if (o.mode == zov::RenumberMode::Remove) return true;
     if (!number(txt_start->GetValue(), o.start) || o.start < 0) {
-        if (why) *why = U("Die erste Nummer muss eine Zahl ab 0 sein.");
+        if (why) *why = UT("Die erste Nummer muss eine Zahl ab 0 sein.");
         return false;
     }
     if (!number(txt_step->GetValue(), o.step) || o.step < 1) {
-        if (why) *why = U("Die Schrittweite muss eine Zahl ab 1 sein.");
+        if (why) *why = UT("Die Schrittweite muss eine Zahl ab 1 sein.");
         return false;
     }
     return true;
@@ -97,9 +97,14 @@ void Satznummern::update_preview() {
         info = U(preview.error);
     } else {
         info = wxString::Format(
-            remove ? U("%d Satznummern werden entfernt.") : U("%d Zeilen werden geändert."), preview.changed);
+            remove
+                ? UTN("%d Satznummern werden entfernt.", "%d Satznummern werden entfernt.", preview.changed)
+                : UTN("%d Zeilen werden geändert.", "%d Zeilen werden geändert.", preview.changed),
+            preview.changed);
         if (preview.references)
-            info += wxString::Format(U(" %d Sprünge werden angepasst."), preview.references);
+            info += wxString::Format(
+                UTN(" %d Sprünge werden angepasst.", " %d Sprünge werden angepasst.", preview.references),
+                preview.references);
         const std::string kept = zov::describe_kept(preview.kept);
         if (!kept.empty()) info += wxT("\n") + U(kept);
     }

@@ -1,5 +1,6 @@
 // The settings and about commands of the main window.
 #include "app/Project2Frm.h"
+#include "app/latin1.h"
 #include "editor/AboutDLG.h"
 #include "editor/AppSettings.h"
 #include "editor/highlight.h"
@@ -10,7 +11,7 @@
 
 void Project2Frm::Mnueinstellungen1072Click(wxCommandEvent&) {
     ZXTRACE();
-    AppSettings dlg(this, 1, wxT("Einstellungen"), wxDefaultPosition, wxDefaultSize,
+    AppSettings dlg(this, 1, UT("Einstellungen"), wxDefaultPosition, wxDefaultSize,
                     wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX);
     // The dialog's own defaults: an absent value shows as an unticked box or an empty field.
     dlg.setSyntax(settings->ReadLong(wxT("SyntaxHighlighter"), 0) == 1 ? 1 : 0);
@@ -55,7 +56,8 @@ void Project2Frm::Mnueinstellungen1072Click(wxCommandEvent&) {
             settings->Write(travel_keys[i], v);
     }
     // Stored when chosen or already stored; an absent value stays absent (German).
-    if (dlg.get_language() != (language == wxT("en") ? wxT("en") : wxT("de")) || settings->HasEntry(wxT("Sprache")))
+    if (dlg.get_language() != (language == wxT("en") ? wxT("en") : wxT("de")) ||
+        settings->HasEntry(wxT("Sprache")))
         settings->Write(wxT("Sprache"), dlg.get_language());
     settings->Flush(true);
     if (preview) preview->refresh_now();
@@ -63,7 +65,7 @@ void Project2Frm::Mnueinstellungen1072Click(wxCommandEvent&) {
 
 void Project2Frm::Mnuinfo1074Click(wxCommandEvent&) {
     ZXTRACE();
-    AboutDLG dlg(this, 1, wxString::FromUTF8("Info über Zov Floppy"), wxDefaultPosition, wxDefaultSize,
+    AboutDLG dlg(this, 1, UT("Info über Zov Floppy"), wxDefaultPosition, wxDefaultSize,
                  wxCAPTION | wxSTAY_ON_TOP | wxSYSTEM_MENU | wxCLOSE_BOX);
     dlg.ShowModal();
 }

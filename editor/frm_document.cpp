@@ -4,6 +4,7 @@
 // editor. Bytes and editor text are converted through ISO-8859-1 only, so every byte 0..255 comes
 // back unchanged and an unchanged document is saved byte for byte.
 #include "app/Project2Frm.h"
+#include "app/i18n_mark.h"
 #include "app/latin1.h"
 #include "app/startup.h"
 
@@ -41,7 +42,7 @@ void Project2Frm::file_open(const char* name) {
     zov::FileStamp stamp = zov::file_stamp(path);
     std::vector<unsigned char> bytes;
     if (!zov::read_file(path, bytes)) {
-        wxMessageBox(U("Datei konnte nicht geöffnet werden!"), U("Fehler"), wxOK | wxICON_ERROR, this);
+        wxMessageBox(UT("Datei konnte nicht geöffnet werden!"), UT("Fehler"), wxOK | wxICON_ERROR, this);
         return;
     }
     // A project container, whatever its name, is opened as the project it is: taken for a
@@ -56,7 +57,7 @@ void Project2Frm::file_open(const char* name) {
     if (saved_before) {
         stamp = zov::file_stamp(path);
         if (!zov::read_file(path, bytes)) {
-            wxMessageBox(U("Datei konnte nicht geöffnet werden!"), U("Fehler"), wxOK | wxICON_ERROR, this);
+            wxMessageBox(UT("Datei konnte nicht geöffnet werden!"), UT("Fehler"), wxOK | wxICON_ERROR, this);
             return;
         }
     }
@@ -71,15 +72,15 @@ void Project2Frm::file_open(const char* name) {
             t = 1;
             break;
         default:
-            t = wxMessageBox(U("Ist dies ein Programm? Drücken Sie nein für ein Unterprogramm."),
-                             U("Dateityp konnte nicht erkannt werden"), wxYES_NO | wxICON_QUESTION,
+            t = wxMessageBox(UT("Ist dies ein Programm? Drücken Sie nein für ein Unterprogramm."),
+                             UT("Dateityp konnte nicht erkannt werden"), wxYES_NO | wxICON_QUESTION,
                              this) == wxYES
                     ? 1
                     : 2;
             break;
     }
     show_program(zov::Program::parse(bytes, t));
-    setstatus(U("Datei geöffnet..."));
+    setstatus(UT("Datei geöffnet..."));
     setfilename(path.c_str(), NULL);
     filetyp = FileOpen;
     ++g_files_opened;
@@ -128,7 +129,8 @@ zov::Document Project2Frm::document() const {
     d.where = location();
     d.program.typ = typ;
     if (bintemp && lenbintemp > 0)
-        d.program.header.assign(bintemp, std::min<size_t>(static_cast<size_t>(lenbintemp), zov::text_offset(typ)));
+        d.program.header.assign(bintemp,
+                                std::min<size_t>(static_cast<size_t>(lenbintemp), zov::text_offset(typ)));
     d.program.text = tobytes(txt_edit->GetValue());
     d.stamp = doc_stamp;
     d.changed = changed != 0;
@@ -148,12 +150,12 @@ bool Project2Frm::text_fits_latin1() {
             txt_edit->SetSelection(pos, pos + 1);
             txt_edit->ShowPosition(pos);
             txt_edit->SetFocus();
-            wxMessageBox(wxString::Format(U("Die Datei kann so nicht gespeichert werden: Das Zeichen \"%s\" "
-                                            "(U+%04lX) in Zeile %ld hat kein Byte im Zeichensatz der "
-                                            "Steuerung (ISO-8859-1).\nBitte ersetzen Sie es; es wurde "
-                                            "nichts gespeichert."),
+            wxMessageBox(wxString::Format(UT("Die Datei kann so nicht gespeichert werden: Das Zeichen \"%s\" "
+                                             "(U+%04lX) in Zeile %ld hat kein Byte im Zeichensatz der "
+                                             "Steuerung (ISO-8859-1).\nBitte ersetzen Sie es; es wurde "
+                                             "nichts gespeichert."),
                                           wxString(c), static_cast<unsigned long>(c.GetValue()), line),
-                         U("Fehler"), wxOK | wxICON_ERROR, this);
+                         UT("Fehler"), wxOK | wxICON_ERROR, this);
             return false;
         }
         if (c == wxT('\n')) {
@@ -184,14 +186,15 @@ void Project2Frm::_file_save(const char* name) {
         if (filetyp == FileOpen && path == filename) {
             // The document's own file: another program's change since it was read or saved is
             // overwritten only when the user says so.
-            const AskedSave a = save_asking_if_changed(path, doc_stamp, this, [&](const zov::FileStamp& agreed) {
-                r = zov::write_file_if_unchanged(path, out.data(), out.size(), agreed, &written, &why);
-                return r == zov::SaveIfResult::Saved     ? Attempt::Saved
-                       : r == zov::SaveIfResult::Changed ? Attempt::Changed
-                                                         : Attempt::Failed;
-            });
+            const AskedSave a =
+                save_asking_if_changed(path, doc_stamp, this, [&](const zov::FileStamp& agreed) {
+                    r = zov::write_file_if_unchanged(path, out.data(), out.size(), agreed, &written, &why);
+                    return r == zov::SaveIfResult::Saved     ? Attempt::Saved
+                           : r == zov::SaveIfResult::Changed ? Attempt::Changed
+                                                             : Attempt::Failed;
+                });
             if (a == AskedSave::Refused) {
-                setstatus(U("Datei nicht gespeichert..."));
+                setstatus(UT("Datei nicht gespeichert..."));
                 return;
             }
         } else if (zov::write_file_atomic(path, out.data(), out.size(), &why)) {
@@ -200,13 +203,13 @@ void Project2Frm::_file_save(const char* name) {
         }
         if (r != zov::SaveIfResult::Saved) {
             wxMessageBox(
-                U("Datei konnte nicht gespeichert werden da die Datei nicht geöffnet werden konnte!") +
+                UT("Datei konnte nicht gespeichert werden da die Datei nicht geöffnet werden konnte!") +
                     reason_line(why),
-                U("Fehler"), wxOK | wxICON_ERROR, this);
+                UT("Fehler"), wxOK | wxICON_ERROR, this);
             return;
         }
         doc_stamp = written;
-        setstatus(wxString::Format(U("Datei gespeichert unter \"%s\""), path_text(path)));
+        setstatus(wxString::Format(UT("Datei gespeichert unter \"%s\""), path_text(path)));
         changed = 0;
         const bool was_record = filetyp != FileOpen;
         setfilename(path.c_str(), NULL);
@@ -225,13 +228,13 @@ void Project2Frm::_file_save(const char* name) {
     const zov::Document doc = document();
     Projekt_files* store = doc.where.kind == zov::Location::Kind::Hd        ? hdprj
                            : doc.where.kind == zov::Location::Kind::Project ? prj
-                                                                             : NULL;
+                                                                            : NULL;
     if (!store || doc.where.name.empty()) {
         // A floppy record or a new document has no store name: it is saved under a file name.
         if (filetyp == FileFloppy || filename[0] == 0)
             _file_save_as();
         else
-            wxMessageBox(U("Datei konnte nicht im Projekt gespeichert werden!"), U("Fehler"),
+            wxMessageBox(UT("Datei konnte nicht im Projekt gespeichert werden!"), UT("Fehler"),
                          wxOK | wxICON_ERROR);
         return;
     }
@@ -239,17 +242,18 @@ void Project2Frm::_file_save(const char* name) {
     const std::vector<unsigned char> rec = doc.program.record_bytes();
     if (store == hdprj) {
         // hd.prj is shared with other programs: the record is replaced in what is on disk now.
-        store->set_note("Speichern", "Editor");
+        store->set_note(N_("Speichern"), "Editor");
         const BOOL saved = store->overwrite_and_save(
             storename.c_str(), reinterpret_cast<const char*>(rec.data()), static_cast<int>(rec.size()));
         show_branch(hdprj, hd);
         if (!saved) {
             if (!store->last_error().empty())
-                wxMessageBox(U("Projekt konnte nicht gespeichert werden"), U("Fehler"), wxOK | wxICON_ERROR);
+                wxMessageBox(UT("Projekt konnte nicht gespeichert werden"), UT("Fehler"),
+                             wxOK | wxICON_ERROR);
             return;
         }
         note_disk_size(storename, rec.size(),
-                       wxString::Format(U("Datei gespeichert unter \"%s\""),
+                       wxString::Format(UT("Datei gespeichert unter \"%s\""),
                                         frombytes(filename, std::strlen(filename))));
         changed = 0;
         recovery_drop();
@@ -260,18 +264,19 @@ void Project2Frm::_file_save(const char* name) {
         store->overwrite(storename.c_str(), NULL, 0);  // reports the missing record
         // The store is still written as it stands; the document counts as not saved.
         if (!store->save_as(NULL))
-            wxMessageBox(U("Projekt konnte nicht gespeichert werden"), U("Fehler"), wxOK | wxICON_ERROR);
+            wxMessageBox(UT("Projekt konnte nicht gespeichert werden"), UT("Fehler"), wxOK | wxICON_ERROR);
         return;
     }
     store->overwrite(storename.c_str(), reinterpret_cast<const char*>(rec.data()),
                      static_cast<int>(rec.size()));
     if (!store->save_as(NULL)) {
         // The record in memory holds the new bytes, but nothing reached the disk: not saved.
-        wxMessageBox(U("Projekt konnte nicht gespeichert werden"), U("Fehler"), wxOK | wxICON_ERROR);
+        wxMessageBox(UT("Projekt konnte nicht gespeichert werden"), UT("Fehler"), wxOK | wxICON_ERROR);
         return;
     }
-    note_disk_size(storename, rec.size(),
-                   wxString::Format(U("Datei gespeichert unter \"%s\""), frombytes(filename, std::strlen(filename))));
+    note_disk_size(
+        storename, rec.size(),
+        wxString::Format(UT("Datei gespeichert unter \"%s\""), frombytes(filename, std::strlen(filename))));
     changed = 0;
     recovery_drop();
     update_title();
@@ -280,8 +285,8 @@ void Project2Frm::_file_save(const char* name) {
 void Project2Frm::new_file(int typ) {
     ZXTRACE();
     if (typ == 1)
-        typ = wxMessageBox(U("Soll ein Programm erstellt werden? Drücken Sie nein für ein Unterprogramm."),
-                           U("Neu"), wxYES_NO | wxICON_QUESTION, this) == wxYES
+        typ = wxMessageBox(UT("Soll ein Programm erstellt werden? Drücken Sie nein für ein Unterprogramm."),
+                           UT("Neu"), wxYES_NO | wxICON_QUESTION, this) == wxYES
                   ? 2
                   : 3;
     const wxString path = template_path(typ);
@@ -292,13 +297,13 @@ void Project2Frm::new_file(int typ) {
     if (g_files_opened == before) return;
     // The document has no disk name yet: the first save asks for one.
     filename[0] = 0;
-    setstatus(U("neue Datei..."));
+    setstatus(UT("neue Datei..."));
 }
 
 BOOL Project2Frm::_open_zov_file() {
     ZXTRACE();
-    wxFileDialog dlg(this, U("Datei öffnen"), last_dir(settings, DirKind::Programme), wxEmptyString,
-                     U(zov::Zov_FILE_TYPES), wxFD_OPEN);
+    wxFileDialog dlg(this, UT("Datei öffnen"), last_dir(settings, DirKind::Programme), wxEmptyString,
+                     UT(zov::Zov_FILE_TYPES), wxFD_OPEN);
     if (dlg.ShowModal() != wxID_OK) return 0;
     const wxString chosen = chosen_path(dlg);
     remember_dir(settings, DirKind::Programme, chosen);
@@ -309,7 +314,7 @@ BOOL Project2Frm::_open_zov_file() {
 void Project2Frm::_opened_file() {
     ZXTRACE();
     update_enabled();
-    setstatus(U("Datei geöffnet..."));
+    setstatus(UT("Datei geöffnet..."));
     if (highlighter) highlighter->updateall_in_view();
     changed = 0;
     undo_reset();
@@ -321,20 +326,20 @@ void Project2Frm::_file_save_as() {
     if (!text_fits_latin1()) return;
     wxString wildcard;
     if (typ == 1)
-        wildcard = U(zov::filetype_prg);
+        wildcard = UT(zov::filetype_prg);
     else if (typ == 2)
-        wildcard = U(zov::filetype_uprg);
+        wildcard = UT(zov::filetype_uprg);
     else {
-        wxMessageBox(U("Dateityp konnt nicht festgestellt werden!"), U("Interner Fehler"),
+        wxMessageBox(UT("Dateityp konnt nicht festgestellt werden!"), UT("Interner Fehler"),
                      wxOK | wxICON_ERROR);
-        wildcard = U(zov::Zov_FILE_TYPES);
+        wildcard = UT(zov::Zov_FILE_TYPES);
     }
     // Start in the folder of the document's disk file, if it has one.
     wxString startdir = last_dir(settings, DirKind::Programme);
     if (filetyp == FileOpen && std::strchr(filename, '/')) {
         startdir = path_text(zov::dir_name(filename));
     }
-    wxFileDialog dlg(this, U("Datei speichern"), startdir, path_text(dateiname), wildcard,
+    wxFileDialog dlg(this, UT("Datei speichern"), startdir, path_text(dateiname), wildcard,
                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dlg.ShowModal() != wxID_OK) return;
     const wxString chosen = chosen_path(dlg);
@@ -345,8 +350,9 @@ void Project2Frm::_file_save_as() {
 BOOL Project2Frm::close_file() {
     ZXTRACE();
     if (changed == 1 && !txt_edit->IsEmpty()) {
-        int answer = wxMessageBox(U("Datei wurde verändert, soll sie vor den schliessen gespeichert werden?"),
-                                  U("Speichern?"), wxYES_NO | wxCANCEL, this);
+        int answer =
+            wxMessageBox(UT("Datei wurde verändert, soll sie vor den schliessen gespeichert werden?"),
+                         UT("Speichern?"), wxYES_NO | wxCANCEL, this);
         if (answer == wxCANCEL) return 0;
         if (answer == wxYES) {
             if (filename[0])
@@ -367,7 +373,7 @@ BOOL Project2Frm::close_file() {
     else
         txt_edit->ChangeValue(wxEmptyString);
     undo_reset();
-    setstatus(U("Datei geschlossen..."));
+    setstatus(UT("Datei geschlossen..."));
     changed = 0;
     if (last_treeview.IsOk()) {
         filetree->SetItemBold(last_treeview, false);
@@ -408,7 +414,7 @@ void Project2Frm::text_edit_change(wxCommandEvent& event) {
     // Let the editor insert the line break.
     event.Skip();
     if (filetyp != FileClosed) {
-        if (changed == 0) setstatus(U("Datei gändert..."));
+        if (changed == 0) setstatus(UT("Datei gändert..."));
         changed = 1;
         ++edit_generation;
         update_title();
@@ -425,7 +431,7 @@ void Project2Frm::txt_edit_updated(wxCommandEvent& event) {
     if (highlighter && highlighter->isHighlighting()) return;
     ++edit_generation;
     if (changed == 0) {
-        setstatus(U("Datei gändert..."));
+        setstatus(UT("Datei gändert..."));
         changed = 1;
         ++edit_generation;
         update_title();
@@ -435,7 +441,7 @@ void Project2Frm::txt_edit_updated(wxCommandEvent& event) {
 void Project2Frm::filesettings() {
     ZXTRACE();
     if (filetyp == FileClosed || !bintemp) return;
-    Filesettings dlg(this, 1, U("Dateieigenschaften"), wxDefaultPosition, wxDefaultSize,
+    Filesettings dlg(this, 1, UT("Dateieigenschaften"), wxDefaultPosition, wxDefaultSize,
                      wxCAPTION | wxSTAY_ON_TOP | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX);
     dlg.setBin(bintemp, lenbintemp);
     dlg.setName(dateiname);
@@ -454,7 +460,7 @@ void Project2Frm::filesettings() {
         strtoupper(n.data());
         if (std::strcmp(n.data(), dateiname) == 0) return true;
         if (controlname(n.data()))
-            wxMessageBox(U("Sie können die geöffnete Datei nicht umbennen!"), U("Zugriff verweigert"),
+            wxMessageBox(UT("Sie können die geöffnete Datei nicht umbennen!"), UT("Zugriff verweigert"),
                          wxOK | wxICON_INFORMATION, this);
         return false;
     };
@@ -463,7 +469,7 @@ void Project2Frm::filesettings() {
     const std::string before = zov::read_comment(bintemp, lenbintemp);
     if (dlg.ShowModal() != wxID_OK || !bintemp) return;
     if (zov::read_comment(bintemp, lenbintemp) != before) {
-        if (changed == 0) setstatus(U("Datei gändert..."));
+        if (changed == 0) setstatus(UT("Datei gändert..."));
         changed = 1;
         update_title();
     }

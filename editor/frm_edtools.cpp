@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/i18n_mark.h"
 #include "app/latin1.h"
 #include "app/Project2Frm.h"
 #include "app/fileio.h"
@@ -30,9 +31,9 @@
 namespace {
 
 const char* const IMPORT_TYPES =
-    "NC-Programme "
-    "(*.nc;*.txt;*.mpf;*.spf;*.cnc;*.ngc;*.tap;*.iso)|*.nc;*.NC;*.txt;*.TXT;*.mpf;*.MPF;*.spf;*.SPF;"
-    "*.cnc;*.CNC;*.ngc;*.NGC;*.tap;*.TAP;*.iso;*.ISO|Alle Dateien (*.*)|*.*";
+    N_("NC-Programme "
+       "(*.nc;*.txt;*.mpf;*.spf;*.cnc;*.ngc;*.tap;*.iso)|*.nc;*.NC;*.txt;*.TXT;*.mpf;*.MPF;*.spf;*.SPF;"
+       "*.cnc;*.CNC;*.ngc;*.NGC;*.tap;*.TAP;*.iso;*.ISO|Alle Dateien (*.*)|*.*");
 
 }  // namespace
 
@@ -62,8 +63,8 @@ void Project2Frm::show_position() {
     long x = 0, y = 0;
     txt_edit->PositionToXY(txt_edit->GetInsertionPoint(), &x, &y);
     const int lines = txt_edit->GetNumberOfLines();
-    const wxString pos = wxString::Format(U("Zeile %ld, Spalte %ld"), y + 1, x + 1);
-    const wxString count = wxString::Format(lines == 1 ? U("%d Zeile") : U("%d Zeilen"), lines);
+    const wxString pos = wxString::Format(UT("Zeile %ld, Spalte %ld"), y + 1, x + 1);
+    const wxString count = wxString::Format(UTN("%d Zeile", "%d Zeilen", lines), lines);
     if (pos + count == position_shown) return;
     position_shown = pos + count;
     // Both fields in one paint with the editor's, not each in a paint of its own at once.
@@ -125,7 +126,7 @@ void Project2Frm::Mnugehezuzeile1302Click(wxCommandEvent&) {
     long x = 0, y = 0;
     txt_edit->PositionToXY(txt_edit->GetInsertionPoint(), &x, &y);
     const long lines = txt_edit->GetNumberOfLines();
-    wxTextEntryDialog dlg(this, wxString::Format(U("Zeile (1 bis %ld):"), lines), U("Gehe zu Zeile"),
+    wxTextEntryDialog dlg(this, wxString::Format(UT("Zeile (1 bis %ld):"), lines), UT("Gehe zu Zeile"),
                           wxString::Format(wxT("%ld"), y + 1));
     for (;;) {
         if (dlg.ShowModal() != wxID_OK) return;
@@ -134,8 +135,8 @@ void Project2Frm::Mnugehezuzeile1302Click(wxCommandEvent&) {
             goto_line(line);
             return;
         }
-        wxMessageBox(wxString::Format(U("Bitte eine Zeilennummer von 1 bis %ld eingeben."), lines),
-                     U("Gehe zu Zeile"), wxOK | wxICON_ERROR, this);
+        wxMessageBox(wxString::Format(UT("Bitte eine Zeilennummer von 1 bis %ld eingeben."), lines),
+                     UT("Gehe zu Zeile"), wxOK | wxICON_ERROR, this);
     }
 }
 
@@ -144,7 +145,8 @@ void Project2Frm::Mnugehezuzeile1302Click(wxCommandEvent&) {
 void Project2Frm::Mnusatznummern1303Click(wxCommandEvent&) {
     ZXTRACE();
     if (filetyp == FileClosed || !bintemp) {
-        wxMessageBox(U("Es ist kein Programm geöffnet."), U("Satznummern"), wxOK | wxICON_INFORMATION, this);
+        wxMessageBox(UT("Es ist kein Programm geöffnet."), UT("Satznummern"), wxOK | wxICON_INFORMATION,
+                     this);
         return;
     }
     const std::string text = tobytes(txt_edit->GetValue());
@@ -152,7 +154,7 @@ void Project2Frm::Mnusatznummern1303Click(wxCommandEvent&) {
     if (dlg.ShowModal() != wxID_OK) return;
     const zov::RenumberResult& r = dlg.preview;
     if (!r.error.empty() || r.text == text) {
-        setstatus(U("Satznummern: nichts geändert"));
+        setstatus(UT("Satznummern: nichts geändert"));
         return;
     }
     // The cursor stays on its line; the whole change is one step of undo.
@@ -164,7 +166,8 @@ void Project2Frm::Mnusatznummern1303Click(wxCommandEvent&) {
     if (filetyp != FileClosed && !changed) changed = 1;
     if (highlighter) highlighter->updateall_in_view();
     goto_line(y + 1);
-    setstatus(wxString::Format(U("Satznummern: %d Zeilen geändert"), r.changed));
+    setstatus(wxString::Format(
+        UTN("Satznummern: %d Zeilen geändert", "Satznummern: %d Zeilen geändert", r.changed), r.changed));
 }
 
 // ---- import -----------------------------------------------------------------------------------
@@ -187,8 +190,8 @@ void Project2Frm::Mnuimportieren1301Click(wxCommandEvent&) {
     if (import_paths_seam) {
         paths = import_paths_seam(this);
     } else {
-        wxFileDialog dlg(this, U("Importieren"), last_dir(settings, DirKind::Import), wxEmptyString,
-                         U(IMPORT_TYPES), wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+        wxFileDialog dlg(this, UT("Importieren"), last_dir(settings, DirKind::Import), wxEmptyString,
+                         UT(IMPORT_TYPES), wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
         if (dlg.ShowModal() != wxID_OK) return;
         wxArrayString chosen;
         dlg.GetPaths(chosen);
@@ -202,24 +205,24 @@ void Project2Frm::Mnuimportieren1301Click(wxCommandEvent&) {
 void Project2Frm::import_files(const std::vector<wxString>& paths) {
     ZXTRACE((int)paths.size());
     const int answer = wxMessageBox(
-        U("Sollen die Dateien als Programm importiert werden? Drücken Sie nein für ein Unterprogramm."),
-        U("Importieren"), wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
+        UT("Sollen die Dateien als Programm importiert werden? Drücken Sie nein für ein Unterprogramm."),
+        UT("Importieren"), wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
     if (answer == wxCANCEL) return;
     const int newtyp = answer == wxYES ? 2 : 3;  // as new_file counts
     bool into_project = false;
     if (prj) {
         const int where = wxMessageBox(
-            wxString::Format(U("Sollen die Dateien in das geöffnete Projekt \"%s\" übernommen werden?\n\n"
-                               "Nein: jede Datei wird nacheinander als neues Programm geöffnet."),
+            wxString::Format(UT("Sollen die Dateien in das geöffnete Projekt \"%s\" übernommen werden?\n\n"
+                                "Nein: jede Datei wird nacheinander als neues Programm geöffnet."),
                              frombytes(prj->getname(), std::strlen(prj->getname()))),
-            U("Importieren"), wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
+            UT("Importieren"), wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
         if (where == wxCANCEL) return;
         into_project = where == wxYES;
     }
     std::vector<unsigned char> templ;
     const wxString tpath = template_path(newtyp);
     if (into_project && !zov::read_file(tobytes(tpath), templ)) {
-        wxMessageBox(U("Datei konnte nicht geöffnet werden!") + wxT("\n") + tpath, U("Fehler"),
+        wxMessageBox(UT("Datei konnte nicht geöffnet werden!") + wxT("\n") + tpath, UT("Fehler"),
                      wxOK | wxICON_ERROR, this);
         return;
     }
@@ -234,12 +237,12 @@ void Project2Frm::import_files(const std::vector<wxString>& paths) {
         std::string err;
         zov::ImportedText text;
         if (!zov::read_file(p, bytes, &err))
-            text.error = "Die Datei kann nicht gelesen werden: " + err;
+            text.error = zov::tr("Die Datei kann nicht gelesen werden: ") + err;
         else
             text = zov::import_text(bytes);
         if (!text.ok) {
-            wxMessageBox(wxString::Format(U("\"%s\" wurde nicht importiert:\n%s"), path, U(text.error)),
-                         U("Importieren"), wxOK | wxICON_ERROR, this);
+            wxMessageBox(wxString::Format(UT("\"%s\" wurde nicht importiert:\n%s"), path, U(text.error)),
+                         UT("Importieren"), wxOK | wxICON_ERROR, this);
             continue;
         }
         const std::string suggested = zov::suggest_store_name(p);
@@ -248,8 +251,8 @@ void Project2Frm::import_files(const std::vector<wxString>& paths) {
             wxString name = frombytes(suggested);
             std::vector<char> n;
             for (;;) {
-                wxTextEntryDialog dlg(this, wxString::Format(U("Name im Projekt für \"%s\":"), path),
-                                      U("Importieren"), name);
+                wxTextEntryDialog dlg(this, wxString::Format(UT("Name im Projekt für \"%s\":"), path),
+                                      UT("Importieren"), name);
                 if (dlg.ShowModal() != wxID_OK) {
                     if (imported) show_branch(prj, projekt);
                     return;
@@ -263,7 +266,7 @@ void Project2Frm::import_files(const std::vector<wxString>& paths) {
             }
             std::vector<unsigned char> rec;
             if (!zov::program_from_template(templ, t, text.text, rec, &err)) {
-                wxMessageBox(U(err), U("Fehler"), wxOK | wxICON_ERROR, this);
+                wxMessageBox(U(err), UT("Fehler"), wxOK | wxICON_ERROR, this);
                 return;
             }
             prj->addfile(n.data(), reinterpret_cast<const char*>(rec.data()), static_cast<int>(rec.size()), t,
@@ -285,12 +288,17 @@ void Project2Frm::import_files(const std::vector<wxString>& paths) {
         changed = 1;  // not saved anywhere yet: closing asks
         update_title();
         txt_edit->SetInsertionPoint(0);
-        setstatus(wxString::Format(U("Importiert: \"%s\" (%d Zeilen)"), path, text.lines));
+        setstatus(wxString::Format(
+            UTN("Importiert: \"%s\" (%d Zeilen)", "Importiert: \"%s\" (%d Zeilen)", text.lines), path,
+            text.lines));
         ++imported;
     }
     if (into_project && imported) {
         show_branch(prj, projekt);
-        setstatus(wxString::Format(U("%d Dateien in das Projekt importiert"), imported) + size_notes);
+        setstatus(wxString::Format(UTN("%d Dateien in das Projekt importiert",
+                                       "%d Dateien in das Projekt importiert", imported),
+                                   imported) +
+                  size_notes);
     }
 }
 
@@ -299,15 +307,16 @@ void Project2Frm::import_files(const std::vector<wxString>& paths) {
 void Project2Frm::Mnuvergleichen1304Click(wxCommandEvent&) {
     ZXTRACE();
     if (filetyp == FileClosed || !bintemp) {
-        wxMessageBox(U("Es ist kein Programm geöffnet."), U("Vergleichen"), wxOK | wxICON_INFORMATION, this);
+        wxMessageBox(UT("Es ist kein Programm geöffnet."), UT("Vergleichen"), wxOK | wxICON_INFORMATION,
+                     this);
         return;
     }
-    const wxString label = dateiname[0] ? frombytes(dateiname, std::strlen(dateiname)) : U("Dokument");
+    const wxString label = dateiname[0] ? frombytes(dateiname, std::strlen(dateiname)) : UT("Dokument");
     // Offered first: the same name in another store than the document's own.
-    const wxString own = filetyp == FileHD       ? wxT("HD")
-                         : filetyp == FilePRJ    ? wxT("Projekt")
-                         : filetyp == FileFloppy ? wxT("Floppy")
-                                                 : wxT("");
+    const wxString own = filetyp == FileHD       ? wxString(wxT("HD"))
+                         : filetyp == FilePRJ    ? UT("Projekt")
+                         : filetyp == FileFloppy ? wxString(wxT("Floppy"))
+                                                 : wxString();
     std::string base = dateiname;
     if (filetyp == FileOpen) base = zov::suggest_store_name(base);
     compare_with(tobytes(txt_edit->GetValue()), label, wxEmptyString, own + wxT("|") + frombytes(base));
@@ -323,9 +332,9 @@ void Project2Frm::Mnuvergleichen1305Click(wxCommandEvent&) {
     char t = 0;
     const char* data = tree_file(store, item, name, &size, &t);
     if (!data) return;
-    const wxString storename = popupmenuid == 1   ? wxT("Floppy")
-                               : popupmenuid == 2 ? wxT("HD")
-                                                  : wxT("Projekt");
+    const wxString storename = popupmenuid == 1   ? wxString(wxT("Floppy"))
+                               : popupmenuid == 2 ? wxString(wxT("HD"))
+                                                  : UT("Projekt");
     const wxString label = storename + wxT(": ") + frombytes(name, std::strlen(name));
     compare_with(zov::Program::parse(data, size < 0 ? 0 : static_cast<size_t>(size), t).text, label, label,
                  storename + wxT("|") + frombytes(name, std::strlen(name)));
@@ -341,25 +350,25 @@ void Project2Frm::compare_with(const std::string& left, const wxString& leftlabe
     };
     std::vector<Choice> choices;
     const std::pair<const char*, Projekt_files*> stores[] = {
-        {"Floppy", flpprj}, {"HD", hdprj}, {"Projekt", prj}};
+        {"Floppy", flpprj}, {"HD", hdprj}, {N_("Projekt"), prj}};
     const wxString own = prefer.BeforeFirst('|'), name = prefer.AfterFirst('|');
     int preselect = -1;
     for (const auto& s : stores) {
         if (!s.second) continue;
         for (int i = 0; i < s.second->getDatenanz(); ++i) {
             const char* n = s.second->getName(i);
-            const wxString label = U(s.first) + wxT(": ") + frombytes(n, std::strlen(n));
+            const wxString label = UT(s.first) + wxT(": ") + frombytes(n, std::strlen(n));
             if (label == skip) continue;
-            if (preselect < 0 && U(s.first) != own && frombytes(n, std::strlen(n)) == name)
+            if (preselect < 0 && UT(s.first) != own && frombytes(n, std::strlen(n)) == name)
                 preselect = static_cast<int>(choices.size());
             choices.push_back({label, s.second, n});
         }
     }
     wxArrayString labels;
     for (const Choice& c : choices) labels.Add(c.label);
-    labels.Add(U("Datei auswählen..."));
-    wxSingleChoiceDialog dlg(this, U("Womit soll \"") + leftlabel + U("\" verglichen werden?"),
-                             U("Vergleichen mit"), labels);
+    labels.Add(UT("Datei auswählen..."));
+    wxSingleChoiceDialog dlg(this, wxString::Format(UT("Womit soll \"%s\" verglichen werden?"), leftlabel),
+                             UT("Vergleichen mit"), labels);
     dlg.SetSelection(preselect >= 0 ? preselect : 0);
     if (dlg.ShowModal() != wxID_OK) return;
     const int sel = dlg.GetSelection();
@@ -374,9 +383,9 @@ void Project2Frm::compare_with(const std::string& left, const wxString& leftlabe
         right = zov::Program::parse(data, len < 0 ? 0 : static_cast<size_t>(len), t).text;
         rightlabel = c.label;
     } else {
-        wxFileDialog fd(this, U("Vergleichen mit"), last_dir(settings, DirKind::Programme), wxEmptyString,
-                        U(zov::Zov_FILE_TYPES) + wxT("|") + U(IMPORT_TYPES).BeforeFirst('|') + wxT("|") +
-                            U(IMPORT_TYPES).AfterFirst('|').BeforeFirst('|'),
+        wxFileDialog fd(this, UT("Vergleichen mit"), last_dir(settings, DirKind::Programme), wxEmptyString,
+                        UT(zov::Zov_FILE_TYPES) + wxT("|") + UT(IMPORT_TYPES).BeforeFirst('|') + wxT("|") +
+                            UT(IMPORT_TYPES).AfterFirst('|').BeforeFirst('|'),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
         if (fd.ShowModal() != wxID_OK) return;
         const wxString chosen = chosen_path(fd);
@@ -385,7 +394,7 @@ void Project2Frm::compare_with(const std::string& left, const wxString& leftlabe
         const std::string path = path_bytes(chosen);
         std::vector<unsigned char> bytes;
         if (!zov::read_file(path, bytes)) {
-            wxMessageBox(U("Datei konnte nicht geöffnet werden!"), U("Fehler"), wxOK | wxICON_ERROR, this);
+            wxMessageBox(UT("Datei konnte nicht geöffnet werden!"), UT("Fehler"), wxOK | wxICON_ERROR, this);
             return;
         }
         const zov::NameType nt = zov::type_from_name(path);
@@ -396,8 +405,8 @@ void Project2Frm::compare_with(const std::string& left, const wxString& leftlabe
         } else {
             char t = nt == zov::NameType::Subprogram ? 2 : 1;
             if (nt == zov::NameType::Unknown)
-                t = wxMessageBox(U("Ist dies ein Programm? Drücken Sie nein für ein Unterprogramm."),
-                                 U("Dateityp konnte nicht erkannt werden"), wxYES_NO | wxICON_QUESTION,
+                t = wxMessageBox(UT("Ist dies ein Programm? Drücken Sie nein für ein Unterprogramm."),
+                                 UT("Dateityp konnte nicht erkannt werden"), wxYES_NO | wxICON_QUESTION,
                                  this) == wxYES
                         ? 1
                         : 2;
@@ -407,7 +416,9 @@ void Project2Frm::compare_with(const std::string& left, const wxString& leftlabe
     }
     CompareDLG cmp(this, left, right, leftlabel, rightlabel);
     setstatus(cmp.comparison.equal()
-                  ? U("Vergleich: die Programme sind gleich")
-                  : wxString::Format(U("Vergleich: %zu Unterschiede"), cmp.comparison.blocks.size()));
+                  ? UT("Vergleich: die Programme sind gleich")
+                  : wxString::Format(UTN("Vergleich: %zu Unterschiede", "Vergleich: %zu Unterschiede",
+                                         cmp.comparison.blocks.size()),
+                                     cmp.comparison.blocks.size()));
     cmp.ShowModal();
 }

@@ -131,9 +131,9 @@ static std::shared_ptr<PrintJob> make_job(Project2Frm* f, Project2Frm::PrintKind
             slots = list_raw_slots(stick, &err);
         if (slots.empty()) {
             wxMessageBox(
-                wxString::Format(U("Das Slot-Verzeichnis von %s kann nicht gedruckt werden: %s"),
-                                 path_text(stick), err.empty() ? U("der Stick hat keine Slots.") : U(err)),
-                U("Drucken"), wxOK | wxICON_ERROR, f);
+                wxString::Format(UT("Das Slot-Verzeichnis von %s kann nicht gedruckt werden: %s"),
+                                 path_text(stick), err.empty() ? UT("der Stick hat keine Slots.") : U(err)),
+                UT("Drucken"), wxOK | wxICON_ERROR, f);
             return nullptr;
         }
         SlotIndexOptions so;
@@ -143,18 +143,18 @@ static std::shared_ptr<PrintJob> make_job(Project2Frm* f, Project2Frm::PrintKind
         auto doc = std::make_unique<SlotIndexDocument>(slots, so);
         if (doc->too_long()) {
             wxMessageBox(
-                wxString::Format(U("Das Slot-Verzeichnis ist zu lang zum Drucken (mehr als %d Seiten)."),
+                wxString::Format(UT("Das Slot-Verzeichnis ist zu lang zum Drucken (mehr als %d Seiten)."),
                                  kMaxPrintPages),
-                U("Drucken"), wxOK | wxICON_ERROR, f);
+                UT("Drucken"), wxOK | wxICON_ERROR, f);
             return nullptr;
         }
-        job->title = "Slot-Verzeichnis";
+        job->title = zov::tr("Slot-Verzeichnis");
         job->doc = std::move(doc);
         return job;
     }
     if (kind == Project2Frm::PrintKind::Label) {
         LabelDisk d;
-        d.title = "Zov Diskette";
+        d.title = zov::tr("Zov Diskette");
         Projekt_files* store = f->flpprj;
         const int n = store ? store->getDatenanz() : 0;
         for (int i = 0; i < n; ++i) {
@@ -164,14 +164,15 @@ static std::shared_ptr<PrintJob> make_job(Project2Frm* f, Project2Frm::PrintKind
             if (!store->getfile(i, name, &len, &typ)) continue;
             d.programs.push_back({name, typ, static_cast<size_t>(std::max(0, len))});
         }
-        if (d.programs.empty()) d.note = "leer";
+        if (d.programs.empty()) d.note = zov::tr("leer");
         LabelOptions lo;
         lo.paper = paper;
-        lo.heading = "Diskette " + f->drive_label();
+        // TRANSLATORS: the label's heading, before the drive's name.
+        lo.heading = zov::tr("Diskette ") + f->drive_label();
         lo.date = print_date_now();
         std::vector<LabelDisk> disks;
         disks.push_back(std::move(d));
-        job->title = "Etikett";
+        job->title = zov::tr("Etikett");
         job->doc = std::make_unique<LabelDocument>(std::move(disks), lo);
         return job;
     }
@@ -182,7 +183,7 @@ static std::shared_ptr<PrintJob> make_job(Project2Frm* f, Project2Frm::PrintKind
     switch (w.kind) {
         case Location::Kind::File:
             head.name = w.path.empty() ? std::string(f->dateiname) : base_name_of(w.path);
-            head.where = w.path.empty() ? std::string("(nicht gespeichert)") : w.path;
+            head.where = w.path.empty() ? std::string(zov::tr("(nicht gespeichert)")) : w.path;
             break;
         case Location::Kind::Floppy:
             head.name = w.name;
@@ -220,7 +221,7 @@ static std::shared_ptr<PrintJob> make_job(Project2Frm* f, Project2Frm::PrintKind
         SheetOptions so;
         so.paper = paper;
         job->doc = std::make_unique<SetupSheetDocument>(head, job->text, job->path, so);
-        job->title = "Einrichteblatt " + job->title;
+        job->title = zov::tr("Einrichteblatt ") + job->title;
         return job;
     }
     ListingOptions lo;
@@ -228,9 +229,9 @@ static std::shared_ptr<PrintJob> make_job(Project2Frm* f, Project2Frm::PrintKind
     lo.colours = f->settings->ReadLong(wxT("SyntaxHighlighter"), 0) == 1;
     auto listing = std::make_unique<ListingDocument>(head, job->text, lo);
     if (listing->too_long()) {
-        wxMessageBox(wxString::Format(U("Das Programm ist zu lang zum Drucken: %lld Seiten (höchstens %d)."),
+        wxMessageBox(wxString::Format(UT("Das Programm ist zu lang zum Drucken: %lld Seiten (höchstens %d)."),
                                       listing->pages_needed(), kMaxPrintPages),
-                     U("Drucken"), wxOK | wxICON_ERROR, f);
+                     UT("Drucken"), wxOK | wxICON_ERROR, f);
         return nullptr;
     }
     job->doc = std::move(listing);
@@ -291,23 +292,26 @@ bool Project2Frm::print_pages(PrintKind kind, const std::string& stick) {
             if (!ok) out.abort();
         }
         if (!ok) {
-            wxMessageBox(wxString::Format(U("Die Datei \"%s\" kann nicht geschrieben werden%s"), U(path),
+            wxMessageBox(wxString::Format(UT("Die Datei \"%s\" kann nicht geschrieben werden%s"), U(path),
                                           err.empty() ? wxString(".") : U(": " + err)),
-                         U("Drucken"), wxOK | wxICON_ERROR, this);
+                         UT("Drucken"), wxOK | wxICON_ERROR, this);
             return false;
         }
-        setstatus(wxString::Format(U("%d Seiten gedruckt: %s"), job->doc->page_count(), U(path)));
+        setstatus(
+            wxString::Format(UTN("%d Seiten gedruckt: %s", "%d Seiten gedruckt: %s", job->doc->page_count()),
+                             job->doc->page_count(), U(path)));
         return true;
     }
     wxPrinter printer(&print_settings());
     if (!printer.Print(this, &printout, true)) {
         if (wxPrinter::GetLastError() == wxPRINTER_ERROR)
-            wxMessageBox(U("Drucken fehlgeschlagen: Der Drucker hat den Auftrag nicht angenommen."),
-                         U("Drucken"), wxOK | wxICON_ERROR, this);
+            wxMessageBox(UT("Drucken fehlgeschlagen: Der Drucker hat den Auftrag nicht angenommen."),
+                         UT("Drucken"), wxOK | wxICON_ERROR, this);
         return false;
     }
     print_settings() = printer.GetPrintDialogData();
-    setstatus(wxString::Format(U("%d Seiten gedruckt"), job->doc->page_count()));
+    setstatus(wxString::Format(UTN("%d Seiten gedruckt", "%d Seiten gedruckt", job->doc->page_count()),
+                               job->doc->page_count()));
     return true;
 }
 
@@ -319,11 +323,11 @@ void Project2Frm::print_preview(PrintKind kind) {
         new wxPrintPreview(new ZovPrintout(job), new ZovPrintout(job), &print_settings());
     if (!preview->IsOk()) {
         delete preview;
-        wxMessageBox(U("Die Seitenansicht kann nicht gezeigt werden."), U("Seitenansicht"),
+        wxMessageBox(UT("Die Seitenansicht kann nicht gezeigt werden."), UT("Seitenansicht"),
                      wxOK | wxICON_ERROR, this);
         return;
     }
-    wxPreviewFrame* frame = new wxPreviewFrame(preview, this, U("Seitenansicht: ") + U(job->title),
+    wxPreviewFrame* frame = new wxPreviewFrame(preview, this, UT("Seitenansicht: ") + U(job->title),
                                                wxDefaultPosition, wxSize(900, 1000));
     frame->Centre(wxBOTH);
     frame->Initialize();

@@ -21,7 +21,7 @@ class ZovFindDialog : public wxFindReplaceDialog {
   public:
     ZovFindDialog(wxWindow* parent, wxFindReplaceData* data, const wxString& title, int style)
         : wxFindReplaceDialog(parent, data, title, style) {
-        cb_regex = new wxCheckBox(this, wxID_ANY, U("Re&guläre Ausdrücke"));
+        cb_regex = new wxCheckBox(this, wxID_ANY, UT("Re&guläre Ausdrücke"));
         wxSizer* s = m_chkCase ? m_chkCase->GetContainingSizer() : nullptr;
         if (s) {
             s->Insert(s->GetItemCount(), cb_regex, 0, wxALL, 3);
@@ -53,7 +53,7 @@ std::string bytes_of(const wxString& s) {
 bool compiled(zov::RegexSearch& re, const wxString& pattern, int flags) {
     std::string err;
     if (re.compile(bytes_of(pattern), (flags & wxFR_MATCHCASE) != 0, &err)) return true;
-    wxMessageBox(U(err), wxT("Suche"), wxOK | wxICON_ERROR | wxCENTRE, NULL);
+    wxMessageBox(U(err), UT("Suche"), wxOK | wxICON_ERROR | wxCENTRE, NULL);
     return false;
 }
 
@@ -62,11 +62,11 @@ bool compiled(zov::RegexSearch& re, const wxString& pattern, int flags) {
 bool replacement_fits(wxWindow* parent, const wxString& repl) {
     for (wxUniChar c : repl) {
         if (c.GetValue() <= 0xFF) continue;
-        wxMessageBox(wxString::Format(U("Der Ersatztext kann so nicht eingesetzt werden: Das Zeichen \"%s\" "
-                                        "(U+%04lX) hat kein Byte im Zeichensatz der Steuerung "
-                                        "(ISO-8859-1).\nEs wurde nichts ersetzt."),
+        wxMessageBox(wxString::Format(UT("Der Ersatztext kann so nicht eingesetzt werden: Das Zeichen \"%s\" "
+                                         "(U+%04lX) hat kein Byte im Zeichensatz der Steuerung "
+                                         "(ISO-8859-1).\nEs wurde nichts ersetzt."),
                                       wxString(c), static_cast<unsigned long>(c.GetValue())),
-                     U("Fehler"), wxOK | wxICON_ERROR, parent);
+                     UT("Fehler"), wxOK | wxICON_ERROR, parent);
         return false;
     }
     return true;
@@ -76,9 +76,9 @@ bool replacement_fits(wxWindow* parent, const wxString& repl) {
 // is refused too: the search sees such a character as a zero byte and would put that in its place.
 bool copies_fit(wxWindow* parent, const std::string& with) {
     if (with.find('\0') == std::string::npos) return true;
-    wxMessageBox(U("Die Ersetzung würde ein Zeichen übernehmen, das es im Zeichensatz der Steuerung "
-                   "(ISO-8859-1) nicht gibt.\nEs wurde nichts ersetzt."),
-                 U("Fehler"), wxOK | wxICON_ERROR, parent);
+    wxMessageBox(UT("Die Ersetzung würde ein Zeichen übernehmen, das es im Zeichensatz der Steuerung "
+                    "(ISO-8859-1) nicht gibt.\nEs wurde nichts ersetzt."),
+                 UT("Fehler"), wxOK | wxICON_ERROR, parent);
     return false;
 }
 
@@ -86,7 +86,8 @@ bool copies_fit(wxWindow* parent, const std::string& with) {
 // lasts longer than a quarter of a second, and "Abbrechen" (or Escape) stops the search.
 class SearchRun {
   public:
-    SearchRun(Project2Frm* frm, zov::RegexSearch& re) : re_(re), progress_(frm, U("Suche"), U("Suche läuft...")) {
+    SearchRun(Project2Frm* frm, zov::RegexSearch& re)
+        : re_(re), progress_(frm, UT("Suche"), UT("Suche läuft...")) {
         re_.progress = [this](long done, long total) {
             // Steps of 1 KB, so that any text fits the dialog's range.
             return progress_.report(static_cast<int>(done / 1024), static_cast<int>(total / 1024) + 1);
@@ -121,12 +122,12 @@ void Project2Frm::regex_find(const wxString& pattern, int flags, bool first) {
         found = re.find(text, start, (flags & wxFR_DOWN) != 0, at, len);
     }
     if (re.cancelled()) {
-        setstatus(U("Suche abgebrochen."));
+        setstatus(UT("Suche abgebrochen."));
         return;
     }
     if (first) s_searchstart = -1;
     if (!found) {
-        wxMessageBox(first ? U("Nichts gefunden.") : U("Nichts weiter gefunden."), wxT("Suche"),
+        wxMessageBox(first ? UT("Nichts gefunden.") : UT("Nichts weiter gefunden."), UT("Suche"),
                      wxOK | wxCENTRE, NULL);
         return;
     }
@@ -159,7 +160,7 @@ void Project2Frm::regex_replace(const wxString& pattern, const wxString& repl, i
         }
     }
     if (re.cancelled()) {
-        setstatus(U("Ersetzen abgebrochen, nichts ersetzt."));
+        setstatus(UT("Ersetzen abgebrochen, nichts ersetzt."));
         return;
     }
     if (!all) {
@@ -186,7 +187,7 @@ void Project2Frm::regex_replace(const wxString& pattern, const wxString& repl, i
             delta += (long)e.with.size() - e.len;
         }
         if (filetyp != FileClosed && bintemp && !changed) {
-            setstatus(U("Datei gändert..."));
+            setstatus(UT("Datei gändert..."));
             changed = 1;
         }
         txt_edit->SetInsertionPoint(end);
@@ -195,7 +196,8 @@ void Project2Frm::regex_replace(const wxString& pattern, const wxString& repl, i
         if (highlighter) highlighter->updateln();
         undo_end();
         txt_edit->SetFocus();
-        setstatus(wxString::Format(U("%ld Stellen ersetzt"), (long)edits.size()));
+        setstatus(wxString::Format(UTN("%ld Stellen ersetzt", "%ld Stellen ersetzt", edits.size()),
+                                   (long)edits.size()));
     }
-    wxMessageBox(U("Nichts weiter gefunden."), wxT("Suche"), wxOK | wxCENTRE, NULL);
+    wxMessageBox(UT("Nichts weiter gefunden."), UT("Suche"), wxOK | wxCENTRE, NULL);
 }

@@ -66,7 +66,7 @@ void Project2Frm::search() {
     if (find) return;
     find = new wxFindReplaceData(wxFR_DOWN);
     find->SetFindString(txt_edit->GetStringSelection());
-    searchwin = make_find_dialog(this, find, wxT("Suche"), wxFR_NOWHOLEWORD);
+    searchwin = make_find_dialog(this, find, UT("Suche"), wxFR_NOWHOLEWORD);
     searchwin->Show(true);
 }
 
@@ -75,7 +75,7 @@ void Project2Frm::search_replace() {
     if (find) return;
     find = new wxFindReplaceData(wxFR_DOWN);
     find->SetFindString(txt_edit->GetStringSelection());
-    searchwin = make_find_dialog(this, find, U("Ersetzten"), wxFR_REPLACEDIALOG | wxFR_NOWHOLEWORD);
+    searchwin = make_find_dialog(this, find, UT("Ersetzten"), wxFR_REPLACEDIALOG | wxFR_NOWHOLEWORD);
     searchwin->Show(true);
 }
 
@@ -87,7 +87,7 @@ void Project2Frm::search_replace_search(wxFindDialogEvent& event) {
     const int flags = event.GetFlags();
     int m = s_search(s.c_str(), -1, (flags & wxFR_MATCHCASE) ? 1 : 0, (flags & wxFR_DOWN) ? 1 : 0);
     if (m == -1)
-        wxMessageBox(U("Nichts gefunden."), wxT("Suche"), wxOK | wxCENTRE, NULL);
+        wxMessageBox(UT("Nichts gefunden."), UT("Suche"), wxOK | wxCENTRE, NULL);
     else
         s_mark(m, (int)s.size());
 }
@@ -112,7 +112,7 @@ static long replace_selection(Project2Frm* f, const std::string& s, const wxStri
     // The editor's text event normally marks the change already; a document must not stay
     // unmarked after a replacement in any case.
     if (f->filetyp != FileClosed && f->bintemp && !f->changed) {
-        f->setstatus(U("Datei gändert..."));
+        f->setstatus(UT("Datei gändert..."));
         f->changed = 1;
     }
     return from;
@@ -159,7 +159,7 @@ void Project2Frm::search_replace_all(wxFindDialogEvent& event) {
     if (!run.at.empty()) {
         // A document must not stay unmarked after a replacement.
         if (filetyp != FileClosed && bintemp && !changed) {
-            setstatus(U("Datei gändert..."));
+            setstatus(UT("Datei gändert..."));
             changed = 1;
         }
         // The cursor stands behind the last replacement, as replacing leaves it.
@@ -171,7 +171,7 @@ void Project2Frm::search_replace_all(wxFindDialogEvent& event) {
     if (highlighter) highlighter->updateln();
     undo_end();
     txt_edit->SetFocus();
-    wxMessageBox(U("Nichts weiter gefunden."), wxT("Suche"), wxOK | wxCENTRE, NULL);
+    wxMessageBox(UT("Nichts weiter gefunden."), UT("Suche"), wxOK | wxCENTRE, NULL);
 }
 
 void Project2Frm::search_replace_close(wxFindDialogEvent&) {
@@ -187,7 +187,7 @@ void Project2Frm::search_replace_search_continue_(const char* findstr, int flag)
     const std::string s = findstr ? findstr : "";
     int m = s_search(s.c_str(), s_searchstart, (flag & wxFR_MATCHCASE) ? 1 : 0, (flag & wxFR_DOWN) ? 1 : 0);
     if (m == -1)
-        wxMessageBox(U("Nichts weiter gefunden."), wxT("Suche"), wxOK | wxCENTRE, NULL);
+        wxMessageBox(UT("Nichts weiter gefunden."), UT("Suche"), wxOK | wxCENTRE, NULL);
     else
         s_mark(m, (int)s.size());
 }

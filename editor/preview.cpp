@@ -25,7 +25,7 @@ const wxColour kProblem(220, 0, 0);
 const wxColour kStart(0, 150, 0);
 const wxColour kAxis(200, 200, 200);
 const wxColour kText(90, 90, 90);
-constexpr double kMargin = 24;  // pixels around the fitted path
+constexpr double kMargin = 24;     // pixels around the fitted path
 constexpr double kScaleRoom = 30;  // pixels at the bottom left to the scale bar when fitting
 constexpr double kHitTolerance = 5;
 constexpr size_t kStrokePoints = 200;
@@ -349,21 +349,21 @@ void ToolpathCanvas::draw_overlay(wxGraphicsContext& gc, int w, int h) {
     // ground so that it stays legible over a dense path.
     const wxBrush ground(wxColour(255, 255, 255, 210));
     double lw = 0, lh = 0;
-    gc.GetTextExtent(wxT("Vorschub"), &lw, &lh);
+    gc.GetTextExtent(UT("Vorschub"), &lw, &lh);
     gc.SetPen(*wxTRANSPARENT_PEN);
     gc.SetBrush(ground);
     gc.DrawRectangle(2, 2, 38 + lw, 48);
     gc.DrawRectangle(4, h - 58, 50, 54);
     gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(kFeed, 1.5)));
     gc.StrokeLine(8, 12, 30, 12);
-    gc.DrawText(wxT("Vorschub"), 34, 5);
+    gc.DrawText(UT("Vorschub"), 34, 5);
     gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(kRapid, 1, wxPENSTYLE_SHORT_DASH)));
     gc.StrokeLine(8, 27, 30, 27);
-    gc.DrawText(wxT("Eilgang"), 34, 20);
+    gc.DrawText(UT("Eilgang"), 34, 20);
     gc.SetPen(*wxTRANSPARENT_PEN);
     gc.SetBrush(wxBrush(kStart));
     gc.DrawEllipse(15, 37, 8, 8);
-    gc.DrawText(wxT("Start"), 34, 34);
+    gc.DrawText(UT("Start"), 34, 34);
 
     const wxString ax = view_axis(view_, 0), ay = view_axis(view_, 1);
     gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(kText, 1)));
@@ -519,7 +519,7 @@ void ToolpathCanvas::on_key(wxKeyEvent& e) {
 // ---- the window ---------------------------------------------------------------------------------
 
 ToolpathPreview::ToolpathPreview(Project2Frm* owner)
-    : wxFrame(owner, wxID_ANY, wxT("Vorschau"), wxDefaultPosition, wxSize(720, 520),
+    : wxFrame(owner, wxID_ANY, UT("Vorschau"), wxDefaultPosition, wxSize(720, 520),
               wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT),
       owner_(owner),
       editor_(owner->txt_edit),
@@ -528,8 +528,8 @@ ToolpathPreview::ToolpathPreview(Project2Frm* owner)
     SetIcon(owner->GetIcon());
     wxPanel* panel = new wxPanel(this);
     wxBoxSizer* top = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(new wxStaticText(panel, wxID_ANY, wxT("Ansicht:")), 0,
-             wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 6);
+    top->Add(new wxStaticText(panel, wxID_ANY, UT("Ansicht:")), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT,
+             6);
     const wxString names[3] = {wxT("XY"), wxT("XZ"), wxT("YZ")};
     for (int i = 0; i < 3; ++i) {
         view_buttons[i] = new wxRadioButton(panel, wxID_ANY, names[i], wxDefaultPosition, wxDefaultSize,
@@ -540,21 +540,21 @@ ToolpathPreview::ToolpathPreview(Project2Frm* owner)
     }
     view_buttons[0]->SetValue(true);
     top->AddStretchSpacer();
-    fit_button = new wxButton(panel, wxID_ANY, wxT("Einpassen"));
-    fit_button->SetToolTip(wxString::FromUTF8("Zeigt den ganzen Werkzeugweg (Pos1)"));
+    fit_button = new wxButton(panel, wxID_ANY, UT("Einpassen"));
+    fit_button->SetToolTip(UT("Zeigt den ganzen Werkzeugweg (Pos1)"));
     fit_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { canvas->fit(); });
     top->Add(fit_button, 0, wxALL, 4);
     notes = new wxStaticText(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                              wxST_ELLIPSIZE_END);
     canvas = new ToolpathCanvas(panel);
     canvas->on_segment_click = [this](long seg) { select_line(seg); };
-    tools = new wxListCtrl(panel, wxID_ANY, wxDefaultPosition, wxSize(200, -1),
-                           wxLC_REPORT | wxLC_SINGLE_SEL);
-    tools->AppendColumn(wxT("Werkzeug"), wxLIST_FORMAT_LEFT, 64);
-    tools->AppendColumn(wxT("Zeile"), wxLIST_FORMAT_RIGHT, 48);
-    tools->AppendColumn(wxT("Zeit"), wxLIST_FORMAT_RIGHT, 64);
-    tools->AppendColumn(wxString::FromUTF8("Vorschubweg"), wxLIST_FORMAT_RIGHT, 90);
-    tools->AppendColumn(wxT("Kommentar"), wxLIST_FORMAT_LEFT, 160);
+    tools =
+        new wxListCtrl(panel, wxID_ANY, wxDefaultPosition, wxSize(200, -1), wxLC_REPORT | wxLC_SINGLE_SEL);
+    tools->AppendColumn(UT("Werkzeug"), wxLIST_FORMAT_LEFT, 64);
+    tools->AppendColumn(UT("Zeile"), wxLIST_FORMAT_RIGHT, 48);
+    tools->AppendColumn(UT("Zeit"), wxLIST_FORMAT_RIGHT, 64);
+    tools->AppendColumn(UT("Vorschubweg"), wxLIST_FORMAT_RIGHT, 90);
+    tools->AppendColumn(UT("Kommentar"), wxLIST_FORMAT_LEFT, 160);
     tools->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) { select_tool(e.GetIndex()); });
     tools->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& e) { select_tool(e.GetIndex()); });
     wxBoxSizer* body = new wxBoxSizer(wxHORIZONTAL);
@@ -673,8 +673,8 @@ void ToolpathPreview::cursor_moved() {
 void ToolpathPreview::refresh_now() {
     edit_timer_.Stop();
     if (!editor_ || !owner_) return;
-    auto tp =
-        std::make_shared<Toolpath>(make_toolpath(Project2Frm::tobytes(editor_->GetValue()), machine_options()));
+    auto tp = std::make_shared<Toolpath>(
+        make_toolpath(Project2Frm::tobytes(editor_->GetValue()), machine_options()));
     ++rebuilds;
     // Another document is shown whole; the same one keeps the user's zoom and position.
     wxString doc = wxString::Format(wxT("%d:"), static_cast<int>(owner_->filetyp)) +
@@ -682,13 +682,12 @@ void ToolpathPreview::refresh_now() {
     const bool refit = doc != document_ || !path_ || !path_->has_start();
     document_ = doc;
     path_ = tp;
-    canvas->set_empty_text(owner_->filetyp == FileClosed ? wxString::FromUTF8("Kein Programm geöffnet")
-                                                         : wxT("Keine Bewegung im Programm"));
+    canvas->set_empty_text(owner_->filetyp == FileClosed ? UT("Kein Programm geöffnet")
+                                                         : UT("Keine Bewegung im Programm"));
     canvas->set_path(path_, refit);
-    SetTitle(owner_->dateiname[0]
-                 ? wxT("Vorschau - ") +
-                       Project2Frm::frombytes(owner_->dateiname, std::strlen(owner_->dateiname))
-                 : wxString(wxT("Vorschau")));
+    SetTitle(owner_->dateiname[0] ? UT("Vorschau - ") + Project2Frm::frombytes(owner_->dateiname,
+                                                                               std::strlen(owner_->dateiname))
+                                  : wxString(UT("Vorschau")));
     update_texts();
     cursor_line_ = -1;
     show_cursor_line();
@@ -747,30 +746,32 @@ void ToolpathPreview::update_texts() {
     status->SetStatusWidths(3, widths);
     status->SetStatusText(limits, 0);
     status->SetStatusText(tp.has_start() ? U(lengths_text(tp)) : wxString(), 1);
-    status->SetStatusText(tp.has_start() ? U("Bearbeitungszeit " + duration_text(tp.summary.time())) : wxString(),
-                          2);
+    status->SetStatusText(
+        tp.has_start() ? UT("Bearbeitungszeit ") + U(duration_text(tp.summary.time())) : wxString(), 2);
     update_tools();
     wxString text = U(ignored_text(tp));
     wxString tip;
     // Moves outside the travel limits, and a drawing cut short, come before the words not read.
     if (!tp.summary.outside.empty()) {
-        const wxString o = wxString::Format(wxString::FromUTF8("%zu Bewegungen außerhalb des Verfahrwegs: "),
-                                            tp.summary.outside.size()) +
-                           U(problem_text(tp.summary.outside[0]));
+        const wxString o =
+            wxString::Format(UTN("%zu Bewegungen außerhalb des Verfahrwegs: ",
+                                 "%zu Bewegungen außerhalb des Verfahrwegs: ", tp.summary.outside.size()),
+                             tp.summary.outside.size()) +
+            U(problem_text(tp.summary.outside[0]));
         text = text.empty() ? o : o + wxT("; ") + text;
         for (size_t i = 0; i < tp.summary.outside.size() && i < 20; ++i)
             tip += U(problem_text(tp.summary.outside[i])) + wxT("\n");
     }
     if (tp.truncated_line >= 0) text = U(truncated_text(tp)) + (text.empty() ? wxString() : wxT("; ") + text);
     if (!tp.problems.empty()) {
-        wxString p = wxString::Format(tp.problems.size() == 1 ? wxT("%zu Problem: ") : wxT("%zu Probleme: "),
-                                      tp.problems.size()) +
-                     U(problem_text(tp.problems[0]));
+        wxString p =
+            wxString::Format(UTN("%zu Problem: ", "%zu Probleme: ", tp.problems.size()), tp.problems.size()) +
+            U(problem_text(tp.problems[0]));
         text = text.empty() ? p : p + wxT("; ") + text;
         for (size_t i = 0; i < tp.problems.size() && i < 20; ++i)
             tip += U(problem_text(tp.problems[i])) + wxT("\n");
         if (tp.problems.size() > 20)
-            tip += wxString::Format(wxT("... und %zu weitere"), tp.problems.size() - 20);
+            tip += wxString::Format(UT("... und %zu weitere"), tp.problems.size() - 20);
     }
     notes->SetForegroundColour(tp.problems.empty() && tp.summary.outside.empty() && tp.truncated_line < 0
                                    ? wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT)

@@ -1,15 +1,18 @@
 #include "editor/progfile.h"
 
+#include "app/i18n_mark.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace zov {
 
+// File dialogs' wildcards; their descriptions are translated where a dialog shows them.
 const char* const Zov_FILE_TYPES =
-    u8"Programme (*.prog)|*.prog|Unterprogramme (*.uprog)|*.uprog|Alle Dateien (*.*)|*.*";
-const char* const filetype_prg = u8"Programme (*.prog)|*.prog";
-const char* const filetype_uprg = u8"Unterprogramme (*.uprog)|*.uprog";
-const char* const filetype_projekt = u8"Projekte (*.prj)|*.prj";
+    N_("Programme (*.prog)|*.prog|Unterprogramme (*.uprog)|*.uprog|Alle Dateien (*.*)|*.*");
+const char* const filetype_prg = N_("Programme (*.prog)|*.prog");
+const char* const filetype_uprg = N_("Unterprogramme (*.uprog)|*.uprog");
+const char* const filetype_projekt = N_("Projekte (*.prj)|*.prj");
 
 namespace {
 
@@ -106,7 +109,7 @@ Program Program::parse(const void* data, size_t len, char typ) {
     if (static_cast<size_t>(n) < len) {
         // setfileende found a marker: its second byte stands at n (after a line feed) or n + 1.
         const size_t at = bin[static_cast<size_t>(n)] == 0 && bytes[n] == ':' ? static_cast<size_t>(n) + 1
-                                                                               : static_cast<size_t>(n);
+                                                                              : static_cast<size_t>(n);
         if (at < len) {
             p.end = static_cast<unsigned char>(bytes[at]);
             p.fill.assign(bytes + at + 1, len - at - 1);

@@ -1,5 +1,7 @@
 #include "editor/toolpath.h"
 
+#include "app/i18n_mark.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -821,8 +823,24 @@ long Toolpath::segment_at_line(int line) const {
 
 // ---- texts ----
 
+namespace {
+
+// The text with each "%s" replaced by the next argument, in order.
+std::string format(const char* pattern, const std::string& a, const std::string& b = std::string()) {
+    std::string out = pattern;
+    size_t at = out.find("%s");
+    if (at != std::string::npos) {
+        out.replace(at, 2, a);
+        at = out.find("%s", at + a.size());
+        if (at != std::string::npos) out.replace(at, 2, b);
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string limits_text(const Toolpath& tp) {
-    if (!tp.has_start()) return "keine Bewegung";
+    if (!tp.has_start()) return _("keine Bewegung");
     const char* names[3] = {"X ", "  Y ", "  Z "};
     std::string out;
     for (int i = 0; i < 3; ++i)
@@ -831,26 +849,30 @@ std::string limits_text(const Toolpath& tp) {
 }
 
 std::string lengths_text(const Toolpath& tp) {
-    return "Vorschubweg " + fixed(tp.feed_length, 3) + " mm, Eilgangweg " + fixed(tp.rapid_length, 3) + " mm";
+    // TRANSLATORS: %s are lengths in mm, written with 3 decimals.
+    return format(_("Vorschubweg %s mm, Eilgangweg %s mm"), fixed(tp.feed_length, 3),
+                  fixed(tp.rapid_length, 3));
 }
 
 std::string ignored_text(const Toolpath& tp) {
     if (tp.ignored == 0) return "";
-    std::string out =
-        "nicht ausgewertet: " + std::to_string(tp.ignored) + (tp.ignored == 1 ? " Wort" : " W\xC3\xB6rter");
+    // TRANSLATORS: %s is the count of words of the program the preview did not read.
+    std::string out = format(trn("nicht ausgewertet: %s Wort", "nicht ausgewertet: %s Wörter", tp.ignored),
+                             std::to_string(tp.ignored));
     for (size_t i = 0; i < tp.ignored_examples.size(); ++i)
-        out += (i == 0 ? ", z. B. " : ", ") + tp.ignored_examples[i];
+        out += (i == 0 ? std::string(_(", z. B. ")) : std::string(", ")) + tp.ignored_examples[i];
     return out;
 }
 
 std::string problem_text(const PathProblem& p) {
-    return "Zeile " + std::to_string(p.line + 1) + ": " + p.text;
+    // TRANSLATORS: a line number and what is wrong in that line.
+    return format(_("Zeile %s: %s"), std::to_string(p.line + 1), p.text);
 }
 
 std::string duration_text(double seconds) {
     if (!(seconds >= 0)) seconds = 0;
     // Beyond a million hours a time says nothing more.
-    if (seconds > 3.6e9) return "mehr als 1000000:00:00";
+    if (seconds > 3.6e9) return _("mehr als 1000000:00:00");
     const long long t = std::llround(seconds);
     char buf[64];
     std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", t / 3600, (t / 60) % 60, t % 60);
@@ -859,11 +881,11 @@ std::string duration_text(double seconds) {
 
 std::string time_text(const Toolpath& tp) {
     const ToolpathSummary& s = tp.summary;
-    std::string out = "Bearbeitungszeit " + duration_text(s.time()) + " (Eilgang " +
-                      trimmed(s.rapid_rate, 0) + " mm/min, ohne Beschleunigung";
+    std::string out = format(_("Bearbeitungszeit %s (Eilgang %s mm/min, ohne Beschleunigung"),
+                             duration_text(s.time()), trimmed(s.rapid_rate, 0));
     if (s.feed_moves_without_f)
-        out += "; " + std::to_string(s.feed_moves_without_f) +
-               (s.feed_moves_without_f == 1 ? " Vorschubsatz" : " Vorschubs\xC3\xA4tze") + " ohne F";
+        out += format(trn("; %s Vorschubsatz ohne F", "; %s Vorschubsätze ohne F", s.feed_moves_without_f),
+                      std::to_string(s.feed_moves_without_f));
     return out + ")";
 }
 

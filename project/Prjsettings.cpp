@@ -26,7 +26,7 @@ Prjproperties::~Prjproperties() {}
 
 void Prjproperties::CreateGUIControls() {
     SetSize(8, 8, 320, 266);
-    SetTitle(wxT("Projekteigenschaften"));
+    SetTitle(UT("Projekteigenschaften"));
     Center();
     // The program's icon, as the main window carries it, at 32 x 32.
     wxIcon icon;
@@ -47,27 +47,27 @@ void Prjproperties::CreateGUIControls() {
                                wxTE_READONLY, wxDefaultValidator, wxT("txt_files"));
     txt_path = new wxTextCtrl(this, ID_TXT_PATH, wxEmptyString, wxPoint(80, 40), wxSize(226, 45),
                               wxTE_READONLY | wxTE_MULTILINE, wxDefaultValidator, wxT("txt_path"));
-    WxStaticText4 = new wxStaticText(this, ID_WXSTATICTEXT4, wxT("Dateien:"), wxPoint(8, 96), wxSize(43, 18),
+    WxStaticText4 = new wxStaticText(this, ID_WXSTATICTEXT4, UT("Dateien:"), wxPoint(8, 96), wxSize(43, 18),
                                      0, wxT("WxStaticText4"));
     WxStaticText4->SetFont(label_font);
     WxStaticText4->SetSize(wxSize(43, 18));  // a new font would resize the label to its text
-    WxStaticText3 = new wxStaticText(this, ID_WXSTATICTEXT3, wxT("Pfad:"), wxPoint(8, 40), wxSize(29, 18), 0,
+    WxStaticText3 = new wxStaticText(this, ID_WXSTATICTEXT3, UT("Pfad:"), wxPoint(8, 40), wxSize(29, 18), 0,
                                      wxT("WxStaticText3"));
     WxStaticText3->SetFont(label_font);
     WxStaticText3->SetSize(wxSize(29, 18));  // a new font would resize the label to its text
-    bt_cancel = new wxButton(this, ID_BT_CANCEL, wxT("Abbrechen"), wxPoint(185, 196), wxSize(113, 24), 0,
+    bt_cancel = new wxButton(this, ID_BT_CANCEL, UT("Abbrechen"), wxPoint(185, 196), wxSize(113, 24), 0,
                              wxDefaultValidator, wxT("bt_cancel"));
     bt_ok = new wxButton(this, ID_BT_OK, wxT("OK"), wxPoint(8, 196), wxSize(113, 24), 0, wxDefaultValidator,
                          wxT("bt_ok"));
     txtPrjName = new wxTextCtrl(this, ID_TXTPRJNAME, wxEmptyString, wxPoint(80, 8), wxSize(226, 21), 0,
                                 wxDefaultValidator, wxT("txtPrjName"));
-    WxStaticText1 = new wxStaticText(this, ID_WXSTATICTEXT1, wxT("Projektname:"), wxPoint(8, 8),
+    WxStaticText1 = new wxStaticText(this, ID_WXSTATICTEXT1, UT("Projektname:"), wxPoint(8, 8),
                                      wxSize(65, 18), 0, wxT("WxStaticText1"));
     WxStaticText1->SetFont(label_font);
     WxStaticText1->SetSize(wxSize(65, 18));  // a new font would resize the label to its text
     // The project's size against what a 720k and a 1.44MB disk take.
-    WxStaticText5 = new wxStaticText(this, ID_WXSTATICTEXT5, U("Grösse:"), wxPoint(8, 128), wxSize(43, 18), 0,
-                                     wxT("WxStaticText5"));
+    WxStaticText5 = new wxStaticText(this, ID_WXSTATICTEXT5, UT("Grösse:"), wxPoint(8, 128), wxSize(43, 18),
+                                     0, wxT("WxStaticText5"));
     WxStaticText5->SetFont(label_font);
     WxStaticText5->SetSize(wxSize(43, 18));
     txt_size = new wxTextCtrl(this, ID_TXT_SIZE, wxEmptyString, wxPoint(78, 128), wxSize(226, 60),

@@ -7,37 +7,37 @@ namespace {
 wxString status_text(zov::ReviewKind k) {
     switch (k) {
         case zov::ReviewKind::Same:
-            return U("gleich wie im HD-Speicher");
+            return UT("gleich wie im HD-Speicher");
         case zov::ReviewKind::Different:
-            return U("verschieden vom HD-Speicher");
+            return UT("verschieden vom HD-Speicher");
         case zov::ReviewKind::New:
-            return U("nicht im HD-Speicher");
+            return UT("nicht im HD-Speicher");
         case zov::ReviewKind::OnlyHd:
             break;
     }
-    return U("nur im HD-Speicher, nicht auf der Diskette");
+    return UT("nur im HD-Speicher, nicht auf der Diskette");
 }
 
 }  // namespace
 
 ReviewDLG::ReviewDLG(wxWindow* parent, std::vector<zov::ReviewRow> r, bool show_after_read, Actions a)
-    : wxDialog(parent, wxID_ANY, U("Abgleich mit dem HD-Speicher"), wxDefaultPosition, wxSize(560, 420),
+    : wxDialog(parent, wxID_ANY, UT("Abgleich mit dem HD-Speicher"), wxDefaultPosition, wxSize(560, 420),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       rows(std::move(r)),
       actions_(std::move(a)) {
     wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
     list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
-    list->AppendColumn(U("Name"), wxLIST_FORMAT_LEFT, 130);
-    list->AppendColumn(U("Typ"), wxLIST_FORMAT_LEFT, 120);
-    list->AppendColumn(U("Abgleich"), wxLIST_FORMAT_LEFT, 280);
+    list->AppendColumn(UT("Name"), wxLIST_FORMAT_LEFT, 130);
+    list->AppendColumn(UT("Typ"), wxLIST_FORMAT_LEFT, 120);
+    list->AppendColumn(UT("Abgleich"), wxLIST_FORMAT_LEFT, 280);
     top->Add(list, 1, wxEXPAND | wxALL, 6);
-    cb_show = new wxCheckBox(this, wxID_ANY, U("Nach dem Einlesen einer Diskette anzeigen"));
+    cb_show = new wxCheckBox(this, wxID_ANY, UT("Nach dem Einlesen einer Diskette anzeigen"));
     cb_show->SetValue(show_after_read);
     top->Add(cb_show, 0, wxLEFT | wxRIGHT, 6);
     wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
-    bt_compare = new wxButton(this, wxID_ANY, U("&Vergleichen"));
-    bt_take = new wxButton(this, wxID_ANY, U("In &HD übernehmen"));
-    bt_close = new wxButton(this, wxID_CANCEL, U("&Schließen"));
+    bt_compare = new wxButton(this, wxID_ANY, UT("&Vergleichen"));
+    bt_take = new wxButton(this, wxID_ANY, UT("In &HD übernehmen"));
+    bt_close = new wxButton(this, wxID_CANCEL, UT("&Schließen"));
     row->Add(bt_compare, 0, wxRIGHT, 6);
     row->Add(bt_take, 0, wxRIGHT, 6);
     row->AddStretchSpacer();
@@ -58,8 +58,9 @@ void ReviewDLG::fill() {
     list->DeleteAllItems();
     for (size_t i = 0; i < rows.size(); ++i) {
         const zov::ReviewRow& r = rows[i];
-        const long at = list->InsertItem(static_cast<long>(i), wxString(r.name.data(), wxConvISO8859_1, r.name.size()));
-        list->SetItem(at, 1, r.typ == 2 ? U("Unterprogramm") : r.typ == 1 ? U("Programm") : U("unbekannt"));
+        const long at =
+            list->InsertItem(static_cast<long>(i), wxString(r.name.data(), wxConvISO8859_1, r.name.size()));
+        list->SetItem(at, 1, r.typ == 2 ? UT("Unterprogramm") : r.typ == 1 ? UT("Programm") : U("unbekannt"));
         list->SetItem(at, 2, status_text(r.kind));
         if (r.kind == zov::ReviewKind::Different) list->SetItemBackgroundColour(at, wxColour(255, 240, 170));
         if (r.kind == zov::ReviewKind::New) list->SetItemBackgroundColour(at, wxColour(200, 240, 200));
@@ -69,7 +70,8 @@ void ReviewDLG::fill() {
 }
 
 void ReviewDLG::select(long row) {
-    list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                       wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     list->EnsureVisible(row);
     update_buttons();
 }

@@ -31,21 +31,21 @@ VersionenDLG::VersionenDLG(wxWindow* parent, const wxString& title, std::vector<
       actions_(std::move(a)) {
     wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
     list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT);
-    list->AppendColumn(U("Revision"), wxLIST_FORMAT_LEFT, 110);
-    list->AppendColumn(U("Datum"), wxLIST_FORMAT_LEFT, 150);
-    list->AppendColumn(U("Benutzer"), wxLIST_FORMAT_LEFT, 90);
-    list->AppendColumn(U("Rechner"), wxLIST_FORMAT_LEFT, 90);
-    list->AppendColumn(U("Aktion"), wxLIST_FORMAT_LEFT, 170);
-    list->AppendColumn(U("Größe"), wxLIST_FORMAT_RIGHT, 80);
+    list->AppendColumn(UT("Revision"), wxLIST_FORMAT_LEFT, 110);
+    list->AppendColumn(UT("Datum"), wxLIST_FORMAT_LEFT, 150);
+    list->AppendColumn(UT("Benutzer"), wxLIST_FORMAT_LEFT, 90);
+    list->AppendColumn(UT("Rechner"), wxLIST_FORMAT_LEFT, 90);
+    list->AppendColumn(UT("Aktion"), wxLIST_FORMAT_LEFT, 170);
+    list->AppendColumn(UT("Größe"), wxLIST_FORMAT_RIGHT, 80);
     top->Add(list, 1, wxEXPAND | wxALL, 6);
     wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
-    bt_compare = new wxButton(this, wxID_ANY, U("&Vergleichen"));
-    bt_open = new wxButton(this, wxID_ANY, U("Ö&ffnen"));
-    bt_restore = new wxButton(this, wxID_ANY, U("&Wiederherstellen"));
-    bt_close = new wxButton(this, wxID_CANCEL, U("&Schließen"));
-    bt_compare->SetToolTip(U("Vergleicht zwei gewählte Revisionen oder eine mit dem aktuellen Programm"));
-    bt_open->SetToolTip(U("Zeigt die Revision als schreibgeschütztes Dokument"));
-    bt_restore->SetToolTip(U("Macht die Revision wieder zum aktuellen Programm (als neue Revision)"));
+    bt_compare = new wxButton(this, wxID_ANY, UT("&Vergleichen"));
+    bt_open = new wxButton(this, wxID_ANY, UT("Ö&ffnen"));
+    bt_restore = new wxButton(this, wxID_ANY, UT("&Wiederherstellen"));
+    bt_close = new wxButton(this, wxID_CANCEL, UT("&Schließen"));
+    bt_compare->SetToolTip(UT("Vergleicht zwei gewählte Revisionen oder eine mit dem aktuellen Programm"));
+    bt_open->SetToolTip(UT("Zeigt die Revision als schreibgeschütztes Dokument"));
+    bt_restore->SetToolTip(UT("Macht die Revision wieder zum aktuellen Programm (als neue Revision)"));
     row->Add(bt_compare, 0, wxRIGHT, 6);
     row->Add(bt_open, 0, wxRIGHT, 6);
     row->Add(bt_restore, 0, wxRIGHT, 6);
@@ -67,11 +67,13 @@ void VersionenDLG::fill() {
     list->DeleteAllItems();
     for (size_t i = 0; i < revs.size(); ++i) {
         const zov::Revision& r = revs[i];
-        const long at = list->InsertItem(static_cast<long>(i), name_text(r.name) + wxString::Format("@%ld", r.number));
+        const long at =
+            list->InsertItem(static_cast<long>(i), name_text(r.name) + wxString::Format("@%ld", r.number));
         list->SetItem(at, 1, date_text(r.time));
         list->SetItem(at, 2, utf8_text(r.user));
         list->SetItem(at, 3, utf8_text(r.host));
-        list->SetItem(at, 4, utf8_text(r.action) + (r.deleted() ? U(" (gelöscht)") : wxString()));
+        list->SetItem(at, 4,
+                      utf8_text(zov::tr(r.action.c_str())) + (r.deleted() ? UT(" (gelöscht)") : wxString()));
         list->SetItem(at, 5, r.deleted() ? wxString(wxT("-")) : wxString::Format("%lld", r.size));
     }
     if (!revs.empty()) select({static_cast<long>(revs.size()) - 1});
@@ -110,8 +112,10 @@ void VersionenDLG::compare() {
     const std::vector<long> s = selected();
     if (s.size() == 1 && !revs[static_cast<size_t>(s[0])].deleted()) {
         if (actions_.compare) actions_.compare(revs[static_cast<size_t>(s[0])], nullptr);
-    } else if (s.size() == 2 && !revs[static_cast<size_t>(s[0])].deleted() && !revs[static_cast<size_t>(s[1])].deleted()) {
-        if (actions_.compare) actions_.compare(revs[static_cast<size_t>(s[0])], &revs[static_cast<size_t>(s[1])]);
+    } else if (s.size() == 2 && !revs[static_cast<size_t>(s[0])].deleted() &&
+               !revs[static_cast<size_t>(s[1])].deleted()) {
+        if (actions_.compare)
+            actions_.compare(revs[static_cast<size_t>(s[0])], &revs[static_cast<size_t>(s[1])]);
     }
 }
 

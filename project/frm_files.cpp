@@ -1,5 +1,6 @@
 // File commands between the stores: copy, delete, rename, add the document to the project.
 #include "app/Project2Frm.h"
+#include "app/i18n_mark.h"
 #include "app/latin1.h"
 
 #include <cstring>
@@ -15,7 +16,7 @@ void Project2Frm::copyprjfile(Projekt_files* projektcls, wxTreeItemId akitem, Pr
                               wxTreeItemId treeitem) {
     ZXTRACE();
     if (!projektcls || !projektcls2) {
-        wxMessageBox(U("Klasse nicht geladen!"), U("Interner Fehler!"), wxOK | wxICON_ERROR);
+        wxMessageBox(UT("Klasse nicht geladen!"), UT("Interner Fehler!"), wxOK | wxICON_ERROR);
         return;
     }
     char name[12];
@@ -28,7 +29,7 @@ void Project2Frm::copyprjfile(Projekt_files* projektcls, wxTreeItemId akitem, Pr
         // The history says where the program came from: the disk read last or the project.
         const std::string from = projektcls == flpprj ? "Diskette (" + drive_label() + ")"
                                                       : std::string(projektcls->getFilename());
-        projektcls2->set_note("Kopieren nach HD", from + "::" + name);
+        projektcls2->set_note(N_("Kopieren nach HD"), from + "::" + name);
         projektcls2->add_and_save(name, data, size, t);
     } else {
         projektcls2->addfile(name, data, size, t, 0);
@@ -96,8 +97,8 @@ void Project2Frm::Mnuhinzufgen1055Click(wxCommandEvent&) {
     // the project, a disk and the controller get the program whole and it reads back as saved.
     const std::vector<unsigned char> bytes =
         zov::build_program_file(bintemp, bintemp ? lenbintemp : 0, typ, tobytes(txt_edit->GetValue()));
-    prj->addfile(name.data(), reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), typ,
-                 0);
+    prj->addfile(name.data(), reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()),
+                 typ, 0);
     show_branch(prj, projekt);
     note_disk_size(name.data(), bytes.size());
 }
@@ -105,16 +106,16 @@ void Project2Frm::Mnuhinzufgen1055Click(wxCommandEvent&) {
 bool Project2Frm::large_programs() { return settings && settings->ReadLong(wxT("GrosseProgramme"), 0) == 1; }
 
 wxString Project2Frm::disk_size_note(const std::string& name, size_t length) {
-    const wxString what = wxString::Format(U("%s: %llu Bytes"), frombytes(name), (unsigned long long)length);
+    const wxString what = wxString::Format(UT("%s: %llu Bytes"), frombytes(name), (unsigned long long)length);
     switch (zov::size_fit(length, large_programs())) {
         case zov::SizeFit::Fits:
             break;
         case zov::SizeFit::NeedsLarge:
-            return what + U("; Programme über 18432 Bytes werden nur mit \"Große Programme schreiben\" "
-                            "(Einstellungen) auf Diskette geschrieben");
+            return what + UT("; Programme über 18432 Bytes werden nur mit \"Große Programme schreiben\" "
+                             "(Einstellungen) auf Diskette geschrieben");
         case zov::SizeFit::TooBigForDisk:
-            return what + wxString::Format(U("; passt auf keine Diskette (höchstens %llu Bytes auf einer "
-                                             "1.44MB Diskette)"),
+            return what + wxString::Format(UT("; passt auf keine Diskette (höchstens %llu Bytes auf einer "
+                                              "1.44MB Diskette)"),
                                            (unsigned long long)zov::disk_capacity(2));
     }
     return wxString();

@@ -1,5 +1,6 @@
 // Project commands: the three stores' files, new, open, save, save as, close.
 #include "app/Project2Frm.h"
+#include "app/i18n_mark.h"
 #include "app/latin1.h"
 
 #include <wx/filedlg.h>
@@ -21,8 +22,8 @@ namespace {
 
 // The project file dialogs; false when cancelled.
 bool choose_project_file(wxWindow* parent, wxConfigBase* settings, bool save, std::string& path) {
-    wxFileDialog dlg(parent, save ? U("Projekt speichern") : U("Projekt öffnen"),
-                     last_dir(settings, DirKind::Projekte), wxEmptyString, U("Projekte (*.prj)|*.prj"),
+    wxFileDialog dlg(parent, save ? UT("Projekt speichern") : UT("Projekt öffnen"),
+                     last_dir(settings, DirKind::Projekte), wxEmptyString, UT("Projekte (*.prj)|*.prj"),
                      save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : wxFD_OPEN);
     if (dlg.ShowModal() != wxID_OK) return false;
     const wxString chosen = chosen_path(dlg);
@@ -75,18 +76,18 @@ void Project2Frm::open_hd_store() {
             for (int n = 1; path_exists(aside) && n < 10000; ++n)
                 aside = path + ".defekt" + std::to_string(n);
             if (!path_exists(aside) && std::rename(path.c_str(), aside.c_str()) == 0) {
-                wxMessageBox(wxString::Format(U("Die Datei \"%s\" konnte nicht gelesen werden.\n"
-                                                "Sie wurde unverändert nach \"%s\" verschoben.\n"
-                                                "Es wurde ein leerer HD-Speicher angelegt."),
+                wxMessageBox(wxString::Format(UT("Die Datei \"%s\" konnte nicht gelesen werden.\n"
+                                                 "Sie wurde unverändert nach \"%s\" verschoben.\n"
+                                                 "Es wurde ein leerer HD-Speicher angelegt."),
                                               path_text(path), path_text(aside)),
-                             U("HD-Speicher"), wxOK | wxICON_WARNING);
+                             UT("HD-Speicher"), wxOK | wxICON_WARNING);
             } else {
                 wxMessageBox(
-                    wxString::Format(U("Die Datei \"%s\" konnte nicht gelesen und nicht beiseite gelegt "
-                                       "werden.\nDer HD-Speicher bleibt leer und wird nicht gespeichert, "
-                                       "damit die Datei erhalten bleibt."),
+                    wxString::Format(UT("Die Datei \"%s\" konnte nicht gelesen und nicht beiseite gelegt "
+                                        "werden.\nDer HD-Speicher bleibt leer und wird nicht gespeichert, "
+                                        "damit die Datei erhalten bleibt."),
                                      path_text(path)),
-                    U("HD-Speicher"), wxOK | wxICON_WARNING);
+                    UT("HD-Speicher"), wxOK | wxICON_WARNING);
                 keep_name = false;
             }
         }
@@ -101,7 +102,7 @@ void Project2Frm::save_floppy_prj() {
     if (!choose_project_file(this, settings, true, path)) return;
     if (!flpprj) flpprj = new Projekt_files(treeicon_folder_open, treeicon_folder_closed, treeicon_file);
     if (flpprj->save_as(path.c_str())) {
-        setstatus(wxT("Diskette als Projekt gespeichert..."));
+        setstatus(UT("Diskette als Projekt gespeichert..."));
         recent_add(path[0] == '/' ? path : path_bytes(absolute_path(path)), wxEmptyString, true);
         recovery_keep();
     }
@@ -137,7 +138,7 @@ void Project2Frm::openprj(const char* name) {
     Projekt_files* p = new Projekt_files(treeicon_folder_open, treeicon_folder_closed, treeicon_file);
     if (!p->open(path.c_str())) {
         delete p;
-        wxMessageBox(U("Konnte Projekt nicht öffnen!"), U("Fehler"), wxOK | wxICON_ERROR);
+        wxMessageBox(UT("Konnte Projekt nicht öffnen!"), UT("Fehler"), wxOK | wxICON_ERROR);
         settings->Write(wxT("Lasproject"), wxEmptyString);
         settings->Flush();
         return;
@@ -155,7 +156,7 @@ void Project2Frm::openprj(const char* name) {
 BOOL Project2Frm::save_prj() {
     ZXTRACE();
     if (!prj) return 0;
-    prj->set_note("Projekt speichern");
+    prj->set_note(N_("Projekt speichern"));
     if (prj->isFilename()) {
         if (!prj->save_as(NULL)) return 0;
         recent_remember(prj->getFilename(), true);
@@ -170,7 +171,7 @@ BOOL Project2Frm::save_prj_as() {
     if (!prj) return 0;
     std::string path;
     if (!choose_project_file(this, settings, true, path)) return 0;
-    prj->set_note("Projekt speichern unter");
+    prj->set_note(N_("Projekt speichern unter"));
     if (!prj->save_as(path.c_str())) return 0;
     prj_named = true;
     update_enabled();
@@ -185,14 +186,15 @@ BOOL Project2Frm::closeprj() {
     ZXTRACE();
     if (prj) {
         if (prj->getChange()) {
-            int answer = wxMessageBox(U("Sollen die Änderungen im Projekt gespeichert werden?"),
-                                      U("Änderungen speichern"), wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
+            int answer =
+                wxMessageBox(UT("Sollen die Änderungen im Projekt gespeichert werden?"),
+                             UT("Änderungen speichern"), wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
             if (answer == wxCANCEL) return 0;
             if (answer == wxYES && !save_prj()) return 0;
         }
         if (filetyp == FilePRJ && !close_file()) return 0;
     }
-    filetree->SetItemText(projekt, wxT("<kein Projekt>"));
+    filetree->SetItemText(projekt, UT("<kein Projekt>"));
     if (prj) {
         show_branch(NULL, projekt);
         delete prj;
@@ -217,7 +219,7 @@ void Project2Frm::_opened_prj() {
 void Project2Frm::prjsettings() {
     ZXTRACE();
     if (!prj) return;
-    Prjproperties* dlg = new Prjproperties(this, 1, wxT("Projekteigenschaften"), wxDefaultPosition,
+    Prjproperties* dlg = new Prjproperties(this, 1, UT("Projekteigenschaften"), wxDefaultPosition,
                                            wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
     dlg->setprjname(prj->getname());
     char count[32];
@@ -232,7 +234,7 @@ void Project2Frm::prjsettings() {
             total += lengths.back();
         }
         const bool large = large_programs();
-        dlg->setSize(wxString::Format(U("%llu Bytes\n720k Diskette: %s\n1.44MB Diskette: %s"), total,
+        dlg->setSize(wxString::Format(UT("%llu Bytes\n720k Diskette: %s\n1.44MB Diskette: %s"), total,
                                       U(zov::capacity_text(zov::plan_lengths(lengths, 1, large))),
                                       U(zov::capacity_text(zov::plan_lengths(lengths, 2, large)))));
     }

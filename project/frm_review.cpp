@@ -1,5 +1,6 @@
 // The review after "Diskette einlesen": the disk's programs against the HD store.
 #include "app/Project2Frm.h"
+#include "app/i18n_mark.h"
 #include "app/latin1.h"
 
 #include <string>
@@ -38,8 +39,8 @@ void Project2Frm::review_after_read() {
     std::vector<zov::ReviewRow> rows;
     std::string err;
     if (!zov::review_disk(disk, hdprj->store(), rows, &err)) {
-        wxMessageBox(U("Der Abgleich mit dem HD-Speicher ist nicht möglich: ") + U(err.c_str()), U("Fehler"),
-                     wxOK | wxICON_ERROR, this);
+        wxMessageBox(UT("Der Abgleich mit dem HD-Speicher ist nicht möglich: ") + U(err.c_str()),
+                     UT("Fehler"), wxOK | wxICON_ERROR, this);
         return;
     }
     if (rows.empty()) return;
@@ -52,7 +53,7 @@ void Project2Frm::review_after_read() {
         const char* h = hdprj->getfile(r.name.c_str(), &hd_len, &hd_t);
         if (!f || !h) return;
         CompareDLG cmp(shown, text_of_record(f, fl_len, fl_t), text_of_record(h, hd_len, hd_t),
-                       U("Diskette: ") + frombytes(r.name), U("HD: ") + frombytes(r.name));
+                       UT("Diskette: ") + frombytes(r.name), UT("HD: ") + frombytes(r.name));
         cmp.ShowModal();
     };
     a.take = [&](const zov::ReviewRow& r) {
@@ -61,7 +62,7 @@ void Project2Frm::review_after_read() {
         const char* f = flpprj->getfile(r.name.c_str(), &len, &t);
         if (!f) return false;
         const std::string copy(f, static_cast<size_t>(len));
-        hdprj->set_note("In HD übernehmen", "Diskette (" + drive_label() + ")::" + r.name);
+        hdprj->set_note(N_("In HD übernehmen"), "Diskette (" + drive_label() + ")::" + r.name);
         const BOOL ok = hdprj->put_and_save(r.name.c_str(), copy.data(), len, t);
         show_branch(hdprj, hd);
         return ok != FALSE;

@@ -1,5 +1,6 @@
 // The tree of stores: branches, opening, context menu, keys, renaming and the name rule.
 #include "app/Project2Frm.h"
+#include "app/i18n_mark.h"
 #include "app/latin1.h"
 
 #include <wx/menu.h>
@@ -32,8 +33,8 @@ wxString Project2Frm::tree_tooltip_text(wxTreeItemId item) {
     const files_prj& f = store->daten[cid];
     const size_t size = f.size > 0 ? static_cast<size_t>(f.size) : 0;
     wxString tip =
-        wxString::Format(U("%s: %s, %llu Bytes"), frombytes(f.name),
-                         f.typ == 2 ? U("Unterprogramm") : U("Programm"), (unsigned long long)size);
+        wxString::Format(UT("%s: %s, %llu Bytes"), frombytes(f.name),
+                         f.typ == 2 ? UT("Unterprogramm") : UT("Programm"), (unsigned long long)size);
     const wxString note = disk_size_note(f.name, size);
     if (!note.empty()) tip += wxT("\n") + note.AfterFirst(';').Trim(false);
     return tip;
@@ -93,13 +94,13 @@ const char* Project2Frm::tree_file(Projekt_files* store, wxTreeItemId item, char
     ZXTRACE();
     int cid = 0;
     if (!store->getfilenameid(treeitem_to_id(item), &cid)) {
-        wxMessageBox(U("Es konnte die Dateie des Projektes nicht gefunden werden."), U("Interner Fehler"),
+        wxMessageBox(UT("Es konnte die Dateie des Projektes nicht gefunden werden."), UT("Interner Fehler"),
                      wxOK | wxICON_ERROR);
         return NULL;
     }
     const char* data = store->getfile(cid, name, size, t);
     if (!data)
-        wxMessageBox(U("Es konnte die Dateie des Projektes nicht geladen werden."), U("Interner Fehler"),
+        wxMessageBox(UT("Es konnte die Dateie des Projektes nicht geladen werden."), UT("Interner Fehler"),
                      wxOK | wxICON_ERROR);
     return data;
 }
@@ -107,7 +108,7 @@ const char* Project2Frm::tree_file(Projekt_files* store, wxTreeItemId item, char
 void Project2Frm::load_from_prj(Projekt_files* projektcls, wxTreeItemId akitem) {
     ZXTRACE();
     if (!projektcls) {
-        wxMessageBox(U("Klasse nicht geladen!"), U("Interner Fehler!"), wxOK | wxICON_ERROR);
+        wxMessageBox(UT("Klasse nicht geladen!"), UT("Interner Fehler!"), wxOK | wxICON_ERROR);
         return;
     }
     if (!close_file()) return;
@@ -134,13 +135,13 @@ void Project2Frm::delfile(Projekt_files* projektcls, wxTreeItemId akitem, wxTree
     ZXTRACE();
     int cid = 0;
     if (!projektcls || !projektcls->getfilenameid(treeitem_to_id(akitem), &cid)) {
-        wxMessageBox(U("Es konnte die Dateie des Projektes nicht gefunden werden."), U("Interner Fehler"),
+        wxMessageBox(UT("Es konnte die Dateie des Projektes nicht gefunden werden."), UT("Interner Fehler"),
                      wxOK | wxICON_ERROR);
         return;
     }
     wxString q =
-        wxString::Format(U("Soll \"%s\" wirklich gelöscht werden?"), frombytes(projektcls->getName(cid)));
-    if (wxMessageBox(q, U("Löschen bestätigen"), wxYES_NO, this) != wxYES) {
+        wxString::Format(UT("Soll \"%s\" wirklich gelöscht werden?"), frombytes(projektcls->getName(cid)));
+    if (wxMessageBox(q, UT("Löschen bestätigen"), wxYES_NO, this) != wxYES) {
         if (projektcls == hdprj) {
             projektcls->save_current();  // hd.prj is written whatever the answer
             if (projektcls->reread()) show_branch(projektcls, treeitem);
@@ -148,7 +149,7 @@ void Project2Frm::delfile(Projekt_files* projektcls, wxTreeItemId akitem, wxTree
         return;
     }
     if (projektcls == hdprj) {
-        projektcls->set_note("Löschen");
+        projektcls->set_note(N_("Löschen"));
         projektcls->delete_and_save(cid);  // one transaction on hd.prj
     } else {
         projektcls->delfile(cid);
@@ -161,9 +162,9 @@ BOOL Project2Frm::controlname(const char* name) {
     const zov::Problem p = zov::name_rule(name ? name : "");
     if (p.empty()) return 1;
     wxMessageBox(wxString::Format(
-                     U("%s\nDer Name darf nicht länger als 11 Zeichen sein. Erlaubte Zeichen: A-Z, 0-9, _"),
+                     UT("%s\nDer Name darf nicht länger als 11 Zeichen sein. Erlaubte Zeichen: A-Z, 0-9, _"),
                      message_text(p)),
-                 U("Ungültiger Name"), wxOK | wxICON_ERROR, this);
+                 UT("Ungültiger Name"), wxOK | wxICON_ERROR, this);
     return 0;
 }
 
@@ -247,7 +248,7 @@ void Project2Frm::tree_change(wxTreeEvent& event) {
     bool allowed = code == 2 || code == 3 || (item.IsOk() && item == projekt && prj);
     if (!allowed) event.Veto();
     if (last_treeview.IsOk() && item == last_treeview) {
-        wxMessageBox(U("Sie können die geöffnete Datei nicht umbennen!"), U("Zugriff verweigert"),
+        wxMessageBox(UT("Sie können die geöffnete Datei nicht umbennen!"), UT("Zugriff verweigert"),
                      wxOK | wxICON_INFORMATION);
         event.Veto();
     }
@@ -279,10 +280,10 @@ void Project2Frm::tree_changed(wxTreeEvent& event) {
     const long id = treeitem_to_id(item);
     for (int i = 0; i < store->getDatenanz(); ++i) {
         if (store->daten[i].id != id && std::strcmp(store->getName(i), name.data()) == 0) {
-            wxMessageBox(wxString::Format(U("Es gibt bereits eine Datei mit dem Namen \"%s\".\n"
-                                            "Bitte wählen Sie einen anderen Namen."),
+            wxMessageBox(wxString::Format(UT("Es gibt bereits eine Datei mit dem Namen \"%s\".\n"
+                                             "Bitte wählen Sie einen anderen Namen."),
                                           frombytes(name.data(), std::strlen(name.data()))),
-                         U("Ungültiger Name"), wxOK | wxICON_ERROR, this);
+                         UT("Ungültiger Name"), wxOK | wxICON_ERROR, this);
             event.Veto();
             return;
         }
@@ -292,7 +293,7 @@ void Project2Frm::tree_changed(wxTreeEvent& event) {
         // has ended (items cannot go while their label is being edited).
         int cid = -1;
         const std::string old = store->getfilenameid(id, &cid) ? store->getName(cid) : "";
-        store->set_note("Umbenennen", "",
+        store->set_note(N_("Umbenennen"), "",
                         {{old, std::string("umbenannt in ") + name.data()}, {name.data(), old}});
         const bool done = store->rename_and_save(id, name.data()) != FALSE;
         if (done) filetree->SetItemText(item, frombytes(name.data(), std::strlen(name.data())));

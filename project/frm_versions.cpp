@@ -1,5 +1,6 @@
 // "Versionen...": the history of a program of the HD store or of the open project.
 #include "app/Project2Frm.h"
+#include "app/i18n_mark.h"
 #include "app/latin1.h"
 
 #include <cstring>
@@ -41,8 +42,8 @@ void Project2Frm::Mnuversionen1306Click(wxCommandEvent&) {
 void Project2Frm::show_versions(Projekt_files* store, const std::string& name) {
     ZXTRACE(name.c_str());
     if (!store->isFilename()) {
-        wxMessageBox(U("Das Projekt hat noch keinen Verlauf: es wurde noch nicht gespeichert."), U("Versionen"),
-                     wxOK | wxICON_INFORMATION, this);
+        wxMessageBox(UT("Das Projekt hat noch keinen Verlauf: es wurde noch nicht gespeichert."),
+                     UT("Versionen"), wxOK | wxICON_INFORMATION, this);
         return;
     }
     const std::string path = store->getFilename();
@@ -55,17 +56,17 @@ void Project2Frm::show_versions(Projekt_files* store, const std::string& name) {
     auto bytes_of = [&](const zov::Revision& r, std::vector<unsigned char>& out) {
         zov::History h;
         if (h.open(path, &err) && h.bytes(r, out, &err)) return true;
-        wxMessageBox(U(err.c_str()), U("Fehler"), wxOK | wxICON_ERROR, this);
+        wxMessageBox(U(err.c_str()), UT("Fehler"), wxOK | wxICON_ERROR, this);
         return false;
     };
     std::vector<zov::Revision> revs;
     if (!load(revs)) {
-        wxMessageBox(U(err.c_str()), U("Fehler"), wxOK | wxICON_ERROR, this);
+        wxMessageBox(U(err.c_str()), UT("Fehler"), wxOK | wxICON_ERROR, this);
         return;
     }
     if (revs.empty()) {
-        wxMessageBox(wxString::Format(U("Für \"%s\" gibt es noch keinen Verlauf."), frombytes(name)), U("Versionen"),
-                     wxOK | wxICON_INFORMATION, this);
+        wxMessageBox(wxString::Format(UT("Für \"%s\" gibt es noch keinen Verlauf."), frombytes(name)),
+                     UT("Versionen"), wxOK | wxICON_INFORMATION, this);
         return;
     }
     VersionenDLG* shown = nullptr;
@@ -84,12 +85,12 @@ void Project2Frm::show_versions(Projekt_files* store, const std::string& name) {
             char t = 1;
             const char* d = store->getfile(name.c_str(), &len, &t);
             if (!d) {
-                wxMessageBox(wxString::Format(U("\"%s\" ist nicht mehr im Speicher."), frombytes(name)), U("Vergleichen"),
-                             wxOK | wxICON_INFORMATION, shown);
+                wxMessageBox(wxString::Format(UT("\"%s\" ist nicht mehr im Speicher."), frombytes(name)),
+                             UT("Vergleichen"), wxOK | wxICON_INFORMATION, shown);
                 return;
             }
             right = text_of_bytes(std::vector<unsigned char>(d, d + len), t);
-            rightlabel = frombytes(name) + U(" (aktuell)");
+            rightlabel = frombytes(name) + UT(" (aktuell)");
         }
         CompareDLG cmp(shown, text_of_bytes(bx, x.typ), right, rev_label(x), rightlabel);
         cmp.ShowModal();
@@ -100,17 +101,17 @@ void Project2Frm::show_versions(Projekt_files* store, const std::string& name) {
     };
     a.restore = [&](const zov::Revision& r) {
         if (store == prj && prj->getChange()) {
-            wxMessageBox(U("Bitte speichern Sie zuerst das Projekt."), U("Wiederherstellen"), wxOK | wxICON_INFORMATION,
-                         shown);
+            wxMessageBox(UT("Bitte speichern Sie zuerst das Projekt."), UT("Wiederherstellen"),
+                         wxOK | wxICON_INFORMATION, shown);
             return false;
         }
         std::vector<unsigned char> b;
         if (!bytes_of(r, b)) return false;
-        store->set_note("Wiederherstellen", r.name + "@" + std::to_string(r.number));
+        store->set_note(N_("Wiederherstellen"), r.name + "@" + std::to_string(r.number));
         const BOOL ok = store->put_and_save(r.name.c_str(), reinterpret_cast<const char*>(b.data()),
                                             static_cast<int>(b.size()), r.typ);
         show_branch(store, store == hdprj ? hd : projekt);
-        if (ok) setstatus(U("Wiederhergestellt: ") + rev_label(r));
+        if (ok) setstatus(UT("Wiederhergestellt: ") + rev_label(r));
         return ok != FALSE;
     };
     a.reload = [&]() {
@@ -118,7 +119,7 @@ void Project2Frm::show_versions(Projekt_files* store, const std::string& name) {
         load(out);
         return out;
     };
-    VersionenDLG dlg(this, U("Versionen von ") + frombytes(name), revs, a);
+    VersionenDLG dlg(this, UT("Versionen von ") + frombytes(name), revs, a);
     shown = &dlg;
     dlg.ShowModal();
 }
@@ -141,5 +142,5 @@ void Project2Frm::open_revision(const std::string& label, const std::vector<unsi
     filetyp = FileFloppy;
     _opened_file();
     txt_edit->SetEditable(false);
-    SetTitle(wxT("Zov Floppy - ") + frombytes(label) + U(" (schreibgeschützt)"));
+    SetTitle(wxT("Zov Floppy - ") + frombytes(label) + UT(" (schreibgeschützt)"));
 }

@@ -1,5 +1,7 @@
 #include "project/history.h"
 
+#include "app/i18n_mark.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <git2.h>
@@ -877,7 +879,7 @@ bool HistoryWriter::begin(const std::string& store_path, std::string* err) {
     }
     ::close(fd);
     HistoryNote note;
-    note.action = head_.empty() ? "übernommen" : "außerhalb geändert";
+    note.action = head_.empty() ? N_("übernommen") : N_("außerhalb geändert");
     note.source = store_path;
     const bool ok = record(items, {}, true, note, file_stamp(store_path), err);
     moved_ = false;  // a later undo() leaves this commit: it describes the file that is there
@@ -1039,7 +1041,7 @@ bool HistoryWriter::record(const std::vector<Item>& present, const std::set<std:
     git_tree_free(empty);
     // The message.
     const std::string user = history_user(), host = history_host();
-    const std::string action = one_line(note.action.empty() ? "Änderung" : note.action);
+    const std::string action = one_line(note.action.empty() ? N_("Änderung") : note.action);
     std::string msg = action + ":";
     for (size_t i = 0; i < changes.size() && i < 5; ++i) msg += " " + history_escape(changes[i].name);
     if (changes.size() > 5) msg += " (" + std::to_string(changes.size()) + " Programme)";

@@ -1,4 +1,5 @@
 #include "project/projekt.h"
+#include "app/i18n_mark.h"
 #include "app/latin1.h"
 
 #include <wx/msgdlg.h>
@@ -19,13 +20,13 @@ namespace {
 
 constexpr size_t kMaxPath = 511;
 
-void error_box(const char* text, const char* caption = "Fehler") {
-    wxMessageBox(U(text), U(caption), wxOK | wxICON_ERROR);
+void error_box(const char* text, const char* caption = N_("Fehler")) {
+    wxMessageBox(UT(text), UT(caption), wxOK | wxICON_ERROR);
 }
 
 bool too_long(const char* path) { return std::strlen(path) > kMaxPath; }
 
-void path_too_long_box() { error_box("Der Pfad ist zu lang! Es sind höchstens 511 Zeichen erlaubt."); }
+void path_too_long_box() { error_box(N_("Der Pfad ist zu lang! Es sind höchstens 511 Zeichen erlaubt.")); }
 
 }  // namespace
 
@@ -100,13 +101,13 @@ void report_read_error(zov::ContainerError e) {
         case zov::ContainerError::CannotOpen:
             break;
         case zov::ContainerError::BadMagic:
-            error_box("Dies ist keine Lesbare Projektdatei", "Ungültiges Dateiformat");
+            error_box(N_("Dies ist keine Lesbare Projektdatei"), N_("Ungültiges Dateiformat"));
             break;
         case zov::ContainerError::Incomplete:
-            error_box("Projektdatei ist unvollständig!");
+            error_box(N_("Projektdatei ist unvollständig!"));
             break;
         case zov::ContainerError::BadPosition:
-            error_box("Dateiposition konnte nicht gefunden werden!", "Interner Fehler");
+            error_box(N_("Dateiposition konnte nicht gefunden werden!"), N_("Interner Fehler"));
             break;
     }
 }
@@ -144,7 +145,7 @@ BOOL Projekt_files::save_as(const char* name) {
         copy_bounded(filename, name);
     } else if (filename[0] == '\0') {
         last_error_ = "kein Dateiname";
-        error_box("Projekt kann nicht gespeichert werden da kein Name angegeben wurde!");
+        error_box(N_("Projekt kann nicht gespeichert werden da kein Name angegeben wurde!"));
         return FALSE;
     }
     store_.projektname = projektname;
@@ -174,9 +175,9 @@ BOOL Projekt_files::save_as(const char* name) {
     if (!saved) {
         last_error_ = err;
         wxMessageBox(
-            U("Projekt konnte nicht gespeichert werden, da die Datei nicht geöffnet werden konnte.") +
+            UT("Projekt konnte nicht gespeichert werden, da die Datei nicht geöffnet werden konnte.") +
                 reason_line(err),
-            U("Fehler"), wxOK | wxICON_ERROR);
+            UT("Fehler"), wxOK | wxICON_ERROR);
         return FALSE;
     }
     last_error_.clear();
@@ -188,9 +189,9 @@ namespace {
 
 bool ask_overwrite(const char* name) {
     wxString q = wxString::Format(
-        U("Ex existiert bereits eine Datei mit den Namen \"%s\" soll sie überschrieben werden?"),
+        UT("Ex existiert bereits eine Datei mit den Namen \"%s\" soll sie überschrieben werden?"),
         latin1(name));
-    return wxMessageBox(q, U("Überschreiben"), wxYES_NO | wxICON_QUESTION) == wxYES;
+    return wxMessageBox(q, UT("Überschreiben"), wxYES_NO | wxICON_QUESTION) == wxYES;
 }
 
 std::vector<unsigned char> to_bytes(const char* data, int len) {
@@ -200,10 +201,10 @@ std::vector<unsigned char> to_bytes(const char* data, int len) {
 }
 
 void name_not_storable_box(const char* name) {
-    wxMessageBox(wxString::Format(U("Der Name \"%s\" kann nicht gespeichert werden (Leerzeichen oder "
-                                    "Zeilenumbruch nach dem Namen); die Datei wurde nicht übernommen."),
+    wxMessageBox(wxString::Format(UT("Der Name \"%s\" kann nicht gespeichert werden (Leerzeichen oder "
+                                     "Zeilenumbruch nach dem Namen); die Datei wurde nicht übernommen."),
                                   latin1(name)),
-                 U("Ungültiger Name"), wxOK | wxICON_ERROR);
+                 UT("Ungültiger Name"), wxOK | wxICON_ERROR);
 }
 
 }  // namespace
@@ -260,7 +261,7 @@ BOOL Projekt_files::delfile(const char* name) {
 
 void Projekt_files::overwrite(const char* name, const char* data, int len) {
     if (!name || !store_.replace(name, to_bytes(data, len))) {
-        error_box("Datei konnte nicht im Projekt gespeichert werden!");
+        error_box(N_("Datei konnte nicht im Projekt gespeichert werden!"));
         return;
     }
     sync();
@@ -318,9 +319,9 @@ void Projekt_files::show_files(wxTreeCtrl* tree, wxTreeItemId treeitem) {
     if (!tree || !treeitem.IsOk()) return;
     tree->DeleteChildren(treeitem);
     wxTreeItemId progs =
-        tree->AppendItem(treeitem, "Programme", treeicon_folder_closed, treeicon_folder_open);
+        tree->AppendItem(treeitem, UT("Programme"), treeicon_folder_closed, treeicon_folder_open);
     wxTreeItemId uprogs =
-        tree->AppendItem(treeitem, "Unterprogramme", treeicon_folder_closed, treeicon_folder_open);
+        tree->AppendItem(treeitem, UT("Unterprogramme"), treeicon_folder_closed, treeicon_folder_open);
     order();
     for (zov::StoreEntry& e : store_.entries) {
         // Every entry gets its new identifier directly (also when two share a name); an entry that
@@ -354,7 +355,7 @@ BOOL Projekt_files::refresh() {
 Projekt_files::TxOutcome Projekt_files::run_transaction(const std::function<bool(zov::Store&)>& change) {
     if (filename[0] == '\0') {
         last_error_ = "kein Dateiname";
-        error_box("Projekt kann nicht gespeichert werden da kein Name angegeben wurde!");
+        error_box(N_("Projekt kann nicht gespeichert werden da kein Name angegeben wurde!"));
         return TxOutcome::Failed;
     }
     store_.projektname = projektname;
@@ -388,9 +389,9 @@ Projekt_files::TxOutcome Projekt_files::run_transaction(const std::function<bool
     // What is on disk decides what the table shows.
     store_.refresh(filename);
     sync();
-    wxMessageBox(U("Projekt konnte nicht gespeichert werden, da die Datei nicht geöffnet werden konnte.") +
+    wxMessageBox(UT("Projekt konnte nicht gespeichert werden, da die Datei nicht geöffnet werden konnte.") +
                      reason_line(err),
-                 U("Fehler"), wxOK | wxICON_ERROR);
+                 UT("Fehler"), wxOK | wxICON_ERROR);
     return TxOutcome::Failed;
 }
 
@@ -453,10 +454,10 @@ BOOL Projekt_files::rename_and_save(long id, const char* newname) {
         return true;
     });
     if (taken)
-        wxMessageBox(wxString::Format(U("Es gibt bereits eine Datei mit dem Namen \"%s\".\n"
-                                        "Bitte wählen Sie einen anderen Namen."),
+        wxMessageBox(wxString::Format(UT("Es gibt bereits eine Datei mit dem Namen \"%s\".\n"
+                                         "Bitte wählen Sie einen anderen Namen."),
                                       latin1(n)),
-                     U("Ungültiger Name"), wxOK | wxICON_ERROR);
+                     UT("Ungültiger Name"), wxOK | wxICON_ERROR);
     return r == TxOutcome::Done;
 }
 
@@ -471,7 +472,7 @@ BOOL Projekt_files::overwrite_and_save(const char* name, const char* data, int l
     });
     if (missing) {
         // The record is gone; the store is still written as it stands. Not saved either way.
-        error_box("Datei konnte nicht im Projekt gespeichert werden!");
+        error_box(N_("Datei konnte nicht im Projekt gespeichert werden!"));
         save_current();
         return FALSE;
     }
