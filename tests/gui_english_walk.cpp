@@ -245,13 +245,15 @@ TEST_F(EnglishWalk, DialogsOfTheMenus) {
                   }));
 
     // Bearbeiten: go to line (and its refusal), renumber, compare with another program.
-    auto entry = [&](const wxString& value) {
-        return Seen<wxTextEntryDialog>(&found, [value](wxTextEntryDialog* d) {
+    auto entry = [&](const wxString& value, int answer) {
+        return Seen<wxTextEntryDialog>(&found, [value, answer](wxTextEntryDialog* d) {
             d->SetValue(value);
-            return wxID_OK;
+            return answer;
         });
     };
-    wxTEST_DIALOG(send(frm, Project2Frm::ID_MNU_GEHEZUZEILE_1302), entry("999"), Message(&found, wxID_OK));
+    // A line beyond the end is refused and asked again.
+    wxTEST_DIALOG(send(frm, Project2Frm::ID_MNU_GEHEZUZEILE_1302), entry("999", wxID_OK), Message(&found, wxID_OK),
+                  entry("2", wxID_OK));
     wxTEST_DIALOG(send(frm, Project2Frm::ID_MNU_SATZNUMMERN_1303),
                   Seen<Satznummern>(&found, [](Satznummern* d) {
                       d->update_preview();
