@@ -8,6 +8,7 @@
 #include <wx/fdrepdlg.h>
 #include <wx/print.h>
 #include <wx/textdlg.h>
+#include <wx/uiaction.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -54,7 +55,7 @@ english_check::Detector& german() {
     return d;
 }
 
-// What a dialog showed that is still German, "" when nothing; `more` works the dialog further.
+// What a dialog shows that is still German, "" when nothing, after `more` worked the dialog.
 template <class T>
 class Seen : public wxExpectModalBase<T, Seen<T>> {
   public:
@@ -62,9 +63,9 @@ class Seen : public wxExpectModalBase<T, Seen<T>> {
 
   protected:
     int OnInvoked(T* d) const override {
+        const int answer = more_ ? more_(d) : wxID_CANCEL;
         *found_ += german().report(d);
-        shot(d, "");
-        return more_ ? more_(d) : wxID_CANCEL;
+        return answer;
     }
 
   public:
@@ -211,6 +212,18 @@ TEST_F(EnglishWalk, MenusToolBarTreeAndContextMenus) {
     if (std::getenv("ZOV_SHOTS")) {
         frm->SetSize(1000, 700);
         Seen<wxDialog>::shot(frm, "ui-main");
+        // Each menu of the menu bar opened by the keyboard (F10, then right arrow).
+        wxUIActionSimulator keys;
+        frm->Raise();
+        keys.Char(WXK_F10);
+        const char* names[] = {"ui-menu-file", "ui-menu-edit", "ui-menu-disk", "ui-menu-project",
+                               "ui-menu-tools"};
+        for (const char* name : names) {
+            Seen<wxDialog>::shot(frm, name);
+            keys.Char(WXK_RIGHT);
+        }
+        keys.Char(WXK_ESCAPE);
+        pump(10);
     }
 }
 
@@ -239,8 +252,14 @@ TEST_F(EnglishWalk, DialogsOfTheMenus) {
                       Seen<wxDialog>::shot(d, "ui-about");
                       return wxID_CANCEL;
                   }));
+    // The size field's lines after the disk sizes come from the disk parts' messages, which are
+    // checked with those parts; the field's own words are checked here.
     wxTEST_DIALOG(send(frm, ID_MNU_PRJ_EIGENSCHAFTEN_1054), Seen<Prjproperties>(&found, [](Prjproperties* d) {
+                      const wxString size = d->txt_size->GetValue();
+                      EXPECT_TRUE(size.StartsWith("128 bytes\n720k disk: ")) << size;
+                      EXPECT_TRUE(size.Contains("\n1.44MB disk: ")) << size;
                       Seen<wxDialog>::shot(d, "ui-project-properties");
+                      d->txt_size->ChangeValue(wxEmptyString);
                       return wxID_CANCEL;
                   }));
 
@@ -252,8 +271,8 @@ TEST_F(EnglishWalk, DialogsOfTheMenus) {
         });
     };
     // A line beyond the end is refused and asked again.
-    wxTEST_DIALOG(send(frm, Project2Frm::ID_MNU_GEHEZUZEILE_1302), entry("999", wxID_OK), Message(&found, wxID_OK),
-                  entry("2", wxID_OK));
+    wxTEST_DIALOG(send(frm, Project2Frm::ID_MNU_GEHEZUZEILE_1302), entry("999", wxID_OK),
+                  Message(&found, wxID_OK), entry("2", wxID_OK));
     wxTEST_DIALOG(send(frm, Project2Frm::ID_MNU_SATZNUMMERN_1303),
                   Seen<Satznummern>(&found, [](Satznummern* d) {
                       d->update_preview();

@@ -1,7 +1,7 @@
 #pragma once
 // Finds German text left in a window that should speak English. It collects every text a user
 // sees in a window tree (labels, button texts, tool tips, choice / list / radio items, list
-// column headers, notebook page names, static box labels, tool bar help, status bar fields,
+// column headers, notebook page names, read-only fields, static box labels, tool bar help, status bar fields,
 // menu labels and help strings, the window's title) and reports those that are still German:
 //   - equal to a German source text of the catalogue whose English differs,
 //   - containing ä ö ü ß Ä Ö Ü,
@@ -168,6 +168,9 @@ class Detector {
         else if (wxDynamicCast(w, wxControl) && !wxDynamicCast(w, wxTextCtrl) &&
                  !dynamic_cast<wxItemContainer*>(w))
             add(out, at, w->GetLabel());
+        // A read-only field shows the program's own texts (sizes, reasons, results).
+        if (wxTextCtrl* field = wxDynamicCast(w, wxTextCtrl))
+            if (!field->IsEditable()) add(out, at + " (read-only field)", field->GetValue());
         if (wxToolTip* tip = w->GetToolTip()) add(out, at + " (tool tip)", tip->GetTip());
         if (wxItemContainer* items = dynamic_cast<wxItemContainer*>(w)) {
             if (!wxDynamicCast(w, wxTextCtrl))
