@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "app/i18n_mark.h"
 #include "app/strutil.h"
 #include "editor/syntax.h"
 
@@ -96,7 +97,7 @@ std::string fitted(Painter& p, FontKind f, double pt, std::string s, double widt
 }
 
 std::string page_text(int page, int pages) {
-    return "Seite " + std::to_string(page + 1) + " von " + std::to_string(pages);
+    return _("Seite ") + std::to_string(page + 1) + _(" von ") + std::to_string(pages);
 }
 
 std::string right_align_pad(size_t width, long n) {
@@ -128,7 +129,9 @@ std::string latin1_to_utf8_printable(const std::string& s) {
     return out;
 }
 
-const char* print_type_word(char typ) { return typ == 1 ? "Programm" : typ == 2 ? "Unterprogramm" : "Text"; }
+const char* print_type_word(char typ) {
+    return typ == 1 ? _("Programm") : typ == 2 ? _("Unterprogramm") : _("Text");
+}
 
 // ---- listing ----------------------------------------------------------------------------------
 
@@ -286,7 +289,7 @@ void draw_view(Painter& p, const Toolpath& tp, View view, double x, double y, do
     p.rect(x, y, w, h, 0.2, kLight);
     p.text(x + 1.5, y + 3.5, FontKind::Sans, 8, caption, kGrey);
     if (!tp.has_start()) {
-        const std::string none = "keine Bewegung";
+        const std::string none = _("keine Bewegung");
         p.text(x + (w - p.text_width(FontKind::Sans, 9, none)) / 2, y + h / 2, FontKind::Sans, 9, none,
                kGrey);
         return;
@@ -335,7 +338,7 @@ void SetupSheetDocument::draw_page(int page, Painter& p) const {
     const double right = W - m;
     const double cw = right - m;
     double y = m + 5;
-    p.text(m, y, FontKind::SansBold, 16, "Einrichteblatt");
+    p.text(m, y, FontKind::SansBold, 16, _("Einrichteblatt"));
     const double dw = p.text_width(FontKind::Sans, 9, head_.date);
     p.text(right - dw, y, FontKind::Sans, 9, head_.date, kGrey);
     y += 8;
@@ -347,40 +350,41 @@ void SetupSheetDocument::draw_page(int page, Painter& p) const {
     p.text(m, y, FontKind::Sans, 10,
            fitted(p, FontKind::Sans, 10,
                   head_.comment.find_first_not_of(' ') == std::string::npos
-                      ? std::string("Kommentar: (keiner)")
-                      : "Kommentar: " + latin1_to_utf8_printable(head_.comment),
+                      ? std::string(_("Kommentar: (keiner)"))
+                      : _("Kommentar: ") + latin1_to_utf8_printable(head_.comment),
                   cw));
     y += 5;
-    p.text(m, y, FontKind::Sans, 9, fitted(p, FontKind::Sans, 9, "Quelle: " + head_.where, cw), kGrey);
+    p.text(m, y, FontKind::Sans, 9, fitted(p, FontKind::Sans, 9, _("Quelle: ") + head_.where, cw), kGrey);
     y += 3;
     p.line(m, y, right, y, 0.25, kGrey);
     y += 3;
 
     // The drawing: top view and one side view.
     const double top_h = H * 0.34, side_h = H * 0.15;
-    draw_view(p, tp_, View::XY, m, y, cw, top_h, "Draufsicht XY");
+    draw_view(p, tp_, View::XY, m, y, cw, top_h, _("Draufsicht XY"));
     y += top_h + 3;
-    draw_view(p, tp_, View::XZ, m, y, cw, side_h, "Seitenansicht XZ");
+    draw_view(p, tp_, View::XZ, m, y, cw, side_h, _("Seitenansicht XZ"));
     y += side_h + 6;
 
     // The facts.
     const ToolpathSummary& s = tp_.summary;
     const double lh = 4.6;
-    p.text(m, y, FontKind::Sans, 10, "Grenzen: " + limits_text(tp_));
+    p.text(m, y, FontKind::Sans, 10, _("Grenzen: ") + limits_text(tp_));
     y += lh;
     p.text(m, y, FontKind::Sans, 10, lengths_text(tp_));
     y += lh;
-    p.text(m, y, FontKind::SansBold, 10, "Bearbeitungszeit: " + duration_text(s.time()));
-    p.text(m + 55, y, FontKind::Sans, 9,
-           fitted(p, FontKind::Sans, 9,
-                  "Vorschub " + duration_text(s.feed_time) + ", Eilgang " + duration_text(s.rapid_time) +
-                      ", Verweilen " + duration_text(s.dwell_time) + "; ohne Beschleunigung",
-                  cw - 55),
-           kGrey);
+    p.text(m, y, FontKind::SansBold, 10, _("Bearbeitungszeit: ") + duration_text(s.time()));
+    p.text(
+        m + 55, y, FontKind::Sans, 9,
+        fitted(p, FontKind::Sans, 9,
+               _("Vorschub ") + duration_text(s.feed_time) + _(", Eilgang ") + duration_text(s.rapid_time) +
+                   _(", Verweilen ") + duration_text(s.dwell_time) + _("; ohne Beschleunigung"),
+               cw - 55),
+        kGrey);
     y += lh;
     if (s.feed_moves_without_f) {
         p.text(m, y, FontKind::Sans, 9,
-               std::to_string(s.feed_moves_without_f) + " Vorschubs\xC3\xA4tze ohne F (ohne Zeit gerechnet)",
+               std::to_string(s.feed_moves_without_f) + _(" Vorschubsätze ohne F (ohne Zeit gerechnet)"),
                kGrey);
         y += lh;
     }
@@ -389,7 +393,7 @@ void SetupSheetDocument::draw_page(int page, Painter& p) const {
         const PathProblem& first = !tp_.problems.empty() ? tp_.problems.front() : s.outside.front();
         p.text(m, y, FontKind::Sans, 9,
                fitted(p, FontKind::Sans, 9,
-                      "Probleme: " + std::to_string(problems) + ", zuerst " + problem_text(first), cw),
+                      _("Probleme: ") + std::to_string(problems) + _(", zuerst ") + problem_text(first), cw),
                Rgb{0.8, 0, 0});
         y += lh;
     }
@@ -398,7 +402,7 @@ void SetupSheetDocument::draw_page(int page, Painter& p) const {
         y += lh;
     }
     y += 1.5;
-    p.text(m, y, FontKind::SansBold, 10, "Werkzeuge: " + std::to_string(s.tools.size()));
+    p.text(m, y, FontKind::SansBold, 10, _("Werkzeuge: ") + std::to_string(s.tools.size()));
     y += lh;
     // The program's first lines take what is left, at least six lines; tools beyond are counted.
     const double prog_lh = 8 * kPtMm * 1.25;
@@ -412,14 +416,16 @@ void SetupSheetDocument::draw_page(int page, Painter& p) const {
         ++shown;
     }
     if (shown < s.tools.size()) {
-        p.text(m + 4, y, FontKind::Sans, 9,
-               "\xE2\x80\xA6 und " + std::to_string(s.tools.size() - shown) + " weitere", kGrey);
+        p.text(
+            m + 4, y, FontKind::Sans, 9,
+            "\xE2\x80\xA6" + std::string(_(" und ")) + std::to_string(s.tools.size() - shown) + _(" weitere"),
+            kGrey);
         y += lh;
     }
     y += 2;
     p.line(m, y, right, y, 0.25, kGrey);
     y += 4.5;
-    p.text(m, y, FontKind::SansBold, 10, "Programmanfang");
+    p.text(m, y, FontKind::SansBold, 10, _("Programmanfang"));
     y += 1.5;
     // First lines, each cut at the width.
     const int cols = std::max(10, static_cast<int>(cw / mono_cell(8)));
@@ -509,7 +515,7 @@ void LabelDocument::draw_page(int page, Painter& p) const {
             if (!d.format.empty()) t += "  " + d.format;
             if (d.note.empty())
                 t += "  " + std::to_string(d.programs.size()) +
-                     (d.programs.size() == 1 ? " Datei" : " Dateien");
+                     (d.programs.size() == 1 ? _(" Datei") : _(" Dateien"));
             p.text(m.margin, y, FontKind::SansBold, m.row_pt, fitted(p, FontKind::SansBold, m.row_pt, t, cw));
         } else if (r.program == -2) {
             p.text(m.margin + 2, y, FontKind::Sans, m.row_pt,
@@ -541,7 +547,7 @@ std::string number_ranges(const std::vector<int>& n) {
         size_t j = i;
         while (j + 1 < n.size() && n[j + 1] == n[j] + 1) ++j;
         if (!t.empty()) t += ", ";
-        t += std::to_string(n[i]) + (j > i ? " bis " + std::to_string(n[j]) : "");
+        t += std::to_string(n[i]) + (j > i ? _(" bis ") + std::to_string(n[j]) : "");
         i = j + 1;
     }
     return t;
@@ -572,10 +578,11 @@ SlotIndexDocument::SlotIndexDocument(const std::vector<SlotInfo>& slots, const S
             ++programs;
         }
     }
-    summary_.push_back(std::to_string(programs) + (programs == 1 ? " Programm auf " : " Programme auf ") +
-                       std::to_string(used) + (used == 1 ? " Slot" : " Slots"));
-    if (!empty.empty()) summary_.push_back("Leer: " + number_ranges(empty));
-    if (!other.empty()) summary_.push_back("Keine Zov Diskette: " + number_ranges(other));
+    summary_.push_back(std::to_string(programs) +
+                       (programs == 1 ? _(" Programm auf ") : _(" Programme auf ")) + std::to_string(used) +
+                       (used == 1 ? _(" Slot") : _(" Slots")));
+    if (!empty.empty()) summary_.push_back(_("Leer: ") + number_ranges(empty));
+    if (!other.empty()) summary_.push_back(_("Keine Zov Diskette: ") + number_ranges(other));
     rows_per_page_ = std::max(
         5, static_cast<int>((opt_.paper.h - 2 * kIndexMargin - kIndexHeadH - kIndexSummaryRows * kIndexRowH) /
                             kIndexRowH));
@@ -595,13 +602,13 @@ void SlotIndexDocument::draw_page(int page, Painter& p) const {
     const double pw = p.text_width(FontKind::Sans, 9, pg);
     p.text(right - pw, y, FontKind::Sans, 9, pg, kGrey);
     p.text(m, y, FontKind::SansBold, 13,
-           fitted(p, FontKind::SansBold, 13, "Slot-Verzeichnis " + opt_.heading, cw - pw - 3));
+           fitted(p, FontKind::SansBold, 13, _("Slot-Verzeichnis ") + opt_.heading, cw - pw - 3));
     y += 12;
     // Columns: slot, name, type, bytes (right-aligned).
     const double x_name = m + 22, x_typ = m + 60, x_bytes = std::min(right, m + 125);
     p.text(m, y, FontKind::SansBold, kIndexRowPt, "Slot");
     p.text(x_name, y, FontKind::SansBold, kIndexRowPt, "Name");
-    p.text(x_typ, y, FontKind::SansBold, kIndexRowPt, "Typ");
+    p.text(x_typ, y, FontKind::SansBold, kIndexRowPt, _("Typ"));
     p.text(x_bytes - p.text_width(FontKind::SansBold, kIndexRowPt, "Bytes"), y, FontKind::SansBold,
            kIndexRowPt, "Bytes");
     y += 2;
@@ -642,7 +649,7 @@ void SlotIndexDocument::draw_page(int page, Painter& p) const {
         if (too_long_) {
             y += kIndexRowH;
             p.text(m, y, FontKind::Sans, kIndexRowPt,
-                   "Gek\xC3\xBCrzt: mehr als " + std::to_string(kMaxPrintPages) + " Seiten", Rgb{0.8, 0, 0});
+                   _("Gekürzt: mehr als ") + std::to_string(kMaxPrintPages) + _(" Seiten"), Rgb{0.8, 0, 0});
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "app/strutil.h"
+#include "app/i18n_mark.h"
 
 namespace zov {
 
@@ -189,7 +190,7 @@ RenumberResult renumber(const std::string& text, const RenumberOptions& o) {
     if (o.mode != RenumberMode::Remove &&
         (o.start < 0 || o.step < 1 || o.start > kMaxNumber || o.step > kMaxNumber)) {
         r.text = text;
-        r.error = "Start und Schritt müssen Zahlen ab 0 bzw. ab 1 mit höchstens 18 Stellen sein.";
+        r.error = _("Start und Schritt müssen Zahlen ab 0 bzw. ab 1 mit höchstens 18 Stellen sein.");
         return r;
     }
     // Steps on without overflowing: past the largest number everything counts as too long.
@@ -207,7 +208,7 @@ RenumberResult renumber(const std::string& text, const RenumberOptions& o) {
         while (next <= kMaxNumber && blocked.count(next)) next = advance(next);
         if (next > kMaxNumber) {
             r.text = text;
-            r.error = "Die Satznummern würden länger als 18 Stellen; es wurde nichts geändert.";
+            r.error = _("Die Satznummern würden länger als 18 Stellen; es wurde nichts geändert.");
             return r;
         }
         assigned[i] = next;
@@ -290,13 +291,14 @@ std::string describe_kept(const std::vector<KeptWord>& kept, size_t limit) {
             ++total;
             if (named >= limit) continue;
             if (named++) part += ", ";
-            part += k.word + " in Zeile " + std::to_string(k.line);
+            // TRANSLATORS: between a block number word (N30) and its line number.
+            part += k.word + _(" in Zeile ") + std::to_string(k.line);
         }
         if (!total) continue;
-        if (total > named) part += " und " + std::to_string(total - named) + " weitere";
+        if (total > named) part += _(" und ") + std::to_string(total - named) + _(" weitere");
         if (!out.empty()) out += "\n";
-        out += ambiguous ? "Nicht geändert (Nummer mehrfach vergeben, Sprünge nicht eindeutig): "
-                         : "Nicht geändert (Sprungziele): ";
+        out += ambiguous ? _("Nicht geändert (Nummer mehrfach vergeben, Sprünge nicht eindeutig): ")
+                         : _("Nicht geändert (Sprungziele): ");
         out += part + ".";
     }
     return out;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "app/fileio.h"
+#include "app/i18n_mark.h"
 #include "app/strutil.h"
 #include "editor/progfile.h"
 
@@ -40,7 +41,7 @@ bool valid_utf8(const unsigned char* p, size_t len, bool& non_ascii) {
     return true;
 }
 
-std::string line_text(int line) { return "Zeile " + std::to_string(line) + ": "; }
+std::string line_text(int line) { return _("Zeile ") + std::to_string(line) + ": "; }
 
 ImportedText fail(ImportedText r, int line, const std::string& why) {
     r.ok = false;
@@ -57,9 +58,9 @@ ImportedText import_text(const unsigned char* data, size_t len) {
     if (!data) len = 0;
     if (len >= 4 && ((data[0] == 0xFF && data[1] == 0xFE && data[2] == 0 && data[3] == 0) ||
                      (data[0] == 0 && data[1] == 0 && data[2] == 0xFE && data[3] == 0xFF)))
-        return fail(r, 0, "Die Datei ist in UTF-32 kodiert; bitte als UTF-8 oder Latin-1 speichern.");
+        return fail(r, 0, _("Die Datei ist in UTF-32 kodiert; bitte als UTF-8 oder Latin-1 speichern."));
     if (len >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF)))
-        return fail(r, 0, "Die Datei ist in UTF-16 kodiert; bitte als UTF-8 oder Latin-1 speichern.");
+        return fail(r, 0, _("Die Datei ist in UTF-16 kodiert; bitte als UTF-8 oder Latin-1 speichern."));
 
     // A program file (header, text, end marker, fill to whole records) is opened, not imported.
     for (size_t i = 0; i + 1 < len; ++i) {
@@ -68,7 +69,8 @@ ImportedText import_text(const unsigned char* data, size_t len) {
         for (size_t k = i + 2; fill_only && k < len; ++k) fill_only = data[k] == ' ' || data[k] == 0;
         if (fill_only)
             return fail(
-                r, 0, "Die Datei ist schon eine Programmdatei mit Programmkopf; bitte mit \"Öffnen\" laden.");
+                r, 0,
+                _("Die Datei ist schon eine Programmdatei mit Programmkopf; bitte mit \"Öffnen\" laden."));
         break;
     }
 
@@ -85,7 +87,8 @@ ImportedText import_text(const unsigned char* data, size_t len) {
         for (size_t i = 0; i < n;) {
             unsigned long cp;
             size_t k = utf8_at(p + i, n - i, cp);
-            if (!k) return fail(r, line, "Die Datei ist als UTF-8 markiert, enthält aber ungültiges UTF-8.");
+            if (!k)
+                return fail(r, line, _("Die Datei ist als UTF-8 markiert, enthält aber ungültiges UTF-8."));
             if (p[i] == '\n' || (p[i] == '\r' && !(i + 1 < n && p[i + 1] == '\n'))) ++line;
             i += k;
         }
@@ -112,7 +115,7 @@ ImportedText import_text(const unsigned char* data, size_t len) {
             ++i;
             continue;
         }
-        if (c == 0) return fail(r, line, "Die Datei enthält ein Nullbyte (ist es eine Textdatei?).");
+        if (c == 0) return fail(r, line, _("Die Datei enthält ein Nullbyte (ist es eine Textdatei?)."));
         if (decode && c >= 0x80) {
             unsigned long cp = 0;
             const size_t k = utf8_at(p + i, n - i, cp);
@@ -120,8 +123,8 @@ ImportedText import_text(const unsigned char* data, size_t len) {
                 char code[24];
                 std::snprintf(code, sizeof code, "U+%04lX", cp);
                 return fail(r, line,
-                            "Das Zeichen \"" + std::string(reinterpret_cast<const char*>(p + i), k) + "\" (" +
-                                code + ") gibt es im Zeichensatz der Steuerung (Latin-1) nicht.");
+                            _("Das Zeichen \"") + std::string(reinterpret_cast<const char*>(p + i), k) +
+                                "\" (" + code + _(") gibt es im Zeichensatz der Steuerung (Latin-1) nicht."));
             }
             r.text += static_cast<char>(cp);
             i += k;
@@ -137,7 +140,7 @@ ImportedText import_text(const unsigned char* data, size_t len) {
             continue;
         const int at = 1 + static_cast<int>(std::count(r.text.begin(), r.text.begin() + i, '\n'));
         return fail(r, at,
-                    "Die Datei enthält ':' und ein Steuerzeichen, das als Programmende gelesen würde.");
+                    _("Die Datei enthält ':' und ein Steuerzeichen, das als Programmende gelesen würde."));
     }
     r.lines = static_cast<int>(std::count(r.text.begin(), r.text.end(), '\n'));
     r.ok = true;
@@ -165,11 +168,23 @@ std::string suggest_store_name(const std::string& path) {
         i += n;
         const char* spelt = nullptr;
         switch (cp) {
-            case 0xC4: case 0xE4: spelt = "AE"; break;
-            case 0xD6: case 0xF6: spelt = "OE"; break;
-            case 0xDC: case 0xFC: spelt = "UE"; break;
-            case 0xDF: spelt = "SS"; break;
-            default: break;
+            case 0xC4:
+            case 0xE4:
+                spelt = "AE";
+                break;
+            case 0xD6:
+            case 0xF6:
+                spelt = "OE";
+                break;
+            case 0xDC:
+            case 0xFC:
+                spelt = "UE";
+                break;
+            case 0xDF:
+                spelt = "SS";
+                break;
+            default:
+                break;
         }
         if (spelt) {
             // Cut to 11 characters, a spelt umlaut may end half.
@@ -191,18 +206,19 @@ ImportedText import_file(const std::string& path, size_t max_bytes) {
         return r;
     };
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return refuse("Die Datei kann nicht gelesen werden: " + io_reason(errno));
+    if (fd < 0) return refuse(_("Die Datei kann nicht gelesen werden: ") + io_reason(errno));
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const bool dir = S_ISDIR(st.st_mode);
         ::close(fd);
-        return refuse(dir ? "Die Datei kann nicht gelesen werden: ist ein Verzeichnis"
-                          : "Die Datei kann nicht gelesen werden: keine normale Datei (Gerät, FIFO oder Socket)");
+        return refuse(
+            dir ? _("Die Datei kann nicht gelesen werden: ist ein Verzeichnis")
+                : _("Die Datei kann nicht gelesen werden: keine normale Datei (Gerät, FIFO oder Socket)"));
     }
     const unsigned long long size = static_cast<unsigned long long>(st.st_size);
     if (size > max_bytes) {
         ::close(fd);
-        return refuse("Die Datei ist zu gross (" + std::to_string(size) + " Bytes, höchstens " +
+        return refuse(_("Die Datei ist zu gross (") + std::to_string(size) + _(" Bytes, höchstens ") +
                       std::to_string(max_bytes) + ")");
     }
     constexpr size_t kPiece = size_t(1) << 20;
@@ -211,7 +227,7 @@ ImportedText import_file(const std::string& path, size_t max_bytes) {
         const size_t have = data.size();
         if (have > max_bytes) {
             ::close(fd);
-            return refuse("Die Datei ist zu gross (sie wächst beim Lesen)");
+            return refuse(_("Die Datei ist zu gross (sie wächst beim Lesen)"));
         }
         data.resize(have + kPiece);
         const ssize_t n = ::read(fd, data.data() + have, kPiece);
@@ -222,7 +238,7 @@ ImportedText import_file(const std::string& path, size_t max_bytes) {
         if (n < 0) {
             const int e = errno;
             ::close(fd);
-            return refuse("Die Datei kann nicht gelesen werden: " + io_reason(e));
+            return refuse(_("Die Datei kann nicht gelesen werden: ") + io_reason(e));
         }
         data.resize(have + static_cast<size_t>(n));
         if (n == 0) break;
@@ -238,7 +254,7 @@ ImportedText import_file(const std::string& path, size_t max_bytes) {
             if (zero && !marker) {
                 ::close(fd);
                 ImportedText head = import_text(p, upto + 1);
-                return head.ok ? refuse("Die Datei enthält ein Nullbyte (ist es eine Textdatei?).") : head;
+                return head.ok ? refuse(_("Die Datei enthält ein Nullbyte (ist es eine Textdatei?).")) : head;
             }
         }
     }
@@ -246,7 +262,8 @@ ImportedText import_file(const std::string& path, size_t max_bytes) {
     return import_text(data);
 }
 
-bool read_template_header(const std::string& path, char typ, std::vector<unsigned char>& out, std::string* err) {
+bool read_template_header(const std::string& path, char typ, std::vector<unsigned char>& out,
+                          std::string* err) {
     out.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -256,7 +273,9 @@ bool read_template_header(const std::string& path, char typ, std::vector<unsigne
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        if (err) *err = S_ISDIR(st.st_mode) ? "ist ein Verzeichnis" : "keine normale Datei (Gerät, FIFO oder Socket)";
+        if (err)
+            *err = S_ISDIR(st.st_mode) ? _("ist ein Verzeichnis")
+                                       : _("keine normale Datei (Gerät, FIFO oder Socket)");
         return false;
     }
     out.resize(static_cast<size_t>(text_offset(typ)));
@@ -282,7 +301,8 @@ bool program_from_template(const std::vector<unsigned char>& templ, char typ, co
                            std::vector<unsigned char>& out, std::string* err) {
     const int off = text_offset(typ);
     if (templ.size() < static_cast<size_t>(off)) {
-        if (err) *err = "Die Vorlage ist kürzer als ein Programmkopf (" + std::to_string(off) + " Bytes).";
+        if (err)
+            *err = _("Die Vorlage ist kürzer als ein Programmkopf (") + std::to_string(off) + _(" Bytes).");
         return false;
     }
     out = build_program_file(reinterpret_cast<const char*>(templ.data()), off, typ, text);
