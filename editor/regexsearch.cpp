@@ -1,5 +1,7 @@
 #include "editor/regexsearch.h"
 
+#include "app/i18n_mark.h"
+
 #include <re2/re2.h>
 
 #include <vector>
@@ -33,7 +35,7 @@ std::string unsupported(const std::string& p) {
         const char c = p[i];
         if (c == '\\') {
             if (i + 1 < p.size() && !in_class && p[i + 1] >= '1' && p[i + 1] <= '9')
-                return "Rückverweise wie \\" + std::string(1, p[i + 1]) + " werden nicht unterstützt.";
+                return _("Rückverweise wie \\") + std::string(1, p[i + 1]) + _(" werden nicht unterstützt.");
             ++i;
         } else if (in_class) {
             if (c == ']') in_class = false;
@@ -44,8 +46,8 @@ std::string unsupported(const std::string& p) {
         } else if (c == '(' && p.compare(i, 2, "(?") == 0) {
             for (const char* look : {"(?=", "(?!", "(?<=", "(?<!"})
                 if (p.compare(i, std::char_traits<char>::length(look), look) == 0)
-                    return std::string("Vorausschau und Rückschau wie ") + look +
-                           " werden nicht unterstützt.";
+                    return std::string(_("Vorausschau und Rückschau wie ")) + look +
+                           _(" werden nicht unterstützt.");
         }
     }
     return std::string();
@@ -74,8 +76,9 @@ bool RegexSearch::compile(const std::string& pattern, bool case_sensitiv, std::s
     re_.reset();
     groups_ = 0;
     // The pattern as it is quoted: a very long one is cut short.
-    const std::string quoted = pattern.size() > 80 ? utf8_of(pattern.substr(0, 80)) + "..." : utf8_of(pattern);
-    const std::string head = "Ungültiger regulärer Ausdruck \"" + quoted + "\"";
+    const std::string quoted =
+        pattern.size() > 80 ? utf8_of(pattern.substr(0, 80)) + "..." : utf8_of(pattern);
+    const std::string head = _("Ungültiger regulärer Ausdruck \"") + quoted + "\"";
     std::string why = unsupported(pattern);
     if (why.empty()) {
         re2::RE2::Options o;
@@ -93,10 +96,10 @@ bool RegexSearch::compile(const std::string& pattern, bool case_sensitiv, std::s
         }
         switch (re->error_code()) {
             case re2::RE2::ErrorRepeatSize:
-                why = "Wiederholungen über 1000 (auch ineinander geschachtelt) werden nicht unterstützt.";
+                why = _("Wiederholungen über 1000 (auch ineinander geschachtelt) werden nicht unterstützt.");
                 break;
             case re2::RE2::ErrorPatternTooLarge:
-                why = "Der Ausdruck ist zu groß.";
+                why = _("Der Ausdruck ist zu groß.");
                 break;
             default:
                 break;
@@ -206,7 +209,8 @@ std::string RegexSearch::format(const std::string& text, const Match& m, const s
         } else if (d >= '0' && d <= '9') {
             int n = d - '0';
             ++i;
-            if (i + 1 < repl.size() && repl[i + 1] >= '0' && repl[i + 1] <= '9') n = n * 10 + (repl[++i] - '0');
+            if (i + 1 < repl.size() && repl[i + 1] >= '0' && repl[i + 1] <= '9')
+                n = n * 10 + (repl[++i] - '0');
             if (n <= groups_ && m.g[static_cast<size_t>(n)].data()) out.append(m.g[n].data(), m.g[n].size());
         } else {
             out += c;

@@ -294,6 +294,21 @@ TEST_F(EnglishWalk, DialogsOfTheMenus) {
     send(frm, ID_MNU_SUCHENERSETZEN_1036);
     ASSERT_TRUE(frm->searchwin);
     found += german().report(frm->searchwin);
+    // A pattern the regular expressions refuse, and a search that finds nothing: both say so.
+    for (wxWindow* w : frm->searchwin->GetChildren()) {
+        if (wxCheckBox* c = dynamic_cast<wxCheckBox*>(w))
+            c->SetValue(c->GetLabelText() == "Regular expressions");
+        if (wxTextCtrl* t = dynamic_cast<wxTextCtrl*>(w)) t->SetValue("X(");
+    }
+    wxString said;
+    wxCommandEvent find(wxEVT_BUTTON, wxID_FIND);
+    find.SetEventObject(frm->searchwin);
+    wxTEST_DIALOG(frm->searchwin->GetEventHandler()->ProcessEvent(find), Message(&found, wxID_OK, &said));
+    EXPECT_TRUE(said.StartsWith("Invalid regular expression \"X(\"")) << said;
+    for (wxWindow* w : frm->searchwin->GetChildren())
+        if (wxTextCtrl* t = dynamic_cast<wxTextCtrl*>(w)) t->SetValue("Q77");
+    wxTEST_DIALOG(frm->searchwin->GetEventHandler()->ProcessEvent(find), Message(&found, wxID_OK, &said));
+    EXPECT_EQ("Nothing found.", said);
     frm->searchwin->Close();
     pump();
 
