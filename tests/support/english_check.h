@@ -25,6 +25,8 @@
 #include <wx/treectrl.h>
 #include <wx/window.h>
 
+#include <stdlib.h>
+
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -32,6 +34,18 @@
 #include <vector>
 
 namespace english_check {
+
+// For a test program that starts the window in English: a configuration folder whose file says
+// "Sprache" = "en", made the one the program reads. Call it before main (a static initialiser):
+// the setting is read at the start, before the first window.
+inline bool configure_english_start() {
+    char tmpl[] = "/tmp/zovgui-en.XXXXXX";
+    const char* d = ::mkdtemp(tmpl);
+    if (!d) return false;
+    std::ofstream(std::string(d) + "/Zov Floppy.conf") << "Sprache=en\n";
+    ::setenv("XDG_CONFIG_HOME", d, 1);
+    return true;
+}
 
 // The catalogue the program's translations come from.
 #ifdef ZOV_SOURCE_DIR
