@@ -60,7 +60,10 @@ void ReviewDLG::fill() {
         const zov::ReviewRow& r = rows[i];
         const long at =
             list->InsertItem(static_cast<long>(i), wxString(r.name.data(), wxConvISO8859_1, r.name.size()));
-        list->SetItem(at, 1, r.typ == 2 ? UT("Unterprogramm") : r.typ == 1 ? UT("Programm") : U("unbekannt"));
+        list->SetItem(at, 1,
+                      r.typ == 2   ? UT("Unterprogramm")
+                      : r.typ == 1 ? UT("Programm")
+                                   : UT("unbekannt"));
         list->SetItem(at, 2, status_text(r.kind));
         if (r.kind == zov::ReviewKind::Different) list->SetItemBackgroundColour(at, wxColour(255, 240, 170));
         if (r.kind == zov::ReviewKind::New) list->SetItemBackgroundColour(at, wxColour(200, 240, 200));

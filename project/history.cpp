@@ -227,7 +227,7 @@ bool guard_loose_objects(git_repository* repo) {
 
 std::string git_reason() {
     const git_error* e = git_error_last();
-    return e && e->message ? std::string(e->message) : std::string("unbekannter Fehler");
+    return e && e->message ? std::string(e->message) : std::string(_("unbekannter Fehler"));
 }
 
 void set(std::string* err, const std::string& text) {
