@@ -35,10 +35,10 @@ const Row kTable[] = {
      N_("Sektor {1}, Eintrag {2} ({3}): Einheit {4} liegt ausserhalb der Adresstabelle ({5}..{6})")},
     {Msg::CheckUnitAfterGap,
      N_("Sektor {1}, Eintrag {2} ({3}): Einheit {4} in Platz {5} folgt auf einen leeren Platz und wird nicht "
-     "gelesen")},
+        "gelesen")},
     {Msg::CheckUnitUsedTwice,
      N_("Sektor {1}, Eintrag {2} ({3}): Einheit {4} wird doppelt benutzt, auch von Sektor {5}, Eintrag {6} "
-     "({7})")},
+        "({7})")},
     {Msg::CheckTooManyRecords,
      N_("Sektor {1}, Eintrag {2} ({3}): Satzanzahl {4} ist zu gross für {5} Einheiten (höchstens {6})")},
     {Msg::CheckTypeChangesInRun,
@@ -46,15 +46,15 @@ const Row kTable[] = {
     {Msg::CheckNameTwice,
      N_("Sektor {1}, Eintrag {2} ({3}): Name kommt mehrfach vor, zuerst bei Sektor {4}, Eintrag {5} ({6})")},
     {Msg::CheckDataSectorUnreadable, N_("Datei {1}: Sektor {2} kann nicht gelesen werden")},
-    {Msg::CheckRunPartNotWhole,
-     N_("Sektor {1}, Eintrag {2} ({3}): ist nicht der letzte Eintrag der Datei, hält aber nur {4} Sätze in {5} "
-     "Einheiten "
-     "(ein Eintrag vor einem weiteren hält 128 Sätze in 8 Einheiten)")},
+    {Msg::CheckRunPartNotWhole, N_("Sektor {1}, Eintrag {2} ({3}): ist nicht der letzte Eintrag der Datei, "
+                                   "hält aber nur {4} Sätze in {5} "
+                                   "Einheiten "
+                                   "(ein Eintrag vor einem weiteren hält 128 Sätze in 8 Einheiten)")},
     {Msg::CheckRunNotAdjacent,
      N_("Sektor {1}, Eintrag {2} ({3}): setzt die Datei des vorigen Eintrags fort, aber {4} leere Einträge "
-     "liegen dazwischen"),
+        "liegen dazwischen"),
      N_("Sektor {1}, Eintrag {2} ({3}): setzt die Datei des vorigen Eintrags fort, aber {4} leerer Eintrag "
-     "liegt dazwischen"),
+        "liegt dazwischen"),
      4},
     {Msg::CheckRuns, N_("{1} Dateien in mehreren Indexeinträgen (lange Programme): {2}"),
      N_("{1} Datei in mehreren Indexeinträgen (lange Programme): {2}"), 1},
@@ -77,10 +77,10 @@ const Row kTable[] = {
     {Msg::ShortfallUnits,
      N_("{1} ({2} Bytes) braucht {3} Einheiten, frei sind noch {4}: es fehlen {5} Einheiten ({6} Bytes)")},
     {Msg::ShortfallEntries, N_("{1} ({2} Bytes) braucht {3}, frei sind noch {4}: es fehlen {5}")},
-    {Msg::ShortfallBoth,
-     N_("{1} ({2} Bytes) braucht {3} Einheiten, frei sind noch {4}, und {5}, frei sind noch {6}: es fehlen {7} "
-     "Einheiten "
-     "({8} Bytes) und {9}")},
+    {Msg::ShortfallBoth, N_("{1} ({2} Bytes) braucht {3} Einheiten, frei sind noch {4}, und {5}, frei sind "
+                            "noch {6}: es fehlen {7} "
+                            "Einheiten "
+                            "({8} Bytes) und {9}")},
     {Msg::CapacityFits, N_("passt, {1} % von {2} Bytes belegt")},
     {Msg::CapacityShortUnits, N_("passt nicht, es fehlen {1} Einheiten ({2} Bytes)")},
     {Msg::CapacityShortEntries, N_("passt nicht, es fehlen {1} Indexeinträge")},

@@ -18,15 +18,15 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP = N_(
-    "Aufruf: zovdisk get DISK [NAME...] [-o VERZEICHNIS] [-f]\n"
-    "\n"
-    "Schreibt jede genannte Datei (ohne NAME alle Dateien) als NAME.prog (Programm) oder\n"
-    "NAME.uprog (Unterprogramm) in das Verzeichnis, Byte für Byte wie auf der Diskette.\n"
-    "Kleinbuchstaben im NAME werden zu Grossbuchstaben.\n"
-    "\n"
-    "  -o VERZEICHNIS   Zielverzeichnis (Vorgabe: das aktuelle Verzeichnis)\n"
-    "  -f               vorhandene Dateien überschreiben\n");
+const char* const HELP =
+    N_("Aufruf: zovdisk get DISK [NAME...] [-o VERZEICHNIS] [-f]\n"
+       "\n"
+       "Schreibt jede genannte Datei (ohne NAME alle Dateien) als NAME.prog (Programm) oder\n"
+       "NAME.uprog (Unterprogramm) in das Verzeichnis, Byte für Byte wie auf der Diskette.\n"
+       "Kleinbuchstaben im NAME werden zu Grossbuchstaben.\n"
+       "\n"
+       "  -o VERZEICHNIS   Zielverzeichnis (Vorgabe: das aktuelle Verzeichnis)\n"
+       "  -f               vorhandene Dateien überschreiben\n");
 
 std::vector<OutFile> out_files(const std::vector<DiskFile>& fs) {
     std::vector<OutFile> out;
@@ -35,7 +35,7 @@ std::vector<OutFile> out_files(const std::vector<DiskFile>& fs) {
 }
 
 int run_get(const Args& a) {
-    if (a.pos.empty()) return usage_error("get braucht eine DISK", "get");
+    if (a.pos.empty()) return usage_error(_("get braucht eine DISK"), "get");
     Disk d;
     if (!d.open(a.pos[0], false) || !d.recognise()) return EXIT_FAIL;
     ReadResult r;
@@ -53,7 +53,7 @@ int run_get(const Args& a) {
         }
         for (const ReadProblem& p : r.problems)
             if (names.empty() || wanted.count(p.name)) {
-                msg(d.arg, problem_text(p) + " (mit Leerzeichen gefüllt)");
+                msg(d.arg, tf(_("%s (mit Leerzeichen gefüllt)"), problem_text(p)));
                 rc = EXIT_FAIL;
             }
     }

@@ -16,24 +16,24 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP = N_(
-    "Aufruf: zovdisk import DATEI... [-t prog|uprog] [-o VERZEICHNIS] [-f] [--vorlage VORLAGE]\n"
-    "\n"
-    "Macht aus Textdateien ohne Programmkopf (.nc, .txt, .mpf aus einem CAM-System)\n"
-    "Programmdateien NAME.prog bzw. NAME.uprog. Der Programmkopf kommt aus der Vorlage wie\n"
-    "bei \"Neu\" im Programm; der Text bleibt Byte für Byte, nur die Zeilenenden (CR LF, LF,\n"
-    "CR) werden zu LF. UTF-8 wird nach Latin-1 umgesetzt; eine Datei mit Zeichen, die es in\n"
-    "Latin-1 nicht gibt, wird abgelehnt und die Zeile genannt. NAME ist der Dateiname ohne\n"
-    "Endung in Grossbuchstaben, Ä Ö Ü ß werden zu AE OE UE SS, andere Zeichen als A-Z, 0-9\n"
-    "und _ zu _, höchstens 11 Zeichen. Ist eine Datei nicht lesbar, wird keine geschrieben.\n"
-    "Textdateien über 64 MB werden abgelehnt.\n"
-    "\n"
-    "  -t prog|uprog    Programm (Vorgabe) oder Unterprogramm\n"
-    "  -o VERZEICHNIS   Zielverzeichnis (Vorgabe: das aktuelle Verzeichnis)\n"
-    "  -f               vorhandene Dateien überschreiben\n"
-    "  --vorlage DATEI  Vorlage für den Programmkopf (Vorgabe: die in den Einstellungen\n"
-    "                   des Programmes gewählte Vorlage, sonst new.prog / new.uprog im\n"
-    "                   aktuellen Verzeichnis, sonst die mitgelieferte)\n");
+const char* const HELP =
+    N_("Aufruf: zovdisk import DATEI... [-t prog|uprog] [-o VERZEICHNIS] [-f] [--vorlage VORLAGE]\n"
+       "\n"
+       "Macht aus Textdateien ohne Programmkopf (.nc, .txt, .mpf aus einem CAM-System)\n"
+       "Programmdateien NAME.prog bzw. NAME.uprog. Der Programmkopf kommt aus der Vorlage wie\n"
+       "bei \"Neu\" im Programm; der Text bleibt Byte für Byte, nur die Zeilenenden (CR LF, LF,\n"
+       "CR) werden zu LF. UTF-8 wird nach Latin-1 umgesetzt; eine Datei mit Zeichen, die es in\n"
+       "Latin-1 nicht gibt, wird abgelehnt und die Zeile genannt. NAME ist der Dateiname ohne\n"
+       "Endung in Grossbuchstaben, Ä Ö Ü ß werden zu AE OE UE SS, andere Zeichen als A-Z, 0-9\n"
+       "und _ zu _, höchstens 11 Zeichen. Ist eine Datei nicht lesbar, wird keine geschrieben.\n"
+       "Textdateien über 64 MB werden abgelehnt.\n"
+       "\n"
+       "  -t prog|uprog    Programm (Vorgabe) oder Unterprogramm\n"
+       "  -o VERZEICHNIS   Zielverzeichnis (Vorgabe: das aktuelle Verzeichnis)\n"
+       "  -f               vorhandene Dateien überschreiben\n"
+       "  --vorlage DATEI  Vorlage für den Programmkopf (Vorgabe: die in den Einstellungen\n"
+       "                   des Programmes gewählte Vorlage, sonst new.prog / new.uprog im\n"
+       "                   aktuellen Verzeichnis, sonst die mitgelieferte)\n");
 
 bool exists(const std::string& path) { return file_size(path) >= 0; }
 
@@ -48,7 +48,8 @@ std::string template_path(char typ) {
     char exe[4096];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     std::vector<std::string> dirs;
-    if (n > 0) dirs.push_back(join_path(dir_name(std::string(exe, static_cast<size_t>(n))), "../share/zovfloppy"));
+    if (n > 0)
+        dirs.push_back(join_path(dir_name(std::string(exe, static_cast<size_t>(n))), "../share/zovfloppy"));
 #ifdef ZOV_INSTALL_DATADIR
     dirs.push_back(ZOV_INSTALL_DATADIR);
 #endif
@@ -61,21 +62,21 @@ std::string template_path(char typ) {
 }
 
 int run_import(const Args& a) {
-    if (a.pos.empty()) return usage_error("import braucht mindestens eine DATEI", "import");
+    if (a.pos.empty()) return usage_error(_("import braucht mindestens eine DATEI"), "import");
     char typ = 1;
     if (a.has("t")) {
         const std::string t = a.value("t");
         if (t == "uprog")
             typ = 2;
         else if (t != "prog")
-            return usage_error("-t erwartet prog oder uprog, nicht \"" + printable(t) + "\"", "import");
+            return usage_error(tf(_("-t erwartet prog oder uprog, nicht \"%s\""), printable(t)), "import");
     }
     const std::string templ_path = a.has("vorlage") ? a.value("vorlage") : template_path(typ);
     // Only the template's header is used, and only that is read.
     std::vector<unsigned char> templ;
     std::string err;
     if (!read_template_header(templ_path, typ, templ, &err)) {
-        msg(templ_path, "Vorlage kann nicht gelesen werden" + reason(err));
+        msg(templ_path, _("Vorlage kann nicht gelesen werden") + reason(err));
         return EXIT_FAIL;
     }
 
@@ -107,8 +108,8 @@ int run_import(const Args& a) {
 }
 
 const Register reg({"import", run_import, "-t= -o= -f --vorlage=", HELP,
-                    N_("import DATEI... [-t prog|uprog] [-o VERZ]"), N_("Textdateien ohne Kopf zu Programmen machen"),
-                    100});
+                    N_("import DATEI... [-t prog|uprog] [-o VERZ]"),
+                    N_("Textdateien ohne Kopf zu Programmen machen"), 100});
 
 }  // namespace
 }  // namespace zovcli
