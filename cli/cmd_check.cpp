@@ -19,15 +19,15 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP =
-    N_("Aufruf: zovdisk check DISK\n"
-       "\n"
-       "Erkennt die Diskette und prüft den Index: jede Einheit in der Adresstabelle, keine\n"
-       "Einheit doppelt belegt, Satzanzahl passend zu den Einheiten, Namen nach der Namensregel,\n"
-       "gleichnamige Einträge, lesbare Sektoren, Folgen von Einträgen langer Programme\n"
-       "(jeder Eintrag vor dem letzten 8 Einheiten und 128 Sätze, keine Lücke dazwischen).\n"
-       "Jedes Problem wird in einer Zeile ausgegeben; hält die Diskette Programme in mehreren\n"
-       "Einträgen, nennt eine Zeile sie. Rückgabewert 1, wenn es ein Problem gibt.\n");
+const char* const HELP = N_(
+    "Aufruf: zovdisk check DISK\n"
+    "\n"
+    "Erkennt die Diskette und prüft den Index: jede Einheit in der Adresstabelle, keine\n"
+    "Einheit doppelt belegt, Satzanzahl passend zu den Einheiten, Namen nach der Namensregel,\n"
+    "gleichnamige Einträge, lesbare Sektoren, Folgen von Einträgen langer Programme\n"
+    "(jeder Eintrag vor dem letzten 8 Einheiten und 128 Sätze, keine Lücke dazwischen).\n"
+    "Jedes Problem wird in einer Zeile ausgegeben; hält die Diskette Programme in mehreren\n"
+    "Einträgen, nennt eine Zeile sie. Rückgabewert 1, wenn es ein Problem gibt.\n");
 
 // Prints the core's check of the disk: one line per problem, then the summary.
 int run_check(const Args& a) {

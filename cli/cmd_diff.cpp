@@ -15,22 +15,22 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP =
-    N_("Aufruf: zovdisk diff A B [--nc] [--toleranz T]\n"
-       "\n"
-       "Vergleicht zwei Programme Zeile für Zeile und gibt die Unterschiede als \"unified\n"
-       "diff\" aus (wie diff -u). A und B sind Programmdateien (.prog/.uprog), Textdateien\n"
-       "oder PFAD::NAME, das Programm NAME auf der Diskette, dem Image oder in der\n"
-       "Projektdatei PFAD, z.B. zovdisk diff a::WELLE hd.prj::WELLE\n"
-       "Verglichen wird der Programmtext ohne Programmkopf; bei Textdateien gelten CR LF und\n"
-       "CR als Zeilenende wie beim Importieren. Die Zeilen werden Byte für Byte ausgegeben.\n"
-       "\n"
-       "  --nc           NC-Sätze vergleichen: Satznummern (N...), Leerzeichen und die\n"
-       "                 Schreibweise der Zahlen (X10. = X10.000 = X+10) zählen nicht\n"
-       "  --toleranz T   mit --nc: Zahlen, die sich um höchstens T unterscheiden, sind gleich\n"
-       "                 (Vorgabe 0.001)\n"
-       "\n"
-       "Rückgabewert: 0 gleich, 1 verschieden, 2 Fehler.\n");
+const char* const HELP = N_(
+    "Aufruf: zovdisk diff A B [--nc] [--toleranz T]\n"
+    "\n"
+    "Vergleicht zwei Programme Zeile für Zeile und gibt die Unterschiede als \"unified\n"
+    "diff\" aus (wie diff -u). A und B sind Programmdateien (.prog/.uprog), Textdateien\n"
+    "oder PFAD::NAME, das Programm NAME auf der Diskette, dem Image oder in der\n"
+    "Projektdatei PFAD, z.B. zovdisk diff a::WELLE hd.prj::WELLE\n"
+    "Verglichen wird der Programmtext ohne Programmkopf; bei Textdateien gelten CR LF und\n"
+    "CR als Zeilenende wie beim Importieren. Die Zeilen werden Byte für Byte ausgegeben.\n"
+    "\n"
+    "  --nc           NC-Sätze vergleichen: Satznummern (N...), Leerzeichen und die\n"
+    "                 Schreibweise der Zahlen (X10. = X10.000 = X+10) zählen nicht\n"
+    "  --toleranz T   mit --nc: Zahlen, die sich um höchstens T unterscheiden, sind gleich\n"
+    "                 (Vorgabe 0.001)\n"
+    "\n"
+    "Rückgabewert: 0 gleich, 1 verschieden, 2 Fehler.\n");
 
 // The text as the editor would show it; a plain text file is read as "import" reads it.
 bool text_of_arg(const ProgramArg& p, std::string& text) {
@@ -76,15 +76,16 @@ int run_diff(const Args& a) {
     // The comparison keeps the texts (moved, not copied); the diff goes out in pieces as it is made.
     const TextComparison c = compare_texts(std::move(ta), std::move(tb), opt);
     if (c.equal()) return EXIT_OK;
-    const bool written = write_unified_diff(
-        c, a.pos[0], a.pos[1], [](const char* p, size_t n) { return std::fwrite(p, 1, n, stdout) == n; });
+    const bool written = write_unified_diff(c, a.pos[0], a.pos[1], [](const char* p, size_t n) {
+        return std::fwrite(p, 1, n, stdout) == n;
+    });
     // Output that did not arrive (a full disk, a closed pipe) is an error, not "different".
     // (main says so when it finds the stream's error).
     return written && std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_FAIL : EXIT_USAGE;
 }
 
-const Register reg({"diff", run_diff, "--nc --toleranz=", HELP, N_("diff A B [--nc [--toleranz T]]"),
-                    N_("Zwei Programme vergleichen (auch PFAD::NAME)"), 102});
+const Register reg({"diff", run_diff, "--nc --toleranz=", HELP, N_("diff A B [--nc [--toleranz T]]"), N_("Zwei Programme vergleichen (auch PFAD::NAME)"),
+                    102});
 
 }  // namespace
 }  // namespace zovcli

@@ -12,16 +12,16 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP =
-    N_("Aufruf: zovdisk drives\n"
-       "\n"
-       "Listet die Diskettenlaufwerke: a: und b: (/dev/fd0, /dev/fd1), wenn es sie gibt, und\n"
-       "USB-Diskettenlaufwerke (wechselbare Laufwerke mit 720k oder 1.44MB, oder ohne\n"
-       "Diskette, wenn sie sich als Diskettenlaufwerk ausweisen), mit ihrem festen Namen unter\n"
-       "/dev/disk/by-id. Jeder angezeigte Pfad kann als DISK angegeben werden. Zugriff haben\n"
-       "root und die Mitglieder der Gruppen floppy (/dev/fd*) bzw. disk (/dev/sd*).\n"
-       "Sticks von Diskettenemulatoren ohne Dateisystem (ein Slot mit einer Zov Diskette unter\n"
-       "den ersten 100) erscheinen als GERÄT@N mit der Zahl ihrer Slots.\n");
+const char* const HELP = N_(
+    "Aufruf: zovdisk drives\n"
+    "\n"
+    "Listet die Diskettenlaufwerke: a: und b: (/dev/fd0, /dev/fd1), wenn es sie gibt, und\n"
+    "USB-Diskettenlaufwerke (wechselbare Laufwerke mit 720k oder 1.44MB, oder ohne\n"
+    "Diskette, wenn sie sich als Diskettenlaufwerk ausweisen), mit ihrem festen Namen unter\n"
+    "/dev/disk/by-id. Jeder angezeigte Pfad kann als DISK angegeben werden. Zugriff haben\n"
+    "root und die Mitglieder der Gruppen floppy (/dev/fd*) bzw. disk (/dev/sd*).\n"
+    "Sticks von Diskettenemulatoren ohne Dateisystem (ein Slot mit einer Zov Diskette unter\n"
+    "den ersten 100) erscheinen als GERÄT@N mit der Zahl ihrer Slots.\n");
 
 const char* size_text(long long bytes) {
     if (const zov::Geometry* g = zov::geometry_for_size(bytes)) return g->name;
@@ -53,8 +53,7 @@ int run_drives(const Args& a) {
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_OK : EXIT_FAIL;
 }
 
-const Register reg({"drives", run_drives, "", HELP, N_("drives"),
-                    N_("Diskettenlaufwerke (auch USB) auflisten"), 93});
+const Register reg({"drives", run_drives, "", HELP, N_("drives"), N_("Diskettenlaufwerke (auch USB) auflisten"), 93});
 
 }  // namespace
 }  // namespace zovcli

@@ -20,12 +20,12 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP =
-    N_("Aufruf: zovdisk format DISK --size 720k|1.44m [-f]\n"
-       "\n"
-       "Macht aus DISK eine leere Zov Diskette der angegebenen Grösse. Gibt es die Datei DISK\n"
-       "noch nicht, wird ein Image erstellt. Eine vorhandene Datei, die keine Imagegrösse hat,\n"
-       "wird nur mit -f überschrieben.\n");
+const char* const HELP = N_(
+    "Aufruf: zovdisk format DISK --size 720k|1.44m [-f]\n"
+    "\n"
+    "Macht aus DISK eine leere Zov Diskette der angegebenen Grösse. Gibt es die Datei DISK\n"
+    "noch nicht, wird ein Image erstellt. Eine vorhandene Datei, die keine Imagegrösse hat,\n"
+    "wird nur mit -f überschrieben.\n");
 
 int parse_size(const std::string& s) {
     std::string v;

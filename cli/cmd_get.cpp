@@ -18,15 +18,15 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP =
-    N_("Aufruf: zovdisk get DISK [NAME...] [-o VERZEICHNIS] [-f]\n"
-       "\n"
-       "Schreibt jede genannte Datei (ohne NAME alle Dateien) als NAME.prog (Programm) oder\n"
-       "NAME.uprog (Unterprogramm) in das Verzeichnis, Byte für Byte wie auf der Diskette.\n"
-       "Kleinbuchstaben im NAME werden zu Grossbuchstaben.\n"
-       "\n"
-       "  -o VERZEICHNIS   Zielverzeichnis (Vorgabe: das aktuelle Verzeichnis)\n"
-       "  -f               vorhandene Dateien überschreiben\n");
+const char* const HELP = N_(
+    "Aufruf: zovdisk get DISK [NAME...] [-o VERZEICHNIS] [-f]\n"
+    "\n"
+    "Schreibt jede genannte Datei (ohne NAME alle Dateien) als NAME.prog (Programm) oder\n"
+    "NAME.uprog (Unterprogramm) in das Verzeichnis, Byte für Byte wie auf der Diskette.\n"
+    "Kleinbuchstaben im NAME werden zu Grossbuchstaben.\n"
+    "\n"
+    "  -o VERZEICHNIS   Zielverzeichnis (Vorgabe: das aktuelle Verzeichnis)\n"
+    "  -f               vorhandene Dateien überschreiben\n");
 
 std::vector<OutFile> out_files(const std::vector<DiskFile>& fs) {
     std::vector<OutFile> out;

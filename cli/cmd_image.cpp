@@ -18,13 +18,13 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP =
-    N_("Aufruf: zovdisk image DISK AUSGABE [-f]\n"
-       "\n"
-       "Kopiert die ganze Diskette (oder ein Image) in die Imagedatei AUSGABE. Nicht lesbare\n"
-       "Sektoren werden mit dem Text \"DEFEKTER SEKTOR\" gefüllt und gemeldet (Rückgabewert 1).\n"
-       "\n"
-       "  -f   eine vorhandene AUSGABE ersetzen (ein symbolischer Link wird selbst ersetzt)\n");
+const char* const HELP = N_(
+    "Aufruf: zovdisk image DISK AUSGABE [-f]\n"
+    "\n"
+    "Kopiert die ganze Diskette (oder ein Image) in die Imagedatei AUSGABE. Nicht lesbare\n"
+    "Sektoren werden mit dem Text \"DEFEKTER SEKTOR\" gefüllt und gemeldet (Rückgabewert 1).\n"
+    "\n"
+    "  -f   eine vorhandene AUSGABE ersetzen (ein symbolischer Link wird selbst ersetzt)\n");
 
 int run_image(const Args& a) {
     if (a.pos.size() != 2) return usage_error(_("image braucht DISK und AUSGABE"), "image");

@@ -16,24 +16,24 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP =
-    N_("Aufruf: zovdisk import DATEI... [-t prog|uprog] [-o VERZEICHNIS] [-f] [--vorlage VORLAGE]\n"
-       "\n"
-       "Macht aus Textdateien ohne Programmkopf (.nc, .txt, .mpf aus einem CAM-System)\n"
-       "Programmdateien NAME.prog bzw. NAME.uprog. Der Programmkopf kommt aus der Vorlage wie\n"
-       "bei \"Neu\" im Programm; der Text bleibt Byte für Byte, nur die Zeilenenden (CR LF, LF,\n"
-       "CR) werden zu LF. UTF-8 wird nach Latin-1 umgesetzt; eine Datei mit Zeichen, die es in\n"
-       "Latin-1 nicht gibt, wird abgelehnt und die Zeile genannt. NAME ist der Dateiname ohne\n"
-       "Endung in Grossbuchstaben, Ä Ö Ü ß werden zu AE OE UE SS, andere Zeichen als A-Z, 0-9\n"
-       "und _ zu _, höchstens 11 Zeichen. Ist eine Datei nicht lesbar, wird keine geschrieben.\n"
-       "Textdateien über 64 MB werden abgelehnt.\n"
-       "\n"
-       "  -t prog|uprog    Programm (Vorgabe) oder Unterprogramm\n"
-       "  -o VERZEICHNIS   Zielverzeichnis (Vorgabe: das aktuelle Verzeichnis)\n"
-       "  -f               vorhandene Dateien überschreiben\n"
-       "  --vorlage DATEI  Vorlage für den Programmkopf (Vorgabe: die in den Einstellungen\n"
-       "                   des Programmes gewählte Vorlage, sonst new.prog / new.uprog im\n"
-       "                   aktuellen Verzeichnis, sonst die mitgelieferte)\n");
+const char* const HELP = N_(
+    "Aufruf: zovdisk import DATEI... [-t prog|uprog] [-o VERZEICHNIS] [-f] [--vorlage VORLAGE]\n"
+    "\n"
+    "Macht aus Textdateien ohne Programmkopf (.nc, .txt, .mpf aus einem CAM-System)\n"
+    "Programmdateien NAME.prog bzw. NAME.uprog. Der Programmkopf kommt aus der Vorlage wie\n"
+    "bei \"Neu\" im Programm; der Text bleibt Byte für Byte, nur die Zeilenenden (CR LF, LF,\n"
+    "CR) werden zu LF. UTF-8 wird nach Latin-1 umgesetzt; eine Datei mit Zeichen, die es in\n"
+    "Latin-1 nicht gibt, wird abgelehnt und die Zeile genannt. NAME ist der Dateiname ohne\n"
+    "Endung in Grossbuchstaben, Ä Ö Ü ß werden zu AE OE UE SS, andere Zeichen als A-Z, 0-9\n"
+    "und _ zu _, höchstens 11 Zeichen. Ist eine Datei nicht lesbar, wird keine geschrieben.\n"
+    "Textdateien über 64 MB werden abgelehnt.\n"
+    "\n"
+    "  -t prog|uprog    Programm (Vorgabe) oder Unterprogramm\n"
+    "  -o VERZEICHNIS   Zielverzeichnis (Vorgabe: das aktuelle Verzeichnis)\n"
+    "  -f               vorhandene Dateien überschreiben\n"
+    "  --vorlage DATEI  Vorlage für den Programmkopf (Vorgabe: die in den Einstellungen\n"
+    "                   des Programmes gewählte Vorlage, sonst new.prog / new.uprog im\n"
+    "                   aktuellen Verzeichnis, sonst die mitgelieferte)\n");
 
 bool exists(const std::string& path) { return file_size(path) >= 0; }
 
@@ -48,8 +48,7 @@ std::string template_path(char typ) {
     char exe[4096];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     std::vector<std::string> dirs;
-    if (n > 0)
-        dirs.push_back(join_path(dir_name(std::string(exe, static_cast<size_t>(n))), "../share/zovfloppy"));
+    if (n > 0) dirs.push_back(join_path(dir_name(std::string(exe, static_cast<size_t>(n))), "../share/zovfloppy"));
 #ifdef ZOV_INSTALL_DATADIR
     dirs.push_back(ZOV_INSTALL_DATADIR);
 #endif
@@ -108,8 +107,8 @@ int run_import(const Args& a) {
 }
 
 const Register reg({"import", run_import, "-t= -o= -f --vorlage=", HELP,
-                    N_("import DATEI... [-t prog|uprog] [-o VERZ]"),
-                    N_("Textdateien ohne Kopf zu Programmen machen"), 100});
+                    N_("import DATEI... [-t prog|uprog] [-o VERZ]"), N_("Textdateien ohne Kopf zu Programmen machen"),
+                    100});
 
 }  // namespace
 }  // namespace zovcli

@@ -13,15 +13,15 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP =
-    N_("Aufruf: zovdisk log PROJEKT.prj [NAME]\n"
-       "\n"
-       "Zeigt den Verlauf einer Projektdatei (z.B. hd.prj): jede Revision jedes Programmes, die\n"
-       "älteste zuerst, mit NAME nur die dieses Programmes. Eine Zeile je Revision, Spalten durch\n"
-       "Tabulatoren getrennt (für Skripte unveränderlich):\n"
-       "  Revision (NAME@N, NAME@1 ist die erste), Datum, Benutzer, Rechner, Aktion,\n"
-       "  Änderung (neu, geändert, gelöscht), Quelle, Bytes (- bei einer Löschung)\n"
-       "Der Verlauf liegt im git-Repository PROJEKT.prj.git neben der Datei.\n");
+const char* const HELP = N_(
+    "Aufruf: zovdisk log PROJEKT.prj [NAME]\n"
+    "\n"
+    "Zeigt den Verlauf einer Projektdatei (z.B. hd.prj): jede Revision jedes Programmes, die\n"
+    "älteste zuerst, mit NAME nur die dieses Programmes. Eine Zeile je Revision, Spalten durch\n"
+    "Tabulatoren getrennt (für Skripte unveränderlich):\n"
+    "  Revision (NAME@N, NAME@1 ist die erste), Datum, Benutzer, Rechner, Aktion,\n"
+    "  Änderung (neu, geändert, gelöscht), Quelle, Bytes (- bei einer Löschung)\n"
+    "Der Verlauf liegt im git-Repository PROJEKT.prj.git neben der Datei.\n");
 
 std::string date_of(long long t) {
     const time_t tt = static_cast<time_t>(t);

@@ -18,14 +18,14 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP =
-    N_("Aufruf: zovdisk ls DISK [-l]\n"
-       "\n"
-       "Listet die Dateien der Diskette: Typ (Programm/Unterprogramm), Name, Grösse in Bytes,\n"
-       "Anzahl der Indexeinträge und der belegten Einheiten. Die letzte Zeile nennt die Anzahl\n"
-       "der Dateien, die belegten und freien Einheiten und die freien Indexeinträge.\n"
-       "\n"
-       "  -l   zusätzlich die Nummern der belegten Einheiten\n");
+const char* const HELP = N_(
+    "Aufruf: zovdisk ls DISK [-l]\n"
+    "\n"
+    "Listet die Dateien der Diskette: Typ (Programm/Unterprogramm), Name, Grösse in Bytes,\n"
+    "Anzahl der Indexeinträge und der belegten Einheiten. Die letzte Zeile nennt die Anzahl\n"
+    "der Dateien, die belegten und freien Einheiten und die freien Indexeinträge.\n"
+    "\n"
+    "  -l   zusätzlich die Nummern der belegten Einheiten\n");
 
 int run_ls(const Args& a) {
     if (a.pos.size() != 1) return usage_error(_("ls braucht genau eine DISK"), "ls");
@@ -42,8 +42,7 @@ int run_ls(const Args& a) {
         std::vector<int> units = units_of(groups[i]);
         for (int u : units) used.insert(u);
         // "Einträge" holds one two-byte character, so its column is one byte wider.
-        std::printf("%-14s %s %7zu %8zu %10zu", type_word(f.typ),
-                    pad_shown(f.name.empty() ? "\\x00" : shown_name(f.name), 11).c_str(), f.data.size(),
+        std::printf("%-14s %s %7zu %8zu %10zu", type_word(f.typ), pad_shown(f.name.empty() ? "\\x00" : shown_name(f.name), 11).c_str(), f.data.size(),
                     groups[i].size(), units.size());
         if (a.flag("l")) {
             std::printf("  ");

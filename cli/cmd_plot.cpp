@@ -11,35 +11,35 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP =
-    N_("Aufruf: zovdisk plot QUELLE -o AUSGABE.svg [--plane xy|xz|yz] [--axes] [-f]\n"
-       "       zovdisk plot QUELLE --info\n"
-       "\n"
-       "Zeichnet den Werkzeugweg eines Programmes als SVG, wie die Vorschau des Programmes:\n"
-       "Vorschub als <path class=\"feed\">, Eilgang als <path class=\"rapid\">, viewBox = die\n"
-       "Grenzen in mm. Ausgewertet werden G0 G1 G2 G3 (I/J/K oder R), G17 G18 G19, G90 G91,\n"
-       "G70/G20 G71/G21, G80, G4, G10, G28, G54-G59, G92, X Y Z und F; alle anderen Wörter\n"
-       "werden gezählt und übergangen. Leerzeichen innerhalb eines Wortes (\"X 10\") zählen nicht.\n"
-       "\n"
-       "QUELLE ist eine .prog/.uprog Datei (jede andere Datei gilt als reiner Text) oder\n"
-       "PFAD::NAME, das Programm NAME auf der Diskette / im Image PFAD oder in der\n"
-       "Projektdatei PFAD (z.B. disk.img::BOHRUNG, hd.prj::TEIL1, a:::DECKEL).\n"
-       "\n"
-       "  -o AUSGABE.svg   SVG-Datei schreiben (\"-\" schreibt auf die Standardausgabe)\n"
-       "  --plane EBENE    xy (Vorgabe), xz oder yz\n"
-       "  --axes           Achsen durch den Nullpunkt und einen Maßstab mitzeichnen\n"
-       "  --info           Grenzen, Weglängen, Bearbeitungszeit, Werkzeuge, nicht ausgewertete\n"
-       "                   Wörter und Probleme ausgeben\n"
-       "  -f               eine vorhandene AUSGABE ersetzen\n"
-       "\n"
-       "Sätze, die die Steuerung ablehnen würde (unlesbare Wörter, Radius zu klein, ...),\n"
-       "werden mit ihrer Zeile gemeldet; gezeichnet wird trotzdem. Zahlen über ±1000000 mm\n"
-       "werden gemeldet und nicht ausgeführt.\n"
-       "\n"
-       "Die Bearbeitungszeit rechnet Vorschub mit F, Eilgang mit dem Wert \"Eilgang\" aus den\n"
-       "Einstellungen des Programmes (mm/min, Vorgabe 5000) und Verweilzeiten (G4); Beschleunigung\n"
-       "zählt nicht, die wirkliche Zeit ist länger. Sind in den Einstellungen Verfahrwege\n"
-       "(\"Verfahrweg X/Y/Z\") eingetragen, werden Bewegungen ausserhalb mit ihrer Zeile gemeldet.\n");
+const char* const HELP = N_(
+    "Aufruf: zovdisk plot QUELLE -o AUSGABE.svg [--plane xy|xz|yz] [--axes] [-f]\n"
+    "       zovdisk plot QUELLE --info\n"
+    "\n"
+    "Zeichnet den Werkzeugweg eines Programmes als SVG, wie die Vorschau des Programmes:\n"
+    "Vorschub als <path class=\"feed\">, Eilgang als <path class=\"rapid\">, viewBox = die\n"
+    "Grenzen in mm. Ausgewertet werden G0 G1 G2 G3 (I/J/K oder R), G17 G18 G19, G90 G91,\n"
+    "G70/G20 G71/G21, G80, G4, G10, G28, G54-G59, G92, X Y Z und F; alle anderen Wörter\n"
+    "werden gezählt und übergangen. Leerzeichen innerhalb eines Wortes (\"X 10\") zählen nicht.\n"
+    "\n"
+    "QUELLE ist eine .prog/.uprog Datei (jede andere Datei gilt als reiner Text) oder\n"
+    "PFAD::NAME, das Programm NAME auf der Diskette / im Image PFAD oder in der\n"
+    "Projektdatei PFAD (z.B. disk.img::BOHRUNG, hd.prj::TEIL1, a:::DECKEL).\n"
+    "\n"
+    "  -o AUSGABE.svg   SVG-Datei schreiben (\"-\" schreibt auf die Standardausgabe)\n"
+    "  --plane EBENE    xy (Vorgabe), xz oder yz\n"
+    "  --axes           Achsen durch den Nullpunkt und einen Maßstab mitzeichnen\n"
+    "  --info           Grenzen, Weglängen, Bearbeitungszeit, Werkzeuge, nicht ausgewertete\n"
+    "                   Wörter und Probleme ausgeben\n"
+    "  -f               eine vorhandene AUSGABE ersetzen\n"
+    "\n"
+    "Sätze, die die Steuerung ablehnen würde (unlesbare Wörter, Radius zu klein, ...),\n"
+    "werden mit ihrer Zeile gemeldet; gezeichnet wird trotzdem. Zahlen über ±1000000 mm\n"
+    "werden gemeldet und nicht ausgeführt.\n"
+    "\n"
+    "Die Bearbeitungszeit rechnet Vorschub mit F, Eilgang mit dem Wert \"Eilgang\" aus den\n"
+    "Einstellungen des Programmes (mm/min, Vorgabe 5000) und Verweilzeiten (G4); Beschleunigung\n"
+    "zählt nicht, die wirkliche Zeit ist länger. Sind in den Einstellungen Verfahrwege\n"
+    "(\"Verfahrweg X/Y/Z\") eingetragen, werden Bewegungen ausserhalb mit ihrer Zeile gemeldet.\n");
 
 int run_plot(const Args& a) {
     if (a.pos.size() != 1) return usage_error(_("plot braucht genau eine QUELLE"), "plot");
@@ -70,10 +70,9 @@ int run_plot(const Args& a) {
     // only the facts are kept, not the path.
     ToolpathOptions topt = machine_options();
     topt.keep_path = !out.empty();
-    const Toolpath tp =
-        prog.typ == 1 || prog.typ == 2
-            ? make_toolpath(prog.text(), topt)
-            : make_toolpath(reinterpret_cast<const char*>(prog.data.data()), prog.data.size(), topt);
+    const Toolpath tp = prog.typ == 1 || prog.typ == 2
+                            ? make_toolpath(prog.text(), topt)
+                            : make_toolpath(reinterpret_cast<const char*>(prog.data.data()), prog.data.size(), topt);
 
     if (!out.empty()) {
         SvgOptions so;

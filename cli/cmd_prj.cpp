@@ -30,18 +30,18 @@ namespace {
 
 constexpr size_t kListChunk = 64 * 1024;  // bytes of listing written at once
 
-const char* const HELP =
-    N_("Aufruf: zovdisk prj ls PROJEKT.prj\n"
-       "        zovdisk prj get PROJEKT.prj [NAME...] [-o VERZEICHNIS] [-f]\n"
-       "        zovdisk prj put PROJEKT.prj DATEI...\n"
-       "        zovdisk prj rm PROJEKT.prj NAME...\n"
-       "        zovdisk prj restore PROJEKT.prj NAME@N\n"
-       "\n"
-       "Auflisten, Auslesen, Hinzufügen und Löschen in Projektdateien, z.B. im HD-Speicher\n"
-       "hd.prj. Namen und Endungen wie bei get/put; put legt eine fehlende Projektdatei an.\n"
-       "Jede Änderung behält eine Revision jedes geänderten Programmes im Verlauf der Datei\n"
-       "(PROJEKT.prj.git, siehe zovdisk log). get liest mit NAME@N die Revision N eines\n"
-       "Programmes aus, restore macht sie wieder zum aktuellen Stand (als neue Revision).\n");
+const char* const HELP = N_(
+    "Aufruf: zovdisk prj ls PROJEKT.prj\n"
+    "        zovdisk prj get PROJEKT.prj [NAME...] [-o VERZEICHNIS] [-f]\n"
+    "        zovdisk prj put PROJEKT.prj DATEI...\n"
+    "        zovdisk prj rm PROJEKT.prj NAME...\n"
+    "        zovdisk prj restore PROJEKT.prj NAME@N\n"
+    "\n"
+    "Auflisten, Auslesen, Hinzufügen und Löschen in Projektdateien, z.B. im HD-Speicher\n"
+    "hd.prj. Namen und Endungen wie bei get/put; put legt eine fehlende Projektdatei an.\n"
+    "Jede Änderung behält eine Revision jedes geänderten Programmes im Verlauf der Datei\n"
+    "(PROJEKT.prj.git, siehe zovdisk log). get liest mit NAME@N die Revision N eines\n"
+    "Programmes aus, restore macht sie wieder zum aktuellen Stand (als neue Revision).\n");
 
 // Every subcommand starts with the project file.
 bool has_project(const Args& a, const char* sub, int& rc) {

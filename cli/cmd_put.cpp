@@ -18,23 +18,23 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP =
-    N_("Aufruf: zovdisk put DISK DATEI... [--force] [--large]\n"
-       "\n"
-       "Fügt Dateien hinzu oder ersetzt gleichnamige. Der Name ist der Dateiname ohne Endung\n"
-       "in Grossbuchstaben; er darf 1 bis 11 Zeichen aus A-Z, 0-9 und _ haben. Die Endung\n"
-       ".prog ergibt ein Programm, .uprog ein Unterprogramm; andere Endungen werden\n"
-       "abgelehnt. Eine Datei darf höchstens 18432 Bytes gross sein (mit --large so gross,\n"
-       "wie die Diskette fasst); besteht sie nicht aus ganzen Sätzen zu 128 Bytes, belegt sie\n"
-       "ihren letzten Satz ganz (wie im Programm). Danach wird die ganze Diskette neu\n"
-       "geschrieben; passt nicht alles darauf, wird nichts geschrieben und gesagt, was wieviel\n"
-       "zu gross ist. Vorher wird die Diskette gesichert wie im Programm.\n"
-       "\n"
-       "  --force   auch schreiben, wenn check Probleme auf der Diskette findet; jedes\n"
-       "            Problem wird mit dem genannt, was beim Schreiben daraus wird\n"
-       "  --large   Programme über 18432 Bytes schreiben: als Folge von Indexeinträgen ihres\n"
-       "            Namens zu je 8 Einheiten (16384 Bytes), der letzte mit dem Rest. Die Steuerung\n"
-       "            muss solche Folgen lesen können; erst an der eigenen Maschine ausprobieren.\n");
+const char* const HELP = N_(
+    "Aufruf: zovdisk put DISK DATEI... [--force] [--large]\n"
+    "\n"
+    "Fügt Dateien hinzu oder ersetzt gleichnamige. Der Name ist der Dateiname ohne Endung\n"
+    "in Grossbuchstaben; er darf 1 bis 11 Zeichen aus A-Z, 0-9 und _ haben. Die Endung\n"
+    ".prog ergibt ein Programm, .uprog ein Unterprogramm; andere Endungen werden\n"
+    "abgelehnt. Eine Datei darf höchstens 18432 Bytes gross sein (mit --large so gross,\n"
+    "wie die Diskette fasst); besteht sie nicht aus ganzen Sätzen zu 128 Bytes, belegt sie\n"
+    "ihren letzten Satz ganz (wie im Programm). Danach wird die ganze Diskette neu\n"
+    "geschrieben; passt nicht alles darauf, wird nichts geschrieben und gesagt, was wieviel\n"
+    "zu gross ist. Vorher wird die Diskette gesichert wie im Programm.\n"
+    "\n"
+    "  --force   auch schreiben, wenn check Probleme auf der Diskette findet; jedes\n"
+    "            Problem wird mit dem genannt, was beim Schreiben daraus wird\n"
+    "  --large   Programme über 18432 Bytes schreiben: als Folge von Indexeinträgen ihres\n"
+    "            Namens zu je 8 Einheiten (16384 Bytes), der letzte mit dem Rest. Die Steuerung\n"
+    "            muss solche Folgen lesen können; erst an der eigenen Maschine ausprobieren.\n");
 int run_put(const Args& a) {
     if (a.pos.size() < 2) return usage_error(_("put braucht eine DISK und mindestens eine DATEI"), "put");
     std::vector<InputFile> in;

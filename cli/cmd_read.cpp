@@ -21,18 +21,18 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP =
-    N_("Aufruf: zovdisk read DISK PROJEKT.prj [-f] [--review HD.prj]\n"
-       "        zovdisk read DISK --review HD.prj\n"
-       "\n"
-       "Liest die Diskette ein und speichert alle Dateien als Projektdatei\n"
-       "(wie \"Diskette einlesen\" und \"Diskette als Projekt speichern\").\n"
-       "\n"
-       "  -f   eine vorhandene PROJEKT.prj ersetzen (ein symbolischer Link wird selbst ersetzt)\n"
-       "--review HD.prj gleicht danach jedes Programm der Diskette mit dem HD-Speicher ab, eine\n"
-       "Zeile je Programm, durch Tabulator getrennt: NAME und gleich, verschieden oder neu (nicht\n"
-       "im HD-Speicher); dann die Programme des HD-Speichers, die nicht auf der Diskette sind\n"
-       "(nicht auf der Diskette). Der HD-Speicher bleibt unverändert.\n");
+const char* const HELP = N_(
+    "Aufruf: zovdisk read DISK PROJEKT.prj [-f] [--review HD.prj]\n"
+    "        zovdisk read DISK --review HD.prj\n"
+    "\n"
+    "Liest die Diskette ein und speichert alle Dateien als Projektdatei\n"
+    "(wie \"Diskette einlesen\" und \"Diskette als Projekt speichern\").\n"
+    "\n"
+    "  -f   eine vorhandene PROJEKT.prj ersetzen (ein symbolischer Link wird selbst ersetzt)\n"
+    "--review HD.prj gleicht danach jedes Programm der Diskette mit dem HD-Speicher ab, eine\n"
+    "Zeile je Programm, durch Tabulator getrennt: NAME und gleich, verschieden oder neu (nicht\n"
+    "im HD-Speicher); dann die Programme des HD-Speichers, die nicht auf der Diskette sind\n"
+    "(nicht auf der Diskette). Der HD-Speicher bleibt unverändert.\n");
 
 // The disk's programs against the HD store, one line each.
 int print_review(const std::string& hd_path, const Container& disk) {

@@ -14,7 +14,7 @@ namespace zovcli {
 namespace {
 
 const char* const HELP = N_(
-    // xgettext:no-c-format
+// xgettext:no-c-format
     "Aufruf: zovdisk renumber DATEI [--start N] [--step N] [--all|--remove] [--targets]\n"
     "\n"
     "Nummeriert die Satznummern (N am Zeilenanfang) einer Programmdatei (.prog/.uprog) neu.\n"
@@ -101,8 +101,8 @@ int run_renumber(const Args& a) {
 }
 
 const Register reg({"renumber", run_renumber, "--start= --step= --all --remove --targets", HELP,
-                    N_("renumber DATEI [--start N] [--step N] [--all|--remove]"),
-                    N_("Satznummern neu nummerieren"), 101});
+                    N_("renumber DATEI [--start N] [--step N] [--all|--remove]"), N_("Satznummern neu nummerieren"),
+                    101});
 
 }  // namespace
 }  // namespace zovcli

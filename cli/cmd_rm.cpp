@@ -18,14 +18,14 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP =
-    N_("Aufruf: zovdisk rm DISK NAME... [--force]\n"
-       "\n"
-       "Löscht die genannten Dateien und schreibt die Diskette neu. Ist ein Name nicht auf\n"
-       "der Diskette, wird nichts geändert.\n"
-       "\n"
-       "  --force   auch schreiben, wenn check Probleme auf der Diskette findet; jedes\n"
-       "            Problem wird mit dem genannt, was beim Schreiben daraus wird\n");
+const char* const HELP = N_(
+    "Aufruf: zovdisk rm DISK NAME... [--force]\n"
+    "\n"
+    "Löscht die genannten Dateien und schreibt die Diskette neu. Ist ein Name nicht auf\n"
+    "der Diskette, wird nichts geändert.\n"
+    "\n"
+    "  --force   auch schreiben, wenn check Probleme auf der Diskette findet; jedes\n"
+    "            Problem wird mit dem genannt, was beim Schreiben daraus wird\n");
 int run_rm(const Args& a) {
     if (a.pos.size() < 2) return usage_error(_("rm braucht eine DISK und mindestens einen NAME"), "rm");
     const std::string& arg = a.pos[0];
@@ -48,8 +48,8 @@ int run_rm(const Args& a) {
     return rewrite(arg, t, nullptr, &edit, rules);
 }
 
-const Register reg({"rm", run_rm, "--force", HELP, N_("rm DISK NAME..."),
-                    N_("Dateien von der Diskette löschen"), 40});
+const Register reg({"rm", run_rm, "--force", HELP, N_("rm DISK NAME..."), N_("Dateien von der Diskette löschen"),
+                    40});
 
 }  // namespace
 }  // namespace zovcli

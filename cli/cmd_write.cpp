@@ -18,18 +18,18 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP =
-    N_("Aufruf: zovdisk write PROJEKT.prj DISK [--force] [--large]\n"
-       "\n"
-       "Schreibt alle Dateien der Projektdatei auf die Diskette (wie \"auf Diskette speichern\").\n"
-       "Bisherige Dateien der Diskette werden ersetzt. Passt nicht alles darauf, wird nichts\n"
-       "geschrieben.\n"
-       "\n"
-       "  --force   auch schreiben, wenn check Probleme auf der Diskette findet; jedes\n"
-       "            Problem wird mit dem genannt, was beim Schreiben daraus wird\n"
-       "  --large   Programme über 18432 Bytes schreiben: als Folge von Indexeinträgen ihres\n"
-       "            Namens zu je 8 Einheiten (16384 Bytes), der letzte mit dem Rest. Die Steuerung\n"
-       "            muss solche Folgen lesen können; erst an der eigenen Maschine ausprobieren.\n");
+const char* const HELP = N_(
+    "Aufruf: zovdisk write PROJEKT.prj DISK [--force] [--large]\n"
+    "\n"
+    "Schreibt alle Dateien der Projektdatei auf die Diskette (wie \"auf Diskette speichern\").\n"
+    "Bisherige Dateien der Diskette werden ersetzt. Passt nicht alles darauf, wird nichts\n"
+    "geschrieben.\n"
+    "\n"
+    "  --force   auch schreiben, wenn check Probleme auf der Diskette findet; jedes\n"
+    "            Problem wird mit dem genannt, was beim Schreiben daraus wird\n"
+    "  --large   Programme über 18432 Bytes schreiben: als Folge von Indexeinträgen ihres\n"
+    "            Namens zu je 8 Einheiten (16384 Bytes), der letzte mit dem Rest. Die Steuerung\n"
+    "            muss solche Folgen lesen können; erst an der eigenen Maschine ausprobieren.\n");
 int run_write(const Args& a) {
     if (a.pos.size() != 2) return usage_error(_("write braucht PROJEKT.prj und DISK"), "write");
     Container c;

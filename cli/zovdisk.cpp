@@ -20,31 +20,31 @@ using namespace zovcli;
 
 namespace {
 
-const char* const HELP_HEAD =
-    N_("zovdisk - Zov Disketten, Diskettenimages und Projektdateien bearbeiten\n"
-       "\n"
-       "Aufruf: zovdisk BEFEHL [OPTIONEN] ARGUMENTE...\n"
-       "\n"
-       "DISK ist eine Imagedatei (737280 Bytes für 720k, 1474560 Bytes für 1.44MB)\n"
-       "oder a: / b: für das erste / zweite Diskettenlaufwerk (/dev/fd0, /dev/fd1), ein\n"
-       "USB-Diskettenlaufwerk (/dev/sdX, siehe zovdisk drives) oder ORDNER@N, Slot N eines\n"
-       "USB-Sticks für einen Diskettenemulator (ORDNER/DSKA000N.IMG, siehe zovdisk slots).\n"
-       "\n"
-       "Befehle:\n");
+const char* const HELP_HEAD = N_(
+    "zovdisk - Zov Disketten, Diskettenimages und Projektdateien bearbeiten\n"
+    "\n"
+    "Aufruf: zovdisk BEFEHL [OPTIONEN] ARGUMENTE...\n"
+    "\n"
+    "DISK ist eine Imagedatei (737280 Bytes für 720k, 1474560 Bytes für 1.44MB)\n"
+    "oder a: / b: für das erste / zweite Diskettenlaufwerk (/dev/fd0, /dev/fd1), ein\n"
+    "USB-Diskettenlaufwerk (/dev/sdX, siehe zovdisk drives) oder ORDNER@N, Slot N eines\n"
+    "USB-Sticks für einen Diskettenemulator (ORDNER/DSKA000N.IMG, siehe zovdisk slots).\n"
+    "\n"
+    "Befehle:\n");
 
-const char* const HELP_TAIL =
-    N_("\n"
-       "  zovdisk BEFEHL --help zeigt die Hilfe zu einem Befehl.\n"
-       "  zovdisk --version zeigt die Version.\n"
-       "\n"
-       "Eine Diskette wird erst geschrieben, wenn alle Prüfungen bestanden sind; passt nicht\n"
-       "alles auf die Diskette, bleibt sie unverändert. Dateien werden über eine temporäre\n"
-       "Datei geschrieben und erst am Ende umbenannt.\n"
-       "\n"
-       "Nach dem Schreiben werden die geschriebenen Sektoren zurückgelesen und verglichen;\n"
-       "--no-verify lässt das weg.\n"
-       "\n"
-       "Rückgabewert: 0 Erfolg, 1 Fehler (bei check: Probleme gefunden), 2 falscher Aufruf.\n");
+const char* const HELP_TAIL = N_(
+    "\n"
+    "  zovdisk BEFEHL --help zeigt die Hilfe zu einem Befehl.\n"
+    "  zovdisk --version zeigt die Version.\n"
+    "\n"
+    "Eine Diskette wird erst geschrieben, wenn alle Prüfungen bestanden sind; passt nicht\n"
+    "alles auf die Diskette, bleibt sie unverändert. Dateien werden über eine temporäre\n"
+    "Datei geschrieben und erst am Ende umbenannt.\n"
+    "\n"
+    "Nach dem Schreiben werden die geschriebenen Sektoren zurückgelesen und verglichen;\n"
+    "--no-verify lässt das weg.\n"
+    "\n"
+    "Rückgabewert: 0 Erfolg, 1 Fehler (bei check: Probleme gefunden), 2 falscher Aufruf.\n");
 
 // The command list: usage in a column of 30, the summary beside it or on the next line. At least
 // two spaces part the usage from the summary, so readers (and help2man, which makes the manual

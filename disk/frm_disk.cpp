@@ -57,7 +57,7 @@ bool copy_path(char* out, const std::string& s) {
 
 wxString size_message(long long size) {
     return UT("Das Image kann nicht gelesen werden, da es nicht einer Standardgrösse (720k, 1.44MB) "
-             "entspricht.\nGrösse: ") +
+              "entspricht.\nGrösse: ") +
            wxString::Format(wxT("%lld"), size);
 }
 
@@ -66,12 +66,12 @@ void write_protected_message(const zov::OpResult& r, const zov::DiskTarget& t, w
     const wxString why = wxString::FromUTF8(zov::io_reason(r.error_no).c_str());
     if (!t.is_drive())
         wxMessageBox(wxString::Format(UT("Das Image \"%s\" ist schreibgeschützt und kann nicht beschrieben "
-                                        "werden (%s).\nEs wurde nichts geschrieben."),
+                                         "werden (%s).\nEs wurde nichts geschrieben."),
                                       path_text(t.path), why),
                      UT("Schreibgeschützt"), wxOK | wxCENTRE | wxICON_ERROR, parent);
     else
         wxMessageBox(UT("Die Diskette ist schreibgeschützt. Bitte den Schreibschutz der Diskette "
-                       "aufheben.\nEs wurde nichts geschrieben."),
+                        "aufheben.\nEs wurde nichts geschrieben."),
                      UT("Schreibgeschützt"), wxOK | wxCENTRE | wxICON_ERROR, parent);
 }
 
@@ -264,7 +264,7 @@ class ReadUi : public zov::ReadObserver {
                 if (unknown_units_++ == 0) {
                     show_file();
                     wxMessageBox(wxString::Format(UT("Datei \"%s\" kann nicht gelesen werden, da nicht alle "
-                                                    "Adressen (Wert: %i) bekannt sind!"),
+                                                     "Adressen (Wert: %i) bekannt sind!"),
                                                   Project2Frm::frombytes(p.name), p.value),
                                  UT("Fehler"), wxOK | wxICON_ERROR, NULL);
                 }
@@ -273,7 +273,7 @@ class ReadUi : public zov::ReadObserver {
                 if (bad_sectors_++ == 0) {
                     show_file();
                     wxMessageBox(UT("Lesefehler, defekter Sektor. Es konnte nicht alle Daten gelesen werden. "
-                                   "Diskette sollte ersetzt werden."),
+                                    "Diskette sollte ersetzt werden."),
                                  UT("Diskette Defekt"), wxOK | wxICON_ERROR, NULL);
                 }
                 break;
@@ -312,16 +312,16 @@ wxString read_problems_text(const std::vector<zov::ReadProblem>& problems) {
                                            static_cast<int>(problems.size()));
     text += damaged.size() == 1 ? UT("Diese Datei ist nicht vollständig oder nicht richtig gelesen worden:\n")
                                 : wxString::Format(UT("Diese %i Dateien sind nicht vollständig oder nicht "
-                                                     "richtig gelesen worden:\n"),
+                                                      "richtig gelesen worden:\n"),
                                                    static_cast<int>(damaged.size()));
     text += names + UT("\n\nDaten unbekannter Adressen fehlen in den Dateien, defekte Sektoren sind mit "
-                      "Leerzeichen gefüllt.\n");
+                       "Leerzeichen gefüllt.\n");
     for (size_t i = 0; i < problems.size() && i < kListedProblems; ++i) {
         text += wxT("\n") + message_text(zov::read_problem(problems[i], true));
     }
     if (problems.size() > kListedProblems)
-        text +=
-            wxString::Format(UT("\n... und %i weitere."), static_cast<int>(problems.size() - kListedProblems));
+        text += wxString::Format(UT("\n... und %i weitere."),
+                                 static_cast<int>(problems.size() - kListedProblems));
     return text;
 }
 
@@ -347,8 +347,9 @@ struct RunTexts {
     const char* verify_cancelled;  // status when the check after writing was stopped
 };
 
-const RunTexts kFormatTexts = {N_("Formatieren"), N_("Diskette formatiert... "), N_("Formatieren fehlgeschlagen... "),
-                               N_("Formatieren abgebrochen..."), N_("Diskette formatiert, Prüfen abgebrochen... ")};
+const RunTexts kFormatTexts = {N_("Formatieren"), N_("Diskette formatiert... "),
+                               N_("Formatieren fehlgeschlagen... "), N_("Formatieren abgebrochen..."),
+                               N_("Diskette formatiert, Prüfen abgebrochen... ")};
 const RunTexts kImageTexts = {N_("Image schreiben"), N_("Image auf Diskette geschrieben... "),
                               N_("Image schreiben fehlgeschlagen... "), N_("Image schreiben abgebrochen..."),
                               N_("Image auf Diskette geschrieben, Prüfen abgebrochen... ")};
@@ -372,8 +373,8 @@ bool shared_outcome(Project2Frm* f, const zov::OpResult& r, const zov::DiskTarge
                          wxOK | wxCENTRE | wxICON_ERROR, f);
             return true;
         case zov::OpStatus::CommitFailed:
-            wxMessageBox(wxString::Format(UT("%s: Das Image kann nicht geschrieben werden (%s)."), UT(x.action),
-                                          path_text(r.error)),
+            wxMessageBox(wxString::Format(UT("%s: Das Image kann nicht geschrieben werden (%s)."),
+                                          UT(x.action), path_text(r.error)),
                          UT("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, f);
             f->setstatus(UT(x.failed) + safety_note);
             return true;
@@ -399,8 +400,8 @@ wxString disk_problem_lines(const std::vector<zov::DiskProblem>& problems) {
     for (size_t i = 0; i < problems.size() && i < kListedProblems; ++i)
         text += wxT("\n") + disk_problem_line(problems[i]);
     if (problems.size() > kListedProblems)
-        text +=
-            wxString::Format(UT("\n... und %i weitere."), static_cast<int>(problems.size() - kListedProblems));
+        text += wxString::Format(UT("\n... und %i weitere."),
+                                 static_cast<int>(problems.size() - kListedProblems));
     return text;
 }
 
@@ -468,8 +469,11 @@ void Project2Frm::read_floppy_() {
     std::string prjpath = path_bytes(settingsfile(wxT("floppy.prj")));
     flpprj->save_as(prjpath.c_str());
     load_floppy_prj();
-    wxString retries =
-        retried ? wxString::Format(UT(" (%i Sektoren erst nach Wiederholung gelesen)"), retried) : wxString();
+    wxString retries = retried
+                           ? wxString::Format(UTN(" (%i Sektoren erst nach Wiederholung gelesen)",
+                                                  " (%i Sektoren erst nach Wiederholung gelesen)", retried),
+                                              retried)
+                           : wxString();
     // Long programs come as runs of entries: the report says so (the disk needs a controller that
     // reads them), and names a run that is not in order.
     bool runs = false;
@@ -495,7 +499,9 @@ void Project2Frm::read_floppy_() {
     } else {
         wxMessageBox(read_problems_text(res.problems), UT("Diskette eingelesen, mit Problemen"),
                      wxOK | wxICON_WARNING, this);
-        setstatus(wxString::Format(UT("Diskette eingelesen, mit Problemen: %i Meldungen, siehe Liste..."),
+        setstatus(wxString::Format(UTN("Diskette eingelesen, mit Problemen: %i Meldungen, siehe Liste...",
+                                       "Diskette eingelesen, mit Problemen: %i Meldungen, siehe Liste...",
+                                       res.problems.size()),
                                    static_cast<int>(res.problems.size())) +
                   retries);
     }
@@ -530,8 +536,8 @@ class WriteUi : public zov::WriteObserver {
         flush();
         wxMessageBox(
             wxString::Format(UT("Die Datei %s kann nicht auf die Diskette geschriben werden, da in dieser "
-                               "Programmversion nur das schreiben von maximal 18432Byte grossen Dateien "
-                               "möglich ist"),
+                                "Programmversion nur das schreiben von maximal 18432Byte grossen Dateien "
+                                "möglich ist"),
                              Project2Frm::frombytes(name)),
             UT("Datei wird übersprungen"), wxOK | wxCENTRE, NULL);
     }
@@ -606,9 +612,10 @@ void Project2Frm::prj2disk() {
         // The project replaces every file of the disk, but never in a layout other than the one
         // the disk has; other problems of the disk are written over only on request.
         run.accept = [this](const std::vector<zov::DiskProblem>& others) {
-            return wxMessageBox(UT("Auf der Diskette wurden Probleme gefunden:") + disk_problem_lines(others) +
+            return wxMessageBox(UT("Auf der Diskette wurden Probleme gefunden:") +
+                                    disk_problem_lines(others) +
                                     UT("\n\nAlle Dateien der Diskette werden durch das Projekt ersetzt. "
-                                      "Trotzdem schreiben?"),
+                                       "Trotzdem schreiben?"),
                                 UT("Diskette schreiben"), wxYES_NO | wxNO_DEFAULT | wxCENTRE | wxICON_WARNING,
                                 this) == wxYES;
         };
@@ -692,7 +699,7 @@ void Project2Frm::prj2disk() {
             if (res.phase == zov::OpPhase::Write) {
                 wxMessageBox(
                     wxString::Format(UT("Das Schreiben wurde abgebrochen. Auf der Diskette stehen nur die "
-                                       "ersten %i von %i Dateien des Projektes."),
+                                        "ersten %i von %i Dateien des Projektes."),
                                      res.write.files_written,
                                      static_cast<int>(list.size() - res.write.skipped.size())),
                     UT("Diskette schreiben"), wxOK | wxCENTRE | wxICON_WARNING, this);
@@ -709,8 +716,11 @@ void Project2Frm::prj2disk() {
     if (res.verified && !res.verify.ok()) verify_failed_message(res.verify, UT("Diskette schreiben"));
     switch (res.write.status) {
         case zov::WriteStatus::DataSectorsFailed:
-            wxMessageBox(wxString::Format(UT("Beim Schreiben der Diskette sind %i Sektoren fehlgeschlagen. "
-                                            "Die Dateien auf der Diskette sind nicht vollständig."),
+            wxMessageBox(wxString::Format(UTN("Beim Schreiben der Diskette sind %i Sektoren fehlgeschlagen. "
+                                              "Die Dateien auf der Diskette sind nicht vollständig.",
+                                              "Beim Schreiben der Diskette sind %i Sektoren fehlgeschlagen. "
+                                              "Die Dateien auf der Diskette sind nicht vollständig.",
+                                              res.write.failed_data_sectors),
                                           res.write.failed_data_sectors),
                          UT("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
             break;
@@ -805,11 +815,11 @@ void Project2Frm::create_img(wxCommandEvent&) {
                     if (!list.empty()) list += wxT(", ");
                     list += wxString::Format(wxT("%i"), L);
                 }
-                wxMessageBox(
-                    UT("Diese Sektoren konnten nicht gelesen werden und sind im Image als \"DEFEKTER SEKTOR\" "
-                      "markiert: ") +
-                        list,
-                    UT("Image erstellen"), wxOK | wxCENTRE | wxICON_WARNING, this);
+                wxMessageBox(UT("Diese Sektoren konnten nicht gelesen werden und sind im Image als "
+                                "\"DEFEKTER SEKTOR\" "
+                                "markiert: ") +
+                                 list,
+                             UT("Image erstellen"), wxOK | wxCENTRE | wxICON_WARNING, this);
             }
             break;
         case zov::ImageStatus::Aborted:

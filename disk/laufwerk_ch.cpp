@@ -145,8 +145,8 @@ void laufwerk_ch::bt_okClick(wxCommandEvent&) {
 
 void laufwerk_ch::bt_ch_pathClick(wxCommandEvent&) {
     ZXTRACE();
-    wxFileDialog fd(this, UT("Image für virtuelles Laufwerk wählen / erstellen"), last_dir(settings, DirKind::Images),
-                    wxEmptyString, UT("Alle Dateien|*.*"), wxFD_OPEN);
+    wxFileDialog fd(this, UT("Image für virtuelles Laufwerk wählen / erstellen"),
+                    last_dir(settings, DirKind::Images), wxEmptyString, UT("Alle Dateien|*.*"), wxFD_OPEN);
     if (fd.ShowModal() != wxID_OK) return;
     wxString path = chosen_path(fd);
     remember_dir(settings, DirKind::Images, path);

@@ -76,7 +76,7 @@ stick_dlg::stick_dlg(Project2Frm* frm_, wxConfigBase* settings_)
     top->Add(new wxStaticText(
                  this, wxID_ANY,
                  UT("Slots mit Programmen bleiben erhalten. Was sonst überschrieben würde, wird vorher "
-                   "erfragt.")),
+                    "erfragt.")),
              0, wxLEFT | wxRIGHT, 6);
 
     wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -128,7 +128,8 @@ void stick_dlg::bt_rawClick(wxCommandEvent&) {
 }
 
 zov::PrepareResult stick_dlg::run(const std::string& where, bool folder, int count, int typ, bool force) {
-    DiskProgress progress(frm, UT("Stick vorbereiten"), UT("Bitte warten bis der Stick vorbereitet wurde..."));
+    DiskProgress progress(frm, UT("Stick vorbereiten"),
+                          UT("Bitte warten bis der Stick vorbereitet wurde..."));
     return folder ? zov::prepare_folder_stick(where, count, typ, force, progress.callback())
                   : zov::prepare_raw_stick(where, count, typ, force, progress.callback());
 }
@@ -163,9 +164,11 @@ wxString stick_dlg::report_text(const zov::PrepareResult& r, bool folder, int ty
                 break;
         }
     }
-    wxString text = wxString::Format(UT("%i %s vorbereitet (%s), %i %s."), made,
-                                     made == 1 ? UT("Slot") : UT("Slots"), typ == 1 ? U("720k") : U("1.44MB"),
-                                     kept, kept == 1 ? UT("vorhandener blieb") : UT("vorhandene blieben"));
+    // TRANSLATORS: "3 Slots vorbereitet (1.44MB), 1 vorhandener blieb."
+    wxString text = wxString::Format(
+        UT("%s vorbereitet (%s), %s."), wxString::Format(UTN("%i Slot", "%i Slots", made), made),
+        typ == 1 ? U("720k") : U("1.44MB"),
+        wxString::Format(UTN("%i vorhandener blieb", "%i vorhandene blieben", kept), kept));
     if (r.cancelled)
         text += wxString::Format(UT("\nAbgebrochen: die Slots ab %i wurden nicht bearbeitet."),
                                  static_cast<int>(r.slots.size()));
@@ -178,13 +181,13 @@ wxString stick_dlg::report_text(const zov::PrepareResult& r, bool folder, int ty
         else if (!r.cfg_ok)
             text += wxString::Format(
                 UT("\n%s ist vorhanden und bleibt unverändert; für nummerierte Images braucht "
-                  "sie die Zeile:\n%s"),
+                   "sie die Zeile:\n%s"),
                 zov::FF_CFG_NAME, zov::FF_CFG_LINE);
         if (!r.error.empty()) text += wxT("\n") + U(r.error);
         if (!r.gaps.empty())
             text += wxString::Format(
                 UT("\nLücke: es fehlen die Slots %s; der Emulator zeigt die Images danach nicht "
-                  "an."),
+                   "an."),
                 U(zov::number_ranges(r.gaps)));
     }
     return text;

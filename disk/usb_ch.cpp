@@ -70,9 +70,10 @@ wxString raw_stick_problem(const wxString& stick, long long* size_out) {
     const long long size = zov::stick_size(path_bytes(stick), &e);
     if (size_out) *size_out = size;
     if (size < 0 && e == EISDIR)
-        return wxString::Format(UT("%s ist ein Ordner; einen Ordner mit Images unter \"USB-Stick mit Images\" "
-                                  "wählen."),
-                                stick);
+        return wxString::Format(
+            UT("%s ist ein Ordner; einen Ordner mit Images unter \"USB-Stick mit Images\" "
+               "wählen."),
+            stick);
     if (size < 0)
         return wxString::Format(UT("Emulator-Stick %s: %s."), stick,
                                 wxString::FromUTF8(zov::stick_open_reason(e).c_str()));
@@ -253,13 +254,16 @@ void usb_ch::fill_slots() {
                              : wxString::Format(UT("Typ %d"), p.typ),
                 wxString::Format(wxT("%zu"), p.size));
     }
-    wxString note = raw ? wxString::Format(UTN("%i Slots auf dem Stick.", "%i Slots auf dem Stick.", slot_count), slot_count)
-                        : wxString::Format(UTN("%i Images im Ordner.", "%i Images im Ordner.", slots.size()), static_cast<int>(slots.size()));
+    wxString note =
+        raw ? wxString::Format(UTN("%i Slots auf dem Stick.", "%i Slots auf dem Stick.", slot_count),
+                               slot_count)
+            : wxString::Format(UTN("%i Images im Ordner.", "%i Images im Ordner.", slots.size()),
+                               static_cast<int>(slots.size()));
     const std::vector<int> gaps = raw ? std::vector<int>() : zov::slot_gaps(slots);
     if (!gaps.empty())
         note += wxT(" ") +
                 wxString::Format(UT("Lücke: es fehlen die Slots %s; der Emulator zeigt die Images danach "
-                                   "nicht an (Stick vorbereiten füllt sie)."),
+                                    "nicht an (Stick vorbereiten füllt sie)."),
                                  wxString::FromUTF8(zov::number_ranges(gaps).c_str()));
     st_note->SetLabel(note);
     st_note->Wrap(lc_slots->GetSize().x);
@@ -323,8 +327,8 @@ void usb_ch::bt_okClick(wxCommandEvent&) {
         const int slot = sp_slot->GetValue();
         if (slot >= zov::raw_slot_count(size))
             return refuse(
-                wxString::Format(UT("Slot %i liegt nicht auf dem Emulator-Stick %s: er fasst %i Slots."), slot,
-                                 stick, zov::raw_slot_count(size)));
+                wxString::Format(UT("Slot %i liegt nicht auf dem Emulator-Stick %s: er fasst %i Slots."),
+                                 slot, stick, zov::raw_slot_count(size)));
         settings->Write(wxT("drive"), wxT("r"));
         settings->Write(wxT("usbstick"), stick);
         settings->Write(wxT("usbslot"), static_cast<long>(slot));
