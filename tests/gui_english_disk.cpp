@@ -167,7 +167,7 @@ TEST_F(EnglishDiskTest, DriveChoiceAndUsbDialogSpeakEnglish) {
     spit(stick + "/DSKA0000.IMG", disk_with({{"WELLE", 1, std::vector<unsigned char>(256, 'W')},
                                              {"UP1", 2, std::vector<unsigned char>(128, 'U')}}));
     spit(stick + "/DSKA0002.IMG", std::string(737280, '\0'));
-    spit(dir + "/junk.bin", std::string(1000, 'x'));
+    spit(dir + "/d720.img", std::string(737280, '\0'));
     allow_path(stick);
     allow_path(dir);
     german.allow("WELLE");
@@ -180,7 +180,8 @@ TEST_F(EnglishDiskTest, DriveChoiceAndUsbDialogSpeakEnglish) {
     EXPECT_EQ("", cut_labels(d));
     shoot(d, "en-drive");
 
-    std::string usb_german, raw_german;
+    std::string usb_german;
+    std::vector<wxString> refused;
     std::vector<wxString> rows;
     wxString note;
     wxTEST_DIALOG(
@@ -193,14 +194,17 @@ TEST_F(EnglishDiskTest, DriveChoiceAndUsbDialogSpeakEnglish) {
             note = u->st_note->GetLabel();
             usb_german = german_in(u);
             shoot(u, "en-usb");
-            // A stick file that is no stick: the refusal is English too.
+            // A disk image given as a stick without a file system: OK refuses it in English.
             u->rb_raw->SetValue(true);
             click(u->rb_raw, wxEVT_RADIOBUTTON);
-            u->cb_raw->SetValue(wxString::FromUTF8((dir + "/junk.bin").c_str()));
-            raw_german = german_in(u);
-        }));
+            u->cb_raw->SetValue(wxString::FromUTF8((dir + "/d720.img").c_str()));
+            click(u->bt_ok);
+        }),
+        Msg(&refused));
     EXPECT_EQ("", usb_german);
-    EXPECT_EQ("", raw_german);
+    ASSERT_EQ(1u, refused.size());
+    EXPECT_TRUE(refused[0].Contains("is a disk image, not a stick")) << refused[0].utf8_str();
+    EXPECT_EQ("", german_in(refused));
     EXPECT_EQ(rows, (std::vector<wxString>{"1.44MB|Program", "1.44MB|Subprogram", "-|no Zov disk"}));
     EXPECT_TRUE(note.Contains("2 images in the folder.")) << note.utf8_str();
     EXPECT_TRUE(note.Contains("Gap: missing slots 1;")) << note.utf8_str();
@@ -222,21 +226,42 @@ TEST_F(EnglishDiskTest, StickPreparationAndSafetyCopiesSpeakEnglish) {
     setconfig("Sicherungen", wxString::FromUTF8(safety.c_str()));
     allow_path(safety);
     Project2Frm* f = makeframe();
-    std::string dialog_german, cut;
+    std::string dialog_german;
     std::vector<wxString> seen;
-    wxTEST_DIALOG(send(f, Project2Frm::ID_MNU_STICKVORBEREITEN_1402), Answer<stick_dlg>([&](stick_dlg* s) {
-                      dialog_german = german_in(s);
-                      s->rb_folder->SetValue(true);
-                      s->txt_folder->SetValue(wxString::FromUTF8(stick.c_str()));
-                      s->sp_count->SetValue(3);
-                      click(s->bt_ok);
-                  }),
-                  Msg(&seen, wxID_YES), Msg(&seen));
+    const auto prepare = [&](const std::string& folder, bool asked) {
+        const Answer<stick_dlg> fill([&](stick_dlg* s) {
+            dialog_german += german_in(s);
+            s->rb_folder->SetValue(true);
+            s->txt_folder->SetValue(wxString::FromUTF8(folder.c_str()));
+            s->sp_count->SetValue(3);
+            s->rb_144->SetValue(true);
+            click(s->bt_ok);
+        });
+        if (asked) {
+            wxTEST_DIALOG(send(f, Project2Frm::ID_MNU_STICKVORBEREITEN_1402), fill, Msg(&seen, wxID_NO),
+                          Msg(&seen));
+        } else {
+            wxTEST_DIALOG(send(f, Project2Frm::ID_MNU_STICKVORBEREITEN_1402), fill, Msg(&seen));
+        }
+    };
+    // A fresh folder: the report alone.
+    const std::string fresh = dir + "/fresh";
+    mkdir(fresh.c_str(), 0755);
+    prepare(fresh, false);
     EXPECT_EQ("", dialog_german);
-    ASSERT_EQ(2u, seen.size());
-    EXPECT_TRUE(seen[0].Contains("Overwrite them?")) << seen[0].utf8_str();
-    EXPECT_TRUE(seen[1].Contains(" prepared (")) << seen[1].utf8_str();
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_TRUE(seen[0].StartsWith("Prepare stick | 3 slots prepared (1.44MB), 0 existing ones kept."))
+        << seen[0].utf8_str();
     EXPECT_EQ("", german_in(seen));
+    // A slot that is not an empty Zov disk: the question names it (in the words of the stick's
+    // listing) between its own sentences; answered No, nothing is written.
+    seen.clear();
+    prepare(stick, true);
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_TRUE(seen[0].EndsWith("\nOverwrite them?")) << seen[0].utf8_str();
+    EXPECT_TRUE(seen[1].StartsWith("Prepare stick | 2 slots prepared (1.44MB), 0 existing ones kept."))
+        << seen[1].utf8_str();
+    EXPECT_EQ("", german_in({seen[0].BeforeFirst('\n'), seen[0].AfterLast('\n'), seen[1].BeforeFirst('\n')}));
 
     std::string copies_german;
     wxTEST_DIALOG(send(f, Project2Frm::ID_MNU_SICHERUNGEN_1401),
