@@ -168,6 +168,18 @@ TEST_F(Cli, HelpFollowsTheLanguageOfTheEnvironment) {
     }
 }
 
+// A translated message is filled in by position; a translation with fewer or more "%s" than the
+// message has arguments never reads past them.
+TEST(CliText, FillInTakesArgumentsInOrder) {
+    using zovcli::tf;
+    EXPECT_EQ("Slot 3 ist leer (x.img fehlt)", tf("Slot %s ist leer (%s fehlt)", 3, std::string("x.img")));
+    EXPECT_EQ("50 % von 2", tf("%s %% von %s", 50L, "2"));
+    EXPECT_EQ("a  b", tf("%s %s %s", "a", "", "b"));
+    EXPECT_EQ("nur a, ", tf("nur %s, %s", "a"));
+    EXPECT_EQ("a", tf("%s", "a", "b"));
+    EXPECT_EQ("100%d %", tf("100%d %", 1));
+}
+
 // Words that only a German text holds: umlauts and frequent words of the tool's messages.
 std::string german_in(const std::string& text) {
     for (const char* u : {"ä", "ö", "ü", "Ä", "Ö", "Ü", "ß"})
