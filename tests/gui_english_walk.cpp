@@ -245,14 +245,12 @@ TEST_F(EnglishWalk, DialogsOfTheMenus) {
                       Seen<wxDialog>::shot(d, "ui-about");
                       return wxID_CANCEL;
                   }));
-    // The size field's lines after the disk sizes come from the disk parts' messages, which are
-    // checked with those parts; the field's own words are checked here.
+    // The size field says per disk size whether the project fits, in English too.
     wxTEST_DIALOG(send(frm, ID_MNU_PRJ_EIGENSCHAFTEN_1054), Seen<Prjproperties>(&found, [](Prjproperties* d) {
                       const wxString size = d->txt_size->GetValue();
                       EXPECT_TRUE(size.StartsWith("128 bytes\n720k disk: ")) << size;
                       EXPECT_TRUE(size.Contains("\n1.44MB disk: ")) << size;
                       Seen<wxDialog>::shot(d, "ui-project-properties");
-                      d->txt_size->ChangeValue(wxEmptyString);
                       return wxID_CANCEL;
                   }));
 
