@@ -13,21 +13,21 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP = N_(
-    "Aufruf: zovdisk stick prepare ORDNER|STICK --slots N [--size 720k|1.44m] [--force]\n"
-    "\n"
-    "Richtet einen USB-Stick für einen Diskettenemulator ein: die Slots 0 bis N-1 erhalten je\n"
-    "eine leere, formatierte Zov Diskette (Standard 1.44m), ohne Lücken in der Nummerierung.\n"
-    "  ORDNER  ein Stick mit Dateisystem: DSKA0000.IMG bis DSKA<N-1>.IMG und, wenn keine da\n"
-    "          ist, die Datei FF.CFG mit \"nav-mode = indexed\" (nummerierte Images). Eine\n"
-    "          vorhandene FF.CFG bleibt unverändert; fehlt ihr die Zeile, wird sie genannt.\n"
-    "  STICK   ein Stick ohne Dateisystem (Gerät oder Datei mit seiner Kopie): Slot N bei\n"
-    "          Byte N x 1572864. Mit --size 720k nutzt jeder Slot nur seine ersten 737280\n"
-    "          Bytes; nur so vorbereitete Slots nehmen 720k Disketten auf.\n"
-    "Slots mit Programmen bleiben immer erhalten; leere Zov Disketten der gewünschten Grösse\n"
-    "ebenso. Alles andere (auch eine Zov Diskette der anderen Grösse) wird nur mit --force\n"
-    "überschrieben; ohne --force wird dann auf einem STICK gar nichts geschrieben.\n"
-    "N: 1 bis 1000.\n");
+const char* const HELP =
+    N_("Aufruf: zovdisk stick prepare ORDNER|STICK --slots N [--size 720k|1.44m] [--force]\n"
+       "\n"
+       "Richtet einen USB-Stick für einen Diskettenemulator ein: die Slots 0 bis N-1 erhalten je\n"
+       "eine leere, formatierte Zov Diskette (Standard 1.44m), ohne Lücken in der Nummerierung.\n"
+       "  ORDNER  ein Stick mit Dateisystem: DSKA0000.IMG bis DSKA<N-1>.IMG und, wenn keine da\n"
+       "          ist, die Datei FF.CFG mit \"nav-mode = indexed\" (nummerierte Images). Eine\n"
+       "          vorhandene FF.CFG bleibt unverändert; fehlt ihr die Zeile, wird sie genannt.\n"
+       "  STICK   ein Stick ohne Dateisystem (Gerät oder Datei mit seiner Kopie): Slot N bei\n"
+       "          Byte N x 1572864. Mit --size 720k nutzt jeder Slot nur seine ersten 737280\n"
+       "          Bytes; nur so vorbereitete Slots nehmen 720k Disketten auf.\n"
+       "Slots mit Programmen bleiben immer erhalten; leere Zov Disketten der gewünschten Grösse\n"
+       "ebenso. Alles andere (auch eine Zov Diskette der anderen Grösse) wird nur mit --force\n"
+       "überschrieben; ohne --force wird dann auf einem STICK gar nichts geschrieben.\n"
+       "N: 1 bis 1000.\n");
 
 int parse_size_word(const std::string& s) {
     std::string v;
@@ -44,8 +44,8 @@ int run_prepare(const Args& a) {
     std::string err;
     if (!parse_slot_count(a.value("slots"), count, &err)) return usage_error(err, "stick");
     if (a.has("size") && (typ = parse_size_word(a.value("size"))) == 0)
-        return usage_error("Unbekannte Grösse \"" + printable(a.value("size")) + "\", erlaubt sind 720k und 1.44m",
-                           "stick");
+        return usage_error(
+            "Unbekannte Grösse \"" + printable(a.value("size")) + "\", erlaubt sind 720k und 1.44m", "stick");
     const std::string& where = a.pos[0];
     const bool force = a.flag("force");
     struct stat st;
@@ -84,14 +84,15 @@ int run_prepare(const Args& a) {
                 break;
             case PrepareAction::KeptFull:
                 kept += n;
-                std::printf("%s: %s, bleibt erhalten\n", slot.c_str(), s.what.c_str());
+                std::printf("%s: %s, bleibt erhalten\n", slot.c_str(), message(s.what).c_str());
                 break;
             case PrepareAction::Overwritten:
                 made += n;
-                std::printf("%s: %s, mit --force überschrieben\n", slot.c_str(), printable(s.what).c_str());
+                std::printf("%s: %s, mit --force überschrieben\n", slot.c_str(),
+                            printable(message(s.what)).c_str());
                 break;
             case PrepareAction::Refused:
-                msg(where, slot + ": " + printable(s.what) + "; wird nur mit --force überschrieben");
+                msg(where, slot + ": " + printable(message(s.what)) + "; wird nur mit --force überschrieben");
                 break;
             case PrepareAction::Failed:
                 failed = true;
@@ -110,8 +111,9 @@ int run_prepare(const Args& a) {
         if (r.cfg_written)
             std::printf("%s angelegt: %s\n", FF_CFG_NAME, FF_CFG_LINE);
         else if (!r.cfg_ok)
-            std::printf("%s ist vorhanden und bleibt unverändert; für nummerierte Images braucht sie die Zeile: %s\n",
-                        FF_CFG_NAME, FF_CFG_LINE);
+            std::printf(
+                "%s ist vorhanden und bleibt unverändert; für nummerierte Images braucht sie die Zeile: %s\n",
+                FF_CFG_NAME, FF_CFG_LINE);
         if (!r.error.empty()) msg(where, r.error);
         if (!r.gaps.empty()) {
             std::string t;

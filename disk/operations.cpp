@@ -227,7 +227,7 @@ class Medium {
             if (stat(dir.empty() ? "." : dir.c_str(), &ds) != 0 || !S_ISDIR(ds.st_mode)) {
                 r.status = OpStatus::NoDisk;
                 r.error_no = ENOENT;
-                r.error = "Der Ordner ist nicht vorhanden: " + dir;
+                r.error = message(Problem(Msg::FolderMissing, {Arg::name(dir)}));
                 return false;
             }
             if (access(dir.empty() ? "." : dir.c_str(), W_OK) != 0) {

@@ -149,14 +149,14 @@ wxString stick_dlg::report_text(const zov::PrepareResult& r, bool folder, int ty
                 break;
             case zov::PrepareAction::KeptFull:
                 kept += n;
-                lines += slot + wxT(": ") + U(s.what) + U(", bleibt erhalten\n");
+                lines += slot + wxT(": ") + message_text(s.what) + U(", bleibt erhalten\n");
                 break;
             case zov::PrepareAction::Overwritten:
                 made += n;
-                lines += slot + wxT(": ") + path_text(s.what) + U(", überschrieben\n");
+                lines += slot + wxT(": ") + message_text(s.what) + U(", überschrieben\n");
                 break;
             case zov::PrepareAction::Refused:
-                lines += slot + wxT(": ") + path_text(s.what) + U(", nicht überschrieben\n");
+                lines += slot + wxT(": ") + message_text(s.what) + U(", nicht überschrieben\n");
                 break;
             case zov::PrepareAction::Failed:
                 lines += slot + U(" kann nicht geschrieben werden: ") + U(s.error) + wxT("\n");
@@ -219,7 +219,7 @@ void stick_dlg::bt_okClick(wxCommandEvent&) {
         if (s.action == zov::PrepareAction::Refused)
             refused += (s.last > s.first ? wxString::Format(U("Slot %i bis %i"), s.first, s.last)
                                          : wxString::Format(U("Slot %i"), s.first)) +
-                       wxT(": ") + path_text(s.what) + wxT("\n");
+                       wxT(": ") + message_text(s.what) + wxT("\n");
     if (!refused.empty() &&
         wxMessageBox(
             U("Diese Slots enthalten etwas anderes als eine leere Zov Diskette der gewählten Grösse:\n\n") +

@@ -385,6 +385,57 @@ TEST_F(History, AHistoryThatCannotBeWrittenFailsTheChange) {
     expect_consistent(hd);
 }
 
+// Fills the file system of `path` up to its last `leave` pages; the file is removed to make room again.
+void fill_up(const std::string& path, int leave = 0) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    static const char block[4096] = {};
+    while (write(fd, block, sizeof block) == static_cast<ssize_t>(sizeof block)) {
+    }
+    const int e = errno;
+    struct stat st;
+    fstat(fd, &st);
+    const int cut = ftruncate(fd, st.st_size - leave * 4096);
+    close(fd);
+    ASSERT_EQ(e, ENOSPC);
+    ASSERT_EQ(cut, 0);
+}
+
+TEST_F(History, AFullDiskFailsTheChangeWithTheSystemsReason) {
+    zovtest::ScratchDir small;
+    if (!small.mount_tmpfs("512k")) GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
+    const std::string hd = small.file("hd.prj"), git = history_dir(hd), filler = small.file("filler");
+    Store s;
+    s.add("ALT", 1, program("ALT\n"));
+    ASSERT_TRUE(s.save(hd));
+    const std::string before = slurp_text(hd);
+    // No history yet, and no room to make one: the system's reason, nothing half-made left behind.
+    fill_up(filler);
+    Outcome o = run({"prj", "put", hd, file("P1.prog", program("A\n"))});
+    EXPECT_EQ(o.rc, 1);
+    EXPECT_NE(o.err.find("kein Platz mehr auf dem Datenträger"), std::string::npos) << o.err;
+    EXPECT_EQ(slurp_text(hd), before);
+    EXPECT_FALSE(file_stamp(git).exists);
+    // A history that exists, on a disk with room for the new store file only: the revision
+    // cannot be written.
+    unlink(filler.c_str());
+    ASSERT_EQ(run({"prj", "put", hd, file("P1.prog", program("A\n"))}).rc, 0);
+    const std::string kept = slurp_text(hd);
+    fill_up(filler, 1);
+    o = run({"prj", "put", hd, file("P2.prog", program("B\n"))});
+    EXPECT_EQ(o.rc, 1);
+    EXPECT_NE(o.err.find("Der Verlauf \"hd.prj.git\" kann nicht geschrieben werden (kein Platz mehr auf dem "
+                         "Datenträger)"),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(slurp_text(hd), kept);
+    // With room again the next change goes through and the history is whole.
+    unlink(filler.c_str());
+    ASSERT_EQ(run({"prj", "put", hd, file("P2.prog", program("B\n"))}).rc, 0);
+    EXPECT_EQ(log(hd).size(), 3u);
+    expect_consistent(hd);
+}
+
 TEST_F(History, AStoreWithoutHistoryIsTakenInAtItsFirstChange) {
     const std::string hd = p("hd.prj");
     // Made without history, with a name that holds shell characters (names from disks do).
