@@ -165,11 +165,23 @@ std::string suggest_store_name(const std::string& path) {
         i += n;
         const char* spelt = nullptr;
         switch (cp) {
-            case 0xC4: case 0xE4: spelt = "AE"; break;
-            case 0xD6: case 0xF6: spelt = "OE"; break;
-            case 0xDC: case 0xFC: spelt = "UE"; break;
-            case 0xDF: spelt = "SS"; break;
-            default: break;
+            case 0xC4:
+            case 0xE4:
+                spelt = "AE";
+                break;
+            case 0xD6:
+            case 0xF6:
+                spelt = "OE";
+                break;
+            case 0xDC:
+            case 0xFC:
+                spelt = "UE";
+                break;
+            case 0xDF:
+                spelt = "SS";
+                break;
+            default:
+                break;
         }
         if (spelt) {
             // Cut to 11 characters, a spelt umlaut may end half.
@@ -196,8 +208,9 @@ ImportedText import_file(const std::string& path, size_t max_bytes) {
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const bool dir = S_ISDIR(st.st_mode);
         ::close(fd);
-        return refuse(dir ? "Die Datei kann nicht gelesen werden: ist ein Verzeichnis"
-                          : "Die Datei kann nicht gelesen werden: keine normale Datei (Gerät, FIFO oder Socket)");
+        return refuse(
+            dir ? "Die Datei kann nicht gelesen werden: ist ein Verzeichnis"
+                : "Die Datei kann nicht gelesen werden: keine normale Datei (Gerät, FIFO oder Socket)");
     }
     const unsigned long long size = static_cast<unsigned long long>(st.st_size);
     if (size > max_bytes) {
@@ -246,7 +259,8 @@ ImportedText import_file(const std::string& path, size_t max_bytes) {
     return import_text(data);
 }
 
-bool read_template_header(const std::string& path, char typ, std::vector<unsigned char>& out, std::string* err) {
+bool read_template_header(const std::string& path, char typ, std::vector<unsigned char>& out,
+                          std::string* err) {
     out.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -256,25 +270,18 @@ bool read_template_header(const std::string& path, char typ, std::vector<unsigne
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        if (err) *err = S_ISDIR(st.st_mode) ? "ist ein Verzeichnis" : "keine normale Datei (Gerät, FIFO oder Socket)";
+        if (err) *err = message(Problem(S_ISDIR(st.st_mode) ? Msg::IoIsADirectory : Msg::FileNotRegularKind));
         return false;
     }
     out.resize(static_cast<size_t>(text_offset(typ)));
-    size_t have = 0;
-    while (have < out.size()) {
-        const ssize_t n = ::read(fd, out.data() + have, out.size() - have);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int e = errno;
-            ::close(fd);
-            if (err) *err = io_reason(e);
-            return false;
-        }
-        if (n == 0) break;
-        have += static_cast<size_t>(n);
-    }
+    const ssize_t n = read_upto(fd, out.data(), out.size());
+    const int e = errno;
     ::close(fd);
-    out.resize(have);
+    if (n < 0) {
+        if (err) *err = io_reason(e);
+        return false;
+    }
+    out.resize(static_cast<size_t>(n));
     return true;
 }
 
