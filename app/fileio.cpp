@@ -268,30 +268,61 @@ bool read_file(const std::string& path, std::vector<unsigned char>& out, std::st
     size_t have = 0;
     out.resize(static_cast<size_t>(size) + 1);  // +1 so the end is seen without growing
     for (;;) {
-        if (have == out.size()) {
-            if (out.size() > max_bytes) {
-                ::close(fd);
-                out.clear();
-                set_err(err, Msg::FileGrows);
-                return false;
-            }
-            out.resize(std::min(out.size() * 2, max_bytes + 1));
-        }
-        ssize_t n = ::read(fd, out.data() + have, out.size() - have);
+        const ssize_t n = read_upto(fd, out.data() + have, out.size() - have);
         if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
+            const int e = errno;
             ::close(fd);
             out.clear();
             set_err(err, Msg::FileCouldNotRead, e);
             return false;
         }
-        if (n == 0) break;
         have += static_cast<size_t>(n);
+        if (have < out.size()) break;  // its end
+        if (out.size() > max_bytes) {
+            ::close(fd);
+            out.clear();
+            set_err(err, Msg::FileGrows);
+            return false;
+        }
+        out.resize(std::min(out.size() * 2, max_bytes + 1));
     }
     ::close(fd);
     out.resize(have);
     return true;
+}
+
+bool read_fully(int fd, unsigned char* buf, size_t len, off_t off) {
+    size_t done = 0;
+    while (done < len) {
+        const ssize_t n = pread(fd, buf + done, len - done, off + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;  // error, or at/past the end of an image
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool write_fully(int fd, const unsigned char* buf, size_t len, off_t off) {
+    size_t done = 0;
+    while (done < len) {
+        const ssize_t n = pwrite(fd, buf + done, len - done, off + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+ssize_t read_upto(int fd, void* buf, size_t len) {
+    size_t have = 0;
+    while (have < len) {
+        const ssize_t n = ::read(fd, static_cast<unsigned char*>(buf) + have, len - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        have += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(have);
 }
 
 long long file_size(const std::string& path) {

@@ -17,6 +17,7 @@
 //   rename over it (a read-only file of another user).
 #include <cstddef>
 #include <functional>
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,15 @@ constexpr size_t kMaxReadFile = size_t(1) << 30;
 // wait for a FIFO's writer).
 bool read_file(const std::string& path, std::vector<unsigned char>& out, std::string* err = nullptr,
                size_t max_bytes = kMaxReadFile);
+
+// Reads from `fd` until `len` bytes or the end of the file, going on after signals: the bytes
+// read (fewer than `len` only at the end), or -1 with errno set.
+ssize_t read_upto(int fd, void* buf, size_t len);
+
+// pread / pwrite of all `len` bytes at `off`, through short counts and interruptions; false on
+// an error or at the end of the file.
+bool read_fully(int fd, unsigned char* buf, size_t len, off_t off);
+bool write_fully(int fd, const unsigned char* buf, size_t len, off_t off);
 
 // temp file in the same directory, write all, fsync, rename over `path`, fsync the directory.
 // On any failure the temp file is removed, `path` is untouched, result false.

@@ -136,6 +136,61 @@ const Row kTable[] = {
     {Msg::ImageFileCreateFailed, N_("Die Datei kann nicht angelegt werden: {1}")},
     {Msg::ImageWriteFailed, N_("Das Image kann nicht geschrieben werden: {1}")},
     {Msg::ImageBusy, N_("Das Image wird von einem anderen Programm benutzt.")},
+    {Msg::SlotNumberInvalid, N_("Ungültige Slotnummer \"{1}\": erlaubt sind die Zahlen 0 bis {2}.")},
+    {Msg::SlotNumberOutOfRange, N_("Ungültige Slotnummer {1}: erlaubt sind 0 bis {2}.")},
+    {Msg::SlotCountInvalid, N_("Ungültige Anzahl Slots \"{1}\": erlaubt sind die Zahlen 1 bis {2}.")},
+    {Msg::SlotKindLink, N_("symbolischer Link")},
+    {Msg::SlotKindFifo, N_("FIFO")},
+    {Msg::SlotKindFolder, N_("Ordner")},
+    {Msg::SlotKindSocket, N_("Socket")},
+    {Msg::SlotKindDevice, N_("Gerät")},
+    {Msg::SlotName, N_("Slot {1}")},
+    {Msg::SlotPrograms, N_("{1} Programme"), N_("{1} Programm"), 1},
+    {Msg::SlotEmptyDisk, N_("leere {1} Diskette")},
+    {Msg::SlotNoZovDisk, N_("keine Zov-Diskette")},
+    {Msg::SlotNoImage, N_("kein Diskettenimage ({1} Bytes)")},
+    {Msg::SlotPrepared720k,
+     N_("Der Slot ist für 720k Disketten vorbereitet; eine 1.44MB Diskette passt nicht hinein. Die Grösse "
+        "eines "
+        "Slots ändert nur das Vorbereiten des Sticks mit Überschreiben (zovdisk stick prepare --force)")},
+    {Msg::SlotNotPrepared720k, N_("Der Slot ist nicht für 720k Disketten vorbereitet; eine 720k Diskette nur "
+                                  "in einem Slot eines für 720k "
+                                  "vorbereiteten Sticks (zovdisk stick prepare --size 720k)")},
+    {Msg::DiskSizeUnknown, N_("Unbekannte Diskettengröße.")},
+    {Msg::ImageCannotFormat, N_("Das Image kann nicht formatiert werden.")},
+    {Msg::ImageMissing, N_("Das Image ist nicht vorhanden: {1}")},
+    {Msg::ImageNotStandardSize, N_("Das Image hat keine Standardgröße (720k, 1.44MB): {1}")},
+    {Msg::ImageChangedWhileRead, N_("Das Image hat sich beim Lesen verändert: {1}")},
+    {Msg::StickFolderMissing, N_("Der Ordner des USB-Sticks ist nicht vorhanden: {1}")},
+    {Msg::FolderMissing, N_("Der Ordner ist nicht vorhanden: {1}")},
+    {Msg::StickBusy, N_("Der Stick wird gerade von einem anderen Programm benutzt")},
+    {Msg::StickIsFolder, N_("ist ein Ordner, kein Stick (ein Ordner mit Images: ORDNER@N)")},
+    {Msg::StickNotStick, N_("ist weder ein Stick noch eine Stickdatei (FIFO, Zeichengerät oder Socket)")},
+    {Msg::StickWriteProtected, N_("Der Stick ist schreibgeschützt oder darf nicht geschrieben werden ({1})")},
+    {Msg::StickCannotOpen, N_("Der Stick kann nicht geöffnet werden: {1}")},
+    {Msg::StickTooShortForSlot, N_("Der Stick ist zu kurz für Slot {1}: er hat {2} Bytes, der Slot endet bei "
+                                   "{3} Bytes ({4} Slots auf dem "
+                                   "Stick)")},
+    {Msg::StickTooSmall, N_("Der Stick fasst nur {1} Slots ({2} Bytes); für {3} Slots braucht er {4} Bytes")},
+    {Msg::StickUnreadable, N_("Der Stick kann nicht gelesen werden")},
+    {Msg::StickWriteFailedAt, N_("Fehler beim schreiben bei Sektor {1}: {2}")},
+    {Msg::StickFlushFailed, N_("Die Daten konnten nicht auf den Stick geschrieben werden (flush)")},
+    {Msg::PrepareBadArguments, N_("Ungültige Anzahl Slots oder Diskettengrösse")},
+    {Msg::ConfigCannotWrite, N_("{1} kann nicht geschrieben werden: {2}")},
+
+    {Msg::HistoryCannotWrite, N_("Der Verlauf \"{1}\" kann nicht geschrieben werden ({2})")},
+    {Msg::HistoryCannotRead, N_("Der Verlauf \"{1}\" kann nicht gelesen werden ({2})")},
+    {Msg::HistoryBusy, N_("wird gerade von einem anderen Programm benutzt")},
+    {Msg::HistoryNotAFolder, N_("kein Ordner")},
+    {Msg::HistoryFileInPlace, N_("an seiner Stelle liegt eine Datei")},
+    {Msg::HistoryDamaged, N_("beschädigt: {1}")},
+    {Msg::HistoryObjectDamaged, N_("Objekt {1} ist beschädigt")},
+    {Msg::HistoryUnknownError, N_("unbekannter Fehler")},
+    {Msg::RevisionInvalid, N_("\"{1}\": ungültige Revision (NAME@N mit N ab 1)")},
+    {Msg::RevisionNoHistory, N_("\"{1}\" hat keinen Verlauf")},
+    {Msg::RevisionMissing, N_("\"{1}@{2}\" gibt es nicht ({1} hat {3} Revisionen)"),
+     N_("\"{1}@{2}\" gibt es nicht ({1} hat {3} Revision)"), 3},
+    {Msg::RevisionDeleted, N_("\"{1}@{2}\" ist eine Löschung (keine Bytes)")},
 };
 
 static_assert(sizeof(kTable) / sizeof(kTable[0]) == static_cast<size_t>(Msg::Count_),
@@ -213,6 +268,13 @@ Arg Arg::nested_list(std::vector<Problem> v) {
     a.list = std::move(v);
     return a;
 }
+
+bool operator==(const Arg& a, const Arg& b) {
+    return a.kind == b.kind && a.number == b.number && a.text == b.text && a.names == b.names &&
+           a.list == b.list;
+}
+
+bool operator==(const Problem& a, const Problem& b) { return a.code == b.code && a.args == b.args; }
 
 const char* message_format(Msg code) {
     const Row* r = row_of(code);

@@ -120,6 +120,56 @@ enum class Msg {
     ImageWriteFailed,       // {1} reason
     ImageBusy,              // -
 
+    // Emulator sticks: slot numbers, slot images, raw sticks and preparing them.
+    SlotNumberInvalid,      // {1} the text as given, {2} highest slot
+    SlotNumberOutOfRange,   // {1} slot, {2} highest slot
+    SlotCountInvalid,       // {1} the text as given, {2} most slots
+    SlotKindLink,           // -  (what stands in a slot's place when it is no file)
+    SlotKindFifo,           // -
+    SlotKindFolder,         // -
+    SlotKindSocket,         // -
+    SlotKindDevice,         // -
+    SlotName,               // {1} slot
+    SlotPrograms,           // {1} programs (plural)
+    SlotEmptyDisk,          // {1} size name
+    SlotNoZovDisk,          // -
+    SlotNoImage,            // {1} bytes
+    SlotPrepared720k,       // - (a 1.44 MB disk into a slot prepared for 720k)
+    SlotNotPrepared720k,    // - (a 720k disk into a slot not prepared for it)
+    DiskSizeUnknown,        // -
+    ImageCannotFormat,      // -
+    ImageMissing,           // {1} path
+    ImageNotStandardSize,   // {1} path
+    ImageChangedWhileRead,  // {1} path
+    StickFolderMissing,     // {1} folder
+    FolderMissing,          // {1} folder
+    StickBusy,              // -
+    StickIsFolder,          // -
+    StickNotStick,          // -
+    StickWriteProtected,    // {1} reason
+    StickCannotOpen,        // {1} reason
+    StickTooShortForSlot,   // {1} slot, {2} stick bytes, {3} slot end, {4} slots on the stick
+    StickTooSmall,          // {1} slots on the stick, {2} its bytes, {3} slots wanted, {4} bytes needed
+    StickUnreadable,        // -
+    StickWriteFailedAt,     // {1} sector, {2} reason
+    StickFlushFailed,       // -
+    PrepareBadArguments,    // -
+    ConfigCannotWrite,      // {1} file name, {2} reason
+
+    // The history of a store.
+    HistoryCannotWrite,    // {1} the history's folder name, {2} reason
+    HistoryCannotRead,     // {1} the history's folder name, {2} reason
+    HistoryBusy,           // -
+    HistoryNotAFolder,     // -
+    HistoryFileInPlace,    // -
+    HistoryDamaged,        // {1} the library's reason
+    HistoryObjectDamaged,  // {1} object id
+    HistoryUnknownError,   // -
+    RevisionInvalid,       // {1} the argument
+    RevisionNoHistory,     // {1} name
+    RevisionMissing,       // {1} name, {2} number, {3} revisions (plural)
+    RevisionDeleted,       // {1} name, {2} number
+
     Count_
 };
 
@@ -150,6 +200,11 @@ struct Problem {
     Problem(Msg c, std::vector<Arg> a = {}) : code(c), args(std::move(a)) {}
     bool empty() const { return code == Msg::Count_; }
 };
+
+// Same code and parameters (so the same text in any language).
+bool operator==(const Arg& a, const Arg& b);
+bool operator==(const Problem& a, const Problem& b);
+inline bool operator!=(const Problem& a, const Problem& b) { return !(a == b); }
 
 // How a name (bytes from a disk, a store or the user) goes into the text; unset: as it is.
 using NameText = std::function<std::string(const std::string&)>;

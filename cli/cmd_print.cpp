@@ -20,54 +20,59 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP = N_(
-    "Aufruf: zovdisk print QUELLE -o AUSGABE.pdf [--sheet] [--farbig] [--papier a4|a5|letter] [-f]\n"
-    "       zovdisk print DISK --label -o AUSGABE.pdf [--etikett] [-f]\n"
-    "       zovdisk print --slots ORDNER|STICK -o AUSGABE.pdf [--papier FORMAT] [-f]\n"
-    "\n"
-    "Druckt als PDF, ohne Bildschirm, dieselben Seiten wie \"Datei > Drucken...\" des Programmes:\n"
-    "\n"
-    "  (ohne Option)  das Programmlisting: Kopfzeile mit Name, Typ, Kommentar, Quelle, Datum und\n"
-    "                 \"Seite N von M\", nummerierte Zeilen; zu lange Zeilen werden umbrochen und\n"
-    "                 die Fortsetzung mit \xE2\x86\xAA markiert\n"
-    "  --sheet        das Einrichteblatt: Werkzeugweg (Draufsicht XY, Seitenansicht XZ), Grenzen,\n"
-    "                 Weglängen, Bearbeitungszeit, Werkzeuge und der Anfang des Programmes\n"
-    "  --label        das Etikett einer Diskette, eines Images, eines Slots (ORDNER@N) oder aller\n"
-    "                 Slots eines Emulator-Sticks (ORDNER oder STICK): Name, Typ und Größe jedes\n"
-    "                 Programmes\n"
-    "  --slots        das Slot-Verzeichnis eines Emulator-Sticks (ORDNER mit Images oder STICK\n"
-    "                 ohne Dateisystem, Gerät oder Datei mit seiner Kopie): welches Programm auf\n"
-    "                 welchem Slot liegt, für die Beschriftung des Sticks und den Ordner an der\n"
-    "                 Maschine (wie zovdisk slots --list)\n"
-    "\n"
-    "QUELLE ist eine .prog/.uprog Datei (jede andere Datei gilt als reiner Text) oder\n"
-    "PFAD::NAME, das Programm NAME auf der Diskette / im Image PFAD oder in der Projektdatei\n"
-    "PFAD (z.B. disk.img::BOHRUNG, hd.prj::TEIL1, a:::DECKEL).\n"
-    "\n"
-    "  -o AUSGABE.pdf   PDF-Datei schreiben (\"-\" schreibt auf die Standardausgabe)\n"
-    "  --papier FORMAT  a4 (Vorgabe), a5 oder letter\n"
-    "  --etikett        mit --label: Seiten in der Größe eines Diskettenetiketts (70 x 70 mm)\n"
-    "                   statt A4\n"
-    "  --farbig         Satznummern und Kommentare in den Farben des Editors\n"
-    "  -f               eine vorhandene AUSGABE ersetzen\n"
-    "\n"
-    "Ein Ausdruck hat höchstens 5000 Seiten; ein längerer wird abgelehnt, bevor etwas\n"
-    "geschrieben wird. Die Bearbeitungszeit rechnet wie plot --info mit dem Eilgang aus den\n"
-    "Einstellungen des Programmes.\n");
+const char* const HELP =
+    N_("Aufruf: zovdisk print QUELLE -o AUSGABE.pdf [--sheet] [--farbig] [--papier a4|a5|letter] [-f]\n"
+       "       zovdisk print DISK --label -o AUSGABE.pdf [--etikett] [-f]\n"
+       "       zovdisk print --slots ORDNER|STICK -o AUSGABE.pdf [--papier FORMAT] [-f]\n"
+       "\n"
+       "Druckt als PDF, ohne Bildschirm, dieselben Seiten wie \"Datei > Drucken...\" des Programmes:\n"
+       "\n"
+       "  (ohne Option)  das Programmlisting: Kopfzeile mit Name, Typ, Kommentar, Quelle, Datum und\n"
+       "                 \"Seite N von M\", nummerierte Zeilen; zu lange Zeilen werden umbrochen und\n"
+       "                 die Fortsetzung mit \xE2\x86\xAA markiert\n"
+       "  --sheet        das Einrichteblatt: Werkzeugweg (Draufsicht XY, Seitenansicht XZ), Grenzen,\n"
+       "                 Weglängen, Bearbeitungszeit, Werkzeuge und der Anfang des Programmes\n"
+       "  --label        das Etikett einer Diskette, eines Images, eines Slots (ORDNER@N) oder aller\n"
+       "                 Slots eines Emulator-Sticks (ORDNER oder STICK): Name, Typ und Größe jedes\n"
+       "                 Programmes\n"
+       "  --slots        das Slot-Verzeichnis eines Emulator-Sticks (ORDNER mit Images oder STICK\n"
+       "                 ohne Dateisystem, Gerät oder Datei mit seiner Kopie): welches Programm auf\n"
+       "                 welchem Slot liegt, für die Beschriftung des Sticks und den Ordner an der\n"
+       "                 Maschine (wie zovdisk slots --list)\n"
+       "\n"
+       "QUELLE ist eine .prog/.uprog Datei (jede andere Datei gilt als reiner Text) oder\n"
+       "PFAD::NAME, das Programm NAME auf der Diskette / im Image PFAD oder in der Projektdatei\n"
+       "PFAD (z.B. disk.img::BOHRUNG, hd.prj::TEIL1, a:::DECKEL).\n"
+       "\n"
+       "  -o AUSGABE.pdf   PDF-Datei schreiben (\"-\" schreibt auf die Standardausgabe)\n"
+       "  --papier FORMAT  a4 (Vorgabe), a5 oder letter\n"
+       "  --etikett        mit --label: Seiten in der Größe eines Diskettenetiketts (70 x 70 mm)\n"
+       "                   statt A4\n"
+       "  --farbig         Satznummern und Kommentare in den Farben des Editors\n"
+       "  -f               eine vorhandene AUSGABE ersetzen\n"
+       "\n"
+       "Ein Ausdruck hat höchstens 5000 Seiten; ein längerer wird abgelehnt, bevor etwas\n"
+       "geschrieben wird. Die Bearbeitungszeit rechnet wie plot --info mit dem Eilgang aus den\n"
+       "Einstellungen des Programmes.\n");
 
 // Sources larger than this cannot fit into the page limit and are refused before reading.
 constexpr long long kMaxPrintSource = 32LL << 20;
 
 bool paper_of(const std::string& word, PaperSize& out) {
-    if (word.empty() || word == "a4" || word == "A4") out = {210, 297};
-    else if (word == "a5" || word == "A5") out = {148, 210};
-    else if (word == "letter" || word == "Letter") out = {215.9, 279.4};
-    else return false;
+    if (word.empty() || word == "a4" || word == "A4")
+        out = {210, 297};
+    else if (word == "a5" || word == "A5")
+        out = {148, 210};
+    else if (word == "letter" || word == "Letter")
+        out = {215.9, 279.4};
+    else
+        return false;
     return true;
 }
 
 // Writes the PDF of `doc` to `out` ("-": standard output). false after a message.
-bool write_pdf_output(const std::string& out, bool force, const PrintDocument& doc, const std::string& title) {
+bool write_pdf_output(const std::string& out, bool force, const PrintDocument& doc,
+                      const std::string& title) {
     if (out == "-") {
         std::string err;
         int e = 0;
@@ -135,7 +140,7 @@ bool label_disks(const std::string& arg, std::vector<LabelDisk>& out) {
                       : s.slot >= 0 ? tf(_("Slot %s (%s)"), s.slot, latin1_shown(s.file))
                                     : "(" + latin1_shown(s.file) + ")";
             if (!s.kind.empty())
-                d.note = tf(_("kein Diskettenimage (%s)"), s.kind);
+                d.note = tf(_("kein Diskettenimage (%s)"), message(s.kind));
             else if (!s.readable)
                 d.note = _("kein Diskettenimage");
             else if (!s.floppy_typ)

@@ -13,23 +13,23 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP = N_(
-    "Aufruf: zovdisk slots ORDNER|STICK [--list]\n"
-    "\n"
-    "Listet die Slots eines USB-Sticks für einen Diskettenemulator, je mit Art, Grösse und\n"
-    "den Dateien, die die Diskette enthält (\"leer\", \"keine Zov-Diskette\"):\n"
-    "  ORDNER  ein Stick mit Dateisystem: die Images DSKA0000.IMG bis DSKA0999.IMG und weitere\n"
-    "          *.img-Dateien (Slot \"-\"). Fehlende Nummern (Lücken) werden genannt: der\n"
-    "          Emulator zeigt die Images nach einer Lücke nicht mehr an.\n"
-    "  STICK   ein Stick ohne Dateisystem (Gerät, z. B. /dev/disk/by-id/usb-...) oder eine\n"
-    "          Datei mit seiner Kopie: Slot N liegt bei Byte N x 1572864.\n"
-    "Ein Slot wird bei den anderen Befehlen als ORDNER@N bzw. STICK@N angegeben, z. B.\n"
-    "zovdisk ls /media/stick@3 oder zovdisk write auftrag.prj /dev/sdb@3.\n"
-    "\n"
-    "  --list  Slot-Verzeichnis: welches Programm auf welchem Slot liegt (für die Beschriftung).\n");
+const char* const HELP =
+    N_("Aufruf: zovdisk slots ORDNER|STICK [--list]\n"
+       "\n"
+       "Listet die Slots eines USB-Sticks für einen Diskettenemulator, je mit Art, Grösse und\n"
+       "den Dateien, die die Diskette enthält (\"leer\", \"keine Zov-Diskette\"):\n"
+       "  ORDNER  ein Stick mit Dateisystem: die Images DSKA0000.IMG bis DSKA0999.IMG und weitere\n"
+       "          *.img-Dateien (Slot \"-\"). Fehlende Nummern (Lücken) werden genannt: der\n"
+       "          Emulator zeigt die Images nach einer Lücke nicht mehr an.\n"
+       "  STICK   ein Stick ohne Dateisystem (Gerät, z. B. /dev/disk/by-id/usb-...) oder eine\n"
+       "          Datei mit seiner Kopie: Slot N liegt bei Byte N x 1572864.\n"
+       "Ein Slot wird bei den anderen Befehlen als ORDNER@N bzw. STICK@N angegeben, z. B.\n"
+       "zovdisk ls /media/stick@3 oder zovdisk write auftrag.prj /dev/sdb@3.\n"
+       "\n"
+       "  --list  Slot-Verzeichnis: welches Programm auf welchem Slot liegt (für die Beschriftung).\n");
 
 std::string content_of(const SlotInfo& s, bool raw) {
-    if (!s.kind.empty()) return tf(_("kein Diskettenimage (%s)"), s.kind);
+    if (!s.kind.empty()) return tf(_("kein Diskettenimage (%s)"), message(s.kind));
     if (!s.readable)
         return raw ? std::string(_("nicht lesbar"))
                    : tf(_("kein Diskettenimage (%s Bytes)"), fmt_int(s.size));
@@ -75,8 +75,8 @@ int run_slots(const Args& a) {
             std::printf("%4d  %s %-7s %s\n", s.slot, pad_shown(_("Roh-Slot"), 9).c_str(),
                         s.floppy_typ ? size_word(s.floppy_typ) : "-", content_of(s, true).c_str());
             for (const SlotProgram& p : s.programs)
-                std::printf("        %-14s %s %7zu\n", type_word(p.typ), pad_shown(shown_name(p.name), 11).c_str(),
-                            p.size);
+                std::printf("        %-14s %s %7zu\n", type_word(p.typ),
+                            pad_shown(shown_name(p.name), 11).c_str(), p.size);
         }
         std::fputs(tf(zov::trn("%s Slots", "%s Slots", slots.size()), slots.size()).c_str(), stdout);
         std::fputs("\n", stdout);
@@ -84,10 +84,11 @@ int run_slots(const Args& a) {
         std::printf("%4s  %s %s\n", "Slot", pad_shown(_("Datei"), 14).c_str(), _("Inhalt"));
         for (const SlotInfo& s : slots) {
             const std::string slot = s.slot >= 0 ? std::to_string(s.slot) : "-";
-            std::printf("%4s  %-14s %s\n", slot.c_str(), printable(s.file).c_str(), content_of(s, false).c_str());
+            std::printf("%4s  %-14s %s\n", slot.c_str(), printable(s.file).c_str(),
+                        content_of(s, false).c_str());
             for (const SlotProgram& p : s.programs)
-                std::printf("        %-14s %s %7zu\n", type_word(p.typ), pad_shown(shown_name(p.name), 11).c_str(),
-                            p.size);
+                std::printf("        %-14s %s %7zu\n", type_word(p.typ),
+                            pad_shown(shown_name(p.name), 11).c_str(), p.size);
         }
         std::fputs(tf(zov::trn("%s Image", "%s Images", slots.size()), slots.size()).c_str(), stdout);
         std::fputs("\n", stdout);

@@ -13,21 +13,21 @@ using namespace zov;
 namespace zovcli {
 namespace {
 
-const char* const HELP = N_(
-    "Aufruf: zovdisk stick prepare ORDNER|STICK --slots N [--size 720k|1.44m] [--force]\n"
-    "\n"
-    "Richtet einen USB-Stick für einen Diskettenemulator ein: die Slots 0 bis N-1 erhalten je\n"
-    "eine leere, formatierte Zov Diskette (Standard 1.44m), ohne Lücken in der Nummerierung.\n"
-    "  ORDNER  ein Stick mit Dateisystem: DSKA0000.IMG bis DSKA<N-1>.IMG und, wenn keine da\n"
-    "          ist, die Datei FF.CFG mit \"nav-mode = indexed\" (nummerierte Images). Eine\n"
-    "          vorhandene FF.CFG bleibt unverändert; fehlt ihr die Zeile, wird sie genannt.\n"
-    "  STICK   ein Stick ohne Dateisystem (Gerät oder Datei mit seiner Kopie): Slot N bei\n"
-    "          Byte N x 1572864. Mit --size 720k nutzt jeder Slot nur seine ersten 737280\n"
-    "          Bytes; nur so vorbereitete Slots nehmen 720k Disketten auf.\n"
-    "Slots mit Programmen bleiben immer erhalten; leere Zov Disketten der gewünschten Grösse\n"
-    "ebenso. Alles andere (auch eine Zov Diskette der anderen Grösse) wird nur mit --force\n"
-    "überschrieben; ohne --force wird dann auf einem STICK gar nichts geschrieben.\n"
-    "N: 1 bis 1000.\n");
+const char* const HELP =
+    N_("Aufruf: zovdisk stick prepare ORDNER|STICK --slots N [--size 720k|1.44m] [--force]\n"
+       "\n"
+       "Richtet einen USB-Stick für einen Diskettenemulator ein: die Slots 0 bis N-1 erhalten je\n"
+       "eine leere, formatierte Zov Diskette (Standard 1.44m), ohne Lücken in der Nummerierung.\n"
+       "  ORDNER  ein Stick mit Dateisystem: DSKA0000.IMG bis DSKA<N-1>.IMG und, wenn keine da\n"
+       "          ist, die Datei FF.CFG mit \"nav-mode = indexed\" (nummerierte Images). Eine\n"
+       "          vorhandene FF.CFG bleibt unverändert; fehlt ihr die Zeile, wird sie genannt.\n"
+       "  STICK   ein Stick ohne Dateisystem (Gerät oder Datei mit seiner Kopie): Slot N bei\n"
+       "          Byte N x 1572864. Mit --size 720k nutzt jeder Slot nur seine ersten 737280\n"
+       "          Bytes; nur so vorbereitete Slots nehmen 720k Disketten auf.\n"
+       "Slots mit Programmen bleiben immer erhalten; leere Zov Disketten der gewünschten Grösse\n"
+       "ebenso. Alles andere (auch eine Zov Diskette der anderen Grösse) wird nur mit --force\n"
+       "überschrieben; ohne --force wird dann auf einem STICK gar nichts geschrieben.\n"
+       "N: 1 bis 1000.\n");
 
 int parse_size_word(const std::string& s) {
     std::string v;
@@ -86,15 +86,17 @@ int run_prepare(const Args& a) {
                 break;
             case PrepareAction::KeptFull:
                 kept += n;
-                std::fputs(tf(_("%s: %s, bleibt erhalten\n"), slot, s.what).c_str(), stdout);
+                std::fputs(tf(_("%s: %s, bleibt erhalten\n"), slot, message(s.what)).c_str(), stdout);
                 break;
             case PrepareAction::Overwritten:
                 made += n;
-                std::fputs(tf(_("%s: %s, mit --force überschrieben\n"), slot, printable(s.what)).c_str(),
-                           stdout);
+                std::fputs(
+                    tf(_("%s: %s, mit --force überschrieben\n"), slot, printable(message(s.what))).c_str(),
+                    stdout);
                 break;
             case PrepareAction::Refused:
-                msg(where, tf(_("%s: %s; wird nur mit --force überschrieben"), slot, printable(s.what)));
+                msg(where,
+                    tf(_("%s: %s; wird nur mit --force überschrieben"), slot, printable(message(s.what))));
                 break;
             case PrepareAction::Failed:
                 failed = true;

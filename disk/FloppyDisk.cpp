@@ -77,15 +77,8 @@ int CFloppyDisk::ReadFloppyDiskNT2K(void* buffer, uint16_t cylinder, uint16_t se
     const int fd = OpenFloppyDisk(path);
     if (fd < 0) return 1;
     const off_t off = sector_offset(cylinder, sector, head);
-    unsigned char* p = static_cast<unsigned char*>(buffer);
-    size_t done = 0;
-    while (done < 512) {
-        const ssize_t n = pread(fd, p + done, 512 - done, off + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return 1;  // error, or at/past the end of an image
-        done += static_cast<size_t>(n);
-    }
-    return 0;
+    return zov::read_fully(fd, static_cast<unsigned char*>(buffer), 512, off) ? 0
+                                                                              : 1;  // error, or past the end
 }
 
 int CFloppyDisk::WriteFloppyDiskNT2K(const void* buffer, uint16_t cylinder, uint16_t sector, uint16_t head,
@@ -94,15 +87,7 @@ int CFloppyDisk::WriteFloppyDiskNT2K(const void* buffer, uint16_t cylinder, uint
     const int fd = OpenFloppyDisk(path, TRUE);
     if (fd < 0) return 1;
     const off_t off = sector_offset(cylinder, sector, head);
-    const unsigned char* p = static_cast<const unsigned char*>(buffer);
-    size_t done = 0;
-    while (done < 512) {
-        const ssize_t n = pwrite(fd, p + done, 512 - done, off + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return 1;
-        done += static_cast<size_t>(n);
-    }
-    return 0;
+    return zov::write_fully(fd, static_cast<const unsigned char*>(buffer), 512, off) ? 0 : 1;
 }
 
 // Dropping the handle is the whole reset for drives and images: the next access opens the path

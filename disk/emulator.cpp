@@ -37,9 +37,7 @@ bool parse_slot_number(const std::string& text, int& slot, std::string* err) {
         }
     }
     if (!ok) {
-        if (err)
-            *err = "Ungültige Slotnummer \"" + text + "\": erlaubt sind die Zahlen 0 bis " +
-                   std::to_string(MAX_SLOT) + ".";
+        if (err) *err = message(Problem(Msg::SlotNumberInvalid, {Arg::words(text), Arg::num(MAX_SLOT)}));
         return false;
     }
     slot = static_cast<int>(n);
@@ -85,11 +83,11 @@ void read_slot(const std::string& path, SlotInfo& info) {
     // Named, never opened: a FIFO would make the listing wait, a link may point anywhere.
     if (lstat(path.c_str(), &st) != 0) return;
     if (!S_ISREG(st.st_mode)) {
-        info.kind = S_ISLNK(st.st_mode)    ? "symbolischer Link"
-                    : S_ISFIFO(st.st_mode) ? "FIFO"
-                    : S_ISDIR(st.st_mode)  ? "Ordner"
-                    : S_ISSOCK(st.st_mode) ? "Socket"
-                                           : "Gerät";
+        info.kind = Problem(S_ISLNK(st.st_mode)    ? Msg::SlotKindLink
+                            : S_ISFIFO(st.st_mode) ? Msg::SlotKindFifo
+                            : S_ISDIR(st.st_mode)  ? Msg::SlotKindFolder
+                            : S_ISSOCK(st.st_mode) ? Msg::SlotKindSocket
+                                                   : Msg::SlotKindDevice);
         return;
     }
     info.size = static_cast<long long>(st.st_size);
@@ -136,12 +134,12 @@ namespace {
 bool formatted_image(int floppy_typ, MemoryDevice& mem, std::string* err) {
     const Geometry* g = geometry(floppy_typ);
     if (!g) {
-        if (err) *err = "Unbekannte Diskettengröße.";
+        if (err) *err = message(Problem(Msg::DiskSizeUnknown));
         return false;
     }
     mem = MemoryDevice(g->total_sectors, EMPTY_BYTE);
     if (format_disk(mem, floppy_typ).status != FormatStatus::Ok) {
-        if (err) *err = "Das Image kann nicht formatiert werden.";
+        if (err) *err = message(Problem(Msg::ImageCannotFormat));
         return false;
     }
     return true;
@@ -150,7 +148,7 @@ bool formatted_image(int floppy_typ, MemoryDevice& mem, std::string* err) {
 bool dir_exists(const std::string& dir, std::string* err) {
     struct stat st;
     if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
-    if (err) *err = "Der Ordner des USB-Sticks ist nicht vorhanden: " + dir;
+    if (err) *err = message(Problem(Msg::StickFolderMissing, {Arg::name(dir)}));
     return false;
 }
 
@@ -172,7 +170,7 @@ bool SlotImage::load(const std::string& path, int create_typ, std::string* err) 
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
         if (!create_typ) {
-            if (err) *err = "Das Image ist nicht vorhanden: " + path;
+            if (err) *err = message(Problem(Msg::ImageMissing, {Arg::name(path)}));
             return false;
         }
         if (!dir_exists(dir_name(path), err)) return false;
@@ -180,13 +178,13 @@ bool SlotImage::load(const std::string& path, int create_typ, std::string* err) 
         return formatted_image(create_typ, mem_, err);
     }
     if (!S_ISREG(st.st_mode) || !is_standard_image_size(static_cast<long long>(st.st_size))) {
-        if (err) *err = "Das Image hat keine Standardgröße (720k, 1.44MB): " + path;
+        if (err) *err = message(Problem(Msg::ImageNotStandardSize, {Arg::name(path)}));
         return false;
     }
     mem_ = MemoryDevice();
     if (!read_file(path, mem_.bytes, err)) return false;
     if (!is_standard_image_size(static_cast<long long>(mem_.bytes.size()))) {
-        if (err) *err = "Das Image hat sich beim Lesen verändert: " + path;
+        if (err) *err = message(Problem(Msg::ImageChangedWhileRead, {Arg::name(path)}));
         return false;
     }
     return true;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/messages.h"
 #include "disk/sector_device.h"
 
 namespace zov {
@@ -46,7 +47,7 @@ struct SlotInfo {
     long long size = -1;    // bytes
     int floppy_typ = 0;     // 0: not a Zov disk
     bool readable = false;  // the image could be opened and has a standard size
-    std::string kind;       // what stands there when it is no file: "FIFO", "symbolischer Link", ...
+    Problem kind;           // what stands there when it is no file (SlotKindFifo, SlotKindLink, ...)
     std::vector<SlotProgram> programs;
 };
 

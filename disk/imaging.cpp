@@ -237,13 +237,8 @@ ImageResult write_image(const std::string& image_path, SectorDevice& dst, const 
         return res;
     }
     std::vector<unsigned char> image(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < image.size()) {
-        const ssize_t r = ::read(fd, image.data() + done, image.size() - done);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        done += static_cast<size_t>(r);
-    }
+    const ssize_t got = read_upto(fd, image.data(), image.size());
+    const size_t done = got < 0 ? 0 : static_cast<size_t>(got);
     close(fd);
     if (done != image.size()) {  // the file changed under us
         res.status = ImageStatus::WrongSize;

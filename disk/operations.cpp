@@ -21,42 +21,33 @@ std::string DiskTarget::label() const {
     return base_name(path);
 }
 
+namespace {
+
+DiskTarget target(TargetKind kind, std::string path, std::string folder = "", int slot = -1) {
+    DiskTarget t;
+    t.kind = kind;
+    t.path = std::move(path);
+    t.folder = std::move(folder);
+    t.slot = slot;
+    return t;
+}
+
+}  // namespace
+
 DiskTarget drive_target(char letter) {
-    DiskTarget t;
-    t.kind = TargetKind::Drive;
-    t.path = letter == 'b' || letter == 'B' ? "/dev/fd1" : "/dev/fd0";
-    return t;
+    return target(TargetKind::Drive, letter == 'b' || letter == 'B' ? "/dev/fd1" : "/dev/fd0");
 }
 
-DiskTarget usb_drive_target(const std::string& device) {
-    DiskTarget t;
-    t.kind = TargetKind::UsbDrive;
-    t.path = device;
-    return t;
-}
+DiskTarget usb_drive_target(const std::string& device) { return target(TargetKind::UsbDrive, device); }
 
-DiskTarget image_target(const std::string& path) {
-    DiskTarget t;
-    t.kind = TargetKind::Image;
-    t.path = path;
-    return t;
-}
+DiskTarget image_target(const std::string& path) { return target(TargetKind::Image, path); }
 
 DiskTarget slot_target(const std::string& folder, int slot) {
-    DiskTarget t;
-    t.kind = TargetKind::Slot;
-    t.folder = folder;
-    t.slot = slot;
-    t.path = slot_image_path(folder, slot);
-    return t;
+    return target(TargetKind::Slot, slot_image_path(folder, slot), folder, slot);
 }
 
 DiskTarget raw_slot_target(const std::string& stick, int slot) {
-    DiskTarget t;
-    t.kind = TargetKind::RawSlot;
-    t.path = stick;
-    t.slot = slot;
-    return t;
+    return target(TargetKind::RawSlot, stick, "", slot);
 }
 
 DiskTarget parse_disk_arg(const std::string& arg) {
@@ -227,7 +218,7 @@ class Medium {
             if (stat(dir.empty() ? "." : dir.c_str(), &ds) != 0 || !S_ISDIR(ds.st_mode)) {
                 r.status = OpStatus::NoDisk;
                 r.error_no = ENOENT;
-                r.error = "Der Ordner ist nicht vorhanden: " + dir;
+                r.error = message(Problem(Msg::FolderMissing, {Arg::name(dir)}));
                 return false;
             }
             if (access(dir.empty() ? "." : dir.c_str(), W_OK) != 0) {

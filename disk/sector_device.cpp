@@ -24,28 +24,6 @@ bool SectorDevice::write_run(int first, int count, const unsigned char* buf) {
     return true;
 }
 
-bool read_fully(int fd, unsigned char* buf, size_t len, off_t off) {
-    size_t done = 0;
-    while (done < len) {
-        const ssize_t n = pread(fd, buf + done, len - done, off + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;  // error, or at/past the end of an image
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool write_fully(int fd, const unsigned char* buf, size_t len, off_t off) {
-    size_t done = 0;
-    while (done < len) {
-        const ssize_t n = pwrite(fd, buf + done, len - done, off + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 bool is_write_protected_error(int err) { return err == EROFS || err == EACCES || err == EPERM; }
 
 int open_disk_path(const std::string& path, bool write, int* err) {

@@ -27,9 +27,6 @@ struct SectorDevice {
 int open_disk_path(const std::string& path, bool write, int* err);
 // True when a failed open for writing was refused because the medium or file is read-only.
 bool is_write_protected_error(int err);
-// pread / pwrite of all `len` bytes at `off`, through short counts and interruptions.
-bool read_fully(int fd, unsigned char* buf, size_t len, off_t off);
-bool write_fully(int fd, const unsigned char* buf, size_t len, off_t off);
 
 // A drive or image file with a handle of its own: opened on the first access (read-only until
 // the first write, which opens it again read-write), closed by reset() and when the device ends.

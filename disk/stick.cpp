@@ -109,22 +109,24 @@ int open_stick(const std::string& path, bool write) {
 
 }  // namespace
 
-std::string stick_open_reason(int e) {
+Problem stick_open_problem(int e) {
     switch (e) {
         case EBUSY:
-            return "Der Stick wird gerade von einem anderen Programm benutzt";
+            return Problem(Msg::StickBusy);
         case EISDIR:
-            return "ist ein Ordner, kein Stick (ein Ordner mit Images: ORDNER@N)";
+            return Problem(Msg::StickIsFolder);
         case ENODEV:
-            return "ist weder ein Stick noch eine Stickdatei (FIFO, Zeichengerät oder Socket)";
+            return Problem(Msg::StickNotStick);
         case EROFS:
         case EACCES:
         case EPERM:
-            return "Der Stick ist schreibgeschützt oder darf nicht geschrieben werden (" + io_reason(e) + ")";
+            return Problem(Msg::StickWriteProtected, {Arg::nested(io_problem(e))});
         default:
-            return "Der Stick kann nicht geöffnet werden: " + io_reason(e);
+            return Problem(Msg::StickCannotOpen, {Arg::nested(io_problem(e))});
     }
 }
+
+std::string stick_open_reason(int e) { return message(stick_open_problem(e)); }
 
 RawSlotDevice::~RawSlotDevice() {
     if (fd_ >= 0) ::close(fd_);
@@ -144,8 +146,8 @@ bool RawSlotDevice::open(const std::string& stick, int slot, bool write, std::st
         return false;
     };
     if (slot < 0 || slot > MAX_SLOT)
-        return fail(EINVAL, "Ungültige Slotnummer " + std::to_string(slot) + ": erlaubt sind 0 bis " +
-                                std::to_string(MAX_SLOT) + ".");
+        return fail(EINVAL,
+                    message(Problem(Msg::SlotNumberOutOfRange, {Arg::num(slot), Arg::num(MAX_SLOT)})));
     fd_ = open_stick(stick, write);
     if (fd_ < 0) {
         const int e = errno;
@@ -167,10 +169,9 @@ bool RawSlotDevice::select(int slot, std::string* err) {
     const long long end = raw_slot_offset(slot) + RAW_SLOT_BYTES;
     if (slot < 0 || slot > MAX_SLOT || size_ < end) {
         if (err)
-            *err = "Der Stick ist zu kurz für Slot " + std::to_string(slot) + ": er hat " +
-                   std::to_string(size_ < 0 ? 0 : size_) + " Bytes, der Slot endet bei " +
-                   std::to_string(end) + " Bytes (" + std::to_string(raw_slot_count(size_)) +
-                   " Slots auf dem Stick)";
+            *err =
+                message(Problem(Msg::StickTooShortForSlot, {Arg::num(slot), Arg::num(size_ < 0 ? 0 : size_),
+                                                            Arg::num(end), Arg::num(raw_slot_count(size_))}));
         return false;
     }
     slot_ = slot;
@@ -260,7 +261,7 @@ std::vector<SlotInfo> list_raw_slots(const std::string& stick, std::string* err,
     for (int s = 0; s < count; ++s) {
         SlotInfo info;
         info.slot = s;
-        info.file = "Slot " + std::to_string(s);
+        info.file = message(Problem(Msg::SlotName, {Arg::num(s)}));
         info.size = RAW_SLOT_BYTES;
         // The same handle serves every slot: only the offset changes.
         if (dev.select(s)) list_slot(dev, info);
@@ -309,9 +310,7 @@ bool parse_slot_count(const std::string& text, int& count, std::string* err) {
         n = n * 10 + (c - '0');
     }
     if (!ok || n < 1 || n > RAW_MAX_SLOTS) {
-        if (err)
-            *err = "Ungültige Anzahl Slots \"" + text + "\": erlaubt sind die Zahlen 1 bis " +
-                   std::to_string(RAW_MAX_SLOTS) + ".";
+        if (err) *err = message(Problem(Msg::SlotCountInvalid, {Arg::words(text), Arg::num(RAW_MAX_SLOTS)}));
         return false;
     }
     count = static_cast<int>(n);
@@ -319,8 +318,6 @@ bool parse_slot_count(const std::string& text, int& count, std::string* err) {
 }
 
 namespace {
-
-std::string programs_word(size_t n) { return std::to_string(n) + (n == 1 ? " Programm" : " Programme"); }
 
 // A formatted empty disk of `floppy_typ` in memory.
 bool empty_disk(int floppy_typ, MemoryDevice& mem) {
@@ -335,17 +332,17 @@ bool empty_disk(int floppy_typ, MemoryDevice& mem) {
 bool may_write(const SlotInfo& s, int floppy_typ, bool force, PrepareSlot& ps) {
     if (s.floppy_typ && !s.programs.empty()) {
         ps.action = PrepareAction::KeptFull;
-        ps.what = programs_word(s.programs.size());
+        ps.what = Problem(Msg::SlotPrograms, {Arg::num(static_cast<long long>(s.programs.size()))});
         return false;
     }
     if (s.floppy_typ == floppy_typ) {
         ps.action = PrepareAction::KeptEmpty;
         return false;
     }
-    ps.what = s.floppy_typ ? std::string("leere ") + (s.floppy_typ == 1 ? "720k" : "1.44MB") + " Diskette"
+    ps.what = s.floppy_typ      ? Problem(Msg::SlotEmptyDisk, {Arg::words(size_name(s.floppy_typ))})
               : !s.kind.empty() ? s.kind
-              : s.readable      ? "keine Zov-Diskette"
-                                : "kein Diskettenimage (" + std::to_string(s.size) + " Bytes)";
+              : s.readable      ? Problem(Msg::SlotNoZovDisk)
+                                : Problem(Msg::SlotNoImage, {Arg::num(s.size)});
     ps.action = force ? PrepareAction::Overwritten : PrepareAction::Refused;
     return force;
 }
@@ -368,12 +365,7 @@ std::vector<PrepareRun> prepare_runs(const std::vector<PrepareSlot>& slots) {
 }
 
 std::string slot_size_text(int prepared_typ) {
-    if (prepared_typ == 1)
-        return "Der Slot ist für 720k Disketten vorbereitet; eine 1.44MB Diskette passt nicht hinein. Die "
-               "Grösse eines Slots ändert nur das Vorbereiten des Sticks mit Überschreiben (zovdisk stick "
-               "prepare --force)";
-    return "Der Slot ist nicht für 720k Disketten vorbereitet; eine 720k Diskette nur in einem Slot "
-           "eines für 720k vorbereiteten Sticks (zovdisk stick prepare --size 720k)";
+    return message(Problem(prepared_typ == 1 ? Msg::SlotPrepared720k : Msg::SlotNotPrepared720k));
 }
 
 PrepareResult prepare_folder_stick(const std::string& dir, int count, int floppy_typ, bool force,
@@ -382,12 +374,12 @@ PrepareResult prepare_folder_stick(const std::string& dir, int count, int floppy
     res.cfg_line = FF_CFG_LINE;
     struct stat st;
     if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        res.error = "Der Ordner des USB-Sticks ist nicht vorhanden: " + dir;
+        res.error = message(Problem(Msg::StickFolderMissing, {Arg::name(dir)}));
         return res;
     }
     MemoryDevice empty;
     if (count < 1 || count > RAW_MAX_SLOTS || !empty_disk(floppy_typ, empty)) {
-        res.error = "Ungültige Anzahl Slots oder Diskettengrösse";
+        res.error = message(Problem(Msg::PrepareBadArguments));
         return res;
     }
     const std::vector<SlotInfo> before = list_slots(dir);
@@ -434,7 +426,8 @@ PrepareResult prepare_folder_stick(const std::string& dir, int count, int floppy
         } else {
             res.cfg_ok = false;
             if (res.error.empty())
-                res.error = FF_CFG_NAME + std::string(" kann nicht geschrieben werden: ") + err;
+                res.error =
+                    message(Problem(Msg::ConfigCannotWrite, {Arg::name(FF_CFG_NAME), Arg::words(err)}));
             ok = false;
         }
     } else {
@@ -473,7 +466,7 @@ PrepareResult prepare_raw_stick(const std::string& stick, int count, int floppy_
     PrepareResult res;
     MemoryDevice empty;
     if (count < 1 || count > RAW_MAX_SLOTS || !empty_disk(floppy_typ, empty)) {
-        res.error = "Ungültige Anzahl Slots oder Diskettengrösse";
+        res.error = message(Problem(Msg::PrepareBadArguments));
         return res;
     }
     int e = 0;
@@ -483,15 +476,15 @@ PrepareResult prepare_raw_stick(const std::string& stick, int count, int floppy_
         return res;
     }
     if (raw_slot_count(size) < count) {
-        res.error = "Der Stick fasst nur " + std::to_string(raw_slot_count(size)) + " Slots (" +
-                    std::to_string(size) + " Bytes); für " + std::to_string(count) + " Slots braucht er " +
-                    std::to_string(raw_slot_offset(count - 1) + RAW_SLOT_BYTES) + " Bytes";
+        res.error = message(
+            Problem(Msg::StickTooSmall, {Arg::num(raw_slot_count(size)), Arg::num(size), Arg::num(count),
+                                         Arg::num(raw_slot_offset(count - 1) + RAW_SLOT_BYTES)}));
         return res;
     }
     // Decided for every slot before the first one is written: a refusal leaves the stick as it was.
     const std::vector<SlotInfo> before = list_raw_slots(stick, &res.error, count);
     if (static_cast<int>(before.size()) < count) {
-        if (res.error.empty()) res.error = "Der Stick kann nicht gelesen werden";
+        if (res.error.empty()) res.error = message(Problem(Msg::StickUnreadable));
         return res;
     }
     bool refused = false;
@@ -523,13 +516,13 @@ PrepareResult prepare_raw_stick(const std::string& stick, int count, int floppy_
             for (int L = 0; L < empty.sectors(); ++L)
                 if (!dev.write(L, empty.sector(L))) {
                     ps.action = PrepareAction::Failed;
-                    ps.error =
-                        "Fehler beim schreiben bei Sektor " + std::to_string(L) + ": " + io_reason(errno);
+                    ps.error = message(
+                        Problem(Msg::StickWriteFailedAt, {Arg::num(L), Arg::nested(io_problem(errno))}));
                     break;
                 }
             if (ps.action != PrepareAction::Failed && !dev.flush()) {
                 ps.action = PrepareAction::Failed;
-                ps.error = "Die Daten konnten nicht auf den Stick geschrieben werden (flush)";
+                ps.error = message(Problem(Msg::StickFlushFailed));
             }
             if (ps.action == PrepareAction::Failed) break;
         }

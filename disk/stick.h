@@ -49,6 +49,7 @@ RawArg parse_raw_slot_arg(const std::string& arg, std::string& device, int& slot
 
 // Why a stick cannot be opened, from the errno of the attempt (German; EISDIR and ENODEV say
 // what the path is instead).
+Problem stick_open_problem(int e);
 std::string stick_open_reason(int e);
 
 // True when `path` is a raw stick by the rule above.
@@ -146,8 +147,7 @@ enum class PrepareAction {
 struct PrepareSlot {
     int slot = 0;
     PrepareAction action = PrepareAction::Made;
-    std::string
-        what;  // what was there for Refused/Overwritten/KeptFull ("3 Programme", "keine Zov-Diskette")
+    Problem what;       // what was there for Refused/Overwritten/KeptFull (SlotPrograms, SlotNoZovDisk, ...)
     std::string error;  // Failed
 };
 
@@ -166,7 +166,8 @@ struct PrepareResult {
 struct PrepareRun {
     int first = 0, last = 0;
     PrepareAction action = PrepareAction::Made;
-    std::string what, error;
+    Problem what;
+    std::string error;
 };
 std::vector<PrepareRun> prepare_runs(const std::vector<PrepareSlot>& slots);
 

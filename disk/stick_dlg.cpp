@@ -43,22 +43,14 @@ stick_dlg::stick_dlg(Project2Frm* frm_, wxConfigBase* settings_)
     rb_folder = new wxRadioButton(this, ID_RB_FOLDER, UT("USB-Stick mit Images (Ordner):"), wxDefaultPosition,
                                   wxDefaultSize, wxRB_GROUP);
     top->Add(rb_folder, 0, wxALL, 6);
-    wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
     txt_folder = new wxTextCtrl(this, ID_TXT_FOLDER, wxEmptyString, wxDefaultPosition, wxSize(420, -1));
-    row->Add(txt_folder, 1, wxALIGN_CENTER_VERTICAL);
-    bt_folder = new wxButton(this, ID_BT_FOLDER, wxT("..."), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-    row->Add(bt_folder, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
-    top->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
+    bt_folder = add_browse_row(this, top, txt_folder, ID_BT_FOLDER);
 
     rb_raw = new wxRadioButton(this, ID_RB_RAW, UT("USB-Stick ohne Dateisystem (Gerät oder Stickdatei):"));
     top->Add(rb_raw, 0, wxALL, 6);
-    wxBoxSizer* raw_row = new wxBoxSizer(wxHORIZONTAL);
     cb_raw = new wxComboBox(this, ID_CB_RAW, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, nullptr,
                             wxCB_DROPDOWN);
-    raw_row->Add(cb_raw, 1, wxALIGN_CENTER_VERTICAL);
-    bt_raw = new wxButton(this, ID_BT_RAW, wxT("..."), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-    raw_row->Add(bt_raw, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
-    top->Add(raw_row, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
+    bt_raw = add_browse_row(this, top, cb_raw, ID_BT_RAW);
 
     wxFlexGridSizer* grid = new wxFlexGridSizer(2, 6, 8);
     grid->Add(new wxStaticText(this, wxID_ANY, UT("Anzahl Slots (1 bis 1000):")), 0, wxALIGN_CENTER_VERTICAL);
@@ -117,14 +109,12 @@ void stick_dlg::choice_changed(wxCommandEvent&) { enable_controls(); }
 
 void stick_dlg::bt_folderClick(wxCommandEvent&) {
     ZXTRACE();
-    wxDirDialog dlg(this, UT("Ordner des USB-Sticks wählen"), txt_folder->GetValue());
-    if (dlg.ShowModal() == wxID_OK) txt_folder->SetValue(chosen_path(dlg));
+    browse_stick_folder(this, txt_folder);
 }
 
 void stick_dlg::bt_rawClick(wxCommandEvent&) {
     ZXTRACE();
-    const wxString path = choose_stick_file(this, settings);
-    if (!path.empty()) cb_raw->SetValue(path);
+    browse_stick_file(this, settings, cb_raw);
 }
 
 zov::PrepareResult stick_dlg::run(const std::string& where, bool folder, int count, int typ, bool force) {
@@ -150,14 +140,14 @@ wxString stick_dlg::report_text(const zov::PrepareResult& r, bool folder, int ty
                 break;
             case zov::PrepareAction::KeptFull:
                 kept += n;
-                lines += slot + wxT(": ") + U(s.what) + UT(", bleibt erhalten\n");
+                lines += slot + wxT(": ") + message_text(s.what) + UT(", bleibt erhalten\n");
                 break;
             case zov::PrepareAction::Overwritten:
                 made += n;
-                lines += slot + wxT(": ") + path_text(s.what) + UT(", überschrieben\n");
+                lines += slot + wxT(": ") + message_text(s.what) + UT(", überschrieben\n");
                 break;
             case zov::PrepareAction::Refused:
-                lines += slot + wxT(": ") + path_text(s.what) + UT(", nicht überschrieben\n");
+                lines += slot + wxT(": ") + message_text(s.what) + UT(", nicht überschrieben\n");
                 break;
             case zov::PrepareAction::Failed:
                 lines += slot + UT(" kann nicht geschrieben werden: ") + U(s.error) + wxT("\n");
@@ -222,7 +212,7 @@ void stick_dlg::bt_okClick(wxCommandEvent&) {
         if (s.action == zov::PrepareAction::Refused)
             refused += (s.last > s.first ? wxString::Format(UT("Slot %i bis %i"), s.first, s.last)
                                          : wxString::Format(UT("Slot %i"), s.first)) +
-                       wxT(": ") + path_text(s.what) + wxT("\n");
+                       wxT(": ") + message_text(s.what) + wxT("\n");
     if (!refused.empty() &&
         wxMessageBox(
             UT("Diese Slots enthalten etwas anderes als eine leere Zov Diskette der gewählten Grösse:\n\n") +

@@ -55,6 +55,26 @@ Project2Frm* main_window() {
 
 }  // namespace
 
+wxButton* add_browse_row(wxWindow* parent, wxSizer* top, wxWindow* field, int button_id) {
+    wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(field, 1, wxALIGN_CENTER_VERTICAL);
+    wxButton* button =
+        new wxButton(parent, button_id, wxT("..."), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    row->Add(button, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
+    top->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
+    return button;
+}
+
+void browse_stick_folder(wxWindow* parent, wxTextCtrl* field) {
+    wxDirDialog dlg(parent, UT("Ordner des USB-Sticks wählen"), field->GetValue());
+    if (dlg.ShowModal() == wxID_OK) field->SetValue(chosen_path(dlg));
+}
+
+void browse_stick_file(wxWindow* parent, wxConfigBase* settings, wxComboBox* field) {
+    const wxString path = choose_stick_file(parent, settings);
+    if (!path.empty()) field->SetValue(path);
+}
+
 wxString choose_stick_file(wxWindow* parent, wxConfigBase* settings) {
     wxFileDialog fd(parent, UT("Emulator-Stick oder Stickdatei wählen"), last_dir(settings, DirKind::Images),
                     wxEmptyString, UT("Alle Dateien|*.*"), wxFD_OPEN);
@@ -116,23 +136,15 @@ usb_ch::usb_ch(wxConfigBase* settings_, wxWindow* parent)
 
     rb_stick = new wxRadioButton(this, ID_RB_STICK, UT("USB-Stick mit Images (Emulator):"));
     top->Add(rb_stick, 0, wxALL, 6);
-    wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
     txt_folder = new wxTextCtrl(this, ID_TXT_FOLDER, wxEmptyString);
-    row->Add(txt_folder, 1, wxALIGN_CENTER_VERTICAL);
-    bt_folder = new wxButton(this, ID_BT_FOLDER, wxT("..."), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-    row->Add(bt_folder, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
-    top->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
+    bt_folder = add_browse_row(this, top, txt_folder, ID_BT_FOLDER);
 
     rb_raw = new wxRadioButton(this, ID_RB_RAW,
                                UT("USB-Stick ohne Dateisystem (Emulator, Gerät oder Stickdatei):"));
     top->Add(rb_raw, 0, wxALL, 6);
-    wxBoxSizer* raw_row = new wxBoxSizer(wxHORIZONTAL);
     cb_raw = new wxComboBox(this, ID_CB_RAW, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, nullptr,
                             wxCB_DROPDOWN);
-    raw_row->Add(cb_raw, 1, wxALIGN_CENTER_VERTICAL);
-    bt_raw = new wxButton(this, ID_BT_RAW, wxT("..."), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-    raw_row->Add(bt_raw, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
-    top->Add(raw_row, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
+    bt_raw = add_browse_row(this, top, cb_raw, ID_BT_RAW);
 
     wxBoxSizer* slot_row = new wxBoxSizer(wxHORIZONTAL);
     slot_row->Add(new wxStaticText(this, wxID_ANY, UT("Slot:")), 0, wxALIGN_CENTER_VERTICAL);
@@ -296,14 +308,12 @@ void usb_ch::slot_selected(wxListEvent& event) {
 
 void usb_ch::bt_folderClick(wxCommandEvent&) {
     ZXTRACE();
-    wxDirDialog dlg(this, UT("Ordner des USB-Sticks wählen"), txt_folder->GetValue());
-    if (dlg.ShowModal() == wxID_OK) txt_folder->SetValue(chosen_path(dlg));
+    browse_stick_folder(this, txt_folder);
 }
 
 void usb_ch::bt_rawClick(wxCommandEvent&) {
     ZXTRACE();
-    const wxString path = choose_stick_file(this, settings);
-    if (!path.empty()) cb_raw->SetValue(path);  // the slot list follows
+    browse_stick_file(this, settings, cb_raw);  // the slot list follows
 }
 
 void usb_ch::bt_printClick(wxCommandEvent&) {

@@ -28,6 +28,14 @@
 
 #include "disk/removable.h"
 
+// Puts `field` (a stick's folder or path) in a row of `top` with a "..." button of `button_id`
+// beside it; the button.
+wxButton* add_browse_row(wxWindow* parent, wxSizer* top, wxWindow* field, int button_id);
+// "..." beside a stick's folder: the folder dialog, starting at the folder in `field`.
+void browse_stick_folder(wxWindow* parent, wxTextCtrl* field);
+// "..." beside a raw stick's path: the chosen stick file into `field`.
+void browse_stick_file(wxWindow* parent, wxConfigBase* settings, wxComboBox* field);
+
 // The stick file chosen with "..." beside a raw stick's path (the file dialog's choice, through
 // the tests' seam); empty when the user cancels.
 wxString choose_stick_file(wxWindow* parent, wxConfigBase* settings);
@@ -58,8 +66,8 @@ class usb_ch : public wxDialog {
     wxConfigBase* settings;
     std::vector<zov::RemovableDrive> drives;
     std::vector<zov::RemovableDrive> sticks;  // raw sticks found among the removable devices
-    std::vector<int> row_slot;  // slot number of each row of lc_slots (-1: not a slot)
-    int slot_count = -1;        // raw stick: its whole slots (-1: none listed)
+    std::vector<int> row_slot;                // slot number of each row of lc_slots (-1: not a slot)
+    int slot_count = -1;                      // raw stick: its whole slots (-1: none listed)
     wxRadioButton* rb_drive;
     wxListBox* lb_drives;
     wxRadioButton* rb_stick;

@@ -273,27 +273,18 @@ bool read_template_header(const std::string& path, char typ, std::vector<unsigne
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        if (err)
-            *err = S_ISDIR(st.st_mode) ? _("ist ein Verzeichnis")
-                                       : _("keine normale Datei (Gerät, FIFO oder Socket)");
+        if (err) *err = message(Problem(S_ISDIR(st.st_mode) ? Msg::IoIsADirectory : Msg::FileNotRegularKind));
         return false;
     }
     out.resize(static_cast<size_t>(text_offset(typ)));
-    size_t have = 0;
-    while (have < out.size()) {
-        const ssize_t n = ::read(fd, out.data() + have, out.size() - have);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int e = errno;
-            ::close(fd);
-            if (err) *err = io_reason(e);
-            return false;
-        }
-        if (n == 0) break;
-        have += static_cast<size_t>(n);
-    }
+    const ssize_t n = read_upto(fd, out.data(), out.size());
+    const int e = errno;
     ::close(fd);
-    out.resize(have);
+    if (n < 0) {
+        if (err) *err = io_reason(e);
+        return false;
+    }
+    out.resize(static_cast<size_t>(n));
     return true;
 }
 

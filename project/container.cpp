@@ -201,16 +201,9 @@ struct MemSource {
 struct FdSource {
     int fd;
     size_t len;
+    // false on a read error, or when the file shrank meanwhile
     bool read(size_t off, unsigned char* dst, size_t n) const {
-        while (n > 0) {
-            ssize_t r = ::pread(fd, dst, n, static_cast<off_t>(off));
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) return false;  // read error, or the file shrank meanwhile
-            dst += r;
-            off += static_cast<size_t>(r);
-            n -= static_cast<size_t>(r);
-        }
-        return true;
+        return read_fully(fd, dst, n, static_cast<off_t>(off));
     }
 };
 

@@ -9,6 +9,7 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -23,6 +24,7 @@
 #include "project/container.h"
 
 #include "app/lazylib.h"
+#include "app/strutil.h"
 
 // libgit2 is called through a table filled on first use (app/lazylib.h), so a process that
 // never touches a history does not load it.
@@ -202,7 +204,8 @@ int guard_read(void**, size_t*, git_object_t*, git_odb_backend* b, const git_oid
     git_oid_tostr(hex, sizeof hex, id);
     const std::string path = g->objects + std::string(hex, 2) + "/" + (hex + 2);
     if (loose_stream_whole(path) == 0) {
-        git_error_set_str(GIT_ERROR_ODB, ("Objekt " + std::string(hex) + " ist beschädigt").c_str());
+        git_error_set_str(GIT_ERROR_ODB,
+                          message(Problem(Msg::HistoryObjectDamaged, {Arg::words(hex)})).c_str());
         return GIT_ERROR;
     }
     return GIT_PASSTHROUGH;
@@ -225,25 +228,63 @@ bool guard_loose_objects(git_repository* repo) {
     return ok;
 }
 
-std::string git_reason() {
+// The library's words for its last failure.
+Arg git_reason() {
     const git_error* e = git_error_last();
-    return e && e->message ? std::string(e->message) : std::string(_("unbekannter Fehler"));
+    return e && e->message ? Arg::words(e->message) : Arg::nested(Problem(Msg::HistoryUnknownError));
+}
+
+Arg damaged() { return Arg::nested(Problem(Msg::HistoryDamaged, {git_reason()})); }
+
+bool refuses_writes(int e) { return e == ENOSPC || e == EDQUOT || e == EROFS || e == EACCES || e == EPERM; }
+
+// Whether the system refuses writes into `folder`, found by our own write: a small unnamed file
+// is written there and flushed (nothing is left behind). Its errno when that is a full disk, a
+// read-only file system or a missing permission; else 0.
+int probe_write(const std::string& folder) {
+    struct statvfs vs;
+    if (::statvfs(folder.c_str(), &vs) == 0 && (vs.f_flag & ST_RDONLY)) return EROFS;
+    if (::access(folder.c_str(), W_OK) != 0 && refuses_writes(errno)) return errno;
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A file system without unnamed files: a named one, removed at once.
+        std::string named = folder + "/.zovfloppy-probe-XXXXXX";
+        fd = ::mkstemp(named.data());
+        if (fd >= 0) ::unlink(named.c_str());
+    }
+    if (fd < 0) return refuses_writes(errno) ? errno : 0;
+    static const char block[4096] = {};
+    const ssize_t n = ::write(fd, block, sizeof block);
+    int e = n == static_cast<ssize_t>(sizeof block) ? 0 : n < 0 ? errno : ENOSPC;
+    if (!e && ::fsync(fd) != 0) e = errno;
+    ::close(fd);
+    return refuses_writes(e) ? e : 0;
+}
+
+// Why the system refused the library's last write into `folder`, as an errno value; 0 when the
+// failure was no refusal of the system (a damaged repository, the library's own error). Decided
+// by the error's class, then by `e` (errno right after the call) or by our own write there.
+int write_refusal(int e, const std::string& folder) {
+    const git_error* ge = git_error_last();
+    if (ge && ge->klass != GIT_ERROR_OS && ge->klass != GIT_ERROR_FILESYSTEM) return 0;
+    return refuses_writes(e) ? e : probe_write(folder);
+}
+
+// The reason of a failed write of the library: the system's where it refused, else the library's.
+Arg write_reason(int e, const std::string& folder) {
+    const int r = write_refusal(e, folder);
+    return r ? Arg::nested(io_problem(r)) : git_reason();
 }
 
 void set(std::string* err, const std::string& text) {
     if (err) *err = text;
 }
 
-std::string base_name(const std::string& p) {
-    const size_t s = p.rfind('/');
-    return s == std::string::npos ? p : p.substr(s + 1);
+std::string write_failed(const std::string& dir, Arg why) {
+    return message(Problem(Msg::HistoryCannotWrite, {Arg::name(base_name(dir)), std::move(why)}));
 }
-
-std::string write_failed(const std::string& dir, const std::string& why) {
-    return "Der Verlauf \"" + base_name(dir) + "\" kann nicht geschrieben werden (" + why + ")";
-}
-std::string read_failed(const std::string& dir, const std::string& why) {
-    return "Der Verlauf \"" + base_name(dir) + "\" kann nicht gelesen werden (" + why + ")";
+std::string read_failed(const std::string& dir, Arg why) {
+    return message(Problem(Msg::HistoryCannotRead, {Arg::name(base_name(dir)), std::move(why)}));
 }
 
 const char kHex[] = "0123456789ABCDEF";
@@ -488,7 +529,7 @@ bool write_branch(const std::string& dir, const std::string& hex, std::string* e
     const std::string path = dir + "/" + kBranch;
     if (hex.empty()) {
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-            set(err, write_failed(dir, io_reason(errno)));
+            set(err, write_failed(dir, Arg::nested(io_problem(errno))));
             return false;
         }
         return true;
@@ -496,7 +537,7 @@ bool write_branch(const std::string& dir, const std::string& hex, std::string* e
     const std::string line = hex + "\n";
     std::string e;
     if (!write_file_atomic(path, line.data(), line.size(), &e)) {
-        set(err, write_failed(dir, e));
+        set(err, write_failed(dir, Arg::words(e)));
         return false;
     }
     return true;
@@ -565,7 +606,7 @@ bool take_lock(const std::string& dir, int& fd, std::string* err) {
     const std::string path = dir + "/" + kLockName;
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {
-        set(err, write_failed(dir, io_reason(errno)));
+        set(err, write_failed(dir, Arg::nested(io_problem(errno))));
         return false;
     }
     for (int waited = 0;; waited += 10) {
@@ -575,8 +616,8 @@ bool take_lock(const std::string& dir, int& fd, std::string* err) {
         if (e != EWOULDBLOCK || waited >= kLockWaitMs) {
             ::close(fd);
             fd = -1;
-            set(err, write_failed(dir, e == EWOULDBLOCK ? "wird gerade von einem anderen Programm benutzt"
-                                                        : io_reason(e)));
+            set(err,
+                write_failed(dir, Arg::nested(e == EWOULDBLOCK ? Problem(Msg::HistoryBusy) : io_problem(e))));
             return false;
         }
         ::usleep(10000);
@@ -607,7 +648,7 @@ RevisionArg split_revision(const std::string& arg, std::string& name, long& n, s
                         std::all_of(num.begin(), num.end(), [](char c) { return c >= '0' && c <= '9'; });
     n = digits ? std::atol(num.c_str()) : 0;
     if (!digits || n < 1 || name.empty()) {
-        set(err, "\"" + arg + "\": ungültige Revision (NAME@N mit N ab 1)");
+        set(err, message(Problem(Msg::RevisionInvalid, {Arg::name(arg)})));
         return RevisionArg::Bad;
     }
     return RevisionArg::Revision;
@@ -645,7 +686,7 @@ bool History::open(const std::string& store_path, std::string* err) {
     struct stat st;
     if (::stat(dir.c_str(), &st) != 0) return true;  // no history yet
     if (!S_ISDIR(st.st_mode)) {
-        set(err, read_failed(dir, "kein Ordner"));
+        set(err, read_failed(dir, Arg::nested(Problem(Msg::HistoryNotAFolder))));
         return false;
     }
     if (git_repository_open_bare(&repo_, dir.c_str()) < 0 || !guard_loose_objects(repo_)) {
@@ -710,10 +751,10 @@ bool History::find(const std::string& name, long n, Revision& out, std::string* 
     std::vector<Revision> all;
     if (!log(&name, all, err)) return false;
     if (n < 1 || static_cast<size_t>(n) > all.size()) {
-        set(err, all.empty()
-                     ? "\"" + name + "\" hat keinen Verlauf"
-                     : "\"" + name + "@" + std::to_string(n) + "\" gibt es nicht (" + name + " hat " +
-                           std::to_string(all.size()) + (all.size() == 1 ? " Revision)" : " Revisionen)"));
+        set(err, message(all.empty() ? Problem(Msg::RevisionNoHistory, {Arg::name(name)})
+                                     : Problem(Msg::RevisionMissing,
+                                               {Arg::name(name), Arg::num(n),
+                                                Arg::num(static_cast<long long>(all.size()))})));
         return false;
     }
     out = all[static_cast<size_t>(n - 1)];
@@ -722,7 +763,7 @@ bool History::find(const std::string& name, long n, Revision& out, std::string* 
 
 bool History::bytes(const Revision& r, std::vector<unsigned char>& out, std::string* err) {
     if (r.deleted()) {
-        set(err, "\"" + r.name + "@" + std::to_string(r.number) + "\" ist eine Löschung (keine Bytes)");
+        set(err, message(Problem(Msg::RevisionDeleted, {Arg::name(r.name), Arg::num(r.number)})));
         return false;
     }
     git_oid id;
@@ -770,13 +811,13 @@ bool HistoryWriter::begin(const std::string& store_path, std::string* err) {
         struct stat st;
         if (::stat(dir_.c_str(), &st) == 0) {
             if (!S_ISDIR(st.st_mode)) {
-                set(err, write_failed(dir_, "an seiner Stelle liegt eine Datei"));
+                set(err, write_failed(dir_, Arg::nested(Problem(Msg::HistoryFileInPlace))));
                 return false;
             }
             if (git_repository_open_bare(&repo_, dir_.c_str()) == 0) break;
             repo_ = nullptr;
             if (waited >= kLockWaitMs) {
-                set(err, write_failed(dir_, "beschädigt: " + git_reason()));
+                set(err, write_failed(dir_, damaged()));
                 return false;
             }
             ::usleep(20000);
@@ -796,14 +837,10 @@ bool HistoryWriter::begin(const std::string& store_path, std::string* err) {
             o.mode = GIT_REPOSITORY_INIT_SHARED_GROUP;
         errno = 0;
         if (git_repository_init_ext(&repo_, dir_.c_str(), &o) == 0) break;
-        int e = errno;
+        const int e = write_refusal(errno, folder);  // before what was made is taken away (that frees room)
+        const Arg why = git_reason();
         repo_ = nullptr;
-        // libgit2 says the system's reason in its message; errno may be gone by now.
-        const std::string why = git_reason();
-        if (why.find("No space left") != std::string::npos) e = ENOSPC;
-        if (why.find("Read-only file system") != std::string::npos) e = EROFS;
-        if (why.find("Permission denied") != std::string::npos) e = EACCES;
-        const bool no_room = e == ENOSPC || e == EROFS || e == EACCES || e == EDQUOT;
+        const bool no_room = e != 0;
         if (!no_room && ::stat(dir_.c_str(), &st) == 0 && waited < kLockWaitMs) {
             ::usleep(20000);  // made by another writer meanwhile: open it once it is whole
             continue;
@@ -838,13 +875,13 @@ bool HistoryWriter::begin(const std::string& store_path, std::string* err) {
     if (!take_lock(dir_, lock_fd_, err)) return false;
     std::string branch;
     if (!read_branch(repo_, branch)) {
-        set(err, write_failed(dir_, "beschädigt: " + git_reason()));
+        set(err, write_failed(dir_, damaged()));
         return false;
     }
     const FileStamp disk = file_stamp(store_path);
     bool dropped = false;
     if (!realised_head(repo_, branch, disk, head_, dropped)) {
-        set(err, write_failed(dir_, "beschädigt: " + git_reason()));
+        set(err, write_failed(dir_, damaged()));
         return false;
     }
     if (dropped && !write_branch(dir_, head_, err)) return false;
@@ -852,7 +889,7 @@ bool HistoryWriter::begin(const std::string& store_path, std::string* err) {
     if (!head_.empty()) {
         CommitInfo ci;
         if (!commit_info(repo_, head_, ci)) {
-            set(err, write_failed(dir_, "beschädigt: " + git_reason()));
+            set(err, write_failed(dir_, damaged()));
             return false;
         }
         if (ci.id.matches(disk)) return true;
@@ -862,7 +899,7 @@ bool HistoryWriter::begin(const std::string& store_path, std::string* err) {
     ContainerTable t;
     if (fd < 0 || read_container_table(fd, t) != ContainerError::None) {
         if (fd >= 0) ::close(fd);
-        set(err, "Die Datei kann nicht gelesen werden");
+        set(err, message(Problem(Msg::StoreUnreadable)));
         return false;
     }
     std::vector<std::vector<unsigned char>> bufs(t.entries.size());
@@ -872,7 +909,7 @@ bool HistoryWriter::begin(const std::string& store_path, std::string* err) {
         bufs[i].resize(t.entries[i].size);
         if (!read_at(fd, t.entries[i].offset, bufs[i].data(), bufs[i].size())) {
             ::close(fd);
-            set(err, "Die Datei kann nicht gelesen werden");
+            set(err, message(Problem(Msg::StoreUnreadable)));
             return false;
         }
         items.push_back(Item{t.entries[i].name, t.entries[i].typ, bufs[i].data(), bufs[i].size()});
@@ -899,7 +936,7 @@ bool HistoryWriter::record(const std::vector<Item>& present, const std::set<std:
         if (git_oid_fromstr(&pid, head_.c_str()) < 0 || git_commit_lookup(&parent, repo_, &pid) < 0 ||
             git_commit_tree(&base, parent) < 0) {
             cleanup();
-            set(err, write_failed(dir_, "beschädigt: " + git_reason()));
+            set(err, write_failed(dir_, damaged()));
             return false;
         }
     }
@@ -969,6 +1006,7 @@ bool HistoryWriter::record(const std::vector<Item>& present, const std::set<std:
     const bool bulk = new_blobs > kBulkObjects;
     if (bulk) git_libgit2_opts(GIT_OPT_ENABLE_FSYNC_GITDIR, 0);
     bool ok = true;
+    Arg why;  // the reason of a failed write
     for (const Change& c : changes) {
         if (c.size < 0 || git_odb_exists(odb, &c.id)) continue;
         const Item* src = nullptr;
@@ -979,6 +1017,7 @@ bool HistoryWriter::record(const std::vector<Item>& present, const std::set<std:
             }
         git_oid wid;
         if (!src || git_odb_write(&wid, odb, src->data, src->size, GIT_OBJECT_BLOB) < 0) {
+            why = write_reason(errno, dir_);
             ok = false;
             break;
         }
@@ -986,13 +1025,16 @@ bool HistoryWriter::record(const std::vector<Item>& present, const std::set<std:
     if (bulk) {
         git_libgit2_opts(GIT_OPT_ENABLE_FSYNC_GITDIR, 1);
         const int dfd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd < 0 || ::syncfs(dfd) != 0) ok = false;
+        if (ok && (dfd < 0 || ::syncfs(dfd) != 0)) {
+            why = Arg::nested(io_problem(errno));
+            ok = false;
+        }
         if (dfd >= 0) ::close(dfd);
     }
     git_odb_free(odb);
     if (!ok) {
         cleanup();
-        set(err, write_failed(dir_, git_reason()));
+        set(err, write_failed(dir_, why));
         return false;
     }
     // The new tree: only the changed programs' folders are rewritten.
@@ -1022,9 +1064,10 @@ bool HistoryWriter::record(const std::vector<Item>& present, const std::set<std:
         git_oid eid;
         if (git_treebuilder_new(&tb, repo_, nullptr) < 0 || git_treebuilder_write(&eid, tb) < 0 ||
             git_tree_lookup(&empty, repo_, &eid) < 0) {
+            why = write_reason(errno, dir_);
             git_treebuilder_free(tb);
             cleanup();
-            set(err, write_failed(dir_, git_reason()));
+            set(err, write_failed(dir_, why));
             return false;
         }
         git_treebuilder_free(tb);
@@ -1033,9 +1076,10 @@ bool HistoryWriter::record(const std::vector<Item>& present, const std::set<std:
     git_tree* tree = nullptr;
     if (git_tree_create_updated(&tree_id, repo_, base ? base : empty, ups.size(), ups.data()) < 0 ||
         git_tree_lookup(&tree, repo_, &tree_id) < 0) {
+        why = write_reason(errno, dir_);
         git_tree_free(empty);
         cleanup();
-        set(err, write_failed(dir_, git_reason()));
+        set(err, write_failed(dir_, why));
         return false;
     }
     git_tree_free(empty);
@@ -1058,11 +1102,12 @@ bool HistoryWriter::record(const std::vector<Item>& present, const std::set<std:
     ok = git_signature_now(&sig, user.c_str(), (user + "@" + host).c_str()) == 0 &&
          git_commit_create(&cid, repo_, nullptr, sig, sig, "UTF-8", msg.c_str(), tree, parent ? 1 : 0,
                            parents) == 0;
+    if (!ok) why = write_reason(errno, dir_);
     git_signature_free(sig);
     git_tree_free(tree);
     cleanup();
     if (!ok) {
-        set(err, write_failed(dir_, git_reason()));
+        set(err, write_failed(dir_, why));
         return false;
     }
     const std::string hex = hex_of(cid);

@@ -38,7 +38,9 @@ std::string slurp_text(const std::string& path) {
     return std::string(b.begin(), b.end());
 }
 
-void spit(const std::string& path, const std::vector<unsigned char>& b) { ASSERT_TRUE(write_file_atomic(path, b.data(), b.size())); }
+void spit(const std::string& path, const std::vector<unsigned char>& b) {
+    ASSERT_TRUE(write_file_atomic(path, b.data(), b.size()));
+}
 
 std::vector<unsigned char> program(const std::string& text) { return build_program_file("", 0, 1, text); }
 
@@ -114,7 +116,8 @@ class History : public ::testing::Test {
         std::vector<std::vector<std::string>> rows;
         const std::vector<std::string> ls = lines_of(o.out);
         for (size_t i = 1; i < ls.size(); ++i) rows.push_back(cols(ls[i]));
-        if (!ls.empty()) EXPECT_EQ(ls[0], "Revision\tDatum\tBenutzer\tRechner\tAktion\tÄnderung\tQuelle\tBytes");
+        if (!ls.empty())
+            EXPECT_EQ(ls[0], "Revision\tDatum\tBenutzer\tRechner\tAktion\tÄnderung\tQuelle\tBytes");
         return rows;
     }
 };
@@ -184,7 +187,8 @@ TEST_F(History, TwoVersionsAndADeleteGiveThreeRevisionsFirstBytesBackAndRestore)
     expect_consistent(hd);
 
     // The repository is git's: its own tools read it.
-    const std::string cmd = "git --git-dir='" + history_dir(hd) + "' log --format=%s > '" + p("gitlog") + "' 2>&1";
+    const std::string cmd =
+        "git --git-dir='" + history_dir(hd) + "' log --format=%s > '" + p("gitlog") + "' 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << slurp_text(p("gitlog"));
     EXPECT_EQ(lines_of(slurp_text(p("gitlog"))).size(), 4u);
 }
@@ -193,12 +197,13 @@ TEST_F(History, AbsurdRevisionsAndNamesAreRefused) {
     const std::string hd = p("hd.prj");
     ASSERT_EQ(run({"prj", "put", hd, file("P1.prog", program("A\n"))}).rc, 0);
     mkdir(p("out").c_str(), 0755);
-    for (const char* n : {"0", "-1", "99999999999", "99999999999999999999", "1e3", "", "+1", " 1", "2", "1 ", "0x1",
-                          "-0", "1@1", "\xef\xbc\x91" /* a full-width 1 */}) {
+    for (const char* n : {"0", "-1", "99999999999", "99999999999999999999", "1e3", "", "+1", " 1", "2", "1 ",
+                          "0x1", "-0", "1@1", "\xef\xbc\x91" /* a full-width 1 */}) {
         const std::string arg = std::string("P1@") + n;
         for (const std::vector<std::string>& args :
              {std::vector<std::string>{"prj", "get", hd, arg, "-o", p("out"), "-f"},
-              std::vector<std::string>{"prj", "restore", hd, arg}, std::vector<std::string>{"diff", hd + "::" + arg, hd + "::P1"}}) {
+              std::vector<std::string>{"prj", "restore", hd, arg},
+              std::vector<std::string>{"diff", hd + "::" + arg, hd + "::P1"}}) {
             const Outcome o = run(args);
             EXPECT_NE(o.rc, 0) << arg;
             EXPECT_NE(o.rc, -1) << arg << " crashed";
@@ -247,7 +252,8 @@ TEST_F(History, FourProcessesPuttingFiveProgramsEachKeepAllTwentyRevisions) {
             int bad = 0;
             for (int i = 0; i < 5; ++i) {
                 const std::string n = std::to_string(k) + "_" + std::to_string(i);
-                const pid_t c = spawn({"prj", "put", hd, files[static_cast<size_t>(i)]}, p(".o" + n), p(".e" + n));
+                const pid_t c =
+                    spawn({"prj", "put", hd, files[static_cast<size_t>(i)]}, p(".o" + n), p(".e" + n));
                 int st = 0;
                 if (c <= 0 || waitpid(c, &st, 0) != c || !WIFEXITED(st) || WEXITSTATUS(st) != 0) ++bad;
             }
@@ -297,9 +303,10 @@ TEST_F(History, KillDuringAChangeLeavesTheChangeWithItsRevisionOrNeither) {
 
     // Kills at any moment of a change, one after another: always consistent.
     for (int round = 0; round < 12; ++round) {
-        const pid_t k = spawn({"prj", "put", hd, file("R" + std::to_string(round % 3) + ".prog",
-                                                      program("V" + std::to_string(round) + "\n"))},
-                              p(".o"), p(".e"));
+        const pid_t k = spawn(
+            {"prj", "put", hd,
+             file("R" + std::to_string(round % 3) + ".prog", program("V" + std::to_string(round) + "\n"))},
+            p(".o"), p(".e"));
         usleep(static_cast<useconds_t>(2000 + round * 2500));
         kill(k, SIGKILL);
         waitpid(k, nullptr, 0);
@@ -385,6 +392,56 @@ TEST_F(History, AHistoryThatCannotBeWrittenFailsTheChange) {
     expect_consistent(hd);
 }
 
+// Fills the file system of `path` up to its last `leave` pages; the file is removed to make room again.
+void fill_up(const std::string& path, int leave = 0) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    static const char block[4096] = {};
+    while (write(fd, block, sizeof block) == static_cast<ssize_t>(sizeof block)) {}
+    const int e = errno;
+    struct stat st;
+    fstat(fd, &st);
+    const int cut = ftruncate(fd, st.st_size - leave * 4096);
+    close(fd);
+    ASSERT_EQ(e, ENOSPC);
+    ASSERT_EQ(cut, 0);
+}
+
+TEST_F(History, AFullDiskFailsTheChangeWithTheSystemsReason) {
+    zovtest::ScratchDir small;
+    if (!small.mount_tmpfs("512k")) GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
+    const std::string hd = small.file("hd.prj"), git = history_dir(hd), filler = small.file("filler");
+    Store s;
+    s.add("ALT", 1, program("ALT\n"));
+    ASSERT_TRUE(s.save(hd));
+    const std::string before = slurp_text(hd);
+    // No history yet, and no room to make one: the system's reason, nothing half-made left behind.
+    fill_up(filler);
+    Outcome o = run({"prj", "put", hd, file("P1.prog", program("A\n"))});
+    EXPECT_EQ(o.rc, 1);
+    EXPECT_NE(o.err.find("kein Platz mehr auf dem Datenträger"), std::string::npos) << o.err;
+    EXPECT_EQ(slurp_text(hd), before);
+    EXPECT_FALSE(file_stamp(git).exists);
+    // A history that exists, on a disk with room for the new store file only: the revision
+    // cannot be written.
+    unlink(filler.c_str());
+    ASSERT_EQ(run({"prj", "put", hd, file("P1.prog", program("A\n"))}).rc, 0);
+    const std::string kept = slurp_text(hd);
+    fill_up(filler, 1);
+    o = run({"prj", "put", hd, file("P2.prog", program("B\n"))});
+    EXPECT_EQ(o.rc, 1);
+    EXPECT_NE(o.err.find("Der Verlauf \"hd.prj.git\" kann nicht geschrieben werden (kein Platz mehr auf dem "
+                         "Datenträger)"),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(slurp_text(hd), kept);
+    // With room again the next change goes through and the history is whole.
+    unlink(filler.c_str());
+    ASSERT_EQ(run({"prj", "put", hd, file("P2.prog", program("B\n"))}).rc, 0);
+    EXPECT_EQ(log(hd).size(), 3u);
+    expect_consistent(hd);
+}
+
 TEST_F(History, AStoreWithoutHistoryIsTakenInAtItsFirstChange) {
     const std::string hd = p("hd.prj");
     // Made without history, with a name that holds shell characters (names from disks do).
@@ -427,8 +484,9 @@ TEST_F(History, ReadWithReviewListsSameChangedNewAndMissing) {
     ASSERT_TRUE(s.save(hd));
     zov::MemoryDevice d = zovtest::formatted_disk(2);
     ASSERT_EQ(zov::WriteStatus::Ok,
-              zov::write_disk(d, 2, {zov::WriteFile{"SAME", 1, same}, zov::WriteFile{"P2", 1, changed},
-                                     zov::WriteFile{"N1", 1, fresh}})
+              zov::write_disk(d, 2,
+                              {zov::WriteFile{"SAME", 1, same}, zov::WriteFile{"P2", 1, changed},
+                               zov::WriteFile{"N1", 1, fresh}})
                   .status);
     spit(p("disk.img"), d.bytes);
     const std::vector<unsigned char> before = [&] {

@@ -84,6 +84,12 @@ class EdTools : public GuiTest {
         ASSERT_EQ(FileOpen, frm->filetyp);
         pump();
     }
+    // Puts a program of `text` into the HD store (the tree is not rebuilt).
+    void add_to_hd(const char* name, const std::string& text) {
+        const std::string hdr(53, ' ');
+        const std::vector<unsigned char> r = zov::build_store_record(hdr.data(), 53, 1, text);
+        frm->hdprj->addfile(name, reinterpret_cast<const char*>(r.data()), static_cast<int>(r.size()), 1, 0);
+    }
     std::string text() { return frm->tobytes(frm->txt_edit->GetValue()); }
     wxString field(int i) {
         wxTheApp->ProcessIdle();
@@ -316,11 +322,10 @@ struct Inspect : public wxExpectModalBase<CompareDLG, Inspect> {
 
 TEST_F(EdTools, CompareFromTheTreeMarksTheRightLines) {
     const std::string hdr(53, ' ');
-    auto rec = [&](const std::string& t) { return zov::build_store_record(hdr.data(), 53, 1, t); };
-    std::vector<unsigned char> a = rec("N10 G01\nN20 X5\nN30 Y5\nN40 M30\n");
-    std::vector<unsigned char> b = rec("N10 G01\nN20 X7\nN30 Y5\nN35 Z1\nN40 M30\n");
-    frm->hdprj->addfile("WELLE", reinterpret_cast<const char*>(a.data()), static_cast<int>(a.size()), 1, 0);
-    frm->hdprj->addfile("ANDERE", reinterpret_cast<const char*>(b.data()), static_cast<int>(b.size()), 1, 0);
+    const std::vector<unsigned char> b =
+        zov::build_store_record(hdr.data(), 53, 1, "N10 G01\nN20 X7\nN30 Y5\nN35 Z1\nN40 M30\n");
+    add_to_hd("WELLE", "N10 G01\nN20 X5\nN30 Y5\nN40 M30\n");
+    add_to_hd("ANDERE", "N10 G01\nN20 X7\nN30 Y5\nN35 Z1\nN40 M30\n");
     zov::Container c;
     c.entries = {zov::ContainerEntry{"WELLE", 1, b}};
     ASSERT_TRUE(zov::save_container(dir + "/auftrag.prj", c));
@@ -412,8 +417,9 @@ TEST_F(EdTools, RegexReplacementOutsideLatin1ChangesNothing) {
     press(frm->searchwin, wxT("X(\\d+)"), wxEmptyString, true, wxID_FIND);
     for (int button : {wxID_REPLACE_ALL, wxID_REPLACE}) {
         wxString said;
-        wxTEST_DIALOG(press(frm->searchwin, wxT("X(\\d+)"), wxString::FromUTF8("X$1\xE2\x82\xAC"), true, button),
-                      Box(wxOK, &said));
+        wxTEST_DIALOG(
+            press(frm->searchwin, wxT("X(\\d+)"), wxString::FromUTF8("X$1\xE2\x82\xAC"), true, button),
+            Box(wxOK, &said));
         EXPECT_TRUE(said.Contains(wxString::FromUTF8("\xE2\x82\xAC")) && said.Contains(U("nichts ersetzt")))
             << said;
         EXPECT_EQ(before, text());
@@ -437,7 +443,8 @@ TEST_F(EdTools, RegexReplaceAllRestylesTheText) {
     opendocument("N10 G01 X5\nN20 G02 X15\n");
     send(frm, ID_MNU_SUCHENERSETZEN_1036);
     press(frm->searchwin, wxT("X(\\d+)"), wxEmptyString, true, wxID_FIND);
-    wxTEST_DIALOG(press(frm->searchwin, wxT("X(\\d+)"), wxT("X$1 ;NEU $1"), true, wxID_REPLACE_ALL), Box(wxOK));
+    wxTEST_DIALOG(press(frm->searchwin, wxT("X(\\d+)"), wxT("X$1 ;NEU $1"), true, wxID_REPLACE_ALL),
+                  Box(wxOK));
     frm->searchwin->Close();
     pump();
     ASSERT_EQ("N10 G01 X5 ;NEU 5\nN20 G02 X15 ;NEU 15\n", text());
@@ -473,9 +480,8 @@ TEST_F(EdTools, HostilePatternsInTheFindDialogAnswer) {
     };
     const long first_a = 54 * 1024 + 1;
     const Case cases[] = {
-        {".*", 0, 54 * 1024},          {"(a|aa)*b", -1, 0}, {"(a+)+$", first_a, 60},
-        {"(x+x+)+y", -1, 0},           {"(\\d+)+X", -1, 0}, {"(.*)*Q", -1, 0},
-        {"(a|a?)+$", first_a, 60},     {"^(\\w+\\s?)*$", 0, 54 * 1024},
+        {".*", 0, 54 * 1024}, {"(a|aa)*b", -1, 0}, {"(a+)+$", first_a, 60},   {"(x+x+)+y", -1, 0},
+        {"(\\d+)+X", -1, 0},  {"(.*)*Q", -1, 0},   {"(a|a?)+$", first_a, 60}, {"^(\\w+\\s?)*$", 0, 54 * 1024},
     };
     for (const Case& c : cases) {
         frm->txt_edit->SetSelection(0, 0);
@@ -589,12 +595,8 @@ struct TickNc : public wxExpectModalBase<CompareDLG, TickNc> {
 // changed: line by line everything differs; block by block only the changed word, and a tolerance
 // larger than the change makes the programs equal.
 TEST_F(EdTools, NcCompareFromTheTreeFindsTheOneChangedWordOfARenumberedProgram) {
-    const std::string hdr(53, ' ');
-    auto rec = [&](const std::string& t) { return zov::build_store_record(hdr.data(), 53, 1, t); };
-    std::vector<unsigned char> a = rec("N10 G1 X5 F100\nN20 Y5.0\nN30 X10\nN40 M30\n");
-    std::vector<unsigned char> b = rec("N1 G01 X5.000 F100\nN2 Y5\nN3  X10.2\nN4 M30\n");
-    frm->hdprj->addfile("WELLE", reinterpret_cast<const char*>(a.data()), static_cast<int>(a.size()), 1, 0);
-    frm->hdprj->addfile("NEU", reinterpret_cast<const char*>(b.data()), static_cast<int>(b.size()), 1, 0);
+    add_to_hd("WELLE", "N10 G1 X5 F100\nN20 Y5.0\nN30 X10\nN40 M30\n");
+    add_to_hd("NEU", "N1 G01 X5.000 F100\nN2 Y5\nN3  X10.2\nN4 M30\n");
     frm->show_branch(frm->hdprj, frm->hd);
     pump();
     long id = 0;
@@ -605,7 +607,8 @@ TEST_F(EdTools, NcCompareFromTheTreeFindsTheOneChangedWordOfARenumberedProgram) 
     frm->popupmenuitem = id;
     wxString first;
     std::vector<wxString> seen;
-    wxTEST_DIALOG(send(frm, Project2Frm::ID_POPUP_VERGLEICHEN_1305), Pick(wxT("HD: NEU"), &first), TickNc(&seen));
+    wxTEST_DIALOG(send(frm, Project2Frm::ID_POPUP_VERGLEICHEN_1305), Pick(wxT("HD: NEU"), &first),
+                  TickNc(&seen));
     ASSERT_EQ(6u, seen.size());
     EXPECT_TRUE(seen[0].StartsWith(wxT("1 Unterschiede: 4 Zeilen geändert"))) << seen[0];
     EXPECT_EQ(wxT("disabled"), seen[1]);
@@ -620,12 +623,12 @@ TEST_F(EdTools, NcCompareFromTheTreeFindsTheOneChangedWordOfARenumberedProgram) 
 // "Datei auswählen..." in the compare choice: a CAM text in a folder whose name has umlauts (the
 // file system's names are UTF-8) is found and compared.
 TEST_F(EdTools, CompareWithAFileInAFolderWithUmlauts) {
-    const std::string hdr(53, ' ');
-    std::vector<unsigned char> a = zov::build_store_record(hdr.data(), 53, 1, "N10 G01\nN20 X5\nN30 M30\n");
-    frm->hdprj->addfile("WELLE", reinterpret_cast<const char*>(a.data()), static_cast<int>(a.size()), 1, 0);
+    add_to_hd("WELLE", "N10 G01\nN20 X5\nN30 M30\n");
     frm->show_branch(frm->hdprj, frm->hd);
     pump();
-    const std::string folder = dir + "/\xC3\x9C" "bung-\xC3\x84";  // "Übung-Ä" in UTF-8
+    const std::string folder = dir +
+                               "/\xC3\x9C"
+                               "bung-\xC3\x84";  // "Übung-Ä" in UTF-8
     ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
     spit(folder + "/welle alt.nc", "N10 G01\nN20 X7\nN30 M30\n");
     long id = 0;

@@ -50,7 +50,8 @@ struct Box : public wxExpectModal<wxMessageDialog> {
 struct Compared : public wxExpectModalBase<CompareDLG, Compared> {
     explicit Compared(std::string* labels) : labels(labels) {}
     int OnInvoked(CompareDLG* d) const override {
-        *labels = std::string(d->list->GetColumnCount() > 0 ? "" : "") + (d->comparison.equal() ? "equal" : "differ");
+        *labels = std::string(d->list->GetColumnCount() > 0 ? "" : "") +
+                  (d->comparison.equal() ? "equal" : "differ");
         return wxID_CANCEL;
     }
     std::string* labels;
@@ -58,20 +59,8 @@ struct Compared : public wxExpectModalBase<CompareDLG, Compared> {
 
 class HistoryGui : public GuiTest {
   protected:
-    wxTreeItemId child(wxTreeItemId parent, const std::string& label) {
-        wxTreeItemIdValue c;
-        for (wxTreeItemId it = frm->filetree->GetFirstChild(parent, c); it.IsOk();
-             it = frm->filetree->GetNextChild(parent, c))
-            if (frm->filetree->GetItemText(it).utf8_string() == label) return it;
-        return wxTreeItemId();
-    }
-    wxTreeItemId file(wxTreeItemId store, const std::string& name) { return child(child(store, "Programme"), name); }
-    void popup(wxTreeItemId item, char store, int id) {
-        frm->popupmenuid = store;
-        frm->popupmenuitem = treeitem_to_id(item);
-        send(frm, id);
-        frm->popupmenuid = 0;
-        frm->popupmenuitem = 0;
+    wxTreeItemId file(wxTreeItemId store, const std::string& name) {
+        return child(child(store, "Programme"), name);
     }
 };
 
@@ -124,7 +113,8 @@ TEST_F(HistoryGui, VersionenListsComparesRestoresAndOpensThroughTheTreeMenu) {
 
     std::vector<std::string> rows;
     std::string compared;
-    wxTEST_DIALOG(popup(file(frm->hd, "P2"), 2, Project2Frm::ID_POPUP_VERSIONEN_1306), Versions(&rows, &compared));
+    wxTEST_DIALOG(popup(file(frm->hd, "P2"), 2, Project2Frm::ID_POPUP_VERSIONEN_1306),
+                  Versions(&rows, &compared));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].substr(0, 5), "P2@1|");
     EXPECT_NE(rows[1].find("|" + zov::history_user() + "|"), std::string::npos) << rows[1];
@@ -182,8 +172,9 @@ TEST_F(HistoryGui, ReviewAfterReadingADiskShowsChangedNewAndMissingAndTakesOver)
     writestore(hd, {{"MISS", 1, zovtest::pattern(128, 5)}, {"P2", 1, old2}, {"SAME", 1, same}});
     zov::MemoryDevice d = zovtest::formatted_disk(2);
     ASSERT_EQ(zov::WriteStatus::Ok,
-              zov::write_disk(d, 2, {zov::WriteFile{"SAME", 1, same}, zov::WriteFile{"P2", 1, new2},
-                                     zov::WriteFile{"N1", 1, n1}})
+              zov::write_disk(d, 2,
+                              {zov::WriteFile{"SAME", 1, same}, zov::WriteFile{"P2", 1, new2},
+                               zov::WriteFile{"N1", 1, n1}})
                   .status);
     zovtest::spit(img, d.bytes);
     setconfig("drive", "x");
@@ -194,7 +185,8 @@ TEST_F(HistoryGui, ReviewAfterReadingADiskShowsChangedNewAndMissingAndTakesOver)
     makeframe();
     std::vector<std::string> rows;
     wxTEST_DIALOG(send(frm, ID_MNU_DISKETTEEINLESEN_1007), Review(&rows));
-    EXPECT_EQ(rows, (std::vector<std::string>{"N1=neu", "P2=verschieden", "SAME=gleich", "MISS=nicht auf der Diskette"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"N1=neu", "P2=verschieden", "SAME=gleich",
+                                              "MISS=nicht auf der Diskette"}));
     // The floppy store is filled as always.
     EXPECT_EQ(frm->flpprj->getDatenanz(), 3);
     // Taken over: P2 holds the disk's bytes, its revision names the disk.

@@ -132,13 +132,6 @@ class ProjectTest : public GuiTest {
             out.push_back(S(frm->filetree->GetItemText(c)));
         return out;
     }
-    wxTreeItemId child(wxTreeItemId parent, const std::string& label) {
-        wxTreeItemIdValue cookie;
-        for (wxTreeItemId c = frm->filetree->GetFirstChild(parent, cookie); c.IsOk();
-             c = frm->filetree->GetNextChild(parent, cookie))
-            if (S(frm->filetree->GetItemText(c)) == label) return c;
-        return wxTreeItemId();
-    }
     // The file item of `name` in a store branch (either folder).
     wxTreeItemId file(wxTreeItemId store, const std::string& name) {
         for (const char* folder : {"Programme", "Unterprogramme"}) {
@@ -152,14 +145,6 @@ class ProjectTest : public GuiTest {
     std::vector<std::string> files_in(wxTreeItemId store, const char* folder) {
         wxTreeItemId f = child(store, folder);
         return f.IsOk() ? labels(f) : std::vector<std::string>{"<no folder>"};
-    }
-    // A context-menu command as the popup runs it.
-    void popup(wxTreeItemId item, char store, int id) {
-        frm->popupmenuid = store;
-        frm->popupmenuitem = treeitem_to_id(item);
-        send(frm, id);
-        frm->popupmenuid = 0;
-        frm->popupmenuitem = 0;
     }
     bool treeevent(wxEventType type, wxTreeItemId item, const wxString* label = nullptr, int key = 0) {
         wxTreeEvent ev(type, frm->filetree, item);

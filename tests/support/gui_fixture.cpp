@@ -13,6 +13,7 @@
 
 #include "app/paths.h"
 #include "app/startup.h"
+#include "project/projekt.h"
 
 namespace {
 
@@ -216,6 +217,22 @@ bool GuiTest::closeframe() {
         if (n->GetData() == frm) return false;
     frm = nullptr;
     return true;
+}
+
+wxTreeItemId GuiTest::child(wxTreeItemId parent, const std::string& label) {
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = frm->filetree->GetFirstChild(parent, cookie); c.IsOk();
+         c = frm->filetree->GetNextChild(parent, cookie))
+        if (frm->filetree->GetItemText(c).utf8_string() == label) return c;
+    return wxTreeItemId();
+}
+
+void GuiTest::popup(wxTreeItemId item, char store, int id) {
+    frm->popupmenuid = store;
+    frm->popupmenuitem = treeitem_to_id(item);
+    send(frm, id);
+    frm->popupmenuid = 0;
+    frm->popupmenuitem = 0;
 }
 
 }  // namespace guitest

@@ -73,6 +73,11 @@ class GuiTest : public ::testing::Test {
     // Returns true when the window is gone.
     bool closeframe();
 
+    // The child of a tree item with the label `label` (UTF-8); not ok when there is none.
+    wxTreeItemId child(wxTreeItemId parent, const std::string& label);
+    // A context-menu command of the tree as the popup runs it, on `item` of store 1, 2 or 3.
+    void popup(wxTreeItemId item, char store, int id);
+
     std::string dir;       // temporary working directory of this test (also HOME)
     std::string confpath;  // the configuration file
     Project2Frm* frm = nullptr;
