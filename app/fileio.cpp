@@ -392,6 +392,7 @@ bool AtomicFileWriter::open(const std::string& path, std::string* err) {
     }
     fd_ = fd;
     written_ = 0;
+    flushed_ = false;
     return true;
 }
 
@@ -406,6 +407,7 @@ bool AtomicFileWriter::append(const void* data, size_t len, std::string* err) {
         set_err(err, Msg::FileCouldNotWrite, e);
         return false;
     }
+    flushed_ = false;
     written_ += len;
     return true;
 }
@@ -433,6 +435,7 @@ bool AtomicFileWriter::flush(std::string* err) {
         set_err(err, Msg::FileCouldNotWrite, e);
         return false;
     }
+    flushed_ = true;
     return true;
 }
 
@@ -445,7 +448,7 @@ FileStamp AtomicFileWriter::pending_stamp() const { return fd_ >= 0 ? file_stamp
 bool AtomicFileWriter::commit(std::string* err, FileLock* held, int* keep_fd) {
     raced_ = false;
     busy_ = false;
-    if (!flush(err)) return false;
+    if (!flushed_ && !flush(err)) return false;  // flushed already when nothing came since
     pause_for("commit");
     if (keep_fd && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         int e = errno;
