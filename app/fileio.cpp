@@ -372,6 +372,9 @@ bool AtomicFileWriter::open(const std::string& path, std::string* err) {
     }
     if (fd >= 0) {
         temp_.clear();
+        // The umask took bits from the mode at creation: the file takes the mode of the one it
+        // replaces whole (a group that may write the old file may write the new one).
+        ::fchmod(fd, mode);
     } else {
         const std::string base =
             target_.substr(target_.rfind('/') == std::string::npos ? 0 : target_.rfind('/') + 1);
