@@ -20,6 +20,7 @@
 #include "core_fs_helpers.h"
 #include "run_tool.h"
 #include "disk/reader.h"
+#include "disk/safety.h"
 #include "disk/writer.h"
 #include "editor/progfile.h"
 #include "project/container.h"
@@ -818,6 +819,20 @@ TEST_F(Cli, PutKeepsTheOldImageAsItsCopyOnlyWhereNothingElseCanChangeIt) {
         if (what == "hard link")
             EXPECT_TRUE(slurp(other) == before) << "the other name keeps the disk as it was";
     }
+    // A folder of copies on another file system (tmpfs) cannot take a second name: written.
+    struct stat shm, here;
+    const std::string copies = "/dev/shm/zov_sicherung_" + std::to_string(getpid());
+    if (stat("/dev/shm", &shm) != 0 || stat(dir.path().c_str(), &here) != 0 || shm.st_dev == here.st_dev)
+        return;
+    config("Sicherungen=" + copies + "\n");
+    const std::string img = make_disk("tmpfs.img", 2, {wf("ALT", program("N1\n"))});
+    const std::vector<unsigned char> before = slurp(img);
+    Outcome r = run({"put", img, file("NEU.prog", program("N2\n"))});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    const std::vector<std::string> made = list_safety_copies(copies);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_TRUE(slurp(made[0]) == before);
+    EXPECT_EQ(system(("rm -rf '" + copies + "'").c_str()), 0);
 }
 
 // Slot images: a new one takes the size of the "1.44MB" setting, as in the program; a write that
