@@ -403,6 +403,9 @@ bool AtomicFileWriter::open(const std::string& path, std::string* err) {
     }
     if (fd >= 0) {
         temp_.clear();
+        // The umask took bits from the mode at creation: the file takes the mode of the one it
+        // replaces whole (a group that may write the old file may write the new one).
+        ::fchmod(fd, mode);
     } else {
         const std::string base =
             target_.substr(target_.rfind('/') == std::string::npos ? 0 : target_.rfind('/') + 1);
@@ -423,6 +426,7 @@ bool AtomicFileWriter::open(const std::string& path, std::string* err) {
     }
     fd_ = fd;
     written_ = 0;
+    flushed_ = false;
     return true;
 }
 
@@ -437,6 +441,7 @@ bool AtomicFileWriter::append(const void* data, size_t len, std::string* err) {
         set_err(err, Msg::FileCouldNotWrite, e);
         return false;
     }
+    flushed_ = false;
     written_ += len;
     return true;
 }
@@ -464,6 +469,7 @@ bool AtomicFileWriter::flush(std::string* err) {
         set_err(err, Msg::FileCouldNotWrite, e);
         return false;
     }
+    flushed_ = true;
     return true;
 }
 
@@ -476,7 +482,7 @@ FileStamp AtomicFileWriter::pending_stamp() const { return fd_ >= 0 ? file_stamp
 bool AtomicFileWriter::commit(std::string* err, FileLock* held, int* keep_fd) {
     raced_ = false;
     busy_ = false;
-    if (!flush(err)) return false;
+    if (!flushed_ && !flush(err)) return false;  // flushed already when nothing came since
     pause_for("commit");
     if (keep_fd && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         int e = errno;

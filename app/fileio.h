@@ -131,8 +131,9 @@ class AtomicFileWriter {
     bool append(const void* data, size_t len, std::string* err = nullptr);
     bool commit(std::string* err = nullptr, FileLock* held = nullptr, int* keep_fd = nullptr);
     void abort();
-    // Flushes what was appended (before commit, for a caller that records the new file first);
-    // pending_stamp() is then the new file's identity, which the rename keeps.
+    // Flushes what was appended (before commit, for a caller that records the new file first or
+    // waits for something else before the file takes its place; commit then does not flush
+    // again); pending_stamp() is then the new file's identity, which the rename keeps.
     bool flush(std::string* err = nullptr);
     // Starts writing what was appended to the medium without waiting for it, so that the flush
     // of commit() finds it (mostly) done and the caller can prepare other files meanwhile.
@@ -151,6 +152,7 @@ class AtomicFileWriter {
     unsigned long long written_ = 0;
     bool raced_ = false;
     bool busy_ = false;
+    bool flushed_ = false;  // flush() succeeded and nothing was appended since
     FileStamp stamp_;
 };
 

@@ -131,7 +131,7 @@ std::string program_text(int lines) {
     return t;
 }
 
-// Wall time of a process to its end.
+// Wall time of a process (a path, or a command found on PATH) to its end.
 double timed_process(const std::vector<std::string>& argv) {
     const double t0 = now();
     const pid_t pid = fork();
@@ -140,7 +140,7 @@ double timed_process(const std::vector<std::string>& argv) {
         for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
         a.push_back(nullptr);
         freopen("/dev/null", "w", stdout);
-        execv(a[0], a.data());
+        execvp(a[0], a.data());  // dd and the like are found on PATH
         _exit(127);
     }
     int status = 0;
@@ -564,9 +564,9 @@ class Bench {
             CFloppyDisk::CloseFloppyDisk();
             frm_->txt_edit->ChangeValue(wxEmptyString);
             r.add("write_cli_raw", timed_process({zovdisk_, "write", dir_ + "/slot.prj", stick + "@3"}));
-            r.add("dd_raw_slot", timed_process({"dd", "if=" + img, "of=" + stick, "bs=512",
-                                                "seek=" + std::to_string(3 * stride / 512), "conv=notrunc,fsync",
-                                                "status=none"}));
+            r.add("dd_raw_slot",
+                  timed_process({"dd", "if=" + img, "of=" + stick, "bs=1M", "oflag=seek_bytes",
+                                 "seek=" + std::to_string(3 * stride), "conv=notrunc,fsync", "status=none"}));
         }
         // 1000 slots, each with the boot and index sectors of an empty 1.44 MB disk (a sparse file).
         const std::string big = dir_ + "/stick1000.bin";

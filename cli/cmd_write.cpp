@@ -36,13 +36,13 @@ int run_write(const Args& a) {
     if (!load_project(a.pos[0], c)) return EXIT_FAIL;
     bool ok = true;
     std::vector<WriteFile> list;
-    for (const ContainerEntry& e : c.entries) {
+    for (ContainerEntry& e : c.entries) {
         std::string np = name_problem(e.name);
         if (!np.empty()) {
             msg(a.pos[0], tf(_("Name \"%s\" abgelehnt: %s"), e.name, np));
             ok = false;
         }
-        list.push_back(WriteFile{e.name, e.typ, e.data});
+        list.push_back(WriteFile{e.name, e.typ, std::move(e.data)});  // the project is not used after this
     }
     if (!ok || !files_may_be_written(a.pos[1], list, a.flag("large"))) return EXIT_FAIL;
     DiskTarget t;

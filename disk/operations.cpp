@@ -1,7 +1,10 @@
 #include "disk/operations.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -71,27 +74,42 @@ namespace {
 
 // The safety copy of a run. It is read on the caller's thread (its progress and cancelling
 // belong to the front end); where the disk changes only at the end of the run (an image replaced
-// as a whole, a raw stick's slot written back at once), it is written on a thread of its own
-// while the run prepares the change in memory, and the run waits for it before the disk itself
-// changes: a copy that cannot be kept still stops the run with nothing changed.
+// as a whole, a raw stick's slot written back at once), it is kept on a thread of its own while
+// the run prepares the change, and the run waits until the copy is on the medium before the disk
+// itself changes: a copy that cannot be kept still stops the run with nothing changed. Removing
+// old copies and flushing the copies' record go on meanwhile.
 class SafetyCopy {
   public:
     SafetyCopy() = default;
     SafetyCopy(const SafetyCopy&) = delete;
     SafetyCopy& operator=(const SafetyCopy&) = delete;
-    ~SafetyCopy() { wait(); }
+    ~SafetyCopy() {
+        if (thread_.joinable()) thread_.join();
+    }
 
+    // `link_from`: the image file's locked descriptor when its old file may be kept as the copy
+    // (the image is then replaced by a rename), else -1.
     void start(std::vector<unsigned char> image, int programs, const std::string& dir,
-               const std::string& label, std::time_t now, int keep) {
+               const std::string& label, std::time_t now, int keep, int link_from) {
         image_ = std::move(image);
         started_ = true;
-        thread_ = std::thread([this, programs, dir, label, now, keep] {
-            result_ = keep_safety_copy(image_, programs, dir, label, now, keep);
+        // A descriptor of the thread's own: the run may close its lock before the thread ends.
+        const int fd = link_from >= 0 ? ::fcntl(link_from, F_DUPFD_CLOEXEC, 0) : -1;
+        thread_ = std::thread([this, programs, dir, label, now, keep, fd] {
+            keep_safety_copy(image_, programs, dir, label, now, keep, fd, [this](const SafetyResult& r) {
+                std::lock_guard<std::mutex> g(mutex_);
+                result_ = r;
+                kept_ = true;
+                done_.notify_all();
+            });
+            if (fd >= 0) ::close(fd);
         });
     }
-    // Waits for the copy; false when it could not be kept.
+    // Waits until the copy is on the medium; false when it could not be kept.
     bool wait() {
-        if (thread_.joinable()) thread_.join();
+        if (!started_) return true;
+        std::unique_lock<std::mutex> g(mutex_);
+        done_.wait(g, [this] { return kept_; });
         return result_.status != SafetyStatus::Failed;
     }
     // Waits and puts the copy's result into `r`; false (status SafetyCopyFailed) when it failed.
@@ -103,10 +121,14 @@ class SafetyCopy {
         if (!ok) r.status = OpStatus::SafetyCopyFailed;
         return ok;
     }
+    bool started() const { return started_; }
 
   private:
     std::vector<unsigned char> image_;
     std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool kept_ = false;
     SafetyResult result_{SafetyStatus::Saved, "", 0, ""};
     bool started_ = false;
 };
@@ -291,15 +313,23 @@ class Medium {
         wrong_size_ = -1;
     }
 
-    // Replaces the image file; drives are written already.
+    // The image file as it was, open and locked, where it may stay as the safety copy (it is
+    // replaced by a rename, never written again); -1 for a drive, a stick or a new image.
+    int old_file() const { return in_memory() && !created_ && wrong_size_ < 0 ? lock_.fd() : -1; }
+
+    // Replaces the image file; drives are written already. The new file is written and flushed
+    // while the safety copy is being kept, and takes the image's name once the copy is on the
+    // medium.
     bool commit(OpResult& r) {
         if (!in_memory()) return true;
-        if (!safety_.settle(r)) return false;
         AtomicFileWriter w;
         int fd = -1;
-        if (!w.open(target_.path, &r.error) || !w.append(mem_.bytes.data(), mem_.bytes.size(), &r.error) ||
-            !w.commit(&r.error, &lock_, &fd)) {
+        const bool written = w.open(target_.path, &r.error) &&
+                             w.append(mem_.bytes.data(), mem_.bytes.size(), &r.error) && w.flush(&r.error);
+        if (!safety_.settle(r)) return false;
+        if (!written || !w.commit(&r.error, &lock_, &fd)) {
             r.status = OpStatus::CommitFailed;
+            drop_linked_copy(r);
             return false;
         }
         lock_.adopt(fd);
@@ -311,6 +341,11 @@ class Medium {
     VerifyResult verify(int typ, const Progress& progress) {
         if (raw_) return verify_slot(typ, progress);
         if (drive_) return verify_written(*drive_, target_.path, rec_->written, typ, progress);
+        // The new file, read from the medium: past the cache where the file system allows it,
+        // else after asking the system to drop its cached pages.
+        UncachedImage direct;
+        if (direct.load(lock_.fd(), static_cast<int>(mem_.bytes.size() / SECTOR_SIZE)))
+            return verify_written(direct, "", rec_->written, typ, progress);
         drop_cached_pages(target_.path);
         MemoryDevice file;
         if (!read_file(target_.path, file.bytes)) file.bytes.clear();
@@ -322,6 +357,15 @@ class Medium {
     }
 
   private:
+    // A safety copy that is the image's old file is given up when the image stays as it was
+    // (nothing changed, nothing to restore), so that the image keeps no second name.
+    void drop_linked_copy(OpResult& r) {
+        if (!r.safety.linked || r.safety.path.empty()) return;
+        const FileStamp copy = file_stamp(r.safety.path), image = file_stamp(lock_.fd());
+        if (copy.same_file(image)) ::unlink(r.safety.path.c_str());
+        r.safety = SafetyResult{SafetyStatus::Cancelled, "", r.safety.programs, ""};
+    }
+
     // The written sectors of a raw stick's slot, read back from the stick itself (its cached
     // copies of them are dropped first) in one read of their span; one by one when that fails.
     VerifyResult verify_slot(int typ, const Progress& progress) {
@@ -418,7 +462,8 @@ bool take_safety_copy(Medium& m, const DiskTarget& t, const DiskPolicy& p, OpObs
     if (r.safety.status != SafetyStatus::Saved) return true;  // nothing to keep
     const std::time_t now = p.now ? p.now : std::time(nullptr);
     if (m.changes_at_end()) {
-        m.safety().start(std::move(image), r.safety.programs, p.safety_dir, t.label(), now, p.safety_keep);
+        m.safety().start(std::move(image), r.safety.programs, p.safety_dir, t.label(), now, p.safety_keep,
+                         m.old_file());
         return true;
     }
     r.safety = keep_safety_copy(image, r.safety.programs, p.safety_dir, t.label(), now, p.safety_keep);
@@ -427,6 +472,14 @@ bool take_safety_copy(Medium& m, const DiskTarget& t, const DiskPolicy& p, OpObs
         return false;
     }
     return true;
+}
+
+// Settles the safety copy once the writing is done; false when it failed (the disk is as it was).
+// An image file that is about to be replaced waits for it in its commit instead, so that the new
+// file is written meanwhile.
+bool settle_safety(Medium& m, OpResult& r, bool commits) {
+    if (commits && m.in_memory()) return true;
+    return m.safety().settle(r);
 }
 
 // Replaces the image and reads the written sectors back; sets `r` on failure.
@@ -501,7 +554,9 @@ OpResult run_write(const DiskTarget& t, const DiskPolicy& p, std::vector<WriteFi
     bool cancelled = false;
     r.write = write_disk(m.device(), r.floppy_typ, files, obs ? obs->write_events() : nullptr,
                          phase_progress(obs, OpPhase::Write, &cancelled), large);
-    if (!m.safety().settle(r)) return r;  // the disk is as it was
+    const bool commits = r.write.status == WriteStatus::Ok ||
+                         (r.write.status == WriteStatus::Cancelled && t.kind != TargetKind::Slot);
+    if (!settle_safety(m, r, commits)) return r;
     switch (r.write.status) {
         case WriteStatus::Ok:
             finish(m, p, obs, r.floppy_typ, r);
@@ -560,7 +615,7 @@ OpResult format_target(const DiskTarget& t, const DiskPolicy& p, int floppy_typ,
     if (obs) obs->writing(r.floppy_typ);
     bool cancelled = false;
     r.format = format_disk(m.device(), floppy_typ, phase_progress(obs, OpPhase::Write, &cancelled));
-    if (!m.safety().settle(r)) return r;  // the disk is as it was
+    if (!settle_safety(m, r, r.format.status == FormatStatus::Ok)) return r;
     if (r.format.status == FormatStatus::Aborted) {
         r.status = OpStatus::Cancelled;  // an image keeps what it was
     } else if (r.format.status != FormatStatus::Ok) {
@@ -603,7 +658,7 @@ OpResult write_image_to(const DiskTarget& t, const DiskPolicy& p, const std::str
     if (obs) obs->writing(r.floppy_typ);
     bool cancelled = false;
     r.image = write_image_bytes(bytes, m.device(), phase_progress(obs, OpPhase::Write, &cancelled));
-    if (!m.safety().settle(r)) return r;  // the disk is as it was
+    if (!settle_safety(m, r, r.image.status == ImageStatus::Ok)) return r;
     if (r.image.status == ImageStatus::Aborted) {
         r.status = OpStatus::Cancelled;
     } else if (r.image.status != ImageStatus::Ok) {

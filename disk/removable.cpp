@@ -119,6 +119,24 @@ std::vector<RemovableDrive> scan_raw_sticks(const std::string& sys_root, const s
     });
 }
 
+std::vector<RemovableDrive> scan_usb_sticks(const std::string& sys_root, const std::string& dev_root) {
+    std::vector<RemovableDrive> out = scan_removable(sys_root, dev_root, [](const RemovableDrive& r) {
+        return raw_slot_count(r.bytes) != 0 && r.bytes != zov::geometry(2)->image_size;
+    });
+    for (RemovableDrive& r : out) {
+        // Without waiting and without taking the stick from another program: one sector, read-only.
+        const int fd = ::open(r.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) continue;
+        unsigned char boot[SECTOR_SIZE];
+        struct stat st;
+        if (fstat(fd, &st) == 0 && (S_ISBLK(st.st_mode) || S_ISREG(st.st_mode)) &&
+            pread(fd, boot, sizeof boot, 0) == static_cast<ssize_t>(sizeof boot))
+            r.slot0_typ = recognise_boot_sector(boot);
+        ::close(fd);
+    }
+    return out;
+}
+
 std::string no_medium_message(const std::string& path) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return "";

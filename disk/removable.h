@@ -17,6 +17,7 @@ struct RemovableDrive {
     std::string path;     // /dev/disk/by-id/... or /dev/sdb
     long long bytes = 0;  // 0 without a medium
     std::string vendor, model;
+    int slot0_typ = -1;         // scan_usb_sticks: the Zov disk in slot 0 (0 none, -1 not readable)
     std::string label() const;  // "TEAC USB-FDD (sdb)"
 };
 
@@ -26,6 +27,12 @@ std::vector<RemovableDrive> scan_floppy_drives(const std::string& sys_root = "/s
 // Raw emulator sticks (disk/stick.h): the removable block devices under <sys>/block that are no
 // floppy and whose content looks like such a stick (looks_like_raw_stick), named like the drives.
 std::vector<RemovableDrive> scan_raw_sticks(const std::string& sys_root = "/sys",
+                                            const std::string& dev_root = "/dev");
+
+// Every removable block device that is no floppy drive and holds at least one slot of a raw
+// stick, whatever it holds (a new stick has no Zov disk yet), named like the drives, with the
+// disk in its slot 0 as far as it can be read.
+std::vector<RemovableDrive> scan_usb_sticks(const std::string& sys_root = "/sys",
                                             const std::string& dev_root = "/dev");
 
 // For a block device without a medium (size 0 or ENOMEDIUM): the German message

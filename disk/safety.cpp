@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "app/fileio.h"
@@ -226,14 +227,53 @@ SafetyResult read_for_safety_copy(SectorDevice& src, std::vector<unsigned char>&
     return res;
 }
 
+namespace {
+
+// Whether the image file open as `fd` (`size` bytes expected) may be kept as the safety copy under
+// a second name: nothing but this program, through that name, may change it afterwards. So only
+// a regular file of the user's own with no other name, no extended attributes (an ACL may grant
+// others access) and no more permissions than a written copy gets (no write for others, no
+// execute or special bits).
+bool linkable(int fd, size_t size) {
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (st.st_nlink != 1 || st.st_uid != geteuid() || static_cast<unsigned long long>(st.st_size) != size)
+        return false;
+    if ((st.st_mode & (S_ISUID | S_ISGID | S_ISVTX | 0111 | 0022)) != 0) return false;
+    const ssize_t attrs = flistxattr(fd, nullptr, 0);
+    return attrs == 0 || (attrs < 0 && (errno == ENOTSUP || errno == ENOSYS));
+}
+
+// The file open as `fd` gets the name `path` as well: its data flushed first, then the link.
+// false when it cannot be (another file system, no hard links there, a name taken meanwhile).
+bool link_kept_file(int fd, const std::string& path) {
+    if (::fsync(fd) != 0) return false;
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+void flush_dir(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);  // a file system that refuses it has the name on its medium by its own rules
+    ::close(fd);
+}
+
+}  // namespace
+
 SafetyResult keep_safety_copy(const std::vector<unsigned char>& image, int programs, const std::string& dir,
-                              const std::string& drive_label, std::time_t now, int keep) {
+                              const std::string& drive_label, std::time_t now, int keep, int link_from,
+                              const std::function<void(const SafetyResult&)>& on_kept) {
     SafetyResult res;
     res.programs = programs;
+    const auto report = [&] {
+        if (on_kept) on_kept(res);
+        return res;
+    };
     if (!mkdirs(dir)) {
         res.status = SafetyStatus::Failed;
         res.error = _("Der Ordner für Sicherungen kann nicht angelegt werden: ") + dir;
-        return res;
+        return report();
     }
     char stamp[32];
     std::tm tmv{};
@@ -248,13 +288,18 @@ SafetyResult keep_safety_copy(const std::vector<unsigned char>& image, int progr
     for (int n = 2; lstat(join_path(dir, name).c_str(), &st) == 0; ++n)
         name = base + "-" + std::to_string(n) + ".img";
     const std::string path = join_path(dir, name);
+    // The image's own file where it may be kept as it is; else the bytes are written.
+    const bool linked =
+        link_from >= 0 && linkable(link_from, image.size()) && link_kept_file(link_from, path);
     AtomicFileWriter w;
-    if (!w.open(path, &res.error) || !w.append(image.data(), image.size(), &res.error)) {
-        if (rec >= 0) ::close(rec);
-        res.status = SafetyStatus::Failed;
-        return res;
+    if (!linked) {
+        if (!w.open(path, &res.error) || !w.append(image.data(), image.size(), &res.error)) {
+            if (rec >= 0) ::close(rec);
+            res.status = SafetyStatus::Failed;
+            return report();
+        }
+        w.start_writeback();
     }
-    w.start_writeback();
     // The record is brought up to date while the copy is on its way to the medium, so that the
     // flushes of the copy and its folder make both durable at once. Copies that are gone or were
     // replaced are no longer the program's; of the rest the oldest made beyond `keep` are removed
@@ -269,11 +314,26 @@ SafetyResult keep_safety_copy(const std::vector<unsigned char>& image, int progr
             if (m.name != name && still_made(dir, m)) made.push_back(std::move(m));
         Made fresh;
         fresh.name = name;
-        fresh.stamp = w.pending_stamp();
+        fresh.stamp = linked ? file_stamp(path) : w.pending_stamp();
         if (fresh.stamp.exists) made.push_back(std::move(fresh));
         const size_t limit = static_cast<size_t>(keep > 0 ? keep : 1);
         drop = keep > 0 && made.size() > limit ? made.size() - limit : 0;
         write_all(rec, record_text(std::vector<Made>(made.begin() + static_cast<long>(drop), made.end())));
+    }
+    if (linked) {
+        // The new name, the record and the removal of the oldest copies reach the medium in one
+        // flush (a journalling file system commits them together, in this order); the copy's
+        // data were flushed before it got its name.
+        res.status = SafetyStatus::Saved;
+        res.path = path;
+        res.linked = true;
+        if (rec >= 0) {
+            for (size_t i = 0; i < drop; ++i) ::unlink(join_path(dir, made[i].name).c_str());
+            ::fsync(rec);
+            ::close(rec);
+        }
+        flush_dir(dir);
+        return report();
     }
     if (!w.commit(&res.error)) {
         if (rec >= 0) {
@@ -282,10 +342,11 @@ SafetyResult keep_safety_copy(const std::vector<unsigned char>& image, int progr
             ::close(rec);
         }
         res.status = SafetyStatus::Failed;
-        return res;
+        return report();
     }
     res.status = SafetyStatus::Saved;
     res.path = path;
+    report();
     if (rec < 0) return res;  // without the record nothing is removed
     for (size_t i = 0; i < drop; ++i) ::unlink(join_path(dir, made[i].name).c_str());
     ::fsync(rec);

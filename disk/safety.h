@@ -13,8 +13,14 @@
 //   never removed, a wrong clock (names dated in the future) does not matter, and a file the
 //   program did not make (an image the user named like a copy, a copy replaced by another file)
 //   is never touched. Without a readable record nothing is removed.
-// - Copies are written through a temporary file and a rename, like every image.
+// - Copies are written through a temporary file and a rename, like every image. An image file
+//   that is about to be replaced as a whole (a new file renamed over its name) can instead keep
+//   its old file as the copy: a second name for it in the folder, made only where nothing else
+//   can change that file afterwards (see keep_safety_copy); otherwise the copy is written.
+// - The copy is on the medium (its data and its name) before keep_safety_copy reports it kept;
+//   removing old copies and flushing the record may follow after that report (`on_kept`).
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,9 +39,10 @@ enum class SafetyStatus { Saved, Empty, NotZov, Unreadable, Failed, Cancelled };
 
 struct SafetyResult {
     SafetyStatus status = SafetyStatus::Failed;
-    std::string path;   // Saved: the copy
-    int programs = 0;   // index entries in use on the disk
-    std::string error;  // Failed: short German reason
+    std::string path;     // Saved: the copy
+    int programs = 0;     // index entries in use on the disk
+    std::string error;    // Failed: short German reason
+    bool linked = false;  // Saved: the copy is the image's old file under a second name
 };
 
 // progress(done, total) while the disk is read; false stops the copy (status Cancelled, nothing kept).
@@ -47,8 +54,19 @@ SafetyResult make_safety_copy(SectorDevice& src, const std::string& dir, const s
 // cancelling as above), then the copy written and recorded, on the medium when it returns.
 SafetyResult read_for_safety_copy(SectorDevice& src, std::vector<unsigned char>& image,
                                   const Progress& progress = {});
+//
+// `link_from`: an open descriptor of the image file that `image` was read from, under its lock,
+// or -1. The copy is then that file itself, given a name in `dir` (no data written), when it is a
+// regular file of the user's own with this one name, no other name, no extended attributes (ACLs
+// among them), no more permissions than a new copy would get, the size of `image`, on the same
+// file system; otherwise the copy is written. The caller must then replace the image by a rename
+// and never write that file again.
+// `on_kept`, when given, is called once the copy is on the medium (or failed), before old copies
+// are removed and the record is flushed; the caller may go on from there.
 SafetyResult keep_safety_copy(const std::vector<unsigned char>& image, int programs, const std::string& dir,
-                              const std::string& drive_label, std::time_t now, int keep = SAFETY_KEEP);
+                              const std::string& drive_label, std::time_t now, int keep = SAFETY_KEEP,
+                              int link_from = -1,
+                              const std::function<void(const SafetyResult&)>& on_kept = {});
 
 // The copies in `dir`, newest first (full paths): those of the record, newest made first, then
 // other files named like copies (made before the record was kept), by name.

@@ -118,6 +118,7 @@ EVT_RADIOBUTTON(ID_RB_STICK, usb_ch::choice_changed)
 EVT_RADIOBUTTON(ID_RB_RAW, usb_ch::choice_changed)
 EVT_TEXT(ID_TXT_FOLDER, usb_ch::folder_changed)
 EVT_TEXT(ID_CB_RAW, usb_ch::folder_changed)
+EVT_COMBOBOX(ID_CB_RAW, usb_ch::raw_selected)
 END_EVENT_TABLE()
 
 usb_ch::usb_ch(wxConfigBase* settings_, wxWindow* parent)
@@ -207,9 +208,24 @@ void usb_ch::fill_drives() {
         lb_drives->Append(path_text(d.label()) + wxT(" - ") + size_text(d.bytes) + wxT(" - ") +
                           path_text(d.path));
     if (drives.empty()) lb_drives->Append(UT("(kein USB-Diskettenlaufwerk gefunden)"));
-    // Raw sticks by their stable names; a stick file is typed or chosen with "...".
-    sticks = zov::scan_raw_sticks(sys_root, dev_root);
-    for (const zov::RemovableDrive& d : sticks) cb_raw->Append(path_text(d.path));
+    // Every removable stick by its stable name with what is known of it (a new one holds no Zov
+    // disk yet); choosing one puts its path into the field. A stick file is typed or chosen with "...".
+    sticks = zov::scan_usb_sticks(sys_root, dev_root);
+    for (const zov::RemovableDrive& d : sticks) {
+        wxString entry = path_text(d.path) + wxT(" - ") +
+                         (d.bytes >= 1000000000LL ? wxString::Format(wxT("%.1f GB"), d.bytes / 1e9)
+                                                  : wxString::Format(wxT("%lld MB"), d.bytes / 1000000));
+        entry += wxT(", ") + wxString::Format(UT("%i Slots"), zov::raw_slot_count(d.bytes));
+        if (d.slot0_typ == 0) entry += wxT(", ") + UT("keine Zov-Diskette");
+        cb_raw->Append(entry);
+    }
+}
+
+void usb_ch::raw_selected(wxCommandEvent& event) {
+    const int sel = event.GetSelection();
+    if (sel >= 0 && static_cast<size_t>(sel) < sticks.size())
+        cb_raw->ChangeValue(path_text(sticks[sel].path));
+    fill_slots();
 }
 
 wxString usb_ch::stick_path() const {

@@ -7,7 +7,8 @@
 // - A USB stick for a floppy emulator is a folder and a slot number 0..999; the slot's image
 //   DSKA<NNNN>.IMG in that folder is the disk: "drive" = "u", "usbfolder", "usbslot".
 // - A raw emulator stick (no file system; slot N at byte N x 1.5 MiB) is a block device, offered
-//   from the removable devices that look like such a stick by their /dev/disk/by-id names, or a
+//   from every removable device of at least one slot by its /dev/disk/by-id name (with its size,
+//   the slots it holds and "keine Zov-Diskette" for a new stick), or a
 //   file holding a copy of a stick, typed or chosen with "...": "drive" = "r", "usbstick" = its
 //   path, "usbslot" the slot (shared with the image-file stick). "usbfolder" is kept, so going
 //   back to the folder finds it again.
@@ -61,11 +62,12 @@ class usb_ch : public wxDialog {
     void choice_changed(wxCommandEvent& event);
     void folder_changed(wxCommandEvent& event);
     void bt_rawClick(wxCommandEvent& event);
+    void raw_selected(wxCommandEvent& event);  // a stick of the list: its path into the field
     void bt_printClick(wxCommandEvent& event);
 
     wxConfigBase* settings;
     std::vector<zov::RemovableDrive> drives;
-    std::vector<zov::RemovableDrive> sticks;  // raw sticks found among the removable devices
+    std::vector<zov::RemovableDrive> sticks;  // the removable sticks found, in the order of cb_raw's list
     std::vector<int> row_slot;                // slot number of each row of lc_slots (-1: not a slot)
     int slot_count = -1;                      // raw stick: its whole slots (-1: none listed)
     wxRadioButton* rb_drive;

@@ -1,6 +1,9 @@
 #include "disk/verify.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -41,6 +44,47 @@ void drop_cached_pages(const std::string& path) {
     ::fdatasync(fd);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     ::close(fd);
+}
+
+void UncachedImage::Free::operator()(unsigned char* p) const { std::free(p); }
+
+bool UncachedImage::load(int fd, int sectors) {
+    buf_.reset();
+    sectors_ = 0;
+    if (fd < 0 || sectors <= 0) return false;
+    // 4096 bytes: the largest logical block a disk has; both image sizes are whole blocks of it.
+    constexpr size_t kAlign = 4096;
+    const size_t len = static_cast<size_t>(sectors) * SECTOR_SIZE;
+    if (len % kAlign != 0) return false;
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    const int dfd = ::open(proc.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
+    if (dfd < 0) return false;
+    void* p = nullptr;
+    if (posix_memalign(&p, kAlign, len) != 0) {
+        ::close(dfd);
+        return false;
+    }
+    buf_.reset(static_cast<unsigned char*>(p));
+    size_t done = 0;
+    while (done < len) {
+        const ssize_t n = ::pread(dfd, buf_.get() + done, len - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || static_cast<size_t>(n) % kAlign != 0) break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(dfd);
+    if (done != len) {
+        buf_.reset();
+        return false;
+    }
+    sectors_ = sectors;
+    return true;
+}
+
+bool UncachedImage::read(int L, unsigned char* buf512) {
+    if (L < 0 || L >= sectors_) return false;
+    std::memcpy(buf512, buf_.get() + static_cast<size_t>(L) * SECTOR_SIZE, SECTOR_SIZE);
+    return true;
 }
 
 std::map<int, std::vector<std::string>> sector_owners(SectorDevice& disk) {

@@ -11,6 +11,7 @@
 //   programs even when the index sector itself is the one that came back wrong.
 #include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,25 @@ VerifyResult verify_written(SectorDevice& dev, const std::string& path,
 // Asks the system to forget what it caches of the file or device at `path`, so that the next
 // read comes from the medium.
 void drop_cached_pages(const std::string& path);
+
+// The first `sectors` sectors of the file open as `fd`, read from its medium past the system's
+// cache (a descriptor of their own with O_DIRECT, into a buffer aligned for it). Empty where the
+// file system does not read that way (tmpfs, some network file systems) or the read fails; the
+// caller then drops the cached pages and reads as usual.
+class UncachedImage : public SectorDevice {
+  public:
+    bool load(int fd, int sectors);
+    bool read(int L, unsigned char* buf512) override;
+    bool write(int, const unsigned char*) override { return false; }
+    bool flush() override { return true; }
+
+  private:
+    struct Free {
+        void operator()(unsigned char* p) const;
+    };
+    std::unique_ptr<unsigned char, Free> buf_;
+    int sectors_ = 0;
+};
 
 // One problem as a message: "Sektor 123 (BOHRUNG, TASCHE): gelesen ungleich geschrieben".
 Problem verify_problem(const VerifyProblem& p);

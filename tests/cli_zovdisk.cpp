@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <signal.h>
 #include <fcntl.h>
@@ -20,6 +22,7 @@
 #include "core_fs_helpers.h"
 #include "run_tool.h"
 #include "disk/reader.h"
+#include "disk/safety.h"
 #include "disk/writer.h"
 #include "disk/emulator.h"
 #include "editor/progfile.h"
@@ -870,6 +873,86 @@ TEST_F(Cli, PutLargeKeepsTheWholeDiskFirst) {
     EXPECT_EQ(r.rc, 1);
     EXPECT_TRUE(has(r.err, "Sicherung fehlgeschlagen")) << r.err;
     EXPECT_TRUE(slurp(img) == before);
+}
+
+// An image replaced by put keeps its old file as the safety copy (a second name, no data written)
+// only where nothing but the program can change that file later; an image with another name
+// (a hard link), more permissions than a copy gets, an extended attribute or another owner gets
+// a written copy, and its other name keeps the disk as it was (the put replaces this name only).
+TEST_F(Cli, PutKeepsTheOldImageAsItsCopyOnlyWhereNothingElseCanChangeIt) {
+    const bool root = geteuid() == 0;
+    struct Case {
+        const char* what;
+        bool linked;
+    };
+    const Case cases[] = {{"plain", true},
+                          {"hard link", false},
+                          {"group may write", false},
+                          {"attribute", false},
+                          {"other owner", false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string img =
+            make_disk("b" + std::to_string(n++) + ".img", 2, {wf("ALT", program("N1\n"))});
+        const std::string other = p("zweiter_name.img");
+        unlink(other.c_str());
+        const std::string what = c.what;
+        if (what == "hard link") {
+            ASSERT_EQ(link(img.c_str(), other.c_str()), 0);
+        } else if (what == "group may write") {
+            ASSERT_EQ(chmod(img.c_str(), 0664), 0);
+        } else if (what == "attribute") {
+            if (setxattr(img.c_str(), "user.zov_test", "1", 1, 0) != 0) {
+                std::printf("no user attributes on this file system: case skipped\n");
+                continue;
+            }
+        } else if (what == "other owner") {
+            if (!root) continue;  // only root may give a file away
+            ASSERT_EQ(chown(img.c_str(), 65534, 65534), 0);
+        }
+        struct stat old_st;
+        ASSERT_EQ(stat(img.c_str(), &old_st), 0);
+        const std::vector<unsigned char> before = slurp(img);
+        const std::vector<unsigned char> large = program_of_size(400, 7);
+        Outcome r = run({"put", img, file("GROSS.prog", large), "--large"});
+        ASSERT_EQ(r.rc, 0) << r.err;
+        // The copy: named in the record's last line, the disk before, byte for byte.
+        const std::string record = zovtest::file_text(safety_dir() + "/.zovfloppy-sicherungen");
+        const size_t end = record.find_last_of('\n'), begin = record.find_last_of('\n', end - 1) + 1;
+        const std::string line = record.substr(begin, end - begin);
+        const std::string copy = safety_dir() + "/" + line.substr(line.rfind(' ') + 1);
+        EXPECT_TRUE(slurp(copy) == before);
+        struct stat copy_st, new_st;
+        ASSERT_EQ(stat(copy.c_str(), &copy_st), 0);
+        ASSERT_EQ(stat(img.c_str(), &new_st), 0);
+        EXPECT_EQ(copy_st.st_ino == old_st.st_ino, c.linked) << "the copy is the old file itself";
+        EXPECT_NE(new_st.st_ino, old_st.st_ino) << "the image was replaced, not written in place";
+        EXPECT_EQ(copy_st.st_nlink, 1u);
+        EXPECT_EQ(new_st.st_nlink, 1u);
+        EXPECT_EQ(new_st.st_mode & 07777, old_st.st_mode & 07777) << "the image keeps its mode";
+        MemoryDevice now;
+        now.bytes = slurp(img);
+        const ReadResult back = read_disk(now, 2);
+        ASSERT_EQ(back.disk_files.size(), 2u);
+        EXPECT_TRUE(back.disk_files[1].data == large);
+        if (what == "hard link")
+            EXPECT_TRUE(slurp(other) == before) << "the other name keeps the disk as it was";
+    }
+    // A folder of copies on another file system (tmpfs) cannot take a second name: written.
+    struct stat shm, here;
+    const std::string copies = "/dev/shm/zov_sicherung_" + std::to_string(getpid());
+    if (stat("/dev/shm", &shm) != 0 || stat(dir.path().c_str(), &here) != 0 || shm.st_dev == here.st_dev)
+        return;
+    config("Sicherungen=" + copies + "\n");
+    const std::string img = make_disk("tmpfs.img", 2, {wf("ALT", program("N1\n"))});
+    const std::vector<unsigned char> before = slurp(img);
+    Outcome r = run({"put", img, file("NEU.prog", program("N2\n"))});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    const std::vector<std::string> made = list_safety_copies(copies);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_TRUE(slurp(made[0]) == before);
+    EXPECT_EQ(system(("rm -rf '" + copies + "'").c_str()), 0);
 }
 
 // Slot images: a new one takes the size of the "1.44MB" setting, as in the program; a write that

@@ -300,6 +300,14 @@ TEST(RawStick, FoundThroughSysByItsContent) {
     EXPECT_EQ(sticks[0].name, "sdg");
     EXPECT_EQ(sticks[0].path, root.file("dev/disk/by-id/usb-Generic_Stick_42-0:0"));
     EXPECT_TRUE(scan_floppy_drives(root.file("sys"), root.file("dev")).empty()) << "no floppy drive";
+    // Every stick, for the user to choose: the ordinary one too, and neither holds a Zov disk in
+    // slot 0 (sdg's is in slot 2).
+    const std::vector<RemovableDrive> all = scan_usb_sticks(root.file("sys"), root.file("dev"));
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].path, root.file("dev/disk/by-id/usb-Generic_Stick_42-0:0"));
+    EXPECT_EQ(all[1].path, root.file("dev/sdh"));
+    EXPECT_EQ(all[0].slot0_typ, 0);
+    EXPECT_EQ(all[1].slot0_typ, 0);
 }
 
 // Preparing stops between two slots when its progress says so: the slots reached are whole, the

@@ -29,8 +29,6 @@ using namespace guitest;
 
 namespace {
 
-
-
 laufwerk_ch* open_drive_dialog(Project2Frm* f) {
     send(f, ID_MNU_LAUFWERKWAEHLEN_1006);
     for (wxWindow* w : wxTopLevelWindows)
@@ -144,6 +142,63 @@ TEST_F(UsbTest, UsbFloppyDriveFromTheSysTreeIsStoredByItsStableName) {
     EXPECT_TRUE(listed.StartsWith("TEAC USB-FDD (sdb) - 1.44MB")) << listed;
     EXPECT_EQ("d", f->settings->Read("drive"));
     EXPECT_EQ(wxString::FromUTF8((dev + "/usb-TEAC_USB-FDD-0:0").c_str()), f->settings->Read("usbdrive"));
+}
+
+// A new stick (no Zov disk in slot 0) and a prepared one, found through /sys like the USB floppy
+// drives: both are offered in the raw stick's list by their stable names with their size, the
+// slots they hold and, for the new one, "keine Zov-Diskette"; choosing the new one puts its path
+// into the field, lists its slots, and OK stores it.
+TEST_F(UsbTest, NewSticksWithoutAZovDiskAreOfferedByTheirStableNames) {
+    const long long stick_bytes = 10LL * 1572864;
+    const std::string dev = dir + "/dev/disk/by-id";
+    ASSERT_EQ(system(("mkdir -p '" + dev + "'").c_str()), 0);
+    for (const char* name : {"sdc", "sdd"}) {
+        const std::string base = dir + "/sys/block/" + name;
+        ASSERT_EQ(system(("mkdir -p '" + base + "/device'").c_str()), 0);
+        spit(base + "/removable", "1\n");
+        spit(base + "/size", std::to_string(stick_bytes / 512) + "\n");
+        spit(base + "/device/vendor", "Generic\n");
+        spit(dir + "/dev/" + name, "");
+        ASSERT_EQ(truncate((dir + "/dev/" + name).c_str(), stick_bytes), 0);
+        ASSERT_EQ(symlink((std::string("../../") + name).c_str(),
+                          (dev + "/usb-Generic_Stick_" + name + "-0:0").c_str()),
+                  0);
+    }
+    ASSERT_TRUE(zov::prepare_raw_stick(dir + "/dev/sdd", 10, 2, true).ok);
+    usb_ch::sys_root = dir + "/sys";
+    usb_ch::dev_root = dir + "/dev";
+    Project2Frm* f = makeframe();
+    laufwerk_ch* d = open_drive_dialog(f);
+    ASSERT_TRUE(d);
+    std::vector<wxString> listed;
+    wxString field;
+    int rows = -1;
+    wxTEST_DIALOG(click(d->bt_usb), UsbAnswer([&](usb_ch* u) {
+                      for (unsigned i = 0; i < u->cb_raw->GetCount(); ++i)
+                          listed.push_back(u->cb_raw->GetString(i));
+                      u->rb_raw->SetValue(true);
+                      click(u->rb_raw, wxEVT_RADIOBUTTON);
+                      u->cb_raw->SetSelection(0);
+                      wxCommandEvent ev(wxEVT_COMBOBOX, u->cb_raw->GetId());
+                      ev.SetEventObject(u->cb_raw);
+                      ev.SetInt(0);
+                      u->cb_raw->GetEventHandler()->ProcessEvent(ev);
+                      field = u->cb_raw->GetValue();
+                      rows = u->lc_slots->GetItemCount();
+                      click(u->bt_ok);
+                  }));
+    pump();
+    usb_ch::sys_root = "/sys";
+    usb_ch::dev_root = "/dev";
+    const wxString fresh = wxString::FromUTF8((dev + "/usb-Generic_Stick_sdc-0:0").c_str()),
+                   prepared = wxString::FromUTF8((dev + "/usb-Generic_Stick_sdd-0:0").c_str());
+    ASSERT_EQ(2u, listed.size());
+    EXPECT_EQ(fresh + U(" - 15 MB, 10 Slots, keine Zov-Diskette"), listed[0]);
+    EXPECT_EQ(prepared + U(" - 15 MB, 10 Slots"), listed[1]);
+    EXPECT_EQ(fresh, field) << "the field holds the path alone";
+    EXPECT_EQ(10, rows) << "the new stick's slots are listed";
+    EXPECT_EQ("r", f->settings->Read("drive"));
+    EXPECT_EQ(fresh, f->settings->Read("usbstick"));
 }
 
 // A message box whose text holds `part`, answered with OK.
@@ -327,8 +382,8 @@ TEST_F(SlotTest, SlotNumberOutOfRangeInTheSettingsMakesNoImage) {
     for (const char* bad : {"-1", "1000", "99999999999", "1e3", "abc"}) {
         SCOPED_TRACE(bad);
         Project2Frm* f = start(wxString(bad));
-        wxTEST_DIALOG(send(f, ID_MNU_FORMATIEREN_1005),
-                      MsgWith(U("Ungültige Slotnummer \"") + wxString(bad) + U("\": erlaubt sind die Zahlen 0 bis 999.")));
+        wxTEST_DIALOG(send(f, ID_MNU_FORMATIEREN_1005), MsgWith(U("Ungültige Slotnummer \"") + wxString(bad) +
+                                                                U("\": erlaubt sind die Zahlen 0 bis 999.")));
         wxTEST_DIALOG(send(f, ID_MNU_PRJ_AUFDISKETTE_1049), MsgWith(U("Ungültige Slotnummer")));
         pump();
         closeframe();
