@@ -25,7 +25,7 @@ const wxColour kProblem(220, 0, 0);
 const wxColour kStart(0, 150, 0);
 const wxColour kAxis(200, 200, 200);
 const wxColour kText(90, 90, 90);
-constexpr double kMargin = 24;  // pixels around the fitted path
+constexpr double kMargin = 24;     // pixels around the fitted path
 constexpr double kScaleRoom = 30;  // pixels at the bottom left to the scale bar when fitting
 constexpr double kHitTolerance = 5;
 constexpr size_t kStrokePoints = 200;
@@ -548,8 +548,8 @@ ToolpathPreview::ToolpathPreview(Project2Frm* owner)
                              wxST_ELLIPSIZE_END);
     canvas = new ToolpathCanvas(panel);
     canvas->on_segment_click = [this](long seg) { select_line(seg); };
-    tools = new wxListCtrl(panel, wxID_ANY, wxDefaultPosition, wxSize(200, -1),
-                           wxLC_REPORT | wxLC_SINGLE_SEL);
+    tools =
+        new wxListCtrl(panel, wxID_ANY, wxDefaultPosition, wxSize(200, -1), wxLC_REPORT | wxLC_SINGLE_SEL);
     tools->AppendColumn(wxT("Werkzeug"), wxLIST_FORMAT_LEFT, 64);
     tools->AppendColumn(wxT("Zeile"), wxLIST_FORMAT_RIGHT, 48);
     tools->AppendColumn(wxT("Zeit"), wxLIST_FORMAT_RIGHT, 64);
@@ -605,61 +605,24 @@ void ToolpathPreview::on_owner_destroy(wxWindowDestroyEvent& e) {
     }
 }
 
-#ifdef __WXGTK__
-namespace {
-void buffer_changed(GtkTextBuffer*, gpointer self) { static_cast<ToolpathPreview*>(self)->editor_changed(); }
-void buffer_mark_set(GtkTextBuffer* buf, GtkTextIter*, GtkTextMark* mark, gpointer self) {
-    if (mark == gtk_text_buffer_get_insert(buf)) static_cast<ToolpathPreview*>(self)->cursor_moved();
-}
-}  // namespace
-#endif
-
 // Every change of the editor's text (typing, paste, undo, replace, a document loaded) and every
-// move of its cursor, whoever makes it: the text buffer's own signals see them all.
+// move of its cursor, whoever makes it: the control reports them all.
 void ToolpathPreview::hook_editor() {
     owner_->Bind(wxEVT_DESTROY, &ToolpathPreview::on_owner_destroy, this);
-#ifdef __WXGTK__
-    GtkWidget* w = editor_->GetConnectWidget();
-    if (w && GTK_IS_TEXT_VIEW(w)) {
-        GtkTextBuffer* buf = gtk_text_view_get_buffer(GTK_TEXT_VIEW(w));
-        g_object_ref(buf);
-        g_signal_connect(buf, "changed", G_CALLBACK(buffer_changed), this);
-        g_signal_connect(buf, "mark-set", G_CALLBACK(buffer_mark_set), this);
-        buffer_ = buf;
-        return;
-    }
-#endif
-    // Elsewhere: the control's events (a document loaded is caught by F5).
-    editor_->Bind(wxEVT_TEXT, &ToolpathPreview::on_editor_text, this);
-    editor_->Bind(wxEVT_KEY_UP, &ToolpathPreview::on_editor_input, this);
-    editor_->Bind(wxEVT_LEFT_UP, &ToolpathPreview::on_editor_input, this);
+    listener_ =
+        editor_->add_listener([this](long, const std::string&, const std::string&) { editor_changed(); });
+    editor_->Bind(wxEVT_STC_UPDATEUI, &ToolpathPreview::on_editor_ui, this);
 }
 
 void ToolpathPreview::unhook_editor() {
-#ifdef __WXGTK__
-    if (buffer_) {
-        GtkTextBuffer* buf = static_cast<GtkTextBuffer*>(buffer_);
-        g_signal_handlers_disconnect_by_data(buf, this);
-        g_object_unref(buf);
-        buffer_ = nullptr;
-        return;
-    }
-#endif
-    if (editor_) {
-        editor_->Unbind(wxEVT_TEXT, &ToolpathPreview::on_editor_text, this);
-        editor_->Unbind(wxEVT_KEY_UP, &ToolpathPreview::on_editor_input, this);
-        editor_->Unbind(wxEVT_LEFT_UP, &ToolpathPreview::on_editor_input, this);
-    }
+    if (!editor_) return;
+    editor_->remove_listener(listener_);
+    editor_->Unbind(wxEVT_STC_UPDATEUI, &ToolpathPreview::on_editor_ui, this);
 }
 
-void ToolpathPreview::on_editor_text(wxCommandEvent& e) {
+void ToolpathPreview::on_editor_ui(wxStyledTextEvent& e) {
     e.Skip();
-    editor_changed();
-}
-
-void ToolpathPreview::on_editor_input(wxEvent& e) {
-    e.Skip();
-    cursor_moved();
+    if (e.GetUpdated() & wxSTC_UPDATE_SELECTION) cursor_moved();
 }
 
 void ToolpathPreview::editor_changed() {
@@ -673,8 +636,8 @@ void ToolpathPreview::cursor_moved() {
 void ToolpathPreview::refresh_now() {
     edit_timer_.Stop();
     if (!editor_ || !owner_) return;
-    auto tp =
-        std::make_shared<Toolpath>(make_toolpath(Project2Frm::tobytes(editor_->GetValue()), machine_options()));
+    auto tp = std::make_shared<Toolpath>(
+        make_toolpath(Project2Frm::tobytes(editor_->GetValue()), machine_options()));
     ++rebuilds;
     // Another document is shown whole; the same one keeps the user's zoom and position.
     wxString doc = wxString::Format(wxT("%d:"), static_cast<int>(owner_->filetyp)) +
@@ -747,8 +710,8 @@ void ToolpathPreview::update_texts() {
     status->SetStatusWidths(3, widths);
     status->SetStatusText(limits, 0);
     status->SetStatusText(tp.has_start() ? U(lengths_text(tp)) : wxString(), 1);
-    status->SetStatusText(tp.has_start() ? U("Bearbeitungszeit " + duration_text(tp.summary.time())) : wxString(),
-                          2);
+    status->SetStatusText(
+        tp.has_start() ? U("Bearbeitungszeit " + duration_text(tp.summary.time())) : wxString(), 2);
     update_tools();
     wxString text = U(ignored_text(tp));
     wxString tip;
