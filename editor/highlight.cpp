@@ -19,6 +19,7 @@ constexpr int kInViewMinLines = 2000;
 Highlight::Highlight(EditorCtrl* t) : activated(FALSE), txt(t), highlighting(FALSE) {
     if (!txt) return;
     txt->Bind(wxEVT_STC_STYLENEEDED, &Highlight::style_needed, this);
+    txt->Bind(wxEVT_STC_UPDATEUI, &Highlight::view_changed, this);
     listener_ = txt->add_listener([this](long pos, const std::string& removed, const std::string& inserted) {
         edited(pos, removed, inserted);
     });
@@ -28,6 +29,7 @@ Highlight::Highlight(EditorCtrl* t) : activated(FALSE), txt(t), highlighting(FAL
 Highlight::~Highlight() {
     if (!txt) return;
     txt->Unbind(wxEVT_STC_STYLENEEDED, &Highlight::style_needed, this);
+    txt->Unbind(wxEVT_STC_UPDATEUI, &Highlight::view_changed, this);
     txt->remove_listener(listener_);
 }
 
@@ -169,6 +171,11 @@ void Highlight::updateall_in_view() {
     style_lines(0, to);
     styled_to_ = to;
     highlighting = FALSE;
+}
+
+void Highlight::view_changed(wxStyledTextEvent& e) {
+    e.Skip();
+    if (e.GetUpdated() & wxSTC_UPDATE_V_SCROLL) view_moved();
 }
 
 bool Highlight::lines_pending() { return txt && activated && styled_to_ < txt->GetTextLength(); }

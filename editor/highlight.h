@@ -50,6 +50,7 @@ class Highlight {
 
   private:
     void style_needed(wxStyledTextEvent& e);
+    void view_changed(wxStyledTextEvent& e);
     void style_lines(long from, long to);  // byte positions of whole lines
     void style_up_to(long to);
     void confirm(
