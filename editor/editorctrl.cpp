@@ -4,6 +4,10 @@
 
 #include "editor/highlight.h"
 
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
 namespace {
 
 // Characters that take more than one byte in UTF-8: their lead bytes.
@@ -45,13 +49,39 @@ EditorCtrl::EditorCtrl(wxWindow* parent, wxWindowID id, long style, const wxStri
         StyleSetForeground(k, sets[k].GetTextColour());
     }
     // Keys the window does not offer do nothing (Scintilla's line commands, case changes).
-    for (int key : {'L', 'D', 'T', 'U'}) {
+    // Undo, redo, cut, copy, paste and select all are the window's commands (its menu keys):
+    // the control passes their keys on.
+    for (int key : {'Z', 'Y', 'A', 'C', 'V', 'X', 'L', 'D', 'T', 'U'}) {
         CmdKeyClear(key, wxSTC_KEYMOD_CTRL);
         CmdKeyClear(key, wxSTC_KEYMOD_CTRL | wxSTC_KEYMOD_SHIFT);
     }
     SetModEventMask(wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT | wxSTC_MOD_BEFOREDELETE);
     Bind(wxEVT_STC_MODIFIED, &EditorCtrl::modified, this);
     Bind(wxEVT_TEXT, &EditorCtrl::text_event, this);
+    Bind(wxEVT_KEY_DOWN, &EditorCtrl::key_down, this);
+}
+
+void EditorCtrl::key_down(wxKeyEvent& e) {
+#ifdef __WXGTK__
+    // The window's menu keys (Ctrl+S, Ctrl+Z, ...) and mnemonics (Alt+letter) first: the
+    // control would take every key with Ctrl or Alt for itself.
+    if (e.ControlDown() || e.AltDown()) {
+        wxWindow* top = wxGetTopLevelParent(this);
+        GtkWidget* w = top ? top->GetHandle() : nullptr;
+        const guint keyval = e.GetRawKeyCode();
+        int mods = 0;
+        if (e.ControlDown()) mods |= GDK_CONTROL_MASK;
+        if (e.ShiftDown()) mods |= GDK_SHIFT_MASK;
+        if (e.AltDown()) mods |= GDK_MOD1_MASK;
+        if (w && GTK_IS_WINDOW(w)) {
+            if (gtk_accel_groups_activate(G_OBJECT(w), keyval, static_cast<GdkModifierType>(mods))) return;
+            if (e.AltDown() && !e.ControlDown() &&
+                gtk_window_mnemonic_activate(GTK_WINDOW(w), keyval, static_cast<GdkModifierType>(mods)))
+                return;
+        }
+    }
+#endif
+    e.Skip();
 }
 
 int EditorCtrl::add_listener(EditListener f) {

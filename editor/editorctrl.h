@@ -48,6 +48,8 @@ class EditorCtrl : public wxStyledTextCtrl {
     bool GetStyle(long position, wxTextAttr& style) override;
     bool SetStyle(long start, long end, const wxTextAttr& style) override;
     bool SetDefaultStyle(const wxTextAttr& style) override;
+    // Empties the text, as a text control does (Scintilla's own Clear takes the selection away).
+    void Clear() override { SetValue(wxString()); }
     void MarkDirty() override {}
     bool CanUndo() const override { return false; }
     bool CanRedo() const override { return false; }
@@ -58,6 +60,7 @@ class EditorCtrl : public wxStyledTextCtrl {
   private:
     void modified(wxStyledTextEvent& e);
     void text_event(wxCommandEvent& e);
+    void key_down(wxKeyEvent& e);
 
     struct Listener {
         int key;

@@ -13,6 +13,8 @@ namespace {
 
 // Texts up to this many lines are styled in one go.
 constexpr int kInViewMinLines = 2000;
+// Lines still styled as their text are confirmed rather than styled again from this many bytes.
+constexpr long kConfirmFrom = 64 * 1024;
 
 }  // namespace
 
@@ -36,15 +38,16 @@ Highlight::~Highlight() {
 void Highlight::edited(long pos, const std::string& removed, const std::string& inserted) {
     const long b = txt->to_byte(pos);
     const long n = static_cast<long>(inserted.size()), gone = static_cast<long>(removed.size());
-    auto shift = [&](long& x) {
+    auto shift = [&](long& x, bool at_too) {
         if (x < 0) return;
-        if (n > 0 && x > b) x += n;
+        if (n > 0 && (x > b || (at_too && x == b))) x += n;
         if (gone > 0 && x > b) x -= std::min(gone, x - b);
     };
-    shift(styled_to_);
+    // Text put in where the styled part ends belongs to it: the changed lines are restyled.
+    shift(styled_to_, true);
     if (!activated) return;
-    shift(dirty_from_);
-    shift(dirty_to_);
+    shift(dirty_from_, false);
+    shift(dirty_to_, false);
     if (dirty_from_ < 0) {
         dirty_from_ = b;
         dirty_to_ = b + n;
@@ -126,24 +129,25 @@ void Highlight::confirm(long from, long to) {
 }
 
 // Scintilla asks for the lines from the first it holds unstyled (the line of the last change)
-// to the last it is about to show. Lines whose styles are still the text's are confirmed as
-// they are; changed lines and lines never styled are styled from their text.
+// to the last it is about to show. They are styled from their text; only a long stretch of lines
+// whose styles are still the text's (a change far above the view) is confirmed as it is.
 void Highlight::style_needed(wxStyledTextEvent& e) {
     const long len = txt->GetTextLength();
     const int last = txt->LineFromPosition(std::min<int>(e.GetPosition(), static_cast<int>(len)));
     const long to = last + 1 < txt->GetLineCount() ? txt->PositionFromLine(last + 1) : len;
-    if (activated) updateln();
     const long from = txt->PositionFromLine(txt->LineFromPosition(txt->GetEndStyled()));
     if (to <= from) return;
-    const long keep_to = std::max(from, std::min(styled_to_, to));
-    confirm(from, keep_to);
-    if (to > keep_to) {
-        if (activated)
-            style_lines(txt->PositionFromLine(txt->LineFromPosition(static_cast<int>(keep_to))), to);
-        else
-            confirm(keep_to, to);
-        styled_to_ = std::max(styled_to_, to);
+    if (!activated) {
+        confirm(from, to);
+        return;
     }
+    const bool dirty_far = dirty_from_ >= 0 && dirty_to_ >= from && dirty_from_ < to;
+    long keep_to = from;
+    if (!dirty_far && std::min(styled_to_, to) - from > kConfirmFrom)
+        keep_to = txt->PositionFromLine(txt->LineFromPosition(static_cast<int>(std::min(styled_to_, to))));
+    confirm(from, keep_to);
+    style_lines(keep_to, to);
+    styled_to_ = std::max(styled_to_, to);
 }
 
 void Highlight::updateall() {

@@ -412,8 +412,9 @@ TEST_F(EdTools, RegexReplacementOutsideLatin1ChangesNothing) {
     press(frm->searchwin, wxT("X(\\d+)"), wxEmptyString, true, wxID_FIND);
     for (int button : {wxID_REPLACE_ALL, wxID_REPLACE}) {
         wxString said;
-        wxTEST_DIALOG(press(frm->searchwin, wxT("X(\\d+)"), wxString::FromUTF8("X$1\xE2\x82\xAC"), true, button),
-                      Box(wxOK, &said));
+        wxTEST_DIALOG(
+            press(frm->searchwin, wxT("X(\\d+)"), wxString::FromUTF8("X$1\xE2\x82\xAC"), true, button),
+            Box(wxOK, &said));
         EXPECT_TRUE(said.Contains(wxString::FromUTF8("\xE2\x82\xAC")) && said.Contains(U("nichts ersetzt")))
             << said;
         EXPECT_EQ(before, text());
@@ -437,7 +438,8 @@ TEST_F(EdTools, RegexReplaceAllRestylesTheText) {
     opendocument("N10 G01 X5\nN20 G02 X15\n");
     send(frm, ID_MNU_SUCHENERSETZEN_1036);
     press(frm->searchwin, wxT("X(\\d+)"), wxEmptyString, true, wxID_FIND);
-    wxTEST_DIALOG(press(frm->searchwin, wxT("X(\\d+)"), wxT("X$1 ;NEU $1"), true, wxID_REPLACE_ALL), Box(wxOK));
+    wxTEST_DIALOG(press(frm->searchwin, wxT("X(\\d+)"), wxT("X$1 ;NEU $1"), true, wxID_REPLACE_ALL),
+                  Box(wxOK));
     frm->searchwin->Close();
     pump();
     ASSERT_EQ("N10 G01 X5 ;NEU 5\nN20 G02 X15 ;NEU 15\n", text());
@@ -473,9 +475,8 @@ TEST_F(EdTools, HostilePatternsInTheFindDialogAnswer) {
     };
     const long first_a = 54 * 1024 + 1;
     const Case cases[] = {
-        {".*", 0, 54 * 1024},          {"(a|aa)*b", -1, 0}, {"(a+)+$", first_a, 60},
-        {"(x+x+)+y", -1, 0},           {"(\\d+)+X", -1, 0}, {"(.*)*Q", -1, 0},
-        {"(a|a?)+$", first_a, 60},     {"^(\\w+\\s?)*$", 0, 54 * 1024},
+        {".*", 0, 54 * 1024}, {"(a|aa)*b", -1, 0}, {"(a+)+$", first_a, 60},   {"(x+x+)+y", -1, 0},
+        {"(\\d+)+X", -1, 0},  {"(.*)*Q", -1, 0},   {"(a|a?)+$", first_a, 60}, {"^(\\w+\\s?)*$", 0, 54 * 1024},
     };
     for (const Case& c : cases) {
         frm->txt_edit->SetSelection(0, 0);
@@ -605,7 +606,8 @@ TEST_F(EdTools, NcCompareFromTheTreeFindsTheOneChangedWordOfARenumberedProgram) 
     frm->popupmenuitem = id;
     wxString first;
     std::vector<wxString> seen;
-    wxTEST_DIALOG(send(frm, Project2Frm::ID_POPUP_VERGLEICHEN_1305), Pick(wxT("HD: NEU"), &first), TickNc(&seen));
+    wxTEST_DIALOG(send(frm, Project2Frm::ID_POPUP_VERGLEICHEN_1305), Pick(wxT("HD: NEU"), &first),
+                  TickNc(&seen));
     ASSERT_EQ(6u, seen.size());
     EXPECT_TRUE(seen[0].StartsWith(wxT("1 Unterschiede: 4 Zeilen geändert"))) << seen[0];
     EXPECT_EQ(wxT("disabled"), seen[1]);
@@ -625,7 +627,9 @@ TEST_F(EdTools, CompareWithAFileInAFolderWithUmlauts) {
     frm->hdprj->addfile("WELLE", reinterpret_cast<const char*>(a.data()), static_cast<int>(a.size()), 1, 0);
     frm->show_branch(frm->hdprj, frm->hd);
     pump();
-    const std::string folder = dir + "/\xC3\x9C" "bung-\xC3\x84";  // "Übung-Ä" in UTF-8
+    const std::string folder = dir +
+                               "/\xC3\x9C"
+                               "bung-\xC3\x84";  // "Übung-Ä" in UTF-8
     ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
     spit(folder + "/welle alt.nc", "N10 G01\nN20 X7\nN30 M30\n");
     long id = 0;
