@@ -1,5 +1,7 @@
 #include "app/messages.h"
 
+#include "app/i18n_mark.h"
+
 #include <cstddef>
 
 namespace zov {
@@ -14,125 +16,126 @@ struct Row {
     int counted = 0;  // 1-based parameter whose value 1 takes the singular
 };
 
-// The German texts, one row per code in the order of `Msg`.
+// The German texts, one row per code in the order of `Msg`; each is translated where it is
+// used. "{N}" is the N-th parameter and stays in the translation.
 const Row kTable[] = {
-    {Msg::NameEmpty, "Der Name muss mindestens ein Zeichen lang sein!"},
-    {Msg::NameTooLong, "Der Name ist zu lang! ({1} Zeichen)"},
-    {Msg::NameBadChar, "Der Name enthält das Ungültige Zeichen \"{1}\"!"},
+    {Msg::NameEmpty, N_("Der Name muss mindestens ein Zeichen lang sein!")},
+    {Msg::NameTooLong, N_("Der Name ist zu lang! ({1} Zeichen)")},
+    {Msg::NameBadChar, N_("Der Name enthält das Ungültige Zeichen \"{1}\"!")},
 
-    {Msg::CheckBootUnreadable, "Sektor 0 (Bootsektor) kann nicht gelesen werden"},
-    {Msg::CheckNotZovDisk, "Bootsektor: keine Zov Diskette (\"ZOV\" fehlt)"},
+    {Msg::CheckBootUnreadable, N_("Sektor 0 (Bootsektor) kann nicht gelesen werden")},
+    {Msg::CheckNotZovDisk, N_("Bootsektor: keine Zov Diskette (\"ZOV\" fehlt)")},
     {Msg::CheckSizeDisagrees,
-     "Bootsektor: die Diskette ist als {1} formatiert ({2} Bytes), das Image hat aber {3} Bytes ({4})"},
+     N_("Bootsektor: die Diskette ist als {1} formatiert ({2} Bytes), das Image hat aber {3} Bytes ({4})")},
     {Msg::CheckSizeDisagreesOdd,
-     "Bootsektor: die Diskette ist als {1} formatiert ({2} Bytes), das Image hat aber {3} Bytes"},
-    {Msg::CheckIndexUnreadable, "Indexsektor {1}: kann nicht gelesen werden"},
-    {Msg::CheckBadName, "Sektor {1}, Eintrag {2} ({3}): Name abgelehnt: {4}"},
+     N_("Bootsektor: die Diskette ist als {1} formatiert ({2} Bytes), das Image hat aber {3} Bytes")},
+    {Msg::CheckIndexUnreadable, N_("Indexsektor {1}: kann nicht gelesen werden")},
+    {Msg::CheckBadName, N_("Sektor {1}, Eintrag {2} ({3}): Name abgelehnt: {4}")},
     {Msg::CheckUnitOutsideMap,
-     "Sektor {1}, Eintrag {2} ({3}): Einheit {4} liegt ausserhalb der Adresstabelle ({5}..{6})"},
+     N_("Sektor {1}, Eintrag {2} ({3}): Einheit {4} liegt ausserhalb der Adresstabelle ({5}..{6})")},
     {Msg::CheckUnitAfterGap,
-     "Sektor {1}, Eintrag {2} ({3}): Einheit {4} in Platz {5} folgt auf einen leeren Platz und wird nicht "
-     "gelesen"},
+     N_("Sektor {1}, Eintrag {2} ({3}): Einheit {4} in Platz {5} folgt auf einen leeren Platz und wird nicht "
+        "gelesen")},
     {Msg::CheckUnitUsedTwice,
-     "Sektor {1}, Eintrag {2} ({3}): Einheit {4} wird doppelt benutzt, auch von Sektor {5}, Eintrag {6} "
-     "({7})"},
+     N_("Sektor {1}, Eintrag {2} ({3}): Einheit {4} wird doppelt benutzt, auch von Sektor {5}, Eintrag {6} "
+        "({7})")},
     {Msg::CheckTooManyRecords,
-     "Sektor {1}, Eintrag {2} ({3}): Satzanzahl {4} ist zu gross für {5} Einheiten (höchstens {6})"},
+     N_("Sektor {1}, Eintrag {2} ({3}): Satzanzahl {4} ist zu gross für {5} Einheiten (höchstens {6})")},
     {Msg::CheckTypeChangesInRun,
-     "Sektor {1}, Eintrag {2} ({3}): gehört zur Datei des vorigen Eintrags, hat aber einen anderen Typ"},
+     N_("Sektor {1}, Eintrag {2} ({3}): gehört zur Datei des vorigen Eintrags, hat aber einen anderen Typ")},
     {Msg::CheckNameTwice,
-     "Sektor {1}, Eintrag {2} ({3}): Name kommt mehrfach vor, zuerst bei Sektor {4}, Eintrag {5} ({6})"},
-    {Msg::CheckDataSectorUnreadable, "Datei {1}: Sektor {2} kann nicht gelesen werden"},
-    {Msg::CheckRunPartNotWhole,
-     "Sektor {1}, Eintrag {2} ({3}): ist nicht der letzte Eintrag der Datei, hält aber nur {4} Sätze in {5} "
-     "Einheiten "
-     "(ein Eintrag vor einem weiteren hält 128 Sätze in 8 Einheiten)"},
+     N_("Sektor {1}, Eintrag {2} ({3}): Name kommt mehrfach vor, zuerst bei Sektor {4}, Eintrag {5} ({6})")},
+    {Msg::CheckDataSectorUnreadable, N_("Datei {1}: Sektor {2} kann nicht gelesen werden")},
+    {Msg::CheckRunPartNotWhole, N_("Sektor {1}, Eintrag {2} ({3}): ist nicht der letzte Eintrag der Datei, "
+                                   "hält aber nur {4} Sätze in {5} "
+                                   "Einheiten "
+                                   "(ein Eintrag vor einem weiteren hält 128 Sätze in 8 Einheiten)")},
     {Msg::CheckRunNotAdjacent,
-     "Sektor {1}, Eintrag {2} ({3}): setzt die Datei des vorigen Eintrags fort, aber {4} leere Einträge "
-     "liegen dazwischen",
-     "Sektor {1}, Eintrag {2} ({3}): setzt die Datei des vorigen Eintrags fort, aber {4} leerer Eintrag "
-     "liegt dazwischen",
+     N_("Sektor {1}, Eintrag {2} ({3}): setzt die Datei des vorigen Eintrags fort, aber {4} leere Einträge "
+        "liegen dazwischen"),
+     N_("Sektor {1}, Eintrag {2} ({3}): setzt die Datei des vorigen Eintrags fort, aber {4} leerer Eintrag "
+        "liegt dazwischen"),
      4},
-    {Msg::CheckRuns, "{1} Dateien in mehreren Indexeinträgen (lange Programme): {2}",
-     "{1} Datei in mehreren Indexeinträgen (lange Programme): {2}", 1},
-    {Msg::CheckRun, "{1} ({2} Einträge)"},
+    {Msg::CheckRuns, N_("{1} Dateien in mehreren Indexeinträgen (lange Programme): {2}"),
+     N_("{1} Datei in mehreren Indexeinträgen (lange Programme): {2}"), 1},
+    {Msg::CheckRun, N_("{1} ({2} Einträge)")},
 
-    {Msg::ReadUnknownUnit, "Datei {1}: Einheit {2} liegt ausserhalb der Adresstabelle"},
-    {Msg::ReadBadSector, "Datei {1}: Sektor {2} kann nicht gelesen werden"},
-    {Msg::ReadBadIndexSector, "Indexsektor {1} kann nicht gelesen werden"},
-    {Msg::ReadUnknownUnitAtEntry, "Datei \"{1}\", Eintrag {2}: Adresse {3} unbekannt"},
-    {Msg::ReadBadSectorAtEntry, "Datei \"{1}\", Eintrag {2}: Sektor {3} defekt"},
+    {Msg::ReadUnknownUnit, N_("Datei {1}: Einheit {2} liegt ausserhalb der Adresstabelle")},
+    {Msg::ReadBadSector, N_("Datei {1}: Sektor {2} kann nicht gelesen werden")},
+    {Msg::ReadBadIndexSector, N_("Indexsektor {1} kann nicht gelesen werden")},
+    {Msg::ReadUnknownUnitAtEntry, N_("Datei \"{1}\", Eintrag {2}: Adresse {3} unbekannt")},
+    {Msg::ReadBadSectorAtEntry, N_("Datei \"{1}\", Eintrag {2}: Sektor {3} defekt")},
 
-    {Msg::VerifyDiffers, "Sektor {1} ({2}): gelesen ungleich geschrieben"},
-    {Msg::VerifyDiffersNoOwner, "Sektor {1}: gelesen ungleich geschrieben"},
-    {Msg::VerifyUnreadable, "Sektor {1} ({2}): nicht lesbar"},
-    {Msg::VerifyUnreadableNoOwner, "Sektor {1}: nicht lesbar"},
-    {Msg::VerifiedAll, "Überprüft: {1} geschriebene Sektoren zurückgelesen, alle gleich.",
-     "Überprüft: {1} geschriebener Sektor zurückgelesen, gleich.", 1},
+    {Msg::VerifyDiffers, N_("Sektor {1} ({2}): gelesen ungleich geschrieben")},
+    {Msg::VerifyDiffersNoOwner, N_("Sektor {1}: gelesen ungleich geschrieben")},
+    {Msg::VerifyUnreadable, N_("Sektor {1} ({2}): nicht lesbar")},
+    {Msg::VerifyUnreadableNoOwner, N_("Sektor {1}: nicht lesbar")},
+    {Msg::VerifiedAll, N_("Überprüft: {1} geschriebene Sektoren zurückgelesen, alle gleich."),
+     N_("Überprüft: {1} geschriebener Sektor zurückgelesen, gleich."), 1},
 
-    {Msg::CountIndexEntries, "{1} Indexeinträge", "{1} Indexeintrag", 1},
+    {Msg::CountIndexEntries, N_("{1} Indexeinträge"), N_("{1} Indexeintrag"), 1},
     {Msg::ShortfallUnits,
-     "{1} ({2} Bytes) braucht {3} Einheiten, frei sind noch {4}: es fehlen {5} Einheiten ({6} Bytes)"},
-    {Msg::ShortfallEntries, "{1} ({2} Bytes) braucht {3}, frei sind noch {4}: es fehlen {5}"},
-    {Msg::ShortfallBoth,
-     "{1} ({2} Bytes) braucht {3} Einheiten, frei sind noch {4}, und {5}, frei sind noch {6}: es fehlen {7} "
-     "Einheiten "
-     "({8} Bytes) und {9}"},
-    {Msg::CapacityFits, "passt, {1} % von {2} Bytes belegt"},
-    {Msg::CapacityShortUnits, "passt nicht, es fehlen {1} Einheiten ({2} Bytes)"},
-    {Msg::CapacityShortEntries, "passt nicht, es fehlen {1} Indexeinträge"},
-    {Msg::CapacityShortBoth, "passt nicht, es fehlen {1} Einheiten ({2} Bytes) und {3} Indexeinträge"},
-    {Msg::CapacityShort, "passt nicht, es fehlen Einheiten"},
-    {Msg::CapacitySkipped, "{1}; {2} Programme über 18432 Bytes werden übersprungen",
-     "{1}; {2} Programm über 18432 Bytes wird übersprungen", 2},
+     N_("{1} ({2} Bytes) braucht {3} Einheiten, frei sind noch {4}: es fehlen {5} Einheiten ({6} Bytes)")},
+    {Msg::ShortfallEntries, N_("{1} ({2} Bytes) braucht {3}, frei sind noch {4}: es fehlen {5}")},
+    {Msg::ShortfallBoth, N_("{1} ({2} Bytes) braucht {3} Einheiten, frei sind noch {4}, und {5}, frei sind "
+                            "noch {6}: es fehlen {7} "
+                            "Einheiten "
+                            "({8} Bytes) und {9}")},
+    {Msg::CapacityFits, N_("passt, {1} % von {2} Bytes belegt")},
+    {Msg::CapacityShortUnits, N_("passt nicht, es fehlen {1} Einheiten ({2} Bytes)")},
+    {Msg::CapacityShortEntries, N_("passt nicht, es fehlen {1} Indexeinträge")},
+    {Msg::CapacityShortBoth, N_("passt nicht, es fehlen {1} Einheiten ({2} Bytes) und {3} Indexeinträge")},
+    {Msg::CapacityShort, N_("passt nicht, es fehlen Einheiten")},
+    {Msg::CapacitySkipped, N_("{1}; {2} Programme über 18432 Bytes werden übersprungen"),
+     N_("{1}; {2} Programm über 18432 Bytes wird übersprungen"), 2},
 
     {Msg::FileNotWritable,
-     "Datei darf nicht geändert werden (schreibgeschützt oder von einem anderen Benutzer): {1}"},
-    {Msg::FileCannotOpen, "Datei kann nicht geöffnet werden: {1}"},
-    {Msg::FileCouldNotOpen, "Datei konnte nicht geöffnet werden: {1}"},
-    {Msg::FileNotRegular, "ist keine normale Datei"},
-    {Msg::FileNotRegularKind, "keine normale Datei (Gerät, FIFO oder Socket)"},
-    {Msg::FileBusy, "Datei wird gerade von einem anderen Programm benutzt"},
-    {Msg::FileCannotLock, "Datei kann nicht gesperrt werden: {1}"},
-    {Msg::FileCouldNotRead, "Datei konnte nicht gelesen werden: {1}"},
-    {Msg::FileTooBig, "Datei ist zu gross ({1} Bytes, höchstens {2})"},
-    {Msg::FileGrows, "Datei ist zu gross (sie wächst beim Lesen)"},
-    {Msg::FileCouldNotCreate, "Datei konnte nicht angelegt werden: {1}"},
-    {Msg::FileNotOpen, "Datei ist nicht geöffnet: {1}"},
-    {Msg::FileCouldNotWrite, "Datei konnte nicht geschrieben werden: {1}"},
-    {Msg::FileCreatedMeanwhile, "Datei wurde gerade von einem anderen Programm angelegt"},
-    {Msg::FileCouldNotReplace, "Datei konnte nicht ersetzt werden: {1}"},
-    {Msg::FileUnreadable, "Datei kann nicht gelesen werden"},
+     N_("Datei darf nicht geändert werden (schreibgeschützt oder von einem anderen Benutzer): {1}")},
+    {Msg::FileCannotOpen, N_("Datei kann nicht geöffnet werden: {1}")},
+    {Msg::FileCouldNotOpen, N_("Datei konnte nicht geöffnet werden: {1}")},
+    {Msg::FileNotRegular, N_("ist keine normale Datei")},
+    {Msg::FileNotRegularKind, N_("keine normale Datei (Gerät, FIFO oder Socket)")},
+    {Msg::FileBusy, N_("Datei wird gerade von einem anderen Programm benutzt")},
+    {Msg::FileCannotLock, N_("Datei kann nicht gesperrt werden: {1}")},
+    {Msg::FileCouldNotRead, N_("Datei konnte nicht gelesen werden: {1}")},
+    {Msg::FileTooBig, N_("Datei ist zu gross ({1} Bytes, höchstens {2})")},
+    {Msg::FileGrows, N_("Datei ist zu gross (sie wächst beim Lesen)")},
+    {Msg::FileCouldNotCreate, N_("Datei konnte nicht angelegt werden: {1}")},
+    {Msg::FileNotOpen, N_("Datei ist nicht geöffnet: {1}")},
+    {Msg::FileCouldNotWrite, N_("Datei konnte nicht geschrieben werden: {1}")},
+    {Msg::FileCreatedMeanwhile, N_("Datei wurde gerade von einem anderen Programm angelegt")},
+    {Msg::FileCouldNotReplace, N_("Datei konnte nicht ersetzt werden: {1}")},
+    {Msg::FileUnreadable, N_("Datei kann nicht gelesen werden")},
 
-    {Msg::StoreChangedMeanwhile, "Die Datei wurde von einem anderen Programm verändert"},
-    {Msg::StoreUnreadable, "Die Datei kann nicht gelesen werden"},
-    {Msg::StoreProgramTooBig, "Programm ist zu groß (mehr als 64 MB)"},
-    {Msg::StoreTooBig, "Projekt ist zu groß (mehr als 2 GB)"},
-    {Msg::StoreWrongLength, "Projektdatei hat nicht die erwartete Länge"},
+    {Msg::StoreChangedMeanwhile, N_("Die Datei wurde von einem anderen Programm verändert")},
+    {Msg::StoreUnreadable, N_("Die Datei kann nicht gelesen werden")},
+    {Msg::StoreProgramTooBig, N_("Programm ist zu groß (mehr als 64 MB)")},
+    {Msg::StoreTooBig, N_("Projekt ist zu groß (mehr als 2 GB)")},
+    {Msg::StoreWrongLength, N_("Projektdatei hat nicht die erwartete Länge")},
 
-    {Msg::IoNoSpace, "kein Platz mehr auf dem Datenträger"},
-    {Msg::IoNoPermission, "keine Berechtigung"},
-    {Msg::IoReadOnlyMedium, "Datenträger ist schreibgeschützt"},
-    {Msg::IoNotFound, "Datei oder Verzeichnis nicht gefunden"},
-    {Msg::IoNotADirectory, "ein Teil des Pfades ist kein Verzeichnis"},
-    {Msg::IoIsADirectory, "ist ein Verzeichnis"},
-    {Msg::IoNameTooLong, "Pfad ist zu lang"},
-    {Msg::IoInputOutput, "Ein-/Ausgabefehler"},
-    {Msg::IoBusy, "Gerät oder Datei ist belegt"},
-    {Msg::IoOther, "Fehler {1} ({2})"},
+    {Msg::IoNoSpace, N_("kein Platz mehr auf dem Datenträger")},
+    {Msg::IoNoPermission, N_("keine Berechtigung")},
+    {Msg::IoReadOnlyMedium, N_("Datenträger ist schreibgeschützt")},
+    {Msg::IoNotFound, N_("Datei oder Verzeichnis nicht gefunden")},
+    {Msg::IoNotADirectory, N_("ein Teil des Pfades ist kein Verzeichnis")},
+    {Msg::IoIsADirectory, N_("ist ein Verzeichnis")},
+    {Msg::IoNameTooLong, N_("Pfad ist zu lang")},
+    {Msg::IoInputOutput, N_("Ein-/Ausgabefehler")},
+    {Msg::IoBusy, N_("Gerät oder Datei ist belegt")},
+    {Msg::IoOther, N_("Fehler {1} ({2})")},
 
-    {Msg::SafetySaved, "Sicherung gespeichert: {1}"},
-    {Msg::SafetyEmpty, "Keine Sicherung: die Diskette enthält keine Programme."},
-    {Msg::SafetyNotZov, "Keine Sicherung: keine Zov-Diskette."},
-    {Msg::SafetyUnreadable, "Keine Sicherung: die Diskette kann nicht gelesen werden."},
-    {Msg::SafetyCancelled, "Keine Sicherung: abgebrochen."},
-    {Msg::SafetyFailed, "Sicherung fehlgeschlagen: {1}"},
+    {Msg::SafetySaved, N_("Sicherung gespeichert: {1}")},
+    {Msg::SafetyEmpty, N_("Keine Sicherung: die Diskette enthält keine Programme.")},
+    {Msg::SafetyNotZov, N_("Keine Sicherung: keine Zov-Diskette.")},
+    {Msg::SafetyUnreadable, N_("Keine Sicherung: die Diskette kann nicht gelesen werden.")},
+    {Msg::SafetyCancelled, N_("Keine Sicherung: abgebrochen.")},
+    {Msg::SafetyFailed, N_("Sicherung fehlgeschlagen: {1}")},
 
-    {Msg::ImageFileWriteFailed, "Die Datei kann nicht geschrieben werden: {1}"},
-    {Msg::ImageTargetNotRegular, "Das Ziel ist keine normale Datei."},
-    {Msg::ImageFileCreateFailed, "Die Datei kann nicht angelegt werden: {1}"},
-    {Msg::ImageWriteFailed, "Das Image kann nicht geschrieben werden: {1}"},
-    {Msg::ImageBusy, "Das Image wird von einem anderen Programm benutzt."},
+    {Msg::ImageFileWriteFailed, N_("Die Datei kann nicht geschrieben werden: {1}")},
+    {Msg::ImageTargetNotRegular, N_("Das Ziel ist keine normale Datei.")},
+    {Msg::ImageFileCreateFailed, N_("Die Datei kann nicht angelegt werden: {1}")},
+    {Msg::ImageWriteFailed, N_("Das Image kann nicht geschrieben werden: {1}")},
+    {Msg::ImageBusy, N_("Das Image wird von einem anderen Programm benutzt.")},
 };
 
 static_assert(sizeof(kTable) / sizeof(kTable[0]) == static_cast<size_t>(Msg::Count_),
@@ -213,7 +216,7 @@ Arg Arg::nested_list(std::vector<Problem> v) {
 
 const char* message_format(Msg code) {
     const Row* r = row_of(code);
-    return r ? r->text : "";
+    return r ? tr(r->text) : "";
 }
 
 std::string message(const Problem& p, const NameText& name_text) {
@@ -224,6 +227,9 @@ std::string message(const Problem& p, const NameText& name_text) {
         const Arg& c = p.args[static_cast<size_t>(r->counted) - 1];
         if (c.kind == Arg::Kind::Number && c.number == 1) format = r->singular;
     }
+    // Singular and plural are chosen as German counts (one, else many), which is English's rule
+    // too; then the chosen text is translated as a whole.
+    format = tr(format);
     // "{N}" is the N-th parameter; anything else stands as it is.
     std::string out;
     for (const char* s = format; *s;) {

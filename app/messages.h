@@ -1,6 +1,6 @@
 #pragma once
 // Problems and messages of the core as codes with parameters, and the one table that turns them
-// into German text.
+// into text: German, or its translation in the language in use.
 //
 // The core (name rule, disk check, reader, writer, verify, file access, images) reports a
 // `Problem`: a code and its parameters (numbers, names, words, nested problems). The window and
@@ -154,11 +154,11 @@ struct Problem {
 // How a name (bytes from a disk, a store or the user) goes into the text; unset: as it is.
 using NameText = std::function<std::string(const std::string&)>;
 
-// The German text of `p`: the table's format string with the parameters put in ("{N}" is the
+// The text of `p` in the language in use: the table's format string with the parameters put in ("{N}" is the
 // N-th parameter). Rows with a singular take it when their counting parameter is 1.
 std::string message(const Problem& p, const NameText& name_text = {});
 
-// The table's format string of `code` (plural form), e.g. for a test that every code has a text.
+// The table's format string of `code` (plural form, translated), e.g. for a test that every code has a text.
 const char* message_format(Msg code);
 
 }  // namespace zov

@@ -31,7 +31,7 @@ const char* const HELP = N_(
 
 // Prints the core's check of the disk: one line per problem, then the summary.
 int run_check(const Args& a) {
-    if (a.pos.size() != 1) return usage_error("check braucht genau eine DISK", "check");
+    if (a.pos.size() != 1) return usage_error(_("check braucht genau eine DISK"), "check");
     Disk d;
     if (!d.open(a.pos[0], false)) return EXIT_FAIL;
     const DiskCheck c = check_disk(d.dev(), d.image_size());
@@ -40,13 +40,19 @@ int run_check(const Args& a) {
     // Long programs are kept as runs of entries; the controller must be able to read them.
     if (!c.runs.empty()) std::printf("%s\n", printable(disk_runs_text(c.runs, latin1_shown)).c_str());
     if (c.floppy_typ == 0)
-        std::printf("1 Problem gefunden\n");
+        std::fputs(_("1 Problem gefunden\n"), stdout);
     else if (c.ok())
-        std::printf("Zov Diskette %s, %zu %s: keine Probleme gefunden\n", size_word(c.floppy_typ),
-                    c.file_count, c.file_count == 1 ? "Datei" : "Dateien");
+        std::fputs(tf(zov::trn("Zov Diskette %s, %s Datei: keine Probleme gefunden\n",
+                               "Zov Diskette %s, %s Dateien: keine Probleme gefunden\n", c.file_count),
+                      size_word(c.floppy_typ), c.file_count)
+                       .c_str(),
+                   stdout);
     else
-        std::printf("Zov Diskette %s: %zu %s gefunden\n", size_word(c.floppy_typ), c.problems.size(),
-                    c.problems.size() == 1 ? "Problem" : "Probleme");
+        std::fputs(tf(zov::trn("Zov Diskette %s: %s Problem gefunden\n",
+                               "Zov Diskette %s: %s Probleme gefunden\n", c.problems.size()),
+                      size_word(c.floppy_typ), c.problems.size())
+                       .c_str(),
+                   stdout);
     return c.ok() ? EXIT_OK : EXIT_FAIL;
 }
 

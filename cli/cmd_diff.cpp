@@ -48,7 +48,7 @@ bool text_of_arg(const ProgramArg& p, std::string& text) {
 }
 
 int run_diff(const Args& a) {
-    if (a.pos.size() != 2) return usage_error("diff braucht genau zwei Programme A und B", "diff");
+    if (a.pos.size() != 2) return usage_error(_("diff braucht genau zwei Programme A und B"), "diff");
     // Two large files: what is freed on the way (each file's bytes) goes back at once, so the
     // peak is that of the comparison, not the sum of every buffer ever used.
     give_back_freed_memory();
@@ -69,8 +69,8 @@ int run_diff(const Args& a) {
         errno = 0;
         if (!t.empty()) v = std::strtod(t.c_str(), &end);
         if (t.empty() || errno || !end || *end || !(v >= 0 && v <= 1000))
-            return usage_error("--toleranz braucht eine Zahl von 0 bis 1000", "diff");
-        if (!opt.nc) return usage_error("--toleranz gilt nur mit --nc", "diff");
+            return usage_error(_("--toleranz braucht eine Zahl von 0 bis 1000"), "diff");
+        if (!opt.nc) return usage_error(_("--toleranz gilt nur mit --nc"), "diff");
         opt.tolerance = v;
     }
     // The comparison keeps the texts (moved, not copied); the diff goes out in pieces as it is made.

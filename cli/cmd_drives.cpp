@@ -29,7 +29,7 @@ const char* size_text(long long bytes) {
 }
 
 int run_drives(const Args& a) {
-    if (!a.pos.empty()) return usage_error("drives nimmt keine Argumente", "drives");
+    if (!a.pos.empty()) return usage_error(_("drives nimmt keine Argumente"), "drives");
     std::printf("%-56s %-15s %s\n", "DISK", "Diskette", "Laufwerk");
     int n = 0;
     for (const char* fd : {"/dev/fd0", "/dev/fd1"}) {
@@ -49,7 +49,7 @@ int run_drives(const Args& a) {
                     ("Emulator-Stick " + printable(d.label())).c_str());
         ++n;
     }
-    if (n == 0) std::printf("(kein Diskettenlaufwerk gefunden)\n");
+    if (n == 0) std::fputs(_("(kein Diskettenlaufwerk gefunden)\n"), stdout);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_OK : EXIT_FAIL;
 }
 

@@ -50,26 +50,27 @@ int format_raw_slot(const std::string& arg, int typ) {
         stick = dev.stick();
     }  // the stick is let go before the run opens it for writing
     if (typ == 1 && prepared != 1) {
-        msg(arg, "Slot " + fmt_int(slot) +
-                       " ist nicht für 720k Disketten vorbereitet; eine 720k Diskette nur in einem Slot eines "
-                       "mit --size 720k vorbereiteten Sticks (zovdisk stick prepare)");
+        msg(arg,
+            tf(_("Slot %s ist nicht für 720k Disketten vorbereitet; eine 720k Diskette nur in einem Slot "
+                 "eines mit --size 720k vorbereiteten Sticks (zovdisk stick prepare)"),
+               fmt_int(slot)));
         return EXIT_FAIL;
     }
     if (typ == 2 && prepared == 1) {
-        msg(arg, "Slot " + fmt_int(slot) +
-                       " ist für 720k Disketten vorbereitet; die Grösse eines Slots ändert nur zovdisk stick "
-                       "prepare --force");
+        msg(arg, tf(_("Slot %s ist für 720k Disketten vorbereitet; die Grösse eines Slots ändert nur zovdisk "
+                      "stick prepare --force"),
+                    fmt_int(slot)));
         return EXIT_FAIL;
     }
     return report_run(arg, format_target(raw_slot_target(stick, slot), write_policy(), typ));
 }
 
 int run_format(const Args& a) {
-    if (a.pos.size() != 1) return usage_error("format braucht genau eine DISK", "format");
-    if (!a.has("size")) return usage_error("format braucht --size 720k oder --size 1.44m", "format");
+    if (a.pos.size() != 1) return usage_error(_("format braucht genau eine DISK"), "format");
+    if (!a.has("size")) return usage_error(_("format braucht --size 720k oder --size 1.44m"), "format");
     int typ = parse_size(a.value("size"));
     if (typ == 0)
-        return usage_error("Unbekannte Grösse \"" + a.value("size") + "\", erlaubt sind 720k und 1.44m",
+        return usage_error(tf(_("Unbekannte Grösse \"%s\", erlaubt sind 720k und 1.44m"), a.value("size")),
                            "format");
     const std::string& arg = a.pos[0];
     std::string stick, err;
@@ -90,7 +91,7 @@ int run_format(const Args& a) {
     const OpResult r = format_target(t, policy, typ);
     if (r.status == OpStatus::WrongSize) {
         msg(arg,
-            "Datei ist kein Diskettenimage (" + fmt_int(r.size) + " Bytes); mit -f trotzdem formatieren");
+            tf(_("Datei ist kein Diskettenimage (%s Bytes); mit -f trotzdem formatieren"), fmt_int(r.size)));
         return EXIT_FAIL;
     }
     return report_run(arg, r);

@@ -35,7 +35,7 @@ std::vector<OutFile> out_files(const std::vector<DiskFile>& fs) {
 }
 
 int run_get(const Args& a) {
-    if (a.pos.empty()) return usage_error("get braucht eine DISK", "get");
+    if (a.pos.empty()) return usage_error(_("get braucht eine DISK"), "get");
     Disk d;
     if (!d.open(a.pos[0], false) || !d.recognise()) return EXIT_FAIL;
     ReadResult r;
@@ -53,7 +53,7 @@ int run_get(const Args& a) {
         }
         for (const ReadProblem& p : r.problems)
             if (names.empty() || wanted.count(p.name)) {
-                msg(d.arg, problem_text(p) + " (mit Leerzeichen gefüllt)");
+                msg(d.arg, tf(_("%s (mit Leerzeichen gefüllt)"), problem_text(p)));
                 rc = EXIT_FAIL;
             }
     }

@@ -27,12 +27,12 @@ const char* const HELP = N_(
     "  -f   eine vorhandene AUSGABE ersetzen (ein symbolischer Link wird selbst ersetzt)\n");
 
 int run_image(const Args& a) {
-    if (a.pos.size() != 2) return usage_error("image braucht DISK und AUSGABE", "image");
+    if (a.pos.size() != 2) return usage_error(_("image braucht DISK und AUSGABE"), "image");
     Disk d;
     // Refused before the disk is read: an existing file is only replaced with -f.
     struct stat st;
     if (lstat(a.pos[1].c_str(), &st) == 0 && !a.flag("f")) {
-        msg(a.pos[1], "Datei ist schon vorhanden (-f ersetzt sie)");
+        msg(a.pos[1], _("Datei ist schon vorhanden (-f ersetzt sie)"));
         return EXIT_FAIL;
     }
     if (!d.open(a.pos[0], false)) return EXIT_FAIL;
@@ -47,19 +47,19 @@ int run_image(const Args& a) {
         case ImageStatus::Ok:
             break;
         case ImageStatus::SourceUnreadable:
-            msg(d.arg, "Kein Sektor der Diskette kann gelesen werden");
+            msg(d.arg, _("Kein Sektor der Diskette kann gelesen werden"));
             return EXIT_FAIL;
         case ImageStatus::WrongSize:
-            msg(d.arg,
-                "Das Image hat keine Standardgrösse (720k, 1.44MB), Grösse: " + fmt_int(r.size) + " Bytes");
+            msg(d.arg, tf(_("Das Image hat keine Standardgrösse (720k, 1.44MB), Grösse: %s Bytes"),
+                          fmt_int(r.size)));
             return EXIT_FAIL;
         default:
-            msg(a.pos[1],
-                "Image kann nicht geschrieben werden" + (r.error.empty() ? std::string() : ": " + r.error));
+            msg(a.pos[1], _("Image kann nicht geschrieben werden") +
+                              (r.error.empty() ? std::string() : ": " + r.error));
             return EXIT_FAIL;
     }
     for (int L : r.unreadable)
-        msg(d.arg, "Sektor " + fmt_int(L) + " kann nicht gelesen werden (im Image als DEFEKTER SEKTOR)");
+        msg(d.arg, tf(_("Sektor %s kann nicht gelesen werden (im Image als DEFEKTER SEKTOR)"), fmt_int(L)));
     return r.unreadable.empty() ? EXIT_OK : EXIT_FAIL;
 }
 

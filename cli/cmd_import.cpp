@@ -61,21 +61,21 @@ std::string template_path(char typ) {
 }
 
 int run_import(const Args& a) {
-    if (a.pos.empty()) return usage_error("import braucht mindestens eine DATEI", "import");
+    if (a.pos.empty()) return usage_error(_("import braucht mindestens eine DATEI"), "import");
     char typ = 1;
     if (a.has("t")) {
         const std::string t = a.value("t");
         if (t == "uprog")
             typ = 2;
         else if (t != "prog")
-            return usage_error("-t erwartet prog oder uprog, nicht \"" + printable(t) + "\"", "import");
+            return usage_error(tf(_("-t erwartet prog oder uprog, nicht \"%s\""), printable(t)), "import");
     }
     const std::string templ_path = a.has("vorlage") ? a.value("vorlage") : template_path(typ);
     // Only the template's header is used, and only that is read.
     std::vector<unsigned char> templ;
     std::string err;
     if (!read_template_header(templ_path, typ, templ, &err)) {
-        msg(templ_path, "Vorlage kann nicht gelesen werden" + reason(err));
+        msg(templ_path, _("Vorlage kann nicht gelesen werden") + reason(err));
         return EXIT_FAIL;
     }
 

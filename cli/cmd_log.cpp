@@ -33,10 +33,11 @@ std::string date_of(long long t) {
 }
 
 int run_log(const Args& a) {
-    if (a.pos.empty() || a.pos.size() > 2) return usage_error("log braucht PROJEKT.prj und höchstens einen NAME", "log");
+    if (a.pos.empty() || a.pos.size() > 2)
+        return usage_error(_("log braucht PROJEKT.prj und höchstens einen NAME"), "log");
     const std::string& path = a.pos[0];
     if (!file_stamp(path).exists && !file_stamp(history_dir(path)).exists) {
-        msg(path, "Projektdatei nicht gefunden");
+        msg(path, _("Projektdatei nicht gefunden"));
         return EXIT_FAIL;
     }
     History h;
@@ -68,7 +69,7 @@ int run_log(const Args& a) {
         return EXIT_FAIL;
     }
     if (a.pos.size() == 2 && revs.empty()) {
-        msg(path, "\"" + printable(name) + "\" hat keinen Verlauf");
+        msg(path, tf(_("\"%s\" hat keinen Verlauf"), printable(name)));
         return EXIT_FAIL;
     }
     std::string out = "Revision\tDatum\tBenutzer\tRechner\tAktion\tÄnderung\tQuelle\tBytes\n";

@@ -28,7 +28,7 @@ const char* const HELP = N_(
     "  -l   zusätzlich die Nummern der belegten Einheiten\n");
 
 int run_ls(const Args& a) {
-    if (a.pos.size() != 1) return usage_error("ls braucht genau eine DISK", "ls");
+    if (a.pos.size() != 1) return usage_error(_("ls braucht genau eine DISK"), "ls");
     Disk d;
     if (!d.open(a.pos[0], false) || !d.recognise()) return EXIT_FAIL;
     ReadResult r;

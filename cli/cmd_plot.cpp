@@ -42,8 +42,9 @@ const char* const HELP = N_(
     "(\"Verfahrweg X/Y/Z\") eingetragen, werden Bewegungen ausserhalb mit ihrer Zeile gemeldet.\n");
 
 int run_plot(const Args& a) {
-    if (a.pos.size() != 1) return usage_error("plot braucht genau eine QUELLE", "plot");
-    if (!a.has("o") && !a.flag("info")) return usage_error("plot braucht -o AUSGABE.svg oder --info", "plot");
+    if (a.pos.size() != 1) return usage_error(_("plot braucht genau eine QUELLE"), "plot");
+    if (!a.has("o") && !a.flag("info"))
+        return usage_error(_("plot braucht -o AUSGABE.svg oder --info"), "plot");
     View view = View::XY;
     if (a.has("plane")) {
         const std::string p = a.value("plane");
@@ -54,13 +55,13 @@ int run_plot(const Args& a) {
         else if (p == "yz" || p == "YZ")
             view = View::YZ;
         else
-            return usage_error("Unbekannte Ebene \"" + p + "\" (xy, xz oder yz)", "plot");
+            return usage_error(tf(_("Unbekannte Ebene \"%s\" (xy, xz oder yz)"), p), "plot");
     }
     const std::string out = a.value("o");
-    if (a.has("o") && out.empty()) return usage_error("-o braucht einen Dateinamen", "plot");
+    if (a.has("o") && out.empty()) return usage_error(_("-o braucht einen Dateinamen"), "plot");
     // Refuse before any work: an existing file (perhaps a program) is only replaced with -f.
     if (!out.empty() && out != "-" && file_size(out) >= 0 && !a.flag("f")) {
-        msg(out, "Datei ist schon vorhanden (-f ersetzt sie)");
+        msg(out, _("Datei ist schon vorhanden (-f ersetzt sie)"));
         return EXIT_FAIL;
     }
     ProgramArg prog;
@@ -82,7 +83,7 @@ int run_plot(const Args& a) {
         } else {
             std::string err;
             if (!write_file_atomic(out, svg.data(), svg.size(), &err)) {
-                msg(out, "Datei kann nicht geschrieben werden" + reason(err));
+                msg(out, _("Datei kann nicht geschrieben werden") + reason(err));
                 return EXIT_FAIL;
             }
         }
@@ -90,20 +91,22 @@ int run_plot(const Args& a) {
     if (a.flag("info")) {
         // With the SVG on stdout the facts go to stderr, so that the drawing stays whole.
         FILE* to = out == "-" ? stderr : stdout;
-        std::fprintf(to, "Programm: %s\n", printable(prog.label).c_str());
-        std::fprintf(to, "Grenzen: %s\n", limits_text(tp).c_str());
+        const auto put = [to](const std::string& line) { std::fputs(line.c_str(), to); };
+        put(tf(_("Programm: %s\n"), printable(prog.label)));
+        put(tf(_("Grenzen: %s\n"), limits_text(tp)));
         std::fprintf(to, "%s\n", lengths_text(tp).c_str());
-        std::fprintf(to, "Bewegungen: %zu\n", tp.moves);
+        put(tf(_("Bewegungen: %s\n"), tp.moves));
         const ToolpathSummary& s = tp.summary;
-        std::fprintf(to, "Bearbeitungszeit: %s\n", duration_text(s.time()).c_str());
-        std::fprintf(to, "  Vorschub %s, Eilgang %s (%.0f mm/min), Verweilen %s; ohne Beschleunigung\n",
-                     duration_text(s.feed_time).c_str(), duration_text(s.rapid_time).c_str(), s.rapid_rate,
-                     duration_text(s.dwell_time).c_str());
+        put(tf(_("Bearbeitungszeit: %s\n"), duration_text(s.time())));
+        char rate[64];
+        std::snprintf(rate, sizeof rate, "%.0f", s.rapid_rate);
+        put(tf(_("  Vorschub %s, Eilgang %s (%s mm/min), Verweilen %s; ohne Beschleunigung\n"),
+               duration_text(s.feed_time), duration_text(s.rapid_time), rate, duration_text(s.dwell_time)));
         if (s.feed_moves_without_f)
-            std::fprintf(to, "  %zu Vorschubsätze ohne F (ohne Zeit gerechnet)\n", s.feed_moves_without_f);
-        std::fprintf(to, "Werkzeuge: %zu\n", s.tools.size());
+            put(tf(_("  %s Vorschubsätze ohne F (ohne Zeit gerechnet)\n"), s.feed_moves_without_f));
+        put(tf(_("Werkzeuge: %s\n"), s.tools.size()));
         for (const ToolUse& t : s.tools) std::fprintf(to, "  %s\n", printable(tool_text(t)).c_str());
-        if (!s.outside.empty()) std::fprintf(to, "Ausserhalb des Verfahrwegs: %zu\n", s.outside.size());
+        if (!s.outside.empty()) put(tf(_("Ausserhalb des Verfahrwegs: %s\n"), s.outside.size()));
         for (const PathProblem& p : s.outside) std::fprintf(to, "%s\n", printable(problem_text(p)).c_str());
         const std::string ignored = ignored_text(tp);
         if (!ignored.empty()) std::fprintf(to, "%s\n", printable(ignored).c_str());
@@ -114,7 +117,7 @@ int run_plot(const Args& a) {
         for (const PathProblem& p : tp.problems) msg(prog.label, problem_text(p));
         for (const PathProblem& p : tp.summary.outside) msg(prog.label, problem_text(p));
         if (tp.truncated_line >= 0) msg(prog.label, truncated_text(tp));
-        if (!tp.has_start()) msg(prog.label, "keine Bewegung im Programm");
+        if (!tp.has_start()) msg(prog.label, _("keine Bewegung im Programm"));
     }
     return EXIT_OK;
 }

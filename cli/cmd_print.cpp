@@ -79,21 +79,22 @@ bool write_pdf_output(const std::string& out, bool force, const PrintDocument& d
                 return false;
             },
             &err);
-        if (!ok) msg("", "Ausgabe kann nicht geschrieben werden" + reason(e ? io_reason(e) : err));
+        if (!ok) msg("", _("Ausgabe kann nicht geschrieben werden") + reason(e ? io_reason(e) : err));
         return ok;
     }
     // Only a regular file (or a symbolic link, which is replaced itself) is ever replaced:
     // a folder, FIFO or device stays as it is, whatever -f says.
     struct stat st;
     if (lstat(out.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-        msg(out, S_ISDIR(st.st_mode) ? "ist ein Ordner" : "ist keine gewöhnliche Datei (FIFO, Gerät oder Socket)");
+        msg(out, S_ISDIR(st.st_mode) ? _("ist ein Ordner")
+                                     : _("ist keine gewöhnliche Datei (FIFO, Gerät oder Socket)"));
         return false;
     }
     return write_output(out, force, [&](const std::string& path) {
         AtomicFileWriter w;
         std::string err;
         if (!w.open(path, &err)) {
-            msg(out, "Datei kann nicht geschrieben werden" + reason(err));
+            msg(out, _("Datei kann nicht geschrieben werden") + reason(err));
             return false;
         }
         std::string werr;
@@ -101,7 +102,7 @@ bool write_pdf_output(const std::string& out, bool force, const PrintDocument& d
             doc, title, [&](const unsigned char* d, size_t n) { return w.append(d, n, &werr); }, &err);
         if (!ok || !w.commit(&werr)) {
             w.abort();
-            msg(out, "Datei kann nicht geschrieben werden" + reason(!werr.empty() ? werr : err));
+            msg(out, _("Datei kann nicht geschrieben werden") + reason(!werr.empty() ? werr : err));
             return false;
         }
         return true;
@@ -109,7 +110,8 @@ bool write_pdf_output(const std::string& out, bool force, const PrintDocument& d
 }
 
 bool refuse_long(const std::string& label, long long pages) {
-    msg(label, "zu lang zum Drucken: " + fmt_int(pages) + " Seiten, höchstens " + fmt_int(kMaxPrintPages));
+    msg(label,
+        tf(_("zu lang zum Drucken: %s Seiten, höchstens %s"), fmt_int(pages), fmt_int(kMaxPrintPages)));
     return false;
 }
 
@@ -124,20 +126,23 @@ bool label_disks(const std::string& arg, std::vector<LabelDisk>& out) {
         std::vector<SlotInfo> slots;
         if (!stick_slots(arg, slots)) return false;
         if (slots.empty()) {
-            msg(arg, "Ordner enthält keine Diskettenimages");
+            msg(arg, _("Ordner enthält keine Diskettenimages"));
             return false;
         }
         for (const SlotInfo& s : slots) {
             LabelDisk d;
-            d.title = raw ? "Slot " + std::to_string(s.slot)
-                          : (s.slot >= 0 ? "Slot " + std::to_string(s.slot) + " (" : std::string("(")) +
-                                latin1_shown(s.file) + ")";
-            if (!s.kind.empty()) d.note = "kein Diskettenimage (" + s.kind + ")";
-            else if (!s.readable) d.note = "kein Diskettenimage";
-            else if (!s.floppy_typ) d.note = "keine Zov Diskette";
+            d.title = raw           ? tf(_("Slot %s"), s.slot)
+                      : s.slot >= 0 ? tf(_("Slot %s (%s)"), s.slot, latin1_shown(s.file))
+                                    : "(" + latin1_shown(s.file) + ")";
+            if (!s.kind.empty())
+                d.note = tf(_("kein Diskettenimage (%s)"), s.kind);
+            else if (!s.readable)
+                d.note = _("kein Diskettenimage");
+            else if (!s.floppy_typ)
+                d.note = _("keine Zov Diskette");
             else {
                 d.format = size_word(s.floppy_typ);
-                if (s.programs.empty()) d.note = "leer";
+                if (s.programs.empty()) d.note = _("leer");
             }
             for (const SlotProgram& p : s.programs) d.programs.push_back({p.name, p.typ, p.size});
             out.push_back(std::move(d));
@@ -151,9 +156,9 @@ bool label_disks(const std::string& arg, std::vector<LabelDisk>& out) {
     if (!read_whole(disk, r)) return false;
     for (const ReadProblem& p : r.problems) msg(arg, problem_text(p));
     LabelDisk d;
-    d.title = "Zov Diskette";
+    d.title = _("Zov Diskette");
     d.format = size_word(disk.typ);
-    if (r.disk_files.empty()) d.note = "leer";
+    if (r.disk_files.empty()) d.note = _("leer");
     for (const DiskFile& f : r.disk_files) d.programs.push_back({f.name, f.typ, f.data.size()});
     out.push_back(std::move(d));
     return true;
@@ -161,23 +166,25 @@ bool label_disks(const std::string& arg, std::vector<LabelDisk>& out) {
 
 int run_print(const Args& a) {
     if (a.pos.size() != 1)
-        return usage_error(a.flag("slots")   ? "print --slots braucht genau einen ORDNER oder STICK"
-                           : a.flag("label") ? "print --label braucht genau eine DISK"
-                                             : "print braucht genau eine QUELLE",
+        return usage_error(a.flag("slots")   ? _("print --slots braucht genau einen ORDNER oder STICK")
+                           : a.flag("label") ? _("print --label braucht genau eine DISK")
+                                             : _("print braucht genau eine QUELLE"),
                            "print");
-    if (!a.has("o")) return usage_error("print braucht -o AUSGABE.pdf", "print");
+    if (!a.has("o")) return usage_error(_("print braucht -o AUSGABE.pdf"), "print");
     const std::string out = a.value("o");
-    if (out.empty()) return usage_error("-o braucht einen Dateinamen", "print");
+    if (out.empty()) return usage_error(_("-o braucht einen Dateinamen"), "print");
     if (a.flag("label") + a.flag("sheet") + a.flag("slots") > 1)
-        return usage_error("--label, --sheet und --slots schliessen sich aus", "print");
-    if (a.flag("etikett") && !a.flag("label")) return usage_error("--etikett gilt nur mit --label", "print");
+        return usage_error(_("--label, --sheet und --slots schliessen sich aus"), "print");
+    if (a.flag("etikett") && !a.flag("label"))
+        return usage_error(_("--etikett gilt nur mit --label"), "print");
     PaperSize paper;
     if (!paper_of(a.value("papier"), paper))
-        return usage_error("Unbekanntes Papierformat \"" + a.value("papier") + "\" (a4, a5 oder letter)", "print");
+        return usage_error(tf(_("Unbekanntes Papierformat \"%s\" (a4, a5 oder letter)"), a.value("papier")),
+                           "print");
     // Refuse before any work: an existing file is only replaced with -f.
     struct stat st;
     if (out != "-" && lstat(out.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !a.flag("f")) {
-        msg(out, "Datei ist schon vorhanden (-f ersetzt sie)");
+        msg(out, _("Datei ist schon vorhanden (-f ersetzt sie)"));
         return EXIT_FAIL;
     }
     const std::string& src = a.pos[0];
@@ -188,7 +195,7 @@ int run_print(const Args& a) {
         int slot = 0;
         if (parse_raw_slot_arg(src, stick, slot) != RawArg::NotRaw ||
             (stat(src.c_str(), &st) != 0 && parse_slot_arg(src, dir, slot))) {
-            msg(src, "--slots druckt das Verzeichnis eines ganzen Sticks: ORDNER oder STICK ohne @N");
+            msg(src, _("--slots druckt das Verzeichnis eines ganzen Sticks: ORDNER oder STICK ohne @N"));
             return EXIT_FAIL;
         }
         std::vector<SlotInfo> slots;
@@ -199,7 +206,8 @@ int run_print(const Args& a) {
         so.date = print_date_now();
         SlotIndexDocument doc(slots, so);
         if (doc.too_long()) return refuse_long(src, kMaxPrintPages + 1LL) ? EXIT_OK : EXIT_FAIL;
-        return write_pdf_output(out, a.flag("f"), doc, "Slot-Verzeichnis " + src) ? EXIT_OK : EXIT_FAIL;
+        return write_pdf_output(out, a.flag("f"), doc, tf(_("Slot-Verzeichnis %s"), src)) ? EXIT_OK
+                                                                                          : EXIT_FAIL;
     }
     if (a.flag("label")) {
         std::vector<LabelDisk> disks;
@@ -214,7 +222,7 @@ int run_print(const Args& a) {
     }
 
     if (src.rfind("::") == std::string::npos && file_size(src) > kMaxPrintSource) {
-        msg(src, "zu groß zum Drucken (höchstens " + fmt_int(kMaxPrintSource >> 20) + " MB)");
+        msg(src, tf(_("zu groß zum Drucken (höchstens %s MB)"), fmt_int(kMaxPrintSource >> 20)));
         return EXIT_FAIL;
     }
     ProgramArg prog;
@@ -242,7 +250,8 @@ int run_print(const Args& a) {
         so.paper = paper;
         SetupSheetDocument doc(head, text, tp, so);
         for (const PathProblem& p : tp.problems) msg(src, problem_text(p));
-        return write_pdf_output(out, a.flag("f"), doc, "Einrichteblatt " + title) ? EXIT_OK : EXIT_FAIL;
+        return write_pdf_output(out, a.flag("f"), doc, tf(_("Einrichteblatt %s"), title)) ? EXIT_OK
+                                                                                          : EXIT_FAIL;
     }
     ListingOptions lo;
     lo.paper = paper;

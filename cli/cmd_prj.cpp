@@ -46,7 +46,7 @@ const char* const HELP = N_(
 // Every subcommand starts with the project file.
 bool has_project(const Args& a, const char* sub, int& rc) {
     if (!a.pos.empty()) return true;
-    rc = usage_error(std::string("prj ") + sub + " braucht eine PROJEKT.prj", "prj");
+    rc = usage_error(tf(_("prj %s braucht eine PROJEKT.prj"), sub), "prj");
     return false;
 }
 
@@ -56,7 +56,7 @@ bool has_project(const Args& a, const char* sub, int& rc) {
 int run_ls(const Args& a) {
     int rc;
     if (!has_project(a, "ls", rc)) return rc;
-    if (a.pos.size() != 1) return usage_error("prj ls braucht genau eine PROJEKT.prj", "prj");
+    if (a.pos.size() != 1) return usage_error(_("prj ls braucht genau eine PROJEKT.prj"), "prj");
     // Each line as printf("%-14s %-11s %7zu\n") would write it, after the project's name and the
     // heading; nothing is written for a file that cannot be read as a project.
     std::string out;
@@ -132,7 +132,7 @@ int transact(const std::string& path, const HistoryNote& note, const std::functi
         case Store::TxResult::Failed:
             break;
     }
-    msg(path, "Projekt konnte nicht gespeichert werden" + (err.empty() ? std::string() : ": " + err));
+    msg(path, _("Projekt konnte nicht gespeichert werden") + (err.empty() ? std::string() : ": " + err));
     return EXIT_FAIL;
 }
 
@@ -181,7 +181,8 @@ int run_get(const Args& a) {
 int run_put(const Args& a) {
     int rc;
     if (!has_project(a, "put", rc)) return rc;
-    if (a.pos.size() < 2) return usage_error("prj put braucht PROJEKT.prj und mindestens eine DATEI", "prj");
+    if (a.pos.size() < 2)
+        return usage_error(_("prj put braucht PROJEKT.prj und mindestens eine DATEI"), "prj");
     const std::string& path = a.pos[0];
     std::vector<InputFile> in;
     if (!load_input_files(std::vector<std::string>(a.pos.begin() + 1, a.pos.end()), in, kMaxReadFile))
@@ -207,7 +208,8 @@ int run_put(const Args& a) {
 int run_rm(const Args& a) {
     int rc;
     if (!has_project(a, "rm", rc)) return rc;
-    if (a.pos.size() < 2) return usage_error("prj rm braucht PROJEKT.prj und mindestens einen NAME", "prj");
+    if (a.pos.size() < 2)
+        return usage_error(_("prj rm braucht PROJEKT.prj und mindestens einen NAME"), "prj");
     const std::string& path = a.pos[0];
     if (!file_stamp(path).exists) {
         project_error(path, ContainerError::CannotOpen);
@@ -231,12 +233,14 @@ int run_rm(const Args& a) {
 int run_restore(const Args& a) {
     int rc;
     if (!has_project(a, "restore", rc)) return rc;
-    if (a.pos.size() != 2) return usage_error("prj restore braucht PROJEKT.prj und genau ein NAME@N", "prj");
+    if (a.pos.size() != 2)
+        return usage_error(_("prj restore braucht PROJEKT.prj und genau ein NAME@N"), "prj");
     const std::string& path = a.pos[0];
     std::string name, err;
     long n = 0;
     const RevisionArg k = split_revision(a.pos[1], name, n, &err);
-    if (k == RevisionArg::Plain) return usage_error("prj restore braucht NAME@N (z.B. " + printable(a.pos[1]) + "@1)", "prj");
+    if (k == RevisionArg::Plain)
+        return usage_error(tf(_("prj restore braucht NAME@N (z.B. %s@1)"), printable(a.pos[1])), "prj");
     if (k == RevisionArg::Bad) {
         msg(path, printable(err));
         return EXIT_FAIL;

@@ -36,7 +36,7 @@ const char* const HELP = N_(
     "            Namens zu je 8 Einheiten (16384 Bytes), der letzte mit dem Rest. Die Steuerung\n"
     "            muss solche Folgen lesen können; erst an der eigenen Maschine ausprobieren.\n");
 int run_put(const Args& a) {
-    if (a.pos.size() < 2) return usage_error("put braucht eine DISK und mindestens eine DATEI", "put");
+    if (a.pos.size() < 2) return usage_error(_("put braucht eine DISK und mindestens eine DATEI"), "put");
     std::vector<InputFile> in;
     const bool large = a.flag("large");
     if (!load_input_files(std::vector<std::string>(a.pos.begin() + 1, a.pos.end()), in,

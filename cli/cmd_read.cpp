@@ -59,12 +59,12 @@ int print_review(const std::string& hd_path, const Container& disk) {
 int run_read(const Args& a) {
     const bool review = a.has("review");
     if (a.pos.size() != 2 && !(review && a.pos.size() == 1))
-        return usage_error("read braucht DISK und PROJEKT.prj", "read");
+        return usage_error(_("read braucht DISK und PROJEKT.prj"), "read");
     // Refused before the disk is read: an existing project (the HD store, perhaps) is only
     // replaced with -f.
     struct stat st;
     if (a.pos.size() == 2 && lstat(a.pos[1].c_str(), &st) == 0 && !a.flag("f")) {
-        msg(a.pos[1], "Datei ist schon vorhanden (-f ersetzt sie)");
+        msg(a.pos[1], _("Datei ist schon vorhanden (-f ersetzt sie)"));
         return EXIT_FAIL;
     }
     Disk d;
@@ -77,18 +77,17 @@ int run_read(const Args& a) {
         // A name the project file cannot hold would come back as another name (or none).
         // An empty name is what is left of one that begins with a zero byte on the disk.
         if (f.name.empty() || !container_name_storable(f.name)) {
-            msg(d.arg,
-                "Datei \"" + latin1_shown(f.name) +
-                    "\" kann nicht in der Projektdatei gespeichert werden (leerer Name, Leerzeichen oder "
-                    "Zeilenumbruch im Namen); sie wird nicht übernommen");
+            msg(d.arg, tf(_("Datei \"%s\" kann nicht in der Projektdatei gespeichert werden (leerer Name, "
+                            "Leerzeichen oder Zeilenumbruch im Namen); sie wird nicht übernommen"),
+                          latin1_shown(f.name)));
             rc = EXIT_FAIL;
             continue;
         }
         // A name that returns replaces the earlier file, as adding it to a store does.
         for (size_t i = 0; i < c.entries.size(); ++i)
             if (c.entries[i].name == f.name) {
-                msg(d.arg,
-                    "Datei " + latin1_shown(f.name) + " kommt mehrfach vor; die spätere ersetzt die frühere");
+                msg(d.arg, tf(_("Datei %s kommt mehrfach vor; die spätere ersetzt die frühere"),
+                              latin1_shown(f.name)));
                 c.entries.erase(c.entries.begin() + static_cast<long>(i));
                 rc = EXIT_FAIL;
                 break;
@@ -96,14 +95,14 @@ int run_read(const Args& a) {
         c.entries.push_back(ContainerEntry{f.name, f.typ, f.data});
     }
     for (const ReadProblem& p : r.problems) {
-        msg(d.arg, problem_text(p) + " (mit Leerzeichen gefüllt)");
+        msg(d.arg, tf(_("%s (mit Leerzeichen gefüllt)"), problem_text(p)));
         rc = EXIT_FAIL;
     }
     // Long programs come as runs of entries; said, so that the disk is known to need a
     // controller that reads them, and a broken run is named.
     const DiskCheck chk = check_disk(d.dev(), d.image_size(), &r);
     if (!chk.runs.empty()) {
-        msg(d.arg, "Hinweis: " + disk_runs_text(chk.runs, latin1_shown));
+        msg(d.arg, tf(_("Hinweis: %s"), disk_runs_text(chk.runs, latin1_shown)));
         for (const DiskProblem& p : chk.problems)
             if (p.kind == DiskProblemKind::RunPartNotWhole || p.kind == DiskProblemKind::RunNotAdjacent)
                 msg(d.arg, disk_problem_text(p, latin1_shown));

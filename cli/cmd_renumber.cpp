@@ -41,15 +41,15 @@ bool number_option(const Args& a, const char* name, long long& v) {
 }
 
 int run_renumber(const Args& a) {
-    if (a.pos.size() != 1) return usage_error("renumber braucht genau eine DATEI", "renumber");
+    if (a.pos.size() != 1) return usage_error(_("renumber braucht genau eine DATEI"), "renumber");
     const std::string& path = a.pos[0];
     RenumberOptions o;
     if (!number_option(a, "start", o.start) || o.start < 0)
-        return usage_error("--start erwartet eine Zahl ab 0", "renumber");
+        return usage_error(_("--start erwartet eine Zahl ab 0"), "renumber");
     if (!number_option(a, "step", o.step) || o.step < 1)
-        return usage_error("--step erwartet eine Zahl ab 1", "renumber");
+        return usage_error(_("--step erwartet eine Zahl ab 1"), "renumber");
     if (a.flag("all") && a.flag("remove"))
-        return usage_error("--all und --remove schliessen sich aus", "renumber");
+        return usage_error(_("--all und --remove schliessen sich aus"), "renumber");
     o.mode = a.flag("all")      ? RenumberMode::All
              : a.flag("remove") ? RenumberMode::Remove
                                 : RenumberMode::Existing;
@@ -57,24 +57,24 @@ int run_renumber(const Args& a) {
 
     const NameType nt = type_from_name(path);
     if (nt == NameType::Unknown) {
-        msg(path, "nur .prog- und .uprog-Dateien (Textdateien erst mit \"zovdisk import\" umwandeln)");
+        msg(path, _("nur .prog- und .uprog-Dateien (Textdateien erst mit \"zovdisk import\" umwandeln)"));
         return EXIT_FAIL;
     }
     const char typ = nt == NameType::Subprogram ? 2 : 1;
     std::vector<unsigned char> bytes;
     std::string err;
     if (!read_file(path, bytes, &err)) {
-        msg(path, "Datei kann nicht gelesen werden" + reason(err));
+        msg(path, _("Datei kann nicht gelesen werden") + reason(err));
         return EXIT_FAIL;
     }
     const Program prog = Program::parse(bytes, typ);
     if (bytes.size() <= static_cast<size_t>(text_offset(typ))) {
-        msg(path, "Die Datei ist kürzer als ihr Programmkopf");
+        msg(path, _("Die Datei ist kürzer als ihr Programmkopf"));
         return EXIT_FAIL;
     }
     if (prog.cut) {
         // Writing back would drop what stands behind the zero byte.
-        msg(path, "Der Programmtext enthält ein Nullbyte; die Datei bleibt unverändert");
+        msg(path, _("Der Programmtext enthält ein Nullbyte; die Datei bleibt unverändert"));
         return EXIT_FAIL;
     }
     const std::string& text = prog.text;
@@ -89,12 +89,12 @@ int run_renumber(const Args& a) {
         renumbered.text = r.text;
         const std::vector<unsigned char> out = renumbered.file_bytes();
         if (!write_file_atomic(path, out.data(), out.size(), &err)) {
-            msg(path, "Datei kann nicht geschrieben werden" + reason(err));
+            msg(path, _("Datei kann nicht geschrieben werden") + reason(err));
             return EXIT_FAIL;
         }
     }
-    std::printf("%s: %d Satznummern geändert", printable(path).c_str(), r.changed);
-    if (r.references) std::printf(", %d Sprünge angepasst", r.references);
+    std::fputs(tf(_("%s: %s Satznummern geändert"), printable(path), r.changed).c_str(), stdout);
+    if (r.references) std::fputs(tf(_(", %s Sprünge angepasst"), r.references).c_str(), stdout);
     std::printf("\n");
     if (!kept.empty()) std::printf("%s\n", kept.c_str());
     return EXIT_OK;

@@ -27,7 +27,7 @@ const char* const HELP = N_(
     "  --force   auch schreiben, wenn check Probleme auf der Diskette findet; jedes\n"
     "            Problem wird mit dem genannt, was beim Schreiben daraus wird\n");
 int run_rm(const Args& a) {
-    if (a.pos.size() < 2) return usage_error("rm braucht eine DISK und mindestens einen NAME", "rm");
+    if (a.pos.size() < 2) return usage_error(_("rm braucht eine DISK und mindestens einen NAME"), "rm");
     const std::string& arg = a.pos[0];
     DiskTarget t;
     if (!write_target(arg, t)) return EXIT_FAIL;

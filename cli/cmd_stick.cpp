@@ -38,28 +38,31 @@ int parse_size_word(const std::string& s) {
 }
 
 int run_prepare(const Args& a) {
-    if (a.pos.size() != 1) return usage_error("stick prepare braucht genau einen ORDNER oder STICK", "stick");
-    if (!a.has("slots")) return usage_error("stick prepare braucht --slots N", "stick");
+    if (a.pos.size() != 1)
+        return usage_error(_("stick prepare braucht genau einen ORDNER oder STICK"), "stick");
+    if (!a.has("slots")) return usage_error(_("stick prepare braucht --slots N"), "stick");
     int count = 0, typ = 2;
     std::string err;
     if (!parse_slot_count(a.value("slots"), count, &err)) return usage_error(err, "stick");
     if (a.has("size") && (typ = parse_size_word(a.value("size"))) == 0)
-        return usage_error("Unbekannte Grösse \"" + printable(a.value("size")) + "\", erlaubt sind 720k und 1.44m",
-                           "stick");
+        return usage_error(
+            tf(_("Unbekannte Grösse \"%s\", erlaubt sind 720k und 1.44m"), printable(a.value("size"))),
+            "stick");
     const std::string& where = a.pos[0];
     const bool force = a.flag("force");
     struct stat st;
     if (stat(where.c_str(), &st) != 0) {
-        msg(where, "ist weder ein Ordner noch ein Stick (" + io_reason(errno) + ")");
+        msg(where, tf(_("ist weder ein Ordner noch ein Stick (%s)"), io_reason(errno)));
         return EXIT_FAIL;
     }
     const bool folder = S_ISDIR(st.st_mode);
     if (!folder && !S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
-        msg(where, "ist weder ein Ordner noch ein Stick (FIFO, Zeichengerät oder Socket)");
+        msg(where, _("ist weder ein Ordner noch ein Stick (FIFO, Zeichengerät oder Socket)"));
         return EXIT_FAIL;
     }
     if (!folder && S_ISREG(st.st_mode) && is_standard_image_size(static_cast<long long>(st.st_size))) {
-        msg(where, "ist ein Diskettenimage, kein Stick; ein Stick fasst mehrere Slots zu je 1572864 Bytes");
+        msg(where,
+            _("ist ein Diskettenimage, kein Stick; ein Stick fasst mehrere Slots zu je 1572864 Bytes"));
         return EXIT_FAIL;
     }
     const PrepareResult r =
@@ -73,8 +76,7 @@ int run_prepare(const Args& a) {
     // Runs of neighbouring slots with the same outcome are said once ("Slot 0 bis 999: ...").
     for (const PrepareRun& s : prepare_runs(r.slots)) {
         const int n = s.last - s.first + 1;
-        const std::string slot =
-            "Slot " + std::to_string(s.first) + (n > 1 ? " bis " + std::to_string(s.last) : "");
+        const std::string slot = n > 1 ? tf(_("Slot %s bis %s"), s.first, s.last) : tf(_("Slot %s"), s.first);
         switch (s.action) {
             case PrepareAction::Made:
                 made += n;
@@ -84,39 +86,47 @@ int run_prepare(const Args& a) {
                 break;
             case PrepareAction::KeptFull:
                 kept += n;
-                std::printf("%s: %s, bleibt erhalten\n", slot.c_str(), s.what.c_str());
+                std::fputs(tf(_("%s: %s, bleibt erhalten\n"), slot, s.what).c_str(), stdout);
                 break;
             case PrepareAction::Overwritten:
                 made += n;
-                std::printf("%s: %s, mit --force überschrieben\n", slot.c_str(), printable(s.what).c_str());
+                std::fputs(tf(_("%s: %s, mit --force überschrieben\n"), slot, printable(s.what)).c_str(),
+                           stdout);
                 break;
             case PrepareAction::Refused:
-                msg(where, slot + ": " + printable(s.what) + "; wird nur mit --force überschrieben");
+                msg(where, tf(_("%s: %s; wird nur mit --force überschrieben"), slot, printable(s.what)));
                 break;
             case PrepareAction::Failed:
                 failed = true;
-                msg(where, slot + " kann nicht geschrieben werden: " + s.error);
+                msg(where, tf(_("%s kann nicht geschrieben werden: %s"), slot, s.error));
                 break;
         }
     }
     if (!r.ok && !folder) {
-        msg(where, failed ? "Der Stick ist nur bis zum genannten Fehler vorbereitet"
-                          : "Der Stick wurde nicht verändert");
+        msg(where, failed ? _("Der Stick ist nur bis zum genannten Fehler vorbereitet")
+                          : _("Der Stick wurde nicht verändert"));
         return EXIT_FAIL;
     }
-    std::printf("%d %s vorbereitet, %d %s\n", made, made == 1 ? "Slot" : "Slots", kept,
-                kept == 1 ? "vorhandener blieb" : "vorhandene blieben");
+    // TRANSLATORS: "3 Slots vorbereitet, 1 vorhandener blieb": slots made, slots that were kept.
+    std::fputs(tf(_("%s vorbereitet, %s\n"), tf(zov::trn("%s Slot", "%s Slots", made), made),
+                  tf(zov::trn("%s vorhandener blieb", "%s vorhandene blieben", kept), kept))
+                   .c_str(),
+               stdout);
     if (folder) {
         if (r.cfg_written)
-            std::printf("%s angelegt: %s\n", FF_CFG_NAME, FF_CFG_LINE);
+            std::fputs(tf(_("%s angelegt: %s\n"), FF_CFG_NAME, FF_CFG_LINE).c_str(), stdout);
         else if (!r.cfg_ok)
-            std::printf("%s ist vorhanden und bleibt unverändert; für nummerierte Images braucht sie die Zeile: %s\n",
-                        FF_CFG_NAME, FF_CFG_LINE);
+            std::fputs(tf(_("%s ist vorhanden und bleibt unverändert; für nummerierte Images braucht sie die "
+                            "Zeile: %s\n"),
+                          FF_CFG_NAME, FF_CFG_LINE)
+                           .c_str(),
+                       stdout);
         if (!r.error.empty()) msg(where, r.error);
         if (!r.gaps.empty()) {
             std::string t;
             for (int g : r.gaps) t += (t.empty() ? "" : ", ") + std::to_string(g);
-            msg(where, "Lücke: es fehlen die Slots " + t + "; der Emulator zeigt die Images danach nicht an");
+            msg(where,
+                tf(_("Lücke: es fehlen die Slots %s; der Emulator zeigt die Images danach nicht an"), t));
         }
     }
     std::fflush(stdout);

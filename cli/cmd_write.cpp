@@ -31,7 +31,7 @@ const char* const HELP = N_(
     "            Namens zu je 8 Einheiten (16384 Bytes), der letzte mit dem Rest. Die Steuerung\n"
     "            muss solche Folgen lesen können; erst an der eigenen Maschine ausprobieren.\n");
 int run_write(const Args& a) {
-    if (a.pos.size() != 2) return usage_error("write braucht PROJEKT.prj und DISK", "write");
+    if (a.pos.size() != 2) return usage_error(_("write braucht PROJEKT.prj und DISK"), "write");
     Container c;
     if (!load_project(a.pos[0], c)) return EXIT_FAIL;
     bool ok = true;
@@ -39,7 +39,7 @@ int run_write(const Args& a) {
     for (const ContainerEntry& e : c.entries) {
         std::string np = name_problem(e.name);
         if (!np.empty()) {
-            msg(a.pos[0], "Name \"" + e.name + "\" abgelehnt: " + np);
+            msg(a.pos[0], tf(_("Name \"%s\" abgelehnt: %s"), e.name, np));
             ok = false;
         }
         list.push_back(WriteFile{e.name, e.typ, e.data});

@@ -171,7 +171,7 @@ bool is_help(const std::string& s) { return s == "--help" || s == "-h"; }
 std::string name_list(const std::vector<Command>& v) {
     std::string out;
     for (size_t i = 0; i < v.size(); ++i) {
-        if (i > 0) out += i + 1 == v.size() ? " oder " : ", ";
+        if (i > 0) out += i + 1 == v.size() ? _(" oder ") : ", ";
         out += v[i].name;
     }
     return out;
@@ -234,11 +234,11 @@ bool parse_args(int argc, char** argv, int first, const Command& c, Args& a, std
             const OptionDef* def = find_option(allowed, key, is_long);
             if (!def) def = find_option(known, key, is_long);
             if (!def || (has_value && !def->has_value)) {
-                err = "Unbekannte Option " + s;
+                err = tf(_("Unbekannte Option %s"), s);
                 return false;
             }
             if (!find_option(allowed, key, is_long)) {
-                err = "Option " + s + " passt nicht zu diesem Befehl";
+                err = tf(_("Option %s passt nicht zu diesem Befehl"), s);
                 return false;
             }
             if (!def->has_value) {
@@ -247,7 +247,7 @@ bool parse_args(int argc, char** argv, int first, const Command& c, Args& a, std
             }
             if (!has_value) {
                 if (i + 1 >= argc) {
-                    err = "Option " + s + " braucht einen Wert";
+                    err = tf(_("Option %s braucht einen Wert"), s);
                     return false;
                 }
                 value = argv[++i];
@@ -263,7 +263,7 @@ bool parse_args(int argc, char** argv, int first, const Command& c, Args& a, std
 int run_command(const Command& c, int argc, char** argv, int first) {
     const Command* run = &c;
     if (!c.subs.empty()) {
-        if (argc <= first) return usage_error(std::string(c.name) + " braucht " + name_list(c.subs), c.name);
+        if (argc <= first) return usage_error(tf(_("%s braucht %s"), c.name, name_list(c.subs)), c.name);
         std::string sub = argv[first];
         if (is_help(sub)) {
             std::fputs(zov::tr(c.help), stdout);
@@ -272,8 +272,7 @@ int run_command(const Command& c, int argc, char** argv, int first) {
         run = nullptr;
         for (const Command& s : c.subs)
             if (sub == s.name) run = &s;
-        if (!run)
-            return usage_error("Unbekannter " + std::string(c.name) + "-Befehl \"" + sub + "\"", c.name);
+        if (!run) return usage_error(tf(_("Unbekannter %s-Befehl \"%s\""), c.name, sub), c.name);
         ++first;
     }
     Args a;
@@ -298,11 +297,29 @@ void msg(const std::string& subject, const std::string& text) {
 
 int usage_error(const std::string& text, const std::string& command) {
     std::string hilfe = command.empty() ? "zovdisk --help" : "zovdisk " + command + " --help";
-    msg("", text + " (Hilfe: " + hilfe + ")");
+    msg("", tf(_("%s (Hilfe: %s)"), text, hilfe));
     return EXIT_USAGE;
 }
 
 std::string fmt_int(long long v) { return std::to_string(v); }
+
+std::string fill_in(const char* format, const std::vector<std::string>& args) {
+    std::string out;
+    size_t next = 0;
+    for (const char* s = format ? format : ""; *s; ++s) {
+        if (s[0] == '%' && s[1] == 's') {
+            if (next < args.size()) out += args[next];
+            ++next;
+            ++s;
+        } else if (s[0] == '%' && s[1] == '%') {
+            out += '%';
+            ++s;
+        } else {
+            out += *s;
+        }
+    }
+    return out;
+}
 
 std::string reason(const std::string& err) { return err.empty() ? std::string() : ": " + err; }
 
@@ -334,7 +351,7 @@ bool fresh_name_beside(const std::string& path, std::string& fresh, std::string*
                                               "-" + std::to_string(i));
         if (lstat(fresh.c_str(), &st) != 0 && errno == ENOENT) return true;
     }
-    if (err) *err = "kein freier Name für die temporäre Datei";
+    if (err) *err = _("kein freier Name für die temporäre Datei");
     return false;
 }
 
@@ -393,7 +410,7 @@ bool load_input_file(const std::string& path, InputFile& out, size_t max_bytes) 
     std::string ext = dot == std::string::npos ? std::string() : base.substr(dot + 1);
     NameType nt = ext == "prog" || ext == "uprog" ? type_from_name(ext) : NameType::Unknown;
     if (nt == NameType::Unknown) {
-        msg(path, "Unbekannte Dateiendung, nur .prog (Programm) und .uprog (Unterprogramm) sind erlaubt");
+        msg(path, _("Unbekannte Dateiendung, nur .prog (Programm) und .uprog (Unterprogramm) sind erlaubt"));
         return false;
     }
     out.typ = nt == NameType::Subprogram ? 2 : 1;
@@ -401,20 +418,20 @@ bool load_input_file(const std::string& path, InputFile& out, size_t max_bytes) 
     upper_ascii(name);
     std::string problem = command_line_name_problem(name);
     if (!problem.empty()) {
-        msg(path, "Name \"" + name + "\" abgelehnt: " + problem);
+        msg(path, tf(_("Name \"%s\" abgelehnt: %s"), name, problem));
         return false;
     }
     out.name = name;
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
         static_cast<unsigned long long>(st.st_size) > max_bytes) {
-        msg(path, "Datei ist zu gross (" + fmt_int(st.st_size) + " Bytes, höchstens " +
-                      fmt_int(static_cast<long long>(max_bytes)) + ")");
+        msg(path, tf(_("Datei ist zu gross (%s Bytes, höchstens %s)"), fmt_int(st.st_size),
+                     fmt_int(static_cast<long long>(max_bytes))));
         return false;
     }
     std::string err;
     if (!read_file(path, out.data, &err, max_bytes)) {
-        msg(path, "Datei kann nicht gelesen werden" + reason(err));
+        msg(path, _("Datei kann nicht gelesen werden") + reason(err));
         return false;
     }
     return true;
@@ -435,7 +452,7 @@ bool load_input_files(const std::vector<std::string>& paths, std::vector<InputFi
     for (const InputFile& f : out) {
         auto it = seen.find(f.name);
         if (it != seen.end()) {
-            msg(f.path, "Name " + f.name + " ist schon durch " + it->second + " vergeben");
+            msg(f.path, tf(_("Name %s ist schon durch %s vergeben"), f.name, it->second));
             ok = false;
         } else {
             seen[f.name] = f.path;
@@ -457,7 +474,7 @@ bool names_to_remove(const std::string& source, const std::vector<std::string>& 
     for (const std::string& t : typed) {
         std::string n = wanted_name(t, present);
         if (!present.count(n)) {
-            msg(source, "Datei " + n + " nicht gefunden; nichts wurde gelöscht");
+            msg(source, tf(_("Datei %s nicht gefunden; nichts wurde gelöscht"), n));
             ok = false;
         }
         gone.insert(n);
@@ -469,13 +486,13 @@ bool write_output(const std::string& path, bool force, const std::function<bool(
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return write(path);
     if (!force) {
-        msg(path, "Datei ist schon vorhanden (-f ersetzt sie)");
+        msg(path, _("Datei ist schon vorhanden (-f ersetzt sie)"));
         return false;
     }
     if (!S_ISLNK(st.st_mode)) return write(path);
     std::string fresh, err;
     if (!fresh_name_beside(path, fresh, &err)) {
-        msg(path, "Datei kann nicht geschrieben werden" + reason(err));
+        msg(path, _("Datei kann nicht geschrieben werden") + reason(err));
         return false;
     }
     if (!write(fresh)) {
@@ -483,7 +500,7 @@ bool write_output(const std::string& path, bool force, const std::function<bool(
         return false;
     }
     if (rename(fresh.c_str(), path.c_str()) != 0) {
-        msg(path, "Datei kann nicht geschrieben werden" + reason(io_reason(errno)));
+        msg(path, _("Datei kann nicht geschrieben werden") + reason(io_reason(errno)));
         unlink(fresh.c_str());
         return false;
     }
@@ -503,7 +520,7 @@ int extract_files(const std::string& source, const std::vector<OutFile>& all,
         for (const std::string& typed : names) {
             std::string n = wanted_name(typed, present);
             if (!present.count(n)) {
-                msg(source, "Datei " + n + " nicht gefunden");
+                msg(source, tf(_("Datei %s nicht gefunden"), n));
                 ok = false;
                 continue;
             }
@@ -515,7 +532,7 @@ int extract_files(const std::string& source, const std::vector<OutFile>& all,
     if (!dir.empty()) {
         struct stat st;
         if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            msg(dir, "Verzeichnis nicht gefunden");
+            msg(dir, _("Verzeichnis nicht gefunden"));
             return EXIT_FAIL;
         }
     }
@@ -523,18 +540,18 @@ int extract_files(const std::string& source, const std::vector<OutFile>& all,
     std::vector<std::string> paths;
     for (const OutFile* f : chosen) {
         if (!usable_as_file_name(f->name)) {
-            msg(source, "Name \"" + f->name + "\" kann nicht als Dateiname verwendet werden");
+            msg(source, tf(_("Name \"%s\" kann nicht als Dateiname verwendet werden"), f->name));
             ok = false;
             paths.push_back("");
             continue;
         }
         std::string p = join_path(dir, f->name + extension_of(f->typ));
         if (!targets.insert(p).second && !force) {
-            msg(p,
-                "Name " + f->name + " kommt mehrfach vor; mit -f überschreibt die spätere Datei die frühere");
+            msg(p, tf(_("Name %s kommt mehrfach vor; mit -f überschreibt die spätere Datei die frühere"),
+                      f->name));
             ok = false;
         } else if (!force && exists_as_link_or_file(p)) {
-            msg(p, "Datei existiert bereits (mit -f überschreiben)");
+            msg(p, _("Datei existiert bereits (mit -f überschreiben)"));
             ok = false;
         }
         paths.push_back(p);
@@ -544,7 +561,7 @@ int extract_files(const std::string& source, const std::vector<OutFile>& all,
         std::string err;
         const std::vector<unsigned char>& d = *chosen[i]->data;
         if (!write_replacing_link(paths[i], d.data(), d.size(), &err)) {
-            msg(paths[i], "Datei kann nicht geschrieben werden" + reason(err));
+            msg(paths[i], _("Datei kann nicht geschrieben werden") + reason(err));
             return EXIT_FAIL;
         }
     }

@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/i18n_mark.h"
@@ -82,6 +83,22 @@ void msg(const std::string& subject, const std::string& text);
 // Message with a pointer to the help; returns EXIT_USAGE.
 int usage_error(const std::string& text, const std::string& command = "");
 std::string fmt_int(long long v);
+
+// A message filled in: each "%s" of `format` (a translated text, `_("...")`) takes the next
+// argument (text or number) in order, "%%" is "%". Missing arguments leave nothing, extra ones
+// are dropped, so a translation can never read past them.
+std::string fill_in(const char* format, const std::vector<std::string>& args);
+inline std::string fill_arg(const std::string& s) { return s; }
+inline std::string fill_arg(const char* s) { return s ? s : ""; }
+std::string fill_arg(char c) = delete;
+template <typename N, typename = typename std::enable_if<std::is_integral<N>::value>::type>
+std::string fill_arg(N n) {
+    return std::to_string(n);
+}
+template <typename... A>
+std::string tf(const char* format, const A&... a) {
+    return fill_in(format, {fill_arg(a)...});
+}
 // Text as it may reach the terminal (paths, the user's words, the tool's own UTF-8 texts and
 // names made readable by latin1_shown): in the terminal's encoding (UTF-8, or Latin-1 where the
 // locale names it), with every C0 control, DEL, C1 control (U+0080..U+009F, also written as

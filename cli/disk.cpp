@@ -29,7 +29,7 @@ namespace {
 // it; anything else is refused with a message naming `arg`.
 bool disk_file_usable(const std::string& arg, const std::string& path, const struct stat& st) {
     if (S_ISDIR(st.st_mode)) {
-        msg(arg, "ist ein Verzeichnis, keine Diskette");
+        msg(arg, _("ist ein Verzeichnis, keine Diskette"));
         return false;
     }
     if (!S_ISBLK(st.st_mode) && !S_ISREG(st.st_mode)) {
@@ -110,9 +110,9 @@ bool Disk::open(const std::string& a, bool for_write) {
     if (stat(path.c_str(), &st) != 0) {
         int e = errno;
         if (e == ENOENT && !slot_dir.empty())
-            msg(arg, "Slot " + std::to_string(slot) + " ist leer (" + path + " fehlt)");
+            msg(arg, tf(_("Slot %s ist leer (%s fehlt)"), slot, path));
         else
-            msg(arg, e == ENOENT ? std::string("Datei nicht gefunden") : io_reason(e));
+            msg(arg, e == ENOENT ? std::string(_("Datei nicht gefunden")) : io_reason(e));
         return false;
     }
     if (!disk_file_usable(arg, path, st)) return false;
@@ -123,11 +123,13 @@ bool Disk::open(const std::string& a, bool for_write) {
     }
     // The size is checked before anything is read, so a huge file costs nothing.
     auto wrong_size = [&](long long size) {
-        msg(arg, "Das Image hat keine Standardgrösse (720k, 1.44MB), Grösse: " + fmt_int(size) + " Bytes" +
-                     (raw_slot_count(size) > 1
-                          ? "; ein Emulator-Stick ohne Dateisystem wird mit seinem Slot angegeben: " +
-                                printable(arg) + "@N (zovdisk slots " + printable(arg) + ")"
-                          : std::string()));
+        msg(arg, raw_slot_count(size) > 1
+                     ? tf(_("Das Image hat keine Standardgrösse (720k, 1.44MB), Grösse: %s Bytes; ein "
+                            "Emulator-Stick ohne Dateisystem wird mit seinem Slot angegeben: %s@N (zovdisk "
+                            "slots %s)"),
+                          fmt_int(size), printable(arg), printable(arg))
+                     : tf(_("Das Image hat keine Standardgrösse (720k, 1.44MB), Grösse: %s Bytes"),
+                          fmt_int(size)));
         return false;
     };
     if (!is_standard_image_size(static_cast<long long>(st.st_size))) return wrong_size(st.st_size);
@@ -135,7 +137,7 @@ bool Disk::open(const std::string& a, bool for_write) {
     std::vector<unsigned char> bytes;
     err.clear();
     if (!read_file(path, bytes, &err, static_cast<size_t>(st.st_size))) {
-        msg(arg, "Image kann nicht gelesen werden" + reason(err));
+        msg(arg, _("Image kann nicht gelesen werden") + reason(err));
         return false;
     }
     if (!is_standard_image_size(static_cast<long long>(bytes.size())))
@@ -152,20 +154,20 @@ bool Disk::lock(bool must_exist) {
             return true;
         case FileLock::Result::Missing:
             if (!must_exist) return true;
-            msg(arg, "Image kann nicht geöffnet werden: " + io_reason(ENOENT));
+            msg(arg, _("Image kann nicht geöffnet werden: ") + io_reason(ENOENT));
             return false;
         case FileLock::Result::Failed:
             break;
     }
-    msg(arg, lock_.busy() ? std::string("Image wird gerade von einem anderen Programm benutzt")
-                          : "Image kann nicht geöffnet werden: " + err);
+    msg(arg, lock_.busy() ? std::string(_("Image wird gerade von einem anderen Programm benutzt"))
+                          : _("Image kann nicht geöffnet werden: ") + err);
     return false;
 }
 
 bool Disk::recognise(const char* not_zov) {
     unsigned char sec[512];
     if (!dev().read(0, sec)) {
-        msg(arg, "Sektor 0 (Bootsektor) kann nicht gelesen werden");
+        msg(arg, _("Sektor 0 (Bootsektor) kann nicht gelesen werden"));
         return false;
     }
     typ = recognise_boot_sector(sec);
@@ -181,7 +183,7 @@ bool Disk::recognise(const char* not_zov) {
         p.kind = DiskProblemKind::SizeDisagrees;
         p.size = image_size();
         p.expected_size = geometry(typ)->image_size;
-        msg(arg, disk_problem_text(p) + "; die Diskette wird weder gelesen noch geschrieben");
+        msg(arg, tf(_("%s; die Diskette wird weder gelesen noch geschrieben"), disk_problem_text(p)));
         return false;
     }
     return true;
@@ -197,7 +199,7 @@ bool Disk::commit() {
     int fd = -1;
     if (!w.open(path, &err) || !w.append(mem_->bytes.data(), mem_->bytes.size(), &err) ||
         !w.commit(&err, &lock_, &fd)) {
-        msg(arg, "Image kann nicht geschrieben werden" + (err.empty() ? std::string() : ": " + err));
+        msg(arg, _("Image kann nicht geschrieben werden") + (err.empty() ? std::string() : ": " + err));
         return false;
     }
     lock_.adopt(fd);
@@ -209,7 +211,7 @@ bool read_whole(Disk& d, ReadResult& r) {
     r = read_disk(d.dev(), d.typ);
     if (!r.ok) {
         int L = r.problems.empty() ? -1 : r.problems.back().value;
-        msg(d.arg, "Fehler beim lesen der Diskette bei Sektor " + fmt_int(L) + " (Index)");
+        msg(d.arg, tf(_("Fehler beim lesen der Diskette bei Sektor %s (Index)"), fmt_int(L)));
         return false;
     }
     return true;
@@ -235,18 +237,18 @@ std::vector<int> units_of(const std::vector<const files*>& es) {
 }
 
 void note_disk_size(const std::string& where, const std::string& name, size_t length) {
-    const std::string what = "Hinweis: " + name + " ist " + fmt_int((long long)length) + " Bytes gross";
     switch (size_fit(length, false)) {
         case SizeFit::Fits:
             return;
         case SizeFit::NeedsLarge:
-            msg(where, what +
-                           "; auf eine Diskette wird es nur mit --large geschrieben (put, write), sonst "
-                           "höchstens 18432 Bytes");
+            msg(where, tf(_("Hinweis: %s ist %s Bytes gross; auf eine Diskette wird es nur mit --large "
+                            "geschrieben (put, write), sonst höchstens 18432 Bytes"),
+                          name, fmt_int((long long)length)));
             return;
         case SizeFit::TooBigForDisk:
-            msg(where, what + " und passt auf keine Diskette (höchstens " +
-                           fmt_int((long long)disk_capacity(2)) + " Bytes auf einer 1.44MB Diskette)");
+            msg(where, tf(_("Hinweis: %s ist %s Bytes gross und passt auf keine Diskette (höchstens %s Bytes "
+                            "auf einer 1.44MB Diskette)"),
+                          name, fmt_int((long long)length), fmt_int((long long)disk_capacity(2))));
             return;
     }
 }
@@ -259,15 +261,18 @@ bool kept_runs(const std::vector<WriteFile>& list) {
 
 // "Es fehlen 50 Einheiten (102400 Bytes) auf der 1.44MB Diskette" for a plan that does not fit.
 std::string fit_summary(const WritePlan& plan) {
-    std::string t = "Es fehlen ";
+    const std::string units = fmt_int(plan.units_short());
+    const std::string bytes = fmt_int((long long)plan.units_short() * UNIT_SIZE);
+    const std::string entries = fmt_int(plan.entries_short());
+    const char* size = size_word(plan.floppy_typ);
+    if (plan.units_short() > 0 && plan.entries_short() > 0)
+        return tf(_("Es fehlen %s Einheiten (%s Bytes) und %s Indexeinträge auf der %s Diskette"), units,
+                  bytes, entries, size);
     if (plan.units_short() > 0)
-        t += fmt_int(plan.units_short()) + " Einheiten (" +
-             fmt_int((long long)plan.units_short() * UNIT_SIZE) + " Bytes)";
+        return tf(_("Es fehlen %s Einheiten (%s Bytes) auf der %s Diskette"), units, bytes, size);
     if (plan.entries_short() > 0)
-        t += std::string(plan.units_short() > 0 ? " und " : "") + fmt_int(plan.entries_short()) +
-             " Indexeinträge";
-    if (plan.units_short() == 0 && plan.entries_short() == 0) t += "Platz";
-    return t + " auf der " + size_word(plan.floppy_typ) + " Diskette";
+        return tf(_("Es fehlen %s Indexeinträge auf der %s Diskette"), entries, size);
+    return tf(_("Es fehlen Platz auf der %s Diskette"), size);
 }
 
 zov::DiskPolicy write_policy() {
@@ -301,17 +306,19 @@ bool files_may_be_written(const std::string& arg, const std::vector<WriteFile>& 
     std::set<std::string> names;
     for (const WriteFile& f : list) {
         if (!names.insert(f.name).second) {
-            msg(arg, "Name " + f.name + " kommt mehrfach vor; die Dateien würden beim Lesen zusammengefügt");
+            msg(arg,
+                tf(_("Name %s kommt mehrfach vor; die Dateien würden beim Lesen zusammengefügt"), f.name));
             ok = false;
         }
         if (!large && f.data.size() > MAX_WRITE_FILE) {
-            msg(arg, "Datei " + f.name + " ist zu gross für die Diskette (" +
-                         fmt_int((long long)f.data.size()) + " Bytes, höchstens " +
-                         fmt_int((long long)MAX_WRITE_FILE) + "; mit --large in mehreren Indexeinträgen)");
+            msg(arg, tf(_("Datei %s ist zu gross für die Diskette (%s Bytes, höchstens %s; mit --large in "
+                          "mehreren "
+                          "Indexeinträgen)"),
+                        f.name, fmt_int((long long)f.data.size()), fmt_int((long long)MAX_WRITE_FILE)));
             ok = false;
         }
         if (f.typ != 1 && f.typ != 2) {
-            msg(arg, "Datei " + f.name + " hat den unbekannten Typ " + fmt_int(f.typ));
+            msg(arg, tf(_("Datei %s hat den unbekannten Typ %s"), f.name, fmt_int(f.typ)));
             ok = false;
         }
     }
@@ -324,22 +331,22 @@ namespace {
 std::string forced_outcome(const DiskProblem& p) {
     switch (p.kind) {
         case DiskProblemKind::UnitOutsideMap:
-            return "Datei " + p.name + " verliert die Bytes der Einheit " + fmt_int(p.unit);
+            return tf(_("Datei %s verliert die Bytes der Einheit %s"), p.name, fmt_int(p.unit));
         case DiskProblemKind::UnitAfterGap:
-            return "Einheit " + fmt_int(p.unit) + " wird nicht übernommen";
+            return tf(_("Einheit %s wird nicht übernommen"), fmt_int(p.unit));
         case DiskProblemKind::UnitUsedTwice:
-            return "Datei " + p.name + " erhält eine eigene Kopie der Einheit " + fmt_int(p.unit) +
-                   " (soweit ihre Satzanzahl reicht)";
+            return tf(_("Datei %s erhält eine eigene Kopie der Einheit %s (soweit ihre Satzanzahl reicht)"),
+                      p.name, fmt_int(p.unit));
         case DiskProblemKind::TooManyRecords:
-            return "Datei " + p.name + " wird auf die Bytes ihrer Einheiten gekürzt";
+            return tf(_("Datei %s wird auf die Bytes ihrer Einheiten gekürzt"), p.name);
         case DiskProblemKind::TypeChangesInRun:
-            return "Datei " + p.name + " erhält den Typ ihres letzten Eintrags";
+            return tf(_("Datei %s erhält den Typ ihres letzten Eintrags"), p.name);
         case DiskProblemKind::NameTwice:
-            return "die spätere Datei " + p.name + " entfällt";
+            return tf(_("die spätere Datei %s entfällt"), p.name);
         case DiskProblemKind::DataSectorUnreadable:
-            return "die Bytes des Sektors werden als Leerzeichen geschrieben";
+            return _("die Bytes des Sektors werden als Leerzeichen geschrieben");
         case DiskProblemKind::BadName:
-            return "der Name wird unverändert übernommen";
+            return _("der Name wird unverändert übernommen");
         default:
             return "";
     }
@@ -352,15 +359,17 @@ bool judge(const std::string& arg, const std::vector<DiskProblem>& problems, con
         if (!blocks_rewrite(p) && rules.dropped.count(p.name)) continue;
         const bool names_file = !p.name.empty() && p.kind != DiskProblemKind::DataSectorUnreadable;
         const std::string text =
-            (names_file ? "Datei " + latin1_shown(p.name) + ": " : "") + disk_problem_text(p, latin1_shown);
+            names_file ? tf(_("Datei %s: %s"), latin1_shown(p.name), disk_problem_text(p, latin1_shown))
+                       : disk_problem_text(p, latin1_shown);
         if (rules.force && !blocks_rewrite(p)) {
-            msg(arg, text + "; mit --force: " +
-                         (rules.replaces_all ? "die Dateien der Diskette werden durch das Projekt ersetzt"
-                                             : forced_outcome(p)));
+            msg(arg, tf(_("%s; mit --force: %s"), text,
+                        rules.replaces_all ? _("die Dateien der Diskette werden durch das Projekt ersetzt")
+                                           : forced_outcome(p)));
             continue;
         }
-        msg(arg, text + "; die Diskette wird nicht verändert" +
-                     (blocks_rewrite(p) ? "" : " (mit --force trotzdem)"));
+        msg(arg, blocks_rewrite(p)
+                     ? tf(_("%s; die Diskette wird nicht verändert"), text)
+                     : tf(_("%s; die Diskette wird nicht verändert (mit --force trotzdem)"), text));
         ok = false;
     }
     return ok;
@@ -404,11 +413,12 @@ int rewrite(const std::string& arg, const DiskTarget& t, const std::vector<Write
         for (const Shortfall& sf : r.plan.shortfalls) {
             const size_t i = static_cast<size_t>(sf.file);
             const zov::Problem p = !edit ? shortfall_problem(*files, sf)
-                                   : i < edited.size() ? shortfall_problem(edited[i].first, edited[i].second, sf)
-                                                       : shortfall_problem("", 0, sf);
-            msg(arg, "Datei " + zov::message(p, latin1_shown) + "; passt nicht mehr auf die Diskette");
+                                   : i < edited.size()
+                                       ? shortfall_problem(edited[i].first, edited[i].second, sf)
+                                       : shortfall_problem("", 0, sf);
+            msg(arg, tf(_("Datei %s; passt nicht mehr auf die Diskette"), zov::message(p, latin1_shown)));
         }
-        msg(arg, fit_summary(r.plan) + "; nichts wurde geschrieben");
+        msg(arg, tf(_("%s; nichts wurde geschrieben"), fit_summary(r.plan)));
         return EXIT_FAIL;
     }
     return report_run(arg, r);
@@ -417,7 +427,7 @@ int rewrite(const std::string& arg, const DiskTarget& t, const std::vector<Write
 bool stick_slots(const std::string& arg, std::vector<SlotInfo>& slots, bool* raw_out) {
     struct stat st;
     if (stat(arg.c_str(), &st) != 0) {
-        msg(arg, "ist weder ein Ordner noch ein Stick (" + io_reason(errno) + ")");
+        msg(arg, tf(_("ist weder ein Ordner noch ein Stick (%s)"), io_reason(errno)));
         return false;
     }
     const bool raw = !S_ISDIR(st.st_mode);
@@ -427,7 +437,7 @@ bool stick_slots(const std::string& arg, std::vector<SlotInfo>& slots, bool* raw
         return true;
     }
     if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
-        msg(arg, "ist weder ein Ordner noch ein Stick (FIFO, Zeichengerät oder Socket)");
+        msg(arg, _("ist weder ein Ordner noch ein Stick (FIFO, Zeichengerät oder Socket)"));
         return false;
     }
     std::string err;
@@ -437,8 +447,8 @@ bool stick_slots(const std::string& arg, std::vector<SlotInfo>& slots, bool* raw
         return false;
     }
     if (slots.empty()) {
-        msg(arg, "ist kein Emulator-Stick: kürzer als ein Slot (" + fmt_int(stick_size(arg)) +
-                     " Bytes, ein Slot hat " + fmt_int(RAW_SLOT_BYTES) + ")");
+        msg(arg, tf(_("ist kein Emulator-Stick: kürzer als ein Slot (%s Bytes, ein Slot hat %s)"),
+                    fmt_int(stick_size(arg)), fmt_int(RAW_SLOT_BYTES)));
         return false;
     }
     return true;
@@ -452,43 +462,43 @@ int report_run(const std::string& arg, const OpResult& r) {
             if (!r.error.empty() && r.error_no == ENOENT && r.error != io_reason(ENOENT))
                 msg(arg, r.error);
             else if (r.error_no == EBUSY)
-                msg(arg, "Image wird gerade von einem anderen Programm benutzt");
+                msg(arg, _("Image wird gerade von einem anderen Programm benutzt"));
             else if (r.error_no == ENOENT)
-                msg(arg, "Datei nicht gefunden");
+                msg(arg, _("Datei nicht gefunden"));
             else
-                msg(arg, "Image kann nicht geöffnet werden: " +
+                msg(arg, _("Image kann nicht geöffnet werden: ") +
                              (r.error.empty() ? io_reason(r.error_no) : r.error));
             return EXIT_FAIL;
         case OpStatus::WriteProtected:
-            msg(arg, "Die Diskette ist schreibgeschützt: " + io_reason(r.error_no) +
-                         "; es wurde nichts geschrieben");
+            msg(arg, tf(_("Die Diskette ist schreibgeschützt: %s; es wurde nichts geschrieben"),
+                        io_reason(r.error_no)));
             return EXIT_FAIL;
         case OpStatus::WrongSize:
-            msg(arg,
-                "Das Image hat keine Standardgrösse (720k, 1.44MB), Grösse: " + fmt_int(r.size) + " Bytes");
+            msg(arg, tf(_("Das Image hat keine Standardgrösse (720k, 1.44MB), Grösse: %s Bytes"),
+                        fmt_int(r.size)));
             return EXIT_FAIL;
         case OpStatus::NotFormatted:
-            msg(arg, "Die Diskette ist nicht formatiert!");
+            msg(arg, _("Die Diskette ist nicht formatiert!"));
             return EXIT_FAIL;
         case OpStatus::DoesNotFit:
-            msg(arg, "Die Dateien passen nicht auf die Diskette; nichts wurde geschrieben");
+            msg(arg, _("Die Dateien passen nicht auf die Diskette; nichts wurde geschrieben"));
             return EXIT_FAIL;
         case OpStatus::DiskProblems:
         case OpStatus::Declined:
             return EXIT_FAIL;  // named when they were found
         case OpStatus::SafetyCopyFailed:
-            msg(arg, describe(r.safety) + "; die Diskette wurde nicht verändert");
+            msg(arg, tf(_("%s; die Diskette wurde nicht verändert"), describe(r.safety)));
             return EXIT_FAIL;
         case OpStatus::CommitFailed:
-            msg(arg,
-                "Image kann nicht geschrieben werden" + (r.error.empty() ? std::string() : ": " + r.error));
+            msg(arg, _("Image kann nicht geschrieben werden") +
+                         (r.error.empty() ? std::string() : ": " + r.error));
             return EXIT_FAIL;
         case OpStatus::VerifyFailed:
             for (const VerifyProblem& p : r.verify.problems)
-                msg(arg, "Überprüfung nach dem Schreiben: " + describe(p, latin1_shown));
+                msg(arg, _("Überprüfung nach dem Schreiben: ") + describe(p, latin1_shown));
             return EXIT_FAIL;
         case OpStatus::Cancelled:
-            msg(arg, "Das Schreiben wurde abgebrochen");
+            msg(arg, _("Das Schreiben wurde abgebrochen"));
             return EXIT_FAIL;
         case OpStatus::SlotSize:
             msg(arg, slot_size_text(r.prepared_typ));
@@ -497,38 +507,39 @@ int report_run(const std::string& arg, const OpResult& r) {
             break;
     }
     for (const VerifyProblem& p : r.verify.problems)
-        msg(arg, "Überprüfung nach dem Schreiben: " + describe(p, latin1_shown));
+        msg(arg, _("Überprüfung nach dem Schreiben: ") + describe(p, latin1_shown));
     switch (r.write.status) {
         case WriteStatus::DataSectorsFailed:
-            msg(arg, "Fehler beim schreiben: " + fmt_int(r.write.failed_data_sectors) + " Datensektoren");
+            msg(arg, tf(_("Fehler beim schreiben: %s Datensektoren"), fmt_int(r.write.failed_data_sectors)));
             return EXIT_FAIL;
         case WriteStatus::IndexSectorFailed:
-            msg(arg, "Fehler beim schreiben der Diskette bei Sektor " + fmt_int(r.write.failed_index_sector));
+            msg(arg, tf(_("Fehler beim schreiben der Diskette bei Sektor %s"),
+                        fmt_int(r.write.failed_index_sector)));
             return EXIT_FAIL;
         case WriteStatus::FlushFailed:
-            msg(arg, "Die Daten konnten nicht auf die Diskette geschrieben werden (flush)");
+            msg(arg, _("Die Daten konnten nicht auf die Diskette geschrieben werden (flush)"));
             return EXIT_FAIL;
         default:
             break;
     }
     switch (r.format.status) {
         case FormatStatus::BadType:
-            msg(arg, "Unbekannte Diskettengrösse");
+            msg(arg, _("Unbekannte Diskettengrösse"));
             return EXIT_FAIL;
         case FormatStatus::BootSectorFailed:
-            msg(arg, "Fehler beim schreiben (1)" +
+            msg(arg, _("Fehler beim schreiben (1)") +
                          (r.format.error.empty() ? std::string() : ": " + r.format.error));
             return EXIT_FAIL;
         case FormatStatus::SectorFailed:
-            msg(arg, "Fehler beim schreiben (2) bei Sektor " + fmt_int(r.format.sector));
+            msg(arg, tf(_("Fehler beim schreiben (2) bei Sektor %s"), fmt_int(r.format.sector)));
             return EXIT_FAIL;
         case FormatStatus::FlushFailed:
-            msg(arg, "Die Daten konnten nicht auf die Diskette geschrieben werden (flush)");
+            msg(arg, _("Die Daten konnten nicht auf die Diskette geschrieben werden (flush)"));
             return EXIT_FAIL;
         default:
             break;
     }
-    msg(arg, "Die Diskette konnte nicht beschrieben werden");
+    msg(arg, _("Die Diskette konnte nicht beschrieben werden"));
     return EXIT_FAIL;
 }
 
@@ -548,26 +559,26 @@ void project_error(const std::string& path, ContainerError e) {
             struct stat st;
             const int e = stat(path.c_str(), &st) == 0 ? 0 : errno;
             if (e == ENOENT)
-                msg(path, "Projektdatei nicht gefunden");
+                msg(path, _("Projektdatei nicht gefunden"));
             else if (e != 0)
-                msg(path, "Projektdatei kann nicht gelesen werden: " + io_reason(e));
+                msg(path, _("Projektdatei kann nicht gelesen werden: ") + io_reason(e));
             else if (S_ISDIR(st.st_mode))
-                msg(path, "ist ein Verzeichnis, keine Projektdatei");
+                msg(path, _("ist ein Verzeichnis, keine Projektdatei"));
             else if (!S_ISREG(st.st_mode))
-                msg(path,
-                    "Projektdatei kann nicht gelesen werden: keine normale Datei (Gerät, FIFO oder Socket)");
+                msg(path, _("Projektdatei kann nicht gelesen werden: keine normale Datei (Gerät, FIFO oder "
+                            "Socket)"));
             else
-                msg(path, "Projektdatei kann nicht gelesen werden");
+                msg(path, _("Projektdatei kann nicht gelesen werden"));
             return;
         }
         case ContainerError::BadMagic:
-            msg(path, "Dies ist keine Lesbare Projektdatei");
+            msg(path, _("Dies ist keine Lesbare Projektdatei"));
             return;
         case ContainerError::Incomplete:
-            msg(path, "Projektdatei ist unvollständig!");
+            msg(path, _("Projektdatei ist unvollständig!"));
             return;
         case ContainerError::BadPosition:
-            msg(path, "Dateiposition konnte nicht gefunden werden!");
+            msg(path, _("Dateiposition konnte nicht gefunden werden!"));
             return;
     }
 }
@@ -575,7 +586,7 @@ void project_error(const std::string& path, ContainerError e) {
 bool save_project(const std::string& path, const Container& c) {
     std::string err;
     if (!save_container(path, c, &err)) {
-        msg(path, "Projekt konnte nicht gespeichert werden" + (err.empty() ? std::string() : ": " + err));
+        msg(path, _("Projekt konnte nicht gespeichert werden") + (err.empty() ? std::string() : ": " + err));
         return false;
     }
     return true;

@@ -49,7 +49,7 @@ bool pick(const std::string& source, const std::string& typed, const Entries& en
         out.data = *g.data;
         return true;
     }
-    msg(source, "Datei " + printable(name) + " nicht gefunden");
+    msg(source, tf(_("Datei %s nicht gefunden"), printable(name)));
     return false;
 }
 
@@ -74,8 +74,8 @@ bool load_program_arg(const std::string& arg, ProgramArg& out) {
         // A file of its own.
         std::string err;
         if (!read_file(arg, out.data, &err)) {
-            msg(arg, (file_size(arg) < 0 ? std::string("Datei nicht gefunden")
-                                         : "Datei kann nicht gelesen werden") +
+            msg(arg, std::string(file_size(arg) < 0 ? _("Datei nicht gefunden")
+                                                    : _("Datei kann nicht gelesen werden")) +
                          reason(err));
             return false;
         }
@@ -89,7 +89,7 @@ bool load_program_arg(const std::string& arg, ProgramArg& out) {
     }
     const std::string path = arg.substr(0, sep), typed = arg.substr(sep + 2);
     if (typed.empty()) {
-        msg(arg, "Nach \"::\" fehlt der Name des Programmes");
+        msg(arg, _("Nach \"::\" fehlt der Name des Programmes"));
         return false;
     }
     if (is_project_file(path)) {
@@ -130,7 +130,7 @@ bool load_program_arg(const std::string& arg, ProgramArg& out) {
         return false;
     // A file with unreadable sectors is shown as far as it was read, and said so.
     for (const ReadProblem& p : r.problems)
-        if (p.name == out.name) msg(path, problem_text(p) + " (mit Leerzeichen gefüllt)");
+        if (p.name == out.name) msg(path, tf(_("%s (mit Leerzeichen gefüllt)"), problem_text(p)));
     return true;
 }
 

@@ -16,7 +16,7 @@ bool load_revision(const std::string& project, const std::string& name, long n, 
         return false;
     }
     if (!h.exists()) {
-        msg(project, "Projektdatei hat keinen Verlauf");
+        msg(project, _("Projektdatei hat keinen Verlauf"));
         return false;
     }
     std::string upper = name;

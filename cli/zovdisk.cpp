@@ -71,7 +71,7 @@ static int finish(int rc) {
     const int flushed = std::fflush(stdout);
     const int e = errno;
     if (flushed != 0 || std::ferror(stdout)) {
-        msg("", "Ausgabe kann nicht geschrieben werden" + (flushed != 0 ? ": " + zov::io_reason(e) : ""));
+        msg("", _("Ausgabe kann nicht geschrieben werden") + (flushed != 0 ? ": " + zov::io_reason(e) : ""));
         return rc == EXIT_OK ? EXIT_FAIL : rc;
     }
     return rc;
@@ -90,7 +90,7 @@ static int run(int argc, char** argv) {
             argv[kept++] = argv[i];
     }
     argc = kept;
-    if (argc < 2) return usage_error("Kein Befehl angegeben");
+    if (argc < 2) return usage_error(_("Kein Befehl angegeben"));
     std::string cmd = argv[1];
     if (cmd == "--version") {
         std::printf("zovdisk %s\n", ZOV_VERSION);
@@ -105,7 +105,7 @@ static int run(int argc, char** argv) {
         return EXIT_OK;
     }
     const Command* c = find_command(cmd);
-    if (!c) return usage_error("Unbekannter Befehl \"" + cmd + "\"");
+    if (!c) return usage_error(tf(_("Unbekannter Befehl \"%s\""), cmd));
     return run_command(*c, argc, argv, 2);
 }
 

@@ -3,6 +3,7 @@
 // done by the disk core; this file turns its results and events into the window's messages,
 // status texts, editor lines, progress dialogs and stores.
 #include "app/Project2Frm.h"
+#include "app/i18n_mark.h"
 #include "app/latin1.h"
 #include "app/strutil.h"
 
@@ -45,9 +46,9 @@ namespace {
 bool copy_path(char* out, const std::string& s) {
     out[0] = 0;
     if (s.size() > 511) {
-        wxMessageBox(wxString::Format(U("Der Pfad ist zu lang (%i Bytes, höchstens 511):\n%s"),
+        wxMessageBox(wxString::Format(UT("Der Pfad ist zu lang (%i Bytes, höchstens 511):\n%s"),
                                       static_cast<int>(s.size()), wxString(s.c_str(), *wxConvFileName)),
-                     U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, NULL);
+                     UT("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, NULL);
         return false;
     }
     zov::copy_bounded(out, 512, s.c_str());
@@ -55,8 +56,8 @@ bool copy_path(char* out, const std::string& s) {
 }
 
 wxString size_message(long long size) {
-    return U("Das Image kann nicht gelesen werden, da es nicht einer Standardgrösse (720k, 1.44MB) "
-             "entspricht.\nGrösse: ") +
+    return UT("Das Image kann nicht gelesen werden, da es nicht einer Standardgrösse (720k, 1.44MB) "
+              "entspricht.\nGrösse: ") +
            wxString::Format(wxT("%lld"), size);
 }
 
@@ -64,23 +65,23 @@ wxString size_message(long long size) {
 void write_protected_message(const zov::OpResult& r, const zov::DiskTarget& t, wxWindow* parent) {
     const wxString why = wxString::FromUTF8(zov::io_reason(r.error_no).c_str());
     if (!t.is_drive())
-        wxMessageBox(wxString::Format(U("Das Image \"%s\" ist schreibgeschützt und kann nicht beschrieben "
-                                        "werden (%s).\nEs wurde nichts geschrieben."),
+        wxMessageBox(wxString::Format(UT("Das Image \"%s\" ist schreibgeschützt und kann nicht beschrieben "
+                                         "werden (%s).\nEs wurde nichts geschrieben."),
                                       path_text(t.path), why),
-                     U("Schreibgeschützt"), wxOK | wxCENTRE | wxICON_ERROR, parent);
+                     UT("Schreibgeschützt"), wxOK | wxCENTRE | wxICON_ERROR, parent);
     else
-        wxMessageBox(U("Die Diskette ist schreibgeschützt. Bitte den Schreibschutz der Diskette "
-                       "aufheben.\nEs wurde nichts geschrieben."),
-                     U("Schreibgeschützt"), wxOK | wxCENTRE | wxICON_ERROR, parent);
+        wxMessageBox(UT("Die Diskette ist schreibgeschützt. Bitte den Schreibschutz der Diskette "
+                        "aufheben.\nEs wurde nichts geschrieben."),
+                     UT("Schreibgeschützt"), wxOK | wxCENTRE | wxICON_ERROR, parent);
 }
 
 // A raw stick's slot holds disks of the size it was prepared for only; nothing was written.
 void slot_size_message(const zov::OpResult& r, const zov::DiskTarget& t, const wxString& what,
                        wxWindow* parent) {
-    wxMessageBox(wxString::Format(U("%s: Slot %i: "), what, t.slot) +
+    wxMessageBox(wxString::Format(UT("%s: Slot %i: "), what, t.slot) +
                      wxString::FromUTF8(zov::slot_size_text(r.prepared_typ).c_str()) +
-                     U(".\nEs wurde nichts geschrieben."),
-                 U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, parent);
+                     UT(".\nEs wurde nichts geschrieben."),
+                 UT("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, parent);
 }
 
 // A writing run of the window: one progress window for its safety copy, its writing and its
@@ -94,11 +95,11 @@ class WindowRun : public zov::OpObserver {
         if (phase != phase_) {
             phase_ = phase;
             if (phase == zov::OpPhase::Safety) {
-                frm_->setstatus(U("Sicherung der Diskette... Bitte warten"));
-                progress_.set_message(U("Sicherung der Diskette... Bitte warten"));
+                frm_->setstatus(UT("Sicherung der Diskette... Bitte warten"));
+                progress_.set_message(UT("Sicherung der Diskette... Bitte warten"));
             } else if (phase == zov::OpPhase::Verify) {
-                frm_->setstatus(U("Prüfe das Geschriebene... Bitte warten"));
-                progress_.set_message(U("Prüfe das Geschriebene... Bitte warten"));
+                frm_->setstatus(UT("Prüfe das Geschriebene... Bitte warten"));
+                progress_.set_message(UT("Prüfe das Geschriebene... Bitte warten"));
             } else {
                 progress_.set_message(message_);
             }
@@ -161,7 +162,7 @@ BOOL Project2Frm::getFloppydrive(char* floppydisk, BOOL checksize) {
         // A drive without a disk is named, never taken for an image of the wrong size.
         const std::string no_disk = checksize ? zov::no_medium_message(dev) : std::string();
         if (!no_disk.empty()) {
-            wxMessageBox(wxString(no_disk.c_str(), *wxConvFileName), U("Lesefehler"), wxOK | wxCENTRE, NULL);
+            wxMessageBox(wxString(no_disk.c_str(), *wxConvFileName), UT("Lesefehler"), wxOK | wxCENTRE, NULL);
             return FALSE;
         }
         return copy_path(floppydisk, dev) ? TRUE : FALSE;
@@ -174,7 +175,7 @@ BOOL Project2Frm::getFloppydrive(char* floppydisk, BOOL checksize) {
         std::string err;
         int slot = 0;
         zov::parse_slot_number(path_bytes(settings->Read(wxT("usbslot"), wxEmptyString)), slot, &err);
-        wxMessageBox(U("Einstellung \"usbslot\": ") + wxString(err.c_str(), *wxConvFileName), U("Fehler"),
+        wxMessageBox(UT("Einstellung \"usbslot\": ") + wxString(err.c_str(), *wxConvFileName), UT("Fehler"),
                      wxOK | wxCENTRE | wxICON_ERROR, NULL);
         return FALSE;
     };
@@ -187,16 +188,16 @@ BOOL Project2Frm::getFloppydrive(char* floppydisk, BOOL checksize) {
         const long long size = folder.empty() ? -1 : zov::stick_size(folder, &e);
         wxString why;
         if (folder.empty())
-            why = U("Es ist kein Emulator-Stick gewählt (Laufwerk wählen, USB / Emulator...).");
+            why = UT("Es ist kein Emulator-Stick gewählt (Laufwerk wählen, USB / Emulator...).");
         else if (size < 0)
-            why = wxString::Format(U("Emulator-Stick %s: %s."), path_text(folder),
+            why = wxString::Format(UT("Emulator-Stick %s: %s."), path_text(folder),
                                    wxString::FromUTF8(zov::stick_open_reason(e).c_str()));
         else if (zov::raw_slot_count(size) <= slot)
             why = wxString::Format(
-                U("Slot %i liegt nicht auf dem Emulator-Stick %s: er fasst %i Slots (%lld Bytes)."), slot,
+                UT("Slot %i liegt nicht auf dem Emulator-Stick %s: er fasst %i Slots (%lld Bytes)."), slot,
                 path_text(folder), zov::raw_slot_count(size), size);
         if (!why.empty()) {
-            wxMessageBox(why, U("Lesefehler"), wxOK | wxCENTRE | wxICON_ERROR, NULL);
+            wxMessageBox(why, UT("Lesefehler"), wxOK | wxCENTRE | wxICON_ERROR, NULL);
             return FALSE;
         }
         return copy_path(floppydisk, folder) ? TRUE : FALSE;
@@ -204,15 +205,15 @@ BOOL Project2Frm::getFloppydrive(char* floppydisk, BOOL checksize) {
         if (slot < 0) return bad_slot();
         path = zov::slot_image_path(folder, slot);
         if (checksize && zov::file_size(path) < 0) {
-            wxMessageBox(wxString::Format(U("Slot %i des USB-Sticks ist leer (%s fehlt)."), slot,
+            wxMessageBox(wxString::Format(UT("Slot %i des USB-Sticks ist leer (%s fehlt)."), slot,
                                           wxString(path.c_str(), *wxConvFileName)),
-                         U("Lesefehler"), wxOK | wxCENTRE, NULL);
+                         UT("Lesefehler"), wxOK | wxCENTRE, NULL);
             return FALSE;
         }
     }
     long long size = path.empty() ? -1 : zov::file_size(path);
     if (checksize && !zov::geometry_for_size(size)) {
-        wxMessageBox(size_message(size), U("Lesefehler"), wxOK | wxCENTRE, NULL);
+        wxMessageBox(size_message(size), UT("Lesefehler"), wxOK | wxCENTRE, NULL);
         ZXMARK(path.c_str());
         return FALSE;
     }
@@ -241,8 +242,8 @@ class ReadUi : public zov::ReadObserver {
     void show_file() {
         if (shown_ || current_.empty()) return;
         const wxString n = Project2Frm::frombytes(current_);
-        frm_->setstatus(wxString::Format(U("Lese %s... Bitte warten"), n));
-        progress_->set_message(wxString::Format(U("Lese %s..."), n));
+        frm_->setstatus(wxString::Format(UT("Lese %s... Bitte warten"), n));
+        progress_->set_message(wxString::Format(UT("Lese %s..."), n));
         shown_ = true;
     }
     // Each file passes through the assembly buffer into the floppy store as soon as it is
@@ -262,18 +263,18 @@ class ReadUi : public zov::ReadObserver {
             case zov::ReadProblemKind::UnknownUnit:
                 if (unknown_units_++ == 0) {
                     show_file();
-                    wxMessageBox(wxString::Format(U("Datei \"%s\" kann nicht gelesen werden, da nicht alle "
-                                                    "Adressen (Wert: %i) bekannt sind!"),
+                    wxMessageBox(wxString::Format(UT("Datei \"%s\" kann nicht gelesen werden, da nicht alle "
+                                                     "Adressen (Wert: %i) bekannt sind!"),
                                                   Project2Frm::frombytes(p.name), p.value),
-                                 U("Fehler"), wxOK | wxICON_ERROR, NULL);
+                                 UT("Fehler"), wxOK | wxICON_ERROR, NULL);
                 }
                 break;
             case zov::ReadProblemKind::BadSector:
                 if (bad_sectors_++ == 0) {
                     show_file();
-                    wxMessageBox(U("Lesefehler, defekter Sektor. Es konnte nicht alle Daten gelesen werden. "
-                                   "Diskette sollte ersetzt werden."),
-                                 U("Diskette Defekt"), wxOK | wxICON_ERROR, NULL);
+                    wxMessageBox(UT("Lesefehler, defekter Sektor. Es konnte nicht alle Daten gelesen werden. "
+                                    "Diskette sollte ersetzt werden."),
+                                 UT("Diskette Defekt"), wxOK | wxICON_ERROR, NULL);
                 }
                 break;
             case zov::ReadProblemKind::BadIndexSector:
@@ -306,21 +307,21 @@ wxString read_problems_text(const std::vector<zov::ReadProblem>& problems) {
         names += Project2Frm::frombytes(d);
     }
     wxString text = problems.size() == 1
-                        ? U("Beim Einlesen der Diskette gab es ein Problem. ")
-                        : wxString::Format(U("Beim Einlesen der Diskette gab es %i Probleme. "),
+                        ? UT("Beim Einlesen der Diskette gab es ein Problem. ")
+                        : wxString::Format(UT("Beim Einlesen der Diskette gab es %i Probleme. "),
                                            static_cast<int>(problems.size()));
-    text += damaged.size() == 1 ? U("Diese Datei ist nicht vollständig oder nicht richtig gelesen worden:\n")
-                                : wxString::Format(U("Diese %i Dateien sind nicht vollständig oder nicht "
-                                                     "richtig gelesen worden:\n"),
+    text += damaged.size() == 1 ? UT("Diese Datei ist nicht vollständig oder nicht richtig gelesen worden:\n")
+                                : wxString::Format(UT("Diese %i Dateien sind nicht vollständig oder nicht "
+                                                      "richtig gelesen worden:\n"),
                                                    static_cast<int>(damaged.size()));
-    text += names + U("\n\nDaten unbekannter Adressen fehlen in den Dateien, defekte Sektoren sind mit "
-                      "Leerzeichen gefüllt.\n");
+    text += names + UT("\n\nDaten unbekannter Adressen fehlen in den Dateien, defekte Sektoren sind mit "
+                       "Leerzeichen gefüllt.\n");
     for (size_t i = 0; i < problems.size() && i < kListedProblems; ++i) {
         text += wxT("\n") + message_text(zov::read_problem(problems[i], true));
     }
     if (problems.size() > kListedProblems)
-        text +=
-            wxString::Format(U("\n... und %i weitere."), static_cast<int>(problems.size() - kListedProblems));
+        text += wxString::Format(UT("\n... und %i weitere."),
+                                 static_cast<int>(problems.size() - kListedProblems));
     return text;
 }
 
@@ -346,11 +347,12 @@ struct RunTexts {
     const char* verify_cancelled;  // status when the check after writing was stopped
 };
 
-const RunTexts kFormatTexts = {"Formatieren", "Diskette formatiert... ", "Formatieren fehlgeschlagen... ",
-                               "Formatieren abgebrochen...", "Diskette formatiert, Prüfen abgebrochen... "};
-const RunTexts kImageTexts = {"Image schreiben", "Image auf Diskette geschrieben... ",
-                              "Image schreiben fehlgeschlagen... ", "Image schreiben abgebrochen...",
-                              "Image auf Diskette geschrieben, Prüfen abgebrochen... "};
+const RunTexts kFormatTexts = {N_("Formatieren"), N_("Diskette formatiert... "),
+                               N_("Formatieren fehlgeschlagen... "), N_("Formatieren abgebrochen..."),
+                               N_("Diskette formatiert, Prüfen abgebrochen... ")};
+const RunTexts kImageTexts = {N_("Image schreiben"), N_("Image auf Diskette geschrieben... "),
+                              N_("Image schreiben fehlgeschlagen... "), N_("Image schreiben abgebrochen..."),
+                              N_("Image auf Diskette geschrieben, Prüfen abgebrochen... ")};
 
 // Reports the outcome of `r` when it is one that every disk run shares (done, write-protected,
 // safety copy failed, image not replaced, check failed, cancelled); false for the others.
@@ -358,31 +360,31 @@ bool shared_outcome(Project2Frm* f, const zov::OpResult& r, const zov::DiskTarge
     const wxString safety_note = path_text(zov::describe(r.safety));
     switch (r.status) {
         case zov::OpStatus::Ok:
-            show_done(f, U(x.done) + safety_note, r);
+            show_done(f, UT(x.done) + safety_note, r);
             return true;
         case zov::OpStatus::WriteProtected:
             write_protected_message(r, t, f);
             return true;
         case zov::OpStatus::SlotSize:
-            slot_size_message(r, t, U(x.action), f);
+            slot_size_message(r, t, UT(x.action), f);
             return true;
         case zov::OpStatus::SafetyCopyFailed:
-            wxMessageBox(safety_note + U("\nDie Diskette wurde nicht verändert."), U("Sicherung"),
+            wxMessageBox(safety_note + UT("\nDie Diskette wurde nicht verändert."), UT("Sicherung"),
                          wxOK | wxCENTRE | wxICON_ERROR, f);
             return true;
         case zov::OpStatus::CommitFailed:
-            wxMessageBox(wxString::Format(U("%s: Das Image kann nicht geschrieben werden (%s)."), U(x.action),
-                                          path_text(r.error)),
-                         U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, f);
-            f->setstatus(U(x.failed) + safety_note);
+            wxMessageBox(wxString::Format(UT("%s: Das Image kann nicht geschrieben werden (%s)."),
+                                          UT(x.action), path_text(r.error)),
+                         UT("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, f);
+            f->setstatus(UT(x.failed) + safety_note);
             return true;
         case zov::OpStatus::VerifyFailed:
-            f->verify_failed_message(r.verify, U(x.action));
-            f->setstatus(U(x.failed) + safety_note);
+            f->verify_failed_message(r.verify, UT(x.action));
+            f->setstatus(UT(x.failed) + safety_note);
             return true;
         case zov::OpStatus::Cancelled:
-            f->setstatus(r.phase == zov::OpPhase::Verify ? U(x.verify_cancelled) + safety_note
-                                                         : U(x.cancelled));
+            f->setstatus(r.phase == zov::OpPhase::Verify ? UT(x.verify_cancelled) + safety_note
+                                                         : UT(x.cancelled));
             return true;
         default:
             return false;
@@ -398,8 +400,8 @@ wxString disk_problem_lines(const std::vector<zov::DiskProblem>& problems) {
     for (size_t i = 0; i < problems.size() && i < kListedProblems; ++i)
         text += wxT("\n") + disk_problem_line(problems[i]);
     if (problems.size() > kListedProblems)
-        text +=
-            wxString::Format(U("\n... und %i weitere."), static_cast<int>(problems.size() - kListedProblems));
+        text += wxString::Format(UT("\n... und %i weitere."),
+                                 static_cast<int>(problems.size() - kListedProblems));
     return text;
 }
 
@@ -409,12 +411,12 @@ void Project2Frm::read_floppy_() {
     ZXTRACE();
     char path[512];
     if (!getFloppydrive(path, TRUE)) return;
-    setstatus(U("Diskette einlesen... Bitte warten"));
+    setstatus(UT("Diskette einlesen... Bitte warten"));
 
     char floppy_typ = is_zov_floppy();
     if (floppy_typ == 0) {
-        if (wxMessageBox(U("Dies ist keine bekannte ZOV Diskette, soll sie trozdem gelesen werden?"),
-                         U("Unbekannte Diskette"), wxYES_NO, this) != wxYES)
+        if (wxMessageBox(UT("Dies ist keine bekannte ZOV Diskette, soll sie trozdem gelesen werden?"),
+                         UT("Unbekannte Diskette"), wxYES_NO, this) != wxYES)
             return;
     }
 
@@ -432,8 +434,8 @@ void Project2Frm::read_floppy_() {
     zov::ReadResult res;
     int retried = 0;
     {
-        DiskProgress progress(this, U("Diskette einlesen"),
-                              U("Bitte warten bis die Diskette gelesen wurde..."));
+        DiskProgress progress(this, UT("Diskette einlesen"),
+                              UT("Bitte warten bis die Diskette gelesen wurde..."));
         ReadUi ui(this, &progress);
         // A real drive gets its failed sectors retried; an image file reads the same every time.
         zov::RetryingDevice retrying(*dev);
@@ -453,12 +455,12 @@ void Project2Frm::read_floppy_() {
         flpprj = NULL;
         load_floppy_prj();
         if (!flpprj) flpprj = new Projekt_files(treeicon_folder_open, treeicon_folder_closed, treeicon_file);
-        setstatus(U("Diskette einlesen abgebrochen..."));
+        setstatus(UT("Diskette einlesen abgebrochen..."));
         return;
     }
     if (!res.ok) {
         int L = res.problems.empty() ? 0 : res.problems.back().value;
-        wxMessageBox(wxString::Format(U("Fehler beim lesen der Diskette bei Sektor %i"), L), U("Fehler"),
+        wxMessageBox(wxString::Format(UT("Fehler beim lesen der Diskette bei Sektor %i"), L), UT("Fehler"),
                      wxOK | wxICON_ERROR, this);
         CFloppyDisk::ResetDisk(path);
         return;
@@ -467,8 +469,11 @@ void Project2Frm::read_floppy_() {
     std::string prjpath = path_bytes(settingsfile(wxT("floppy.prj")));
     flpprj->save_as(prjpath.c_str());
     load_floppy_prj();
-    wxString retries =
-        retried ? wxString::Format(U(" (%i Sektoren erst nach Wiederholung gelesen)"), retried) : wxString();
+    wxString retries = retried
+                           ? wxString::Format(UTN(" (%i Sektoren erst nach Wiederholung gelesen)",
+                                                  " (%i Sektoren erst nach Wiederholung gelesen)", retried),
+                                              retried)
+                           : wxString();
     // Long programs come as runs of entries: the report says so (the disk needs a controller that
     // reads them), and names a run that is not in order.
     bool runs = false;
@@ -485,16 +490,18 @@ void Project2Frm::read_floppy_() {
                 broken.push_back(p);
         retries += wxT("  ") + message_text(zov::disk_runs_problem(c.runs));
         if (!broken.empty())
-            wxMessageBox(U("Die Einträge langer Programme auf der Diskette sind nicht in Ordnung:") +
+            wxMessageBox(UT("Die Einträge langer Programme auf der Diskette sind nicht in Ordnung:") +
                              disk_problem_lines(broken),
-                         U("Diskette eingelesen, mit Problemen"), wxOK | wxICON_WARNING, this);
+                         UT("Diskette eingelesen, mit Problemen"), wxOK | wxICON_WARNING, this);
     }
     if (res.problems.empty()) {
-        setstatus(U("Diskette eingelesen...") + retries);
+        setstatus(UT("Diskette eingelesen...") + retries);
     } else {
-        wxMessageBox(read_problems_text(res.problems), U("Diskette eingelesen, mit Problemen"),
+        wxMessageBox(read_problems_text(res.problems), UT("Diskette eingelesen, mit Problemen"),
                      wxOK | wxICON_WARNING, this);
-        setstatus(wxString::Format(U("Diskette eingelesen, mit Problemen: %i Meldungen, siehe Liste..."),
+        setstatus(wxString::Format(UTN("Diskette eingelesen, mit Problemen: %i Meldungen, siehe Liste...",
+                                       "Diskette eingelesen, mit Problemen: %i Meldungen, siehe Liste...",
+                                       res.problems.size()),
                                    static_cast<int>(res.problems.size())) +
                   retries);
     }
@@ -528,33 +535,33 @@ class WriteUi : public zov::WriteObserver {
     void file_skipped(const std::string& name, size_t) override {
         flush();
         wxMessageBox(
-            wxString::Format(U("Die Datei %s kann nicht auf die Diskette geschriben werden, da in dieser "
-                               "Programmversion nur das schreiben von maximal 18432Byte grossen Dateien "
-                               "möglich ist"),
+            wxString::Format(UT("Die Datei %s kann nicht auf die Diskette geschriben werden, da in dieser "
+                                "Programmversion nur das schreiben von maximal 18432Byte grossen Dateien "
+                                "möglich ist"),
                              Project2Frm::frombytes(name)),
-            U("Datei wird übersprungen"), wxOK | wxCENTRE, NULL);
+            UT("Datei wird übersprungen"), wxOK | wxCENTRE, NULL);
     }
     void data_sector(int32_t address, bool ok) override {
-        pending_ << wxT("Adresse: ") << static_cast<int>(address) << wxT("\n");
+        pending_ << UT("Adresse: ") << static_cast<int>(address) << wxT("\n");
         if (!ok) {
             flush();
-            wxMessageBox(U("Fehler beim schreiben"), wxMessageBoxCaptionStr, wxOK | wxCENTRE, NULL);
+            wxMessageBox(UT("Fehler beim schreiben"), wxMessageBoxCaptionStr, wxOK | wxCENTRE, NULL);
         }
     }
     void file_done(const std::string& name, size_t length) override {
-        pending_ << wxT("->") << Project2Frm::frombytes(name) << U(" Gröss: ") << static_cast<int>(length)
+        pending_ << wxT("->") << Project2Frm::frombytes(name) << UT(" Gröss: ") << static_cast<int>(length)
                  << wxT("\n");
     }
     void index_written(int, int L, bool ok) override {
         if (!ok) {
-            wxString t = wxString::Format(U("Fehler beim schreiben der Diskette bei Sektor %i"), L);
+            wxString t = wxString::Format(UT("Fehler beim schreiben der Diskette bei Sektor %i"), L);
             pending_ << t << wxT("\n");
             flush();
-            wxMessageBox(t, U("Fehler"), wxOK | wxICON_ERROR, frm_);
+            wxMessageBox(t, UT("Fehler"), wxOK | wxICON_ERROR, frm_);
             CFloppyDisk::ResetDisk(path_);
             return;
         }
-        pending_ << wxT("Index ") << L << wxT(" geschrieben...\n");
+        pending_ << wxString::Format(UT("Index %i geschrieben...\n"), L);
     }
     void line(const wxString& s) { pending_ << s; }
     void flush() {
@@ -598,50 +605,51 @@ void Project2Frm::prj2disk() {
     bool wrote = false;
     {
         WriteUi ui(this, path);
-        WindowRun run(this, U("Diskette schreiben"),
-                      U("Bitte warten bis das Projekt auf die Diskette geschrieben wurde..."));
+        WindowRun run(this, UT("Diskette schreiben"),
+                      UT("Bitte warten bis das Projekt auf die Diskette geschrieben wurde..."));
         run.dialog().before_show([&ui] { ui.flush(); });
         run.events = &ui;
         // The project replaces every file of the disk, but never in a layout other than the one
         // the disk has; other problems of the disk are written over only on request.
         run.accept = [this](const std::vector<zov::DiskProblem>& others) {
-            return wxMessageBox(U("Auf der Diskette wurden Probleme gefunden:") + disk_problem_lines(others) +
-                                    U("\n\nAlle Dateien der Diskette werden durch das Projekt ersetzt. "
-                                      "Trotzdem schreiben?"),
-                                U("Diskette schreiben"), wxYES_NO | wxNO_DEFAULT | wxCENTRE | wxICON_WARNING,
+            return wxMessageBox(UT("Auf der Diskette wurden Probleme gefunden:") +
+                                    disk_problem_lines(others) +
+                                    UT("\n\nAlle Dateien der Diskette werden durch das Projekt ersetzt. "
+                                       "Trotzdem schreiben?"),
+                                UT("Diskette schreiben"), wxYES_NO | wxNO_DEFAULT | wxCENTRE | wxICON_WARNING,
                                 this) == wxYES;
         };
         // A changed document the user keeps stops the run: its text must not be overwritten.
         run.before = [this] { return close_file() != FALSE; };
         run.on_writing = [&](int floppy_typ) {
             wrote = true;
-            ui.line(wxT("Debugausgabe------------------------------------\n"));
-            ui.line(floppy_typ == 1 ? wxT("720k Zov Diskette erkannt\n")
-                                    : wxT("1.44MB Zov Diskette erkannt\n"));
-            setstatus(U("Diskette schreiben... Bitte warten"));
-            ui.line(wxT("Schreibe Index:\n"));
+            ui.line(UT("Debugausgabe------------------------------------\n"));
+            ui.line(floppy_typ == 1 ? UT("720k Zov Diskette erkannt\n")
+                                    : UT("1.44MB Zov Diskette erkannt\n"));
+            setstatus(UT("Diskette schreiben... Bitte warten"));
+            ui.line(UT("Schreibe Index:\n"));
         };
         res = zov::write_project(target, disk_policy(), list, &run);
         if (wrote && res.write.status != zov::WriteStatus::IndexSectorFailed)
-            ui.line(wxT("Index schreiben Ende\n"));
+            ui.line(UT("Index schreiben Ende\n"));
         ui.flush();
     }
     const wxString safety_note = path_text(zov::describe(res.safety));
 
     switch (res.status) {
         case zov::OpStatus::Ok:
-            show_done(this, U("Diskette geschrieben... ") + safety_note, res);
+            show_done(this, UT("Diskette geschrieben... ") + safety_note, res);
             return;
         case zov::OpStatus::NoDisk:
             if (!res.error.empty() && ((target.kind == zov::TargetKind::Slot && res.error_no == ENOENT) ||
                                        target.kind == zov::TargetKind::RawSlot)) {
-                wxMessageBox(path_text(res.error), U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
+                wxMessageBox(path_text(res.error), UT("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
                 return;
             }
             [[fallthrough]];
         case zov::OpStatus::WrongSize:
         case zov::OpStatus::NotFormatted:
-            wxMessageBox(U("Die Diskette ist nicht formatiert!"), wxMessageBoxCaptionStr, wxOK | wxCENTRE,
+            wxMessageBox(UT("Die Diskette ist nicht formatiert!"), wxMessageBoxCaptionStr, wxOK | wxCENTRE,
                          NULL);
             return;
         case zov::OpStatus::DoesNotFit: {
@@ -651,80 +659,83 @@ void Project2Frm::prj2disk() {
                 names += wxT("\n") + message_text(zov::shortfall_problem(list, sf));
             }
             wxMessageBox(
-                U("Das Projekt passt nicht auf die Diskette. Für diese Dateien ist kein Platz mehr:") +
-                    names + U("\nEs wurde nichts geschrieben."),
-                U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
+                UT("Das Projekt passt nicht auf die Diskette. Für diese Dateien ist kein Platz mehr:") +
+                    names + UT("\nEs wurde nichts geschrieben."),
+                UT("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
             return;
         }
         case zov::OpStatus::WriteProtected:
             write_protected_message(res, target, this);
-            setstatus(U("Diskette nicht geschrieben..."));
+            setstatus(UT("Diskette nicht geschrieben..."));
             return;
         case zov::OpStatus::DiskProblems:
             if (!res.blocking.empty())
-                wxMessageBox(U("Die Diskette kann nicht beschrieben werden:") +
-                                 disk_problem_lines(res.blocking) + U("\nEs wurde nichts geschrieben."),
-                             U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
-            setstatus(U("Diskette nicht geschrieben..."));
+                wxMessageBox(UT("Die Diskette kann nicht beschrieben werden:") +
+                                 disk_problem_lines(res.blocking) + UT("\nEs wurde nichts geschrieben."),
+                             UT("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
+            setstatus(UT("Diskette nicht geschrieben..."));
             return;
         case zov::OpStatus::Declined:
         case zov::OpStatus::SlotSize:  // a project keeps the disk's size
-            setstatus(U("Diskette nicht geschrieben..."));
+            setstatus(UT("Diskette nicht geschrieben..."));
             return;
         case zov::OpStatus::SafetyCopyFailed:
             // Without its copy, the disk is not overwritten.
-            wxMessageBox(safety_note + U("\nDie Diskette wurde nicht verändert."), U("Sicherung"),
+            wxMessageBox(safety_note + UT("\nDie Diskette wurde nicht verändert."), UT("Sicherung"),
                          wxOK | wxCENTRE | wxICON_ERROR, this);
-            setstatus(U("Diskette nicht geschrieben..."));
+            setstatus(UT("Diskette nicht geschrieben..."));
             return;
         case zov::OpStatus::CommitFailed:
-            wxMessageBox(wxString::Format(U("%s: Das Image kann nicht geschrieben werden (%s)."),
-                                          U("Diskette schreiben"), path_text(res.error)),
-                         U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
-            setstatus(U("Diskette schreiben fehlgeschlagen... ") + safety_note);
+            wxMessageBox(wxString::Format(UT("%s: Das Image kann nicht geschrieben werden (%s)."),
+                                          UT("Diskette schreiben"), path_text(res.error)),
+                         UT("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
+            setstatus(UT("Diskette schreiben fehlgeschlagen... ") + safety_note);
             return;
         case zov::OpStatus::VerifyFailed:
-            verify_failed_message(res.verify, U("Diskette schreiben"));
-            setstatus(U("Diskette schreiben fehlgeschlagen... ") + safety_note);
+            verify_failed_message(res.verify, UT("Diskette schreiben"));
+            setstatus(UT("Diskette schreiben fehlgeschlagen... ") + safety_note);
             return;
         case zov::OpStatus::Cancelled:
             if (res.phase == zov::OpPhase::Write) {
                 wxMessageBox(
-                    wxString::Format(U("Das Schreiben wurde abgebrochen. Auf der Diskette stehen nur die "
-                                       "ersten %i von %i Dateien des Projektes."),
+                    wxString::Format(UT("Das Schreiben wurde abgebrochen. Auf der Diskette stehen nur die "
+                                        "ersten %i von %i Dateien des Projektes."),
                                      res.write.files_written,
                                      static_cast<int>(list.size() - res.write.skipped.size())),
-                    U("Diskette schreiben"), wxOK | wxCENTRE | wxICON_WARNING, this);
-                setstatus(U("Diskette schreiben abgebrochen..."));
+                    UT("Diskette schreiben"), wxOK | wxCENTRE | wxICON_WARNING, this);
+                setstatus(UT("Diskette schreiben abgebrochen..."));
             } else if (res.phase == zov::OpPhase::Verify) {
-                setstatus(U("Diskette geschrieben, Prüfen abgebrochen... ") + safety_note);
+                setstatus(UT("Diskette geschrieben, Prüfen abgebrochen... ") + safety_note);
             } else {
-                setstatus(U("Diskette schreiben abgebrochen..."));
+                setstatus(UT("Diskette schreiben abgebrochen..."));
             }
             return;
         case zov::OpStatus::WriteFailed:
             break;
     }
-    if (res.verified && !res.verify.ok()) verify_failed_message(res.verify, U("Diskette schreiben"));
+    if (res.verified && !res.verify.ok()) verify_failed_message(res.verify, UT("Diskette schreiben"));
     switch (res.write.status) {
         case zov::WriteStatus::DataSectorsFailed:
-            wxMessageBox(wxString::Format(U("Beim Schreiben der Diskette sind %i Sektoren fehlgeschlagen. "
-                                            "Die Dateien auf der Diskette sind nicht vollständig."),
+            wxMessageBox(wxString::Format(UTN("Beim Schreiben der Diskette sind %i Sektoren fehlgeschlagen. "
+                                              "Die Dateien auf der Diskette sind nicht vollständig.",
+                                              "Beim Schreiben der Diskette sind %i Sektoren fehlgeschlagen. "
+                                              "Die Dateien auf der Diskette sind nicht vollständig.",
+                                              res.write.failed_data_sectors),
                                           res.write.failed_data_sectors),
-                         U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
+                         UT("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
             break;
         case zov::WriteStatus::FlushFailed:
-            wxMessageBox(U("Die geschriebenen Daten konnten nicht auf der Diskette gesichert werden."),
-                         U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
+            wxMessageBox(UT("Die geschriebenen Daten konnten nicht auf der Diskette gesichert werden."),
+                         UT("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
             break;
         case zov::WriteStatus::IndexSectorFailed:  // reported by the observer
             break;
         default:
-            wxMessageBox(U("Die Diskette konnte nicht beschrieben werden. Es wurde nichts geschrieben."),
-                         U("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
+            wxMessageBox(UT("Die Diskette konnte nicht beschrieben werden. Es wurde nichts geschrieben."),
+                         UT("Fehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
             break;
     }
-    setstatus(U("Diskette schreiben fehlgeschlagen..."));
+    setstatus(UT("Diskette schreiben fehlgeschlagen..."));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -739,25 +750,25 @@ void Project2Frm::format_zov() {
     const zov::DiskTarget target = disk_target();
     zov::OpResult r;
     {
-        WindowRun run(this, U("Formatieren"), U("Bitte warten bis die Diskette formatiert wurde..."));
+        WindowRun run(this, UT("Formatieren"), UT("Bitte warten bis die Diskette formatiert wurde..."));
         r = zov::format_target(target, disk_policy(), floppy_typ, &run);
     }
     if (shared_outcome(this, r, target, kFormatTexts)) return;
     if (r.status != zov::OpStatus::WriteFailed) {  // the drive or image cannot be opened
-        wxMessageBox(U("Fehler beim schreiben (1)"), U("Formatieren"), wxOK | wxCENTRE, NULL);
+        wxMessageBox(UT("Fehler beim schreiben (1)"), UT("Formatieren"), wxOK | wxCENTRE, NULL);
         return;
     }
     switch (r.format.status) {
         case zov::FormatStatus::SectorFailed:
-            wxMessageBox(U("Fehler beim schreiben (2)"), U("Formatieren"), wxOK | wxCENTRE, NULL);
+            wxMessageBox(UT("Fehler beim schreiben (2)"), UT("Formatieren"), wxOK | wxCENTRE, NULL);
             break;
         case zov::FormatStatus::FlushFailed:
-            wxMessageBox(U("Die Daten konnten nicht auf der Diskette gesichert werden."), U("Formatieren"),
+            wxMessageBox(UT("Die Daten konnten nicht auf der Diskette gesichert werden."), UT("Formatieren"),
                          wxOK | wxCENTRE, NULL);
-            setstatus(U("Formatieren fehlgeschlagen..."));
+            setstatus(UT("Formatieren fehlgeschlagen..."));
             break;
         default:
-            wxMessageBox(U("Fehler beim schreiben (1)"), U("Formatieren"), wxOK | wxCENTRE, NULL);
+            wxMessageBox(UT("Fehler beim schreiben (1)"), UT("Formatieren"), wxOK | wxCENTRE, NULL);
             break;
     }
 }
@@ -767,8 +778,8 @@ void Project2Frm::format_zov() {
 
 void Project2Frm::create_img(wxCommandEvent&) {
     ZXTRACE();
-    wxFileDialog fd(this, U("Image speichern"), last_dir(settings, DirKind::Images), wxEmptyString,
-                    U("Alle Dateien|*.*"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    wxFileDialog fd(this, UT("Image speichern"), last_dir(settings, DirKind::Images), wxEmptyString,
+                    UT("Alle Dateien|*.*"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (fd.ShowModal() != wxID_OK) return;
     const wxString chosen = chosen_path(fd);
     remember_dir(settings, DirKind::Images, chosen);
@@ -776,8 +787,8 @@ void Project2Frm::create_img(wxCommandEvent&) {
 
     zov::ImageResult r;
     {
-        DiskProgress progress(this, U("Image erstellen"),
-                              U("Bitte warten bis das Image der Diskette erstellt wurde..."));
+        DiskProgress progress(this, UT("Image erstellen"),
+                              UT("Bitte warten bis das Image der Diskette erstellt wurde..."));
         char source[512];
         if (!getFloppydrive(source, TRUE)) return;
         // The size check belongs to images; a drive is read as it is.
@@ -797,56 +808,56 @@ void Project2Frm::create_img(wxCommandEvent&) {
 
     switch (r.status) {
         case zov::ImageStatus::Ok:
-            setstatus(U("Image erstellt..."));
+            setstatus(UT("Image erstellt..."));
             if (!r.unreadable.empty()) {
                 wxString list;
                 for (int L : r.unreadable) {
                     if (!list.empty()) list += wxT(", ");
                     list += wxString::Format(wxT("%i"), L);
                 }
-                wxMessageBox(
-                    U("Diese Sektoren konnten nicht gelesen werden und sind im Image als \"DEFEKTER SEKTOR\" "
-                      "markiert: ") +
-                        list,
-                    U("Image erstellen"), wxOK | wxCENTRE | wxICON_WARNING, this);
+                wxMessageBox(UT("Diese Sektoren konnten nicht gelesen werden und sind im Image als "
+                                "\"DEFEKTER SEKTOR\" "
+                                "markiert: ") +
+                                 list,
+                             UT("Image erstellen"), wxOK | wxCENTRE | wxICON_WARNING, this);
             }
             break;
         case zov::ImageStatus::Aborted:
-            setstatus(U("Image erstellen abgebrochen..."));
+            setstatus(UT("Image erstellen abgebrochen..."));
             break;
         case zov::ImageStatus::WrongSize:
-            wxMessageBox(size_message(r.size), U("Lesefehler"), wxOK | wxCENTRE, NULL);
+            wxMessageBox(size_message(r.size), UT("Lesefehler"), wxOK | wxCENTRE, NULL);
             break;
         case zov::ImageStatus::SourceUnreadable:
-            wxMessageBox(U("Die Diskette konnte nicht gelesen werden. Es wurde kein Image erstellt."),
-                         U("Image erstellen"), wxOK | wxCENTRE | wxICON_ERROR, this);
-            setstatus(U("Image nicht erstellt..."));
+            wxMessageBox(UT("Die Diskette konnte nicht gelesen werden. Es wurde kein Image erstellt."),
+                         UT("Image erstellen"), wxOK | wxCENTRE | wxICON_ERROR, this);
+            setstatus(UT("Image nicht erstellt..."));
             break;
         default:
-            wxMessageBox(wxString::Format(U("Die Datei \"%s\" kann nicht erstellt werden (%s)."),
+            wxMessageBox(wxString::Format(UT("Die Datei \"%s\" kann nicht erstellt werden (%s)."),
                                           path_text(target), wxString::FromUTF8(r.error.c_str())),
-                         U("Image erstellen"), wxOK | wxCENTRE | wxICON_ERROR, this);
-            setstatus(U("Image nicht erstellt..."));
+                         UT("Image erstellen"), wxOK | wxCENTRE | wxICON_ERROR, this);
+            setstatus(UT("Image nicht erstellt..."));
             break;
     }
 }
 
 void Project2Frm::write_img(wxCommandEvent&) {
     ZXTRACE();
-    wxFileDialog fd(this, U("Image öffnen"), last_dir(settings, DirKind::Images), wxEmptyString,
-                    U("Alle Dateien|*.*"), wxFD_OPEN);
+    wxFileDialog fd(this, UT("Image öffnen"), last_dir(settings, DirKind::Images), wxEmptyString,
+                    UT("Alle Dateien|*.*"), wxFD_OPEN);
     if (fd.ShowModal() != wxID_OK) return;
     const wxString chosen = chosen_path(fd);
     remember_dir(settings, DirKind::Images, chosen);
     std::string image = path_bytes(chosen);
 
-    if (wxMessageBox(U("Alle Daten auf der Diskette werden gelöscht!"), U("Diskette überschreiben"),
+    if (wxMessageBox(UT("Alle Daten auf der Diskette werden gelöscht!"), UT("Diskette überschreiben"),
                      wxOK | wxCANCEL, this) != wxOK)
         return;
 
     long long size = zov::file_size(image);
     if (!zov::is_standard_image_size(size)) {
-        wxMessageBox(size_message(size), U("Lesefehler"), wxOK | wxCENTRE, NULL);
+        wxMessageBox(size_message(size), UT("Lesefehler"), wxOK | wxCENTRE, NULL);
         return;
     }
 
@@ -855,19 +866,19 @@ void Project2Frm::write_img(wxCommandEvent&) {
     const zov::DiskTarget target = disk_target();
     zov::OpResult r;
     {
-        WindowRun run(this, U("Image schreiben"),
-                      U("Bitte warten bis das Image auf die Diskette geschrieben wurde..."));
+        WindowRun run(this, UT("Image schreiben"),
+                      UT("Bitte warten bis das Image auf die Diskette geschrieben wurde..."));
         r = zov::write_image_to(target, disk_policy(), image, &run);
     }
     if (shared_outcome(this, r, target, kImageTexts)) return;
     switch (r.status) {
         case zov::OpStatus::WrongSize:
-            wxMessageBox(size_message(r.size), U("Lesefehler"), wxOK | wxCENTRE, NULL);
+            wxMessageBox(size_message(r.size), UT("Lesefehler"), wxOK | wxCENTRE, NULL);
             return;
         case zov::OpStatus::NoDisk:
-            wxMessageBox(wxString::Format(U("Fehler beim schreiben der Diskette bei Sektor %i"), 0),
-                         U("Image schreiben"), wxOK | wxCENTRE | wxICON_ERROR, this);
-            setstatus(U("Image schreiben fehlgeschlagen..."));
+            wxMessageBox(wxString::Format(UT("Fehler beim schreiben der Diskette bei Sektor %i"), 0),
+                         UT("Image schreiben"), wxOK | wxCENTRE | wxICON_ERROR, this);
+            setstatus(UT("Image schreiben fehlgeschlagen..."));
             return;
         default:
             break;
@@ -875,20 +886,20 @@ void Project2Frm::write_img(wxCommandEvent&) {
     switch (r.image.status) {
         case zov::ImageStatus::SectorWriteFailed:
             wxMessageBox(
-                wxString::Format(U("Fehler beim schreiben der Diskette bei Sektor %i"), r.image.sector),
-                U("Image schreiben"), wxOK | wxCENTRE | wxICON_ERROR, this);
+                wxString::Format(UT("Fehler beim schreiben der Diskette bei Sektor %i"), r.image.sector),
+                UT("Image schreiben"), wxOK | wxCENTRE | wxICON_ERROR, this);
             break;
         case zov::ImageStatus::FlushFailed:
-            wxMessageBox(U("Die geschriebenen Daten konnten nicht auf der Diskette gesichert werden."),
-                         U("Image schreiben"), wxOK | wxCENTRE | wxICON_ERROR, this);
+            wxMessageBox(UT("Die geschriebenen Daten konnten nicht auf der Diskette gesichert werden."),
+                         UT("Image schreiben"), wxOK | wxCENTRE | wxICON_ERROR, this);
             break;
         default:
-            wxMessageBox(wxString::Format(U("Das Image \"%s\" kann nicht gelesen werden (%s)."),
+            wxMessageBox(wxString::Format(UT("Das Image \"%s\" kann nicht gelesen werden (%s)."),
                                           path_text(image), wxString::FromUTF8(r.image.error.c_str())),
-                         U("Image schreiben"), wxOK | wxCENTRE | wxICON_ERROR, this);
+                         UT("Image schreiben"), wxOK | wxCENTRE | wxICON_ERROR, this);
             break;
     }
-    setstatus(U("Image schreiben fehlgeschlagen..."));
+    setstatus(UT("Image schreiben fehlgeschlagen..."));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -897,6 +908,6 @@ void Project2Frm::write_img(wxCommandEvent&) {
 void Project2Frm::change_drive(wxCommandEvent&) {
     ZXTRACE();
     new laufwerk_ch(
-        settings, this, 1, U("Laufwerk wählen"), wxDefaultPosition, wxDefaultSize,
+        settings, this, 1, UT("Laufwerk wählen"), wxDefaultPosition, wxDefaultSize,
         wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxSTAY_ON_TOP | wxDIALOG_NO_PARENT);
 }

@@ -46,8 +46,8 @@ std::unique_ptr<zov::SectorDevice> Project2Frm::reading_device(const char* path)
         zov::open_for_reading(disk_target(), nullptr, nullptr, nullptr, &err);
     if (!dev)
         wxMessageBox(
-            wxString::Format(U("Emulator-Stick %s: %s."), path_text(path), wxString::FromUTF8(err.c_str())),
-            U("Lesefehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
+            wxString::Format(UT("Emulator-Stick %s: %s."), path_text(path), wxString::FromUTF8(err.c_str())),
+            UT("Lesefehler"), wxOK | wxCENTRE | wxICON_ERROR, this);
     return dev;
 }
 
@@ -82,11 +82,11 @@ void Project2Frm::verify_failed_message(const zov::VerifyResult& v, const wxStri
     for (size_t i = 0; i < v.problems.size() && i < 30; ++i)
         list += path_text(zov::describe(v.problems[i])) + wxT("\n");
     if (v.problems.size() > 30)
-        list += wxString::Format(U("... und %i weitere\n"), static_cast<int>(v.problems.size() - 30));
-    wxMessageBox(wxString::Format(U("%s: Beim Prüfen nach dem Schreiben weichen %i von %i Sektoren ab:\n\n"),
+        list += wxString::Format(UT("... und %i weitere\n"), static_cast<int>(v.problems.size() - 30));
+    wxMessageBox(wxString::Format(UT("%s: Beim Prüfen nach dem Schreiben weichen %i von %i Sektoren ab:\n\n"),
                                   what, static_cast<int>(v.problems.size()), v.compared) +
-                     list + U("\nDie Diskette ist nicht in Ordnung."),
-                 U("Prüfen nach dem Schreiben"), wxOK | wxCENTRE | wxICON_ERROR, this);
+                     list + UT("\nDie Diskette ist nicht in Ordnung."),
+                 UT("Prüfen nach dem Schreiben"), wxOK | wxCENTRE | wxICON_ERROR, this);
 }
 
 void Project2Frm::Mnusicherungen1401Click(wxCommandEvent&) {

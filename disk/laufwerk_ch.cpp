@@ -43,7 +43,7 @@ laufwerk_ch::laufwerk_ch(wxConfigBase* settings_, wxWindow* parent, wxWindowID i
     }
     // A USB drive or emulator slot in use is kept by OK until one of the three choices is clicked.
     usb_in_use = drive == wxT("d") || drive == wxT("u") || drive == wxT("r");
-    if (usb_in_use) bt_usb->SetLabel(U("USB / Emulator (gewählt)..."));
+    if (usb_in_use) bt_usb->SetLabel(UT("USB / Emulator (gewählt)..."));
     txt_path->ChangeValue(settings->Read(wxT("virtuellpath"), wxEmptyString));
     if (settings->Read(wxT("1.44MB"), wxEmptyString) == wxT("x")) ch_1_44mb->SetValue(true);
     Show(true);
@@ -56,15 +56,15 @@ void laufwerk_ch::CreateGUIControls() {
     const wxFont font(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxT("Arial"));
 
     WxStaticText1 =
-        new wxStaticText(this, ID_WXSTATICTEXT1, wxT("Wird beim Formatieren verwendet"), wxPoint(144, 32),
+        new wxStaticText(this, ID_WXSTATICTEXT1, UT("Wird beim Formatieren verwendet"), wxPoint(144, 32),
                          wxSize(167, 18), wxST_NO_AUTORESIZE, wxT("WxStaticText1"));
     WxStaticText1->SetFont(font);
 
-    ch_1_44mb = new wxCheckBox(this, ID_CH_1_44MB, wxT("1.40MB Floppy (sonst 720k)"), wxPoint(144, 6),
+    ch_1_44mb = new wxCheckBox(this, ID_CH_1_44MB, UT("1.40MB Floppy (sonst 720k)"), wxPoint(144, 6),
                                wxSize(156, 28), 0, wxDefaultValidator, wxT("ch_1_44mb"));
     ch_1_44mb->SetFont(font);
 
-    bt_cancel = new wxButton(this, ID_BT_CANCEL, wxT("Abbrechen"), wxPoint(168, 136), wxSize(137, 25), 0,
+    bt_cancel = new wxButton(this, ID_BT_CANCEL, UT("Abbrechen"), wxPoint(168, 136), wxSize(137, 25), 0,
                              wxDefaultValidator, wxT("bt_cancel"));
     bt_cancel->SetFont(font);
 
@@ -82,20 +82,20 @@ void laufwerk_ch::CreateGUIControls() {
     txt_path->Enable(false);
     txt_path->SetFont(font);
 
-    cb_drive_a = new wxRadioButton(this, ID_CB_DRIVE_A, wxT("Laufwerk A:"), wxPoint(8, 6), wxSize(90, 28),
+    cb_drive_a = new wxRadioButton(this, ID_CB_DRIVE_A, UT("Laufwerk A:"), wxPoint(8, 6), wxSize(90, 28),
                                    wxRB_GROUP, wxDefaultValidator, wxT("cb_drive_a"));
     cb_drive_a->SetFont(font);
 
-    cb_drive_b = new wxRadioButton(this, ID_CB_DRIVE_B, wxT("Laufwerk B:"), wxPoint(8, 40), wxSize(90, 28), 0,
+    cb_drive_b = new wxRadioButton(this, ID_CB_DRIVE_B, UT("Laufwerk B:"), wxPoint(8, 40), wxSize(90, 28), 0,
                                    wxDefaultValidator, wxT("cb_drive_b"));
     cb_drive_b->SetFont(font);
 
-    cb_virtuell = new wxRadioButton(this, ID_CB_VIRTUELL, wxT("Disketten Image:"), wxPoint(8, 72),
+    cb_virtuell = new wxRadioButton(this, ID_CB_VIRTUELL, UT("Disketten Image:"), wxPoint(8, 72),
                                     wxSize(105, 28), 0, wxDefaultValidator, wxT("cb_virtuell"));
     cb_virtuell->SetFont(font);
 
     // Beside "Disketten Image:", where the layout has room: the USB drives and emulator sticks.
-    bt_usb = new wxButton(this, ID_BT_USB, U("USB / Emulator..."), wxPoint(144, 74), wxSize(161, 24), 0,
+    bt_usb = new wxButton(this, ID_BT_USB, UT("USB / Emulator..."), wxPoint(144, 74), wxSize(161, 24), 0,
                           wxDefaultValidator, wxT("bt_usb"));
     bt_usb->SetFont(font);
     // In the keyboard order after "OK", so the way through the three choices stays as it was.
@@ -109,7 +109,7 @@ void laufwerk_ch::CreateGUIControls() {
     const int gap = bt_ch_path->GetPosition().x - 4 - txt_path->GetPosition().x;
     if (gap < txt_path->GetSize().x) txt_path->SetSize(gap, -1);
 
-    SetTitle(U("Laufwerk wählen"));
+    SetTitle(UT("Laufwerk wählen"));
     SetIcon(wxArtProvider::GetIcon(wxART_FLOPPY, wxART_FRAME_ICON));
     SetSize(8, 8, 320, 199);
     Center();
@@ -145,8 +145,8 @@ void laufwerk_ch::bt_okClick(wxCommandEvent&) {
 
 void laufwerk_ch::bt_ch_pathClick(wxCommandEvent&) {
     ZXTRACE();
-    wxFileDialog fd(this, U("Image für virtuelles Laufwerk wählen / erstellen"), last_dir(settings, DirKind::Images),
-                    wxEmptyString, U("Alle Dateien|*.*"), wxFD_OPEN);
+    wxFileDialog fd(this, UT("Image für virtuelles Laufwerk wählen / erstellen"),
+                    last_dir(settings, DirKind::Images), wxEmptyString, UT("Alle Dateien|*.*"), wxFD_OPEN);
     if (fd.ShowModal() != wxID_OK) return;
     wxString path = chosen_path(fd);
     remember_dir(settings, DirKind::Images, path);

@@ -1,5 +1,6 @@
 #include "disk/removable.h"
 
+#include "app/i18n_mark.h"
 #include "disk/layout.h"
 
 #include <algorithm>
@@ -66,7 +67,7 @@ std::string by_id_link(const std::string& dev_root, const std::string& name) {
 std::string RemovableDrive::label() const {
     std::string s = vendor;
     if (!model.empty()) s += (s.empty() ? "" : " ") + model;
-    if (s.empty()) s = "USB-Diskettenlaufwerk";
+    if (s.empty()) s = _("USB-Diskettenlaufwerk");
     return s + " (" + name + ")";
 }
 
@@ -130,7 +131,11 @@ std::string no_medium_message(const std::string& path) {
         empty = ioctl(fd, BLKGETSIZE64, &bytes) == 0 && bytes == 0;
         ::close(fd);
     }
-    return empty ? "Keine Diskette im Laufwerk " + path + "." : "";
+    if (!empty) return "";
+    std::string text = _("Keine Diskette im Laufwerk %s.");
+    const size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, path);
+    return text;
 }
 
 }  // namespace zov

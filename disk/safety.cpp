@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "app/fileio.h"
+#include "app/i18n_mark.h"
 #include "app/strutil.h"
 #include "disk/imaging.h"
 #include "disk/layout.h"
@@ -231,7 +232,7 @@ SafetyResult keep_safety_copy(const std::vector<unsigned char>& image, int progr
     res.programs = programs;
     if (!mkdirs(dir)) {
         res.status = SafetyStatus::Failed;
-        res.error = "Der Ordner für Sicherungen kann nicht angelegt werden: " + dir;
+        res.error = _("Der Ordner für Sicherungen kann nicht angelegt werden: ") + dir;
         return res;
     }
     char stamp[32];

@@ -18,24 +18,24 @@ EVT_LISTBOX_DCLICK(wxID_ANY, safety_dlg::bt_openClick)
 END_EVENT_TABLE()
 
 safety_dlg::safety_dlg(wxWindow* parent, const std::string& folder)
-    : wxDialog(parent, wxID_ANY, U("Sicherungen"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, UT("Sicherungen"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER) {
     ZXTRACE();
     SetIcon(wxArtProvider::GetIcon(wxART_FLOPPY, wxART_FRAME_ICON));
     copies = zov::list_safety_copies(folder);
     wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(new wxStaticText(this, wxID_ANY, U("Ordner: ") + path_text(folder)), 0, wxALL, 6);
+    top->Add(new wxStaticText(this, wxID_ANY, UT("Ordner: ") + path_text(folder)), 0, wxALL, 6);
     lb_copies = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(520, 260));
     for (const std::string& c : copies) {
         lb_copies->Append(path_text(zov::base_name(c)));
     }
-    if (copies.empty()) lb_copies->Append(U("(keine Sicherungen vorhanden)"));
+    if (copies.empty()) lb_copies->Append(UT("(keine Sicherungen vorhanden)"));
     top->Add(lb_copies, 1, wxEXPAND | wxLEFT | wxRIGHT, 6);
     wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
-    bt_open = new wxButton(this, wxID_OPEN, U("Öffnen"));
+    bt_open = new wxButton(this, wxID_OPEN, UT("Öffnen"));
     bt_open->Enable(!copies.empty());
     buttons->Add(bt_open, 0, wxRIGHT, 8);
-    buttons->Add(new wxButton(this, wxID_CANCEL, U("Schließen")), 0);
+    buttons->Add(new wxButton(this, wxID_CANCEL, UT("Schließen")), 0);
     top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 6);
     SetSizerAndFit(top);
     if (!copies.empty()) lb_copies->SetSelection(0);

@@ -32,7 +32,7 @@ EVT_RADIOBUTTON(ID_RB_RAW, stick_dlg::choice_changed)
 END_EVENT_TABLE()
 
 stick_dlg::stick_dlg(Project2Frm* frm_, wxConfigBase* settings_)
-    : wxDialog(frm_, wxID_ANY, U("Stick vorbereiten"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(frm_, wxID_ANY, UT("Stick vorbereiten"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER),
       frm(frm_),
       settings(settings_) {
@@ -40,7 +40,7 @@ stick_dlg::stick_dlg(Project2Frm* frm_, wxConfigBase* settings_)
     SetIcon(wxArtProvider::GetIcon(wxART_FLOPPY, wxART_FRAME_ICON));
     wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
 
-    rb_folder = new wxRadioButton(this, ID_RB_FOLDER, U("USB-Stick mit Images (Ordner):"), wxDefaultPosition,
+    rb_folder = new wxRadioButton(this, ID_RB_FOLDER, UT("USB-Stick mit Images (Ordner):"), wxDefaultPosition,
                                   wxDefaultSize, wxRB_GROUP);
     top->Add(rb_folder, 0, wxALL, 6);
     wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
@@ -50,7 +50,7 @@ stick_dlg::stick_dlg(Project2Frm* frm_, wxConfigBase* settings_)
     row->Add(bt_folder, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
     top->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
 
-    rb_raw = new wxRadioButton(this, ID_RB_RAW, U("USB-Stick ohne Dateisystem (Gerät oder Stickdatei):"));
+    rb_raw = new wxRadioButton(this, ID_RB_RAW, UT("USB-Stick ohne Dateisystem (Gerät oder Stickdatei):"));
     top->Add(rb_raw, 0, wxALL, 6);
     wxBoxSizer* raw_row = new wxBoxSizer(wxHORIZONTAL);
     cb_raw = new wxComboBox(this, ID_CB_RAW, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, nullptr,
@@ -61,11 +61,11 @@ stick_dlg::stick_dlg(Project2Frm* frm_, wxConfigBase* settings_)
     top->Add(raw_row, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
 
     wxFlexGridSizer* grid = new wxFlexGridSizer(2, 6, 8);
-    grid->Add(new wxStaticText(this, wxID_ANY, U("Anzahl Slots (1 bis 1000):")), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxStaticText(this, wxID_ANY, UT("Anzahl Slots (1 bis 1000):")), 0, wxALIGN_CENTER_VERTICAL);
     sp_count = new wxSpinCtrl(this, ID_SP_COUNT, wxEmptyString, wxDefaultPosition, wxSize(110, -1),
                               wxSP_ARROW_KEYS, 1, zov::RAW_MAX_SLOTS, 100);
     grid->Add(sp_count, 0);
-    grid->Add(new wxStaticText(this, wxID_ANY, U("Diskettengrösse:")), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxStaticText(this, wxID_ANY, UT("Diskettengrösse:")), 0, wxALIGN_CENTER_VERTICAL);
     wxBoxSizer* sizes = new wxBoxSizer(wxHORIZONTAL);
     rb_144 = new wxRadioButton(this, wxID_ANY, U("1.44MB"), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     rb_720 = new wxRadioButton(this, wxID_ANY, U("720k"));
@@ -75,13 +75,13 @@ stick_dlg::stick_dlg(Project2Frm* frm_, wxConfigBase* settings_)
     top->Add(grid, 0, wxALL, 6);
     top->Add(new wxStaticText(
                  this, wxID_ANY,
-                 U("Slots mit Programmen bleiben erhalten. Was sonst überschrieben würde, wird vorher "
-                   "erfragt.")),
+                 UT("Slots mit Programmen bleiben erhalten. Was sonst überschrieben würde, wird vorher "
+                    "erfragt.")),
              0, wxLEFT | wxRIGHT, 6);
 
     wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
-    bt_ok = new wxButton(this, wxID_OK, U("Vorbereiten"));
-    bt_cancel = new wxButton(this, wxID_CANCEL, U("Abbrechen"));
+    bt_ok = new wxButton(this, wxID_OK, UT("Vorbereiten"));
+    bt_cancel = new wxButton(this, wxID_CANCEL, UT("Abbrechen"));
     buttons->Add(bt_ok, 0, wxRIGHT, 8);
     buttons->Add(bt_cancel, 0);
     top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 6);
@@ -117,7 +117,7 @@ void stick_dlg::choice_changed(wxCommandEvent&) { enable_controls(); }
 
 void stick_dlg::bt_folderClick(wxCommandEvent&) {
     ZXTRACE();
-    wxDirDialog dlg(this, U("Ordner des USB-Sticks wählen"), txt_folder->GetValue());
+    wxDirDialog dlg(this, UT("Ordner des USB-Sticks wählen"), txt_folder->GetValue());
     if (dlg.ShowModal() == wxID_OK) txt_folder->SetValue(chosen_path(dlg));
 }
 
@@ -128,7 +128,8 @@ void stick_dlg::bt_rawClick(wxCommandEvent&) {
 }
 
 zov::PrepareResult stick_dlg::run(const std::string& where, bool folder, int count, int typ, bool force) {
-    DiskProgress progress(frm, U("Stick vorbereiten"), U("Bitte warten bis der Stick vorbereitet wurde..."));
+    DiskProgress progress(frm, UT("Stick vorbereiten"),
+                          UT("Bitte warten bis der Stick vorbereitet wurde..."));
     return folder ? zov::prepare_folder_stick(where, count, typ, force, progress.callback())
                   : zov::prepare_raw_stick(where, count, typ, force, progress.callback());
 }
@@ -138,8 +139,8 @@ wxString stick_dlg::report_text(const zov::PrepareResult& r, bool folder, int ty
     wxString lines;
     for (const zov::PrepareRun& s : zov::prepare_runs(r.slots)) {
         const int n = s.last - s.first + 1;
-        const wxString slot = n > 1 ? wxString::Format(U("Slot %i bis %i"), s.first, s.last)
-                                    : wxString::Format(U("Slot %i"), s.first);
+        const wxString slot = n > 1 ? wxString::Format(UT("Slot %i bis %i"), s.first, s.last)
+                                    : wxString::Format(UT("Slot %i"), s.first);
         switch (s.action) {
             case zov::PrepareAction::Made:
                 made += n;
@@ -149,42 +150,44 @@ wxString stick_dlg::report_text(const zov::PrepareResult& r, bool folder, int ty
                 break;
             case zov::PrepareAction::KeptFull:
                 kept += n;
-                lines += slot + wxT(": ") + U(s.what) + U(", bleibt erhalten\n");
+                lines += slot + wxT(": ") + U(s.what) + UT(", bleibt erhalten\n");
                 break;
             case zov::PrepareAction::Overwritten:
                 made += n;
-                lines += slot + wxT(": ") + path_text(s.what) + U(", überschrieben\n");
+                lines += slot + wxT(": ") + path_text(s.what) + UT(", überschrieben\n");
                 break;
             case zov::PrepareAction::Refused:
-                lines += slot + wxT(": ") + path_text(s.what) + U(", nicht überschrieben\n");
+                lines += slot + wxT(": ") + path_text(s.what) + UT(", nicht überschrieben\n");
                 break;
             case zov::PrepareAction::Failed:
-                lines += slot + U(" kann nicht geschrieben werden: ") + U(s.error) + wxT("\n");
+                lines += slot + UT(" kann nicht geschrieben werden: ") + U(s.error) + wxT("\n");
                 break;
         }
     }
-    wxString text = wxString::Format(U("%i %s vorbereitet (%s), %i %s."), made,
-                                     made == 1 ? U("Slot") : U("Slots"), typ == 1 ? U("720k") : U("1.44MB"),
-                                     kept, kept == 1 ? U("vorhandener blieb") : U("vorhandene blieben"));
+    // TRANSLATORS: "3 Slots vorbereitet (1.44MB), 1 vorhandener blieb."
+    wxString text = wxString::Format(
+        UT("%s vorbereitet (%s), %s."), wxString::Format(UTN("%i Slot", "%i Slots", made), made),
+        typ == 1 ? U("720k") : U("1.44MB"),
+        wxString::Format(UTN("%i vorhandener blieb", "%i vorhandene blieben", kept), kept));
     if (r.cancelled)
-        text += wxString::Format(U("\nAbgebrochen: die Slots ab %i wurden nicht bearbeitet."),
+        text += wxString::Format(UT("\nAbgebrochen: die Slots ab %i wurden nicht bearbeitet."),
                                  static_cast<int>(r.slots.size()));
     if (!lines.empty()) text += wxT("\n\n") + lines;
-    if (!r.ok && !folder && !r.cancelled) text += U("\nDer Stick ist nicht vollständig vorbereitet.");
+    if (!r.ok && !folder && !r.cancelled) text += UT("\nDer Stick ist nicht vollständig vorbereitet.");
     if (folder) {
         text += wxT("\n");
         if (r.cfg_written)
-            text += wxString::Format(U("\n%s angelegt: %s"), zov::FF_CFG_NAME, zov::FF_CFG_LINE);
+            text += wxString::Format(UT("\n%s angelegt: %s"), zov::FF_CFG_NAME, zov::FF_CFG_LINE);
         else if (!r.cfg_ok)
             text += wxString::Format(
-                U("\n%s ist vorhanden und bleibt unverändert; für nummerierte Images braucht "
-                  "sie die Zeile:\n%s"),
+                UT("\n%s ist vorhanden und bleibt unverändert; für nummerierte Images braucht "
+                   "sie die Zeile:\n%s"),
                 zov::FF_CFG_NAME, zov::FF_CFG_LINE);
         if (!r.error.empty()) text += wxT("\n") + U(r.error);
         if (!r.gaps.empty())
             text += wxString::Format(
-                U("\nLücke: es fehlen die Slots %s; der Emulator zeigt die Images danach nicht "
-                  "an."),
+                UT("\nLücke: es fehlen die Slots %s; der Emulator zeigt die Images danach nicht "
+                   "an."),
                 U(zov::number_ranges(r.gaps)));
     }
     return text;
@@ -197,14 +200,14 @@ void stick_dlg::bt_okClick(wxCommandEvent&) {
     const std::string where = path_bytes(where_text);
     const int count = sp_count->GetValue(), typ = rb_720->GetValue() ? 1 : 2;
     auto refuse = [this](const wxString& text) {
-        wxMessageBox(text, U("Stick vorbereiten"), wxOK | wxICON_ERROR, this);
+        wxMessageBox(text, UT("Stick vorbereiten"), wxOK | wxICON_ERROR, this);
     };
     if (where.empty())
-        return refuse(folder ? U("Bitte den Ordner des USB-Sticks angeben.")
-                             : U("Bitte den Emulator-Stick (Gerät oder Stickdatei) angeben."));
+        return refuse(folder ? UT("Bitte den Ordner des USB-Sticks angeben.")
+                             : UT("Bitte den Emulator-Stick (Gerät oder Stickdatei) angeben."));
     struct stat st;
     if (folder && (stat(where.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
-        return refuse(wxString::Format(U("%s ist kein Ordner."), where_text));
+        return refuse(wxString::Format(UT("%s ist kein Ordner."), where_text));
     if (!folder) {
         // A stick shorter than the slots asked for is said by the preparing itself.
         const wxString problem = raw_stick_problem(where_text);
@@ -217,18 +220,18 @@ void stick_dlg::bt_okClick(wxCommandEvent&) {
     wxString refused;
     for (const zov::PrepareRun& s : zov::prepare_runs(r.slots))
         if (s.action == zov::PrepareAction::Refused)
-            refused += (s.last > s.first ? wxString::Format(U("Slot %i bis %i"), s.first, s.last)
-                                         : wxString::Format(U("Slot %i"), s.first)) +
+            refused += (s.last > s.first ? wxString::Format(UT("Slot %i bis %i"), s.first, s.last)
+                                         : wxString::Format(UT("Slot %i"), s.first)) +
                        wxT(": ") + path_text(s.what) + wxT("\n");
     if (!refused.empty() &&
         wxMessageBox(
-            U("Diese Slots enthalten etwas anderes als eine leere Zov Diskette der gewählten Grösse:\n\n") +
-                refused + U("\nSollen sie überschrieben werden?"),
-            U("Stick vorbereiten"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this) == wxYES)
+            UT("Diese Slots enthalten etwas anderes als eine leere Zov Diskette der gewählten Grösse:\n\n") +
+                refused + UT("\nSollen sie überschrieben werden?"),
+            UT("Stick vorbereiten"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this) == wxYES)
         r = run(where, folder, count, typ, true);
     report = report_text(r, folder, typ);
     const bool clean = r.ok && r.gaps.empty() && r.cfg_ok;
-    wxMessageBox(report, U("Stick vorbereiten"), wxOK | (clean ? wxICON_INFORMATION : wxICON_WARNING), this);
+    wxMessageBox(report, UT("Stick vorbereiten"), wxOK | (clean ? wxICON_INFORMATION : wxICON_WARNING), this);
     frm->setstatus(report.BeforeFirst('\n'));
     if (!r.ok) return;
     if (IsModal())

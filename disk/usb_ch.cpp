@@ -42,7 +42,7 @@ enum {
 
 wxString size_text(long long bytes) {
     if (const zov::Geometry* g = zov::geometry_for_size(bytes)) return wxString::FromAscii(g->name);
-    if (bytes == 0) return U("keine Diskette");
+    if (bytes == 0) return UT("keine Diskette");
     return wxString::Format(wxT("%lld Bytes"), bytes);
 }
 
@@ -56,8 +56,8 @@ Project2Frm* main_window() {
 }  // namespace
 
 wxString choose_stick_file(wxWindow* parent, wxConfigBase* settings) {
-    wxFileDialog fd(parent, U("Emulator-Stick oder Stickdatei wählen"), last_dir(settings, DirKind::Images),
-                    wxEmptyString, U("Alle Dateien|*.*"), wxFD_OPEN);
+    wxFileDialog fd(parent, UT("Emulator-Stick oder Stickdatei wählen"), last_dir(settings, DirKind::Images),
+                    wxEmptyString, UT("Alle Dateien|*.*"), wxFD_OPEN);
     if (fd.ShowModal() != wxID_OK) return wxString();
     const wxString path = chosen_path(fd);
     remember_dir(settings, DirKind::Images, path);
@@ -65,23 +65,24 @@ wxString choose_stick_file(wxWindow* parent, wxConfigBase* settings) {
 }
 
 wxString raw_stick_problem(const wxString& stick, long long* size_out) {
-    if (stick.empty()) return U("Bitte den Emulator-Stick (Gerät oder Stickdatei) angeben.");
+    if (stick.empty()) return UT("Bitte den Emulator-Stick (Gerät oder Stickdatei) angeben.");
     int e = 0;
     const long long size = zov::stick_size(path_bytes(stick), &e);
     if (size_out) *size_out = size;
     if (size < 0 && e == EISDIR)
-        return wxString::Format(U("%s ist ein Ordner; einen Ordner mit Images unter \"USB-Stick mit Images\" "
-                                  "wählen."),
-                                stick);
+        return wxString::Format(
+            UT("%s ist ein Ordner; einen Ordner mit Images unter \"USB-Stick mit Images\" "
+               "wählen."),
+            stick);
     if (size < 0)
-        return wxString::Format(U("Emulator-Stick %s: %s."), stick,
+        return wxString::Format(UT("Emulator-Stick %s: %s."), stick,
                                 wxString::FromUTF8(zov::stick_open_reason(e).c_str()));
     if (zov::is_standard_image_size(size))
         return wxString::Format(
-            U("%s ist ein Disketten-Image, kein Stick; dafür \"Disketten Image:\" wählen."), stick);
+            UT("%s ist ein Disketten-Image, kein Stick; dafür \"Disketten Image:\" wählen."), stick);
     if (zov::raw_slot_count(size) == 0)
         return wxString::Format(
-            U("%s ist kein Emulator-Stick: kürzer als ein Slot (%lld Bytes, ein Slot hat 1474560)."), stick,
+            UT("%s ist kein Emulator-Stick: kürzer als ein Slot (%lld Bytes, ein Slot hat 1474560)."), stick,
             size);
     return wxString();
 }
@@ -100,20 +101,20 @@ EVT_TEXT(ID_CB_RAW, usb_ch::folder_changed)
 END_EVENT_TABLE()
 
 usb_ch::usb_ch(wxConfigBase* settings_, wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, U("USB-Laufwerk / Emulator wählen"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, UT("USB-Laufwerk / Emulator wählen"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER),
       settings(settings_) {
     ZXTRACE();
     SetIcon(wxArtProvider::GetIcon(wxART_FLOPPY, wxART_FRAME_ICON));
     wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
 
-    rb_drive = new wxRadioButton(this, ID_RB_DRIVE, U("USB-Diskettenlaufwerk:"), wxDefaultPosition,
+    rb_drive = new wxRadioButton(this, ID_RB_DRIVE, UT("USB-Diskettenlaufwerk:"), wxDefaultPosition,
                                  wxDefaultSize, wxRB_GROUP);
     top->Add(rb_drive, 0, wxALL, 6);
     lb_drives = new wxListBox(this, ID_LB_DRIVES, wxDefaultPosition, wxSize(-1, 70));
     top->Add(lb_drives, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
 
-    rb_stick = new wxRadioButton(this, ID_RB_STICK, U("USB-Stick mit Images (Emulator):"));
+    rb_stick = new wxRadioButton(this, ID_RB_STICK, UT("USB-Stick mit Images (Emulator):"));
     top->Add(rb_stick, 0, wxALL, 6);
     wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
     txt_folder = new wxTextCtrl(this, ID_TXT_FOLDER, wxEmptyString);
@@ -123,7 +124,7 @@ usb_ch::usb_ch(wxConfigBase* settings_, wxWindow* parent)
     top->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
 
     rb_raw = new wxRadioButton(this, ID_RB_RAW,
-                               U("USB-Stick ohne Dateisystem (Emulator, Gerät oder Stickdatei):"));
+                               UT("USB-Stick ohne Dateisystem (Emulator, Gerät oder Stickdatei):"));
     top->Add(rb_raw, 0, wxALL, 6);
     wxBoxSizer* raw_row = new wxBoxSizer(wxHORIZONTAL);
     cb_raw = new wxComboBox(this, ID_CB_RAW, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, nullptr,
@@ -134,30 +135,30 @@ usb_ch::usb_ch(wxConfigBase* settings_, wxWindow* parent)
     top->Add(raw_row, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
 
     wxBoxSizer* slot_row = new wxBoxSizer(wxHORIZONTAL);
-    slot_row->Add(new wxStaticText(this, wxID_ANY, U("Slot:")), 0, wxALIGN_CENTER_VERTICAL);
+    slot_row->Add(new wxStaticText(this, wxID_ANY, UT("Slot:")), 0, wxALIGN_CENTER_VERTICAL);
     sp_slot = new wxSpinCtrl(this, ID_SP_SLOT, wxEmptyString, wxDefaultPosition, wxSize(110, -1),
                              wxSP_ARROW_KEYS, 0, zov::MAX_SLOT, 0);
     slot_row->Add(sp_slot, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
     slot_row->AddStretchSpacer();
-    bt_print = new wxButton(this, ID_BT_PRINT, U("Slot-Verzeichnis drucken..."));
+    bt_print = new wxButton(this, ID_BT_PRINT, UT("Slot-Verzeichnis drucken..."));
     slot_row->Add(bt_print, 0, wxALIGN_CENTER_VERTICAL);
     top->Add(slot_row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
 
     lc_slots =
         new wxListCtrl(this, ID_LC_SLOTS, wxDefaultPosition, wxSize(600, 200), wxLC_REPORT | wxLC_SINGLE_SEL);
-    lc_slots->AppendColumn(U("Slot"), wxLIST_FORMAT_RIGHT, 50);
-    lc_slots->AppendColumn(U("Datei / Art"), wxLIST_FORMAT_LEFT, 120);
-    lc_slots->AppendColumn(U("Grösse"), wxLIST_FORMAT_LEFT, 70);
-    lc_slots->AppendColumn(U("Name"), wxLIST_FORMAT_LEFT, 110);
-    lc_slots->AppendColumn(U("Typ"), wxLIST_FORMAT_LEFT, 150);
-    lc_slots->AppendColumn(U("Bytes"), wxLIST_FORMAT_RIGHT, 70);
+    lc_slots->AppendColumn(UT("Slot"), wxLIST_FORMAT_RIGHT, 50);
+    lc_slots->AppendColumn(UT("Datei / Art"), wxLIST_FORMAT_LEFT, 120);
+    lc_slots->AppendColumn(UT("Grösse"), wxLIST_FORMAT_LEFT, 70);
+    lc_slots->AppendColumn(UT("Name"), wxLIST_FORMAT_LEFT, 110);
+    lc_slots->AppendColumn(UT("Typ"), wxLIST_FORMAT_LEFT, 150);
+    lc_slots->AppendColumn(UT("Bytes"), wxLIST_FORMAT_RIGHT, 70);
     top->Add(lc_slots, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
     st_note = new wxStaticText(this, wxID_ANY, wxEmptyString);
     top->Add(st_note, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
 
     wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
     bt_ok = new wxButton(this, wxID_OK, wxT("OK"));
-    bt_cancel = new wxButton(this, wxID_CANCEL, U("Abbrechen"));
+    bt_cancel = new wxButton(this, wxID_CANCEL, UT("Abbrechen"));
     buttons->Add(bt_ok, 0, wxRIGHT, 8);
     buttons->Add(bt_cancel, 0);
     top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 6);
@@ -193,7 +194,7 @@ void usb_ch::fill_drives() {
     for (const zov::RemovableDrive& d : drives)
         lb_drives->Append(path_text(d.label()) + wxT(" - ") + size_text(d.bytes) + wxT(" - ") +
                           path_text(d.path));
-    if (drives.empty()) lb_drives->Append(U("(kein USB-Diskettenlaufwerk gefunden)"));
+    if (drives.empty()) lb_drives->Append(UT("(kein USB-Diskettenlaufwerk gefunden)"));
     // Raw sticks by their stable names; a stick file is typed or chosen with "...".
     sticks = zov::scan_raw_sticks(sys_root, dev_root);
     for (const zov::RemovableDrive& d : sticks) cb_raw->Append(path_text(d.path));
@@ -221,7 +222,7 @@ void usb_ch::fill_slots() {
         }
         slot_count = static_cast<int>(slots.size());
         if (slots.empty()) {
-            st_note->SetLabel(U("Kein Emulator-Stick: kürzer als ein Slot (1474560 Bytes)."));
+            st_note->SetLabel(UT("Kein Emulator-Stick: kürzer als ein Slot (1474560 Bytes)."));
             return;
         }
     } else {
@@ -231,7 +232,7 @@ void usb_ch::fill_slots() {
         auto add = [&](const wxString& name, const wxString& typ, const wxString& bytes) {
             const long row = lc_slots->InsertItem(
                 lc_slots->GetItemCount(), s.slot >= 0 ? wxString::Format(wxT("%d"), s.slot) : wxString());
-            lc_slots->SetItem(row, 1, raw ? U("Roh-Slot") : path_text(s.file));
+            lc_slots->SetItem(row, 1, raw ? UT("Roh-Slot") : path_text(s.file));
             lc_slots->SetItem(row, 2, s.floppy_typ ? size_text(s.size) : wxString(wxT("-")));
             lc_slots->SetItem(row, 3, name);
             lc_slots->SetItem(row, 4, typ);
@@ -240,26 +241,29 @@ void usb_ch::fill_slots() {
             row_slot.push_back(s.slot);
         };
         if (!s.readable)
-            add(wxEmptyString, raw ? U("nicht lesbar") : U("kein Disketten-Image"),
+            add(wxEmptyString, raw ? UT("nicht lesbar") : UT("kein Disketten-Image"),
                 wxString::Format(wxT("%lld"), s.size));
         else if (!s.floppy_typ)
-            add(wxEmptyString, U("keine Zov-Diskette"), size_text(s.size));
+            add(wxEmptyString, UT("keine Zov-Diskette"), size_text(s.size));
         else if (s.programs.empty())
-            add(wxEmptyString, U("leer"), wxEmptyString);
+            add(wxEmptyString, UT("leer"), wxEmptyString);
         for (const zov::SlotProgram& p : s.programs)
             add(latin1(p.name),
-                p.typ == 2   ? U("Unterprogramm")
-                : p.typ == 1 ? U("Programm")
-                             : wxString::Format(wxT("Typ %d"), p.typ),
+                p.typ == 2   ? UT("Unterprogramm")
+                : p.typ == 1 ? UT("Programm")
+                             : wxString::Format(UT("Typ %d"), p.typ),
                 wxString::Format(wxT("%zu"), p.size));
     }
-    wxString note = raw ? wxString::Format(U("%i Slots auf dem Stick."), slot_count)
-                        : wxString::Format(U("%i Images im Ordner."), static_cast<int>(slots.size()));
+    wxString note =
+        raw ? wxString::Format(UTN("%i Slots auf dem Stick.", "%i Slots auf dem Stick.", slot_count),
+                               slot_count)
+            : wxString::Format(UTN("%i Images im Ordner.", "%i Images im Ordner.", slots.size()),
+                               static_cast<int>(slots.size()));
     const std::vector<int> gaps = raw ? std::vector<int>() : zov::slot_gaps(slots);
     if (!gaps.empty())
         note += wxT(" ") +
-                wxString::Format(U("Lücke: es fehlen die Slots %s; der Emulator zeigt die Images danach "
-                                   "nicht an (Stick vorbereiten füllt sie)."),
+                wxString::Format(UT("Lücke: es fehlen die Slots %s; der Emulator zeigt die Images danach "
+                                    "nicht an (Stick vorbereiten füllt sie)."),
                                  wxString::FromUTF8(zov::number_ranges(gaps).c_str()));
     st_note->SetLabel(note);
     st_note->Wrap(lc_slots->GetSize().x);
@@ -292,7 +296,7 @@ void usb_ch::slot_selected(wxListEvent& event) {
 
 void usb_ch::bt_folderClick(wxCommandEvent&) {
     ZXTRACE();
-    wxDirDialog dlg(this, U("Ordner des USB-Sticks wählen"), txt_folder->GetValue());
+    wxDirDialog dlg(this, UT("Ordner des USB-Sticks wählen"), txt_folder->GetValue());
     if (dlg.ShowModal() == wxID_OK) txt_folder->SetValue(chosen_path(dlg));
 }
 
@@ -313,7 +317,7 @@ void usb_ch::bt_printClick(wxCommandEvent&) {
 void usb_ch::bt_okClick(wxCommandEvent&) {
     ZXTRACE();
     auto refuse = [this](const wxString& text) {
-        wxMessageBox(text, U("Fehler"), wxOK | wxICON_ERROR, this);
+        wxMessageBox(text, UT("Fehler"), wxOK | wxICON_ERROR, this);
     };
     if (rb_raw->GetValue()) {
         const wxString stick = cb_raw->GetValue();
@@ -323,20 +327,20 @@ void usb_ch::bt_okClick(wxCommandEvent&) {
         const int slot = sp_slot->GetValue();
         if (slot >= zov::raw_slot_count(size))
             return refuse(
-                wxString::Format(U("Slot %i liegt nicht auf dem Emulator-Stick %s: er fasst %i Slots."), slot,
-                                 stick, zov::raw_slot_count(size)));
+                wxString::Format(UT("Slot %i liegt nicht auf dem Emulator-Stick %s: er fasst %i Slots."),
+                                 slot, stick, zov::raw_slot_count(size)));
         settings->Write(wxT("drive"), wxT("r"));
         settings->Write(wxT("usbstick"), stick);
         settings->Write(wxT("usbslot"), static_cast<long>(slot));
     } else if (rb_stick->GetValue()) {
-        if (txt_folder->GetValue().empty()) return refuse(U("Bitte den Ordner des USB-Sticks angeben."));
+        if (txt_folder->GetValue().empty()) return refuse(UT("Bitte den Ordner des USB-Sticks angeben."));
         settings->Write(wxT("drive"), wxT("u"));
         settings->Write(wxT("usbfolder"), txt_folder->GetValue());
         settings->Write(wxT("usbslot"), static_cast<long>(sp_slot->GetValue()));
     } else {
         const int sel = lb_drives->GetSelection();
         if (drives.empty() || sel == wxNOT_FOUND)
-            return refuse(U("Es ist kein USB-Diskettenlaufwerk ausgewählt."));
+            return refuse(UT("Es ist kein USB-Diskettenlaufwerk ausgewählt."));
         settings->Write(wxT("drive"), wxT("d"));
         settings->Write(wxT("usbdrive"), path_text(drives[sel].path));
     }

@@ -4,6 +4,7 @@
 #include <wx/dcmemory.h>
 
 #include "app/Project2Frm.h"
+#include "app/fit_texts.h"
 
 wxBitmap zov_floppy_picture(int size) {
     wxBitmap bmp(size, size, 24);
@@ -84,6 +85,7 @@ void AboutDLG::CreateGUIControls() {
     Center(wxBOTH);
 
     WxStaticText2->SetLabel(wxString::Format(wxT("Version: %s"), wxT(ZOV_VERSION)));
+    grow_to_fit_texts(this);
 }
 
 void AboutDLG::AboutDLGClose(wxCloseEvent&) {

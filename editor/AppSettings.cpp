@@ -1,5 +1,6 @@
 // The settings dialog.
 #include "editor/AppSettings.h"
+#include "app/fit_texts.h"
 #include "app/latin1.h"
 #include "app/paths.h"
 
@@ -117,9 +118,10 @@ void AppSettings::CreateGUIControls() {
     cb_large = new wxCheckBox(this, ID_CB_LARGE, U("Große Programme schreiben (über 18432 Bytes)"),
                               wxPoint(15, 405), wxSize(240, 19), 0, wxDefaultValidator, wxT("cb_large"));
     cb_large->SetFont(font);
-    cb_large->SetToolTip(U("Schreibt Programme jeder Grösse als Folge von Indexeinträgen ihres Namens "
-                           "(je 16384 Bytes). Die Steuerung muss solche Folgen lesen können: erst an der "
-                           "eigenen Maschine ausprobieren."));
+    cb_large->SetToolTip(
+        U("Schreibt Programme jeder Grösse als Folge von Indexeinträgen ihres Namens "
+          "(je 16384 Bytes). Die Steuerung muss solche Folgen lesen können: erst an der "
+          "eigenen Maschine ausprobieren."));
     WxStaticText10 = text(ID_WXSTATICTEXT10, "Ordner für Sicherungen:", 15, 427, 148, 18, "WxStaticText10");
     txt_safety = new wxTextCtrl(this, ID_TXT_SAFETY, wxEmptyString, wxPoint(15, 445), wxSize(258, 22), 0,
                                 wxDefaultValidator, wxT("txt_safety"));
@@ -155,6 +157,7 @@ void AppSettings::CreateGUIControls() {
     SetIcon(zov_floppy_icon());
     SetSize(wxSize(320, 553));
     add_machine_controls();
+    grow_to_fit_texts(this);
     Center(wxBOTH);
 }
 
@@ -163,7 +166,8 @@ void AppSettings::CreateGUIControls() {
 void AppSettings::add_machine_controls() {
     const wxFont font(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxT("Arial"));
     const int top = 12, left = 315;
-    wxStaticBox* box = new wxStaticBox(this, wxID_ANY, wxT("Maschine"), wxPoint(left, top - 4), wxSize(297, 124));
+    wxStaticBox* box =
+        new wxStaticBox(this, wxID_ANY, wxT("Maschine"), wxPoint(left, top - 4), wxSize(297, 124));
     box->SetFont(font);
     const char* labels[4] = {"Eilgang (mm/min):", "Verfahrweg X:", "Verfahrweg Y:", "Verfahrweg Z:"};
     wxTextCtrl** fields[4] = {&txt_rapid, &txt_travel[0], &txt_travel[1], &txt_travel[2]};
@@ -180,11 +184,12 @@ void AppSettings::add_machine_controls() {
         f->SetToolTip(U("Verfahrbereich als MIN..MAX in mm, z. B. -250..250; leer: keine Grenze"));
     // The language of the program's texts, below the machine.
     const int ltop = top + 124 + 8;
-    wxStaticBox* lbox = new wxStaticBox(this, wxID_ANY, wxT("Sprache"), wxPoint(left, ltop - 4), wxSize(297, 70));
+    wxStaticBox* lbox =
+        new wxStaticBox(this, wxID_ANY, wxT("Sprache"), wxPoint(left, ltop - 4), wxSize(297, 70));
     lbox->SetFont(font);
     const wxString languages[2] = {wxT("Deutsch"), wxT("English")};
-    ch_language = new wxChoice(this, ID_CH_LANGUAGE, wxPoint(left + 7, ltop + 14), wxSize(170, 24), 2, languages, 0,
-                               wxDefaultValidator, wxT("ch_language"));
+    ch_language = new wxChoice(this, ID_CH_LANGUAGE, wxPoint(left + 7, ltop + 14), wxSize(170, 24), 2,
+                               languages, 0, wxDefaultValidator, wxT("ch_language"));
     ch_language->SetFont(font);
     ch_language->SetSelection(0);
     wxStaticText* hint = new wxStaticText(this, wxID_ANY, U("Wird beim nächsten Start wirksam."),
@@ -213,10 +218,11 @@ bool AppSettings::machine_values_ok() {
     for (int i = 0; i < 3; ++i) {
         zov::TravelRange r;
         if (zov::parse_travel(txt_travel[i]->GetValue().ToStdString(wxConvUTF8), r)) continue;
-        wxMessageBox(wxString::Format(U("Verfahrweg %c: bitte MIN..MAX in mm eingeben (z. B. -250..250) oder leer "
-                                        "lassen."),
-                                      "XYZ"[i]),
-                     U("Einstellungen"), wxOK | wxICON_ERROR, this);
+        wxMessageBox(
+            wxString::Format(U("Verfahrweg %c: bitte MIN..MAX in mm eingeben (z. B. -250..250) oder leer "
+                               "lassen."),
+                             "XYZ"[i]),
+            U("Einstellungen"), wxOK | wxICON_ERROR, this);
         txt_travel[i]->SetFocus();
         return false;
     }

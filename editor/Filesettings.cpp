@@ -1,5 +1,6 @@
 // The file properties dialog.
 #include "editor/Filesettings.h"
+#include "app/fit_texts.h"
 #include "app/latin1.h"
 #include "app/paths.h"
 
@@ -72,6 +73,7 @@ void Filesettings::CreateGUIControls() {
 
     SetIcon(zov_floppy_icon());
     SetSize(wxSize(320, 182));
+    grow_to_fit_texts(this);
     Center(wxBOTH);
 }
 

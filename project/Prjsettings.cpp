@@ -1,5 +1,6 @@
 // The project properties dialog.
 #include "project/Prjsettings.h"
+#include "app/fit_texts.h"
 #include "app/latin1.h"
 #include "app/paths.h"
 
@@ -71,6 +72,8 @@ void Prjproperties::CreateGUIControls() {
     WxStaticText5->SetSize(wxSize(43, 18));
     txt_size = new wxTextCtrl(this, ID_TXT_SIZE, wxEmptyString, wxPoint(78, 128), wxSize(226, 60),
                               wxTE_READONLY | wxTE_MULTILINE, wxDefaultValidator, wxT("txt_size"));
+    grow_to_fit_texts(this);
+    Center();
 }
 
 // The size text says, per disk size, whether the project fits and why not; the box grows (and the

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "run_tool.h"
 #include "disk/reader.h"
 #include "disk/writer.h"
+#include "disk/emulator.h"
 #include "editor/progfile.h"
 #include "project/container.h"
 
@@ -163,6 +166,123 @@ TEST_F(Cli, HelpFollowsTheLanguageOfTheEnvironment) {
         EXPECT_EQ(ls.out, german_ls.out) << where;
         EXPECT_EQ(ls.rc, 0) << where;
     }
+}
+
+// A translated message is filled in by position; a translation with fewer or more "%s" than the
+// message has arguments never reads past them.
+TEST(CliText, FillInTakesArgumentsInOrder) {
+    using zovcli::tf;
+    EXPECT_EQ("Slot 3 ist leer (x.img fehlt)", tf("Slot %s ist leer (%s fehlt)", 3, std::string("x.img")));
+    EXPECT_EQ("50 % von 2", tf("%s %% von %s", 50L, "2"));
+    EXPECT_EQ("a  b", tf("%s %s %s", "a", "", "b"));
+    EXPECT_EQ("nur a, ", tf("nur %s, %s", "a"));
+    EXPECT_EQ("a", tf("%s", "a", "b"));
+    EXPECT_EQ("100%d %", tf("100%d %", 1));
+}
+
+// Words that only a German text holds: umlauts and frequent words of the tool's messages.
+std::string german_in(const std::string& text) {
+    for (const char* u : {"ä", "ö", "ü", "Ä", "Ö", "Ü", "ß"})
+        if (has(text, u)) return u;
+    std::string word;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        const char c = i < text.size() ? text[i] : ' ';
+        if (std::isalpha(static_cast<unsigned char>(c))) {
+            word += c;
+            continue;
+        }
+        for (const char* g :
+             {"nicht",     "Datei",       "Dateien",     "Diskette", "kann",    "wird",        "braucht",
+              "Fehler",    "Unbekannte",  "Unbekannter", "gefunden", "Hilfe",   "Sektor",      "leer",
+              "Einheiten", "vorbereitet", "keine",       "ist",      "oder",    "und",         "Befehl",
+              "vorhanden", "Inhalt",      "Slots",       "fehlen",   "Hinweis", "Verzeichnis", "Ordner"})
+            if (word == g) return word;
+        word.clear();
+    }
+    return "";
+}
+
+// Messages, refusals and reports follow the language of the environment: under LANGUAGE=en a
+// set of failing and succeeding commands says nothing in German, with the exit status of the
+// German run; output meant for scripts keeps its columns and words in both.
+TEST_F(Cli, MessagesFollowTheLanguageOfTheEnvironment) {
+    const std::vector<std::string> english = {"LC_ALL", "LC_MESSAGES", "LANGUAGE=en", "LANG=C.UTF-8"};
+    const std::vector<std::string> german = {"LC_ALL", "LC_MESSAGES", "LANGUAGE=de", "LANG=C.UTF-8"};
+    const std::string img = make_disk("d.img", 2, {wf("WELLE", program("N10 G0 X0\n"))});
+    const std::string prog = file("NEU.prog", program("N10 G1 X5 F100\n"));
+    const std::string junk = file("junk.bin", pattern(1000, 3));
+    const std::string txt = file("a.txt", bytes("N10 G0\n"));
+    mkdir(p("stick").c_str(), 0755);
+    for (int slot : {0, 2}) spit(zov::slot_image_path(p("stick"), slot), formatted_disk(2).bytes);
+    mkdir(p("fresh").c_str(), 0755);
+    // Each command runs on a copy of its files, so the German and the English run see the same.
+    const std::vector<std::vector<std::string>> cases = {
+        {"frob"},
+        {"ls"},
+        {"ls", "%/missing.img"},
+        {"ls", "%"},
+        {"ls", "%/d.img", "--size", "720k"},
+        {"format", "%/x.img", "--size", "3m"},
+        {"format", "%/junk.bin", "--size", "1.44m"},
+        {"check", "%/junk.bin"},
+        {"check", "%/d.img"},
+        {"get", "%/d.img", "NOPE", "-o", "%"},
+        {"put", "%/d.img", "%/a.txt"},
+        {"put", "%/d.img", "%/NEU.prog"},
+        {"rm", "%/d.img", "NOPE"},
+        {"image", "%/missing.img", "%/out.img"},
+        {"read", "%/junk.bin", "%/out.prj"},
+        {"prj", "ls", "%/missing.prj"},
+        {"prj", "frob"},
+        {"prj", "put", "%/p.prj", "%/a.txt"},
+        {"slots", "%/stick"},
+        {"stick", "prepare", "%/fresh", "--slots", "2"},
+        {"renumber", "%/a.txt"},
+        {"write", "%/missing.prj", "%/d.img"},
+        {"print", "%/NEU.prog"},
+    };
+    auto run_in = [&](const std::string& lang, const std::vector<std::string>& words,
+                      const std::vector<std::string>& env) {
+        const std::string w = p(lang);
+        const std::string cmd = "rm -rf '" + w + "' && mkdir '" + w + "' && cp -r '" + img + "' '" + prog +
+                                "' '" + junk + "' '" + txt + "' '" + p("stick") + "' '" + p("fresh") + "' '" +
+                                w + "/'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        std::vector<std::string> args;
+        for (const std::string& x : words) args.push_back(x[0] == '%' ? w + x.substr(1) : x);
+        Outcome o = run(args, "", 120, env);
+        // The scratch folder's name is no word of either language.
+        for (std::string* t : {&o.out, &o.err})
+            for (size_t at; (at = t->find(w)) != std::string::npos;) t->replace(at, w.size(), "W");
+        return o;
+    };
+    for (const std::vector<std::string>& words : cases) {
+        std::string where;
+        for (const std::string& x : words) where += x + " ";
+        const Outcome de = run_in("de", words, german);
+        const Outcome en = run_in("en", words, english);
+        EXPECT_EQ(en.rc, de.rc) << where;
+        // The German run says something German, so the check below can tell the languages apart.
+        if (!(de.out + de.err).empty())
+            EXPECT_NE(german_in(de.out + de.err), "") << where << de.out << de.err;
+        EXPECT_EQ(german_in(en.out + en.err), "") << where << en.out << en.err;
+        EXPECT_EQ(en.err.empty(), de.err.empty()) << where << en.err;
+        EXPECT_EQ(en.out.empty(), de.out.empty()) << where << en.out;
+    }
+    // Listings for scripts: the same bytes in both languages (the slot index: its columns, between
+    // its heading and its closing count).
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"ls", "%/d.img"}, {"ls", "-l", "%/d.img"}})
+        EXPECT_EQ(run_in("en", words, english).out, run_in("de", words, german).out) << words[1];
+    const std::string img2 = make_disk(zov::slot_file_name(1), 2, {wf("WELLE", program("N10 G0 X0\n"))});
+    std::rename(img2.c_str(), zov::slot_image_path(p("stick"), 1).c_str());
+    const auto columns = [](const std::string& out) {
+        const size_t first = out.find('\n'), last = out.rfind('\n', out.size() - 2);
+        return first == std::string::npos || last <= first ? std::string() : out.substr(first, last - first);
+    };
+    const std::string de_list = run_in("de", {"slots", "--list", "%/stick"}, german).out;
+    EXPECT_TRUE(has(columns(de_list), "WELLE")) << de_list;
+    EXPECT_EQ(columns(run_in("en", {"slots", "--list", "%/stick"}, english).out), columns(de_list));
 }
 
 TEST_F(Cli, WrongUsageExitsWithTwo) {
