@@ -12,6 +12,7 @@
 
 #include "app/latin1.h"
 #include "app/paths.h"
+#include "editor/editorctrl.h"
 #include "app/startup.h"
 #include "editor/highlight.h"
 #include "project/container.h"
@@ -194,16 +195,11 @@ void Project2Frm::CreateGUIControls() {
                               wxTR_HAS_BUTTONS | wxTR_EDIT_LABELS);
     // The tree answers its own tooltip requests (a cut-off label); a program's size comes first.
     filetree->Bind(wxEVT_TREE_ITEM_GETTOOLTIP, &Project2Frm::tree_tooltip, this);
-    txt_edit = new wxTextCtrl(right_panel, ID_TXT_EDIT, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                              wxTE_MULTILINE | wxTE_RICH | wxTE_NOHIDESEL | wxTE_DONTWRAP, wxDefaultValidator,
-                              wxT("txt_edit"));
-    // Enter's text-enter event comes from editor_char: the control's own (wxTE_PROCESS_ENTER)
-    // would copy the whole text into the event on every Enter, a cost that grows with the text.
-    txt_edit->Bind(wxEVT_CHAR, &Project2Frm::editor_char, this);
+    txt_edit = new EditorCtrl(right_panel, ID_TXT_EDIT);
+    // Enter's text-enter event comes from editor_char, before the control inserts the line break.
+    txt_edit->Bind(wxEVT_KEY_DOWN, &Project2Frm::editor_char, this);
     txt_edit->SetFocus();
     txt_edit->SetInsertionPointEnd();
-    // The editor's font is the highlighter's plain set: plain words are shown in it untagged.
-    txt_edit->SetFont(Highlight::style_attr(zov::StyleKind::Plain).GetFont());
     undo_attach();
 
     WxStatusBar1 = new wxStatusBar(this, 0, 0);

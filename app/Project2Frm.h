@@ -30,9 +30,10 @@ class Projekt_files;
 namespace zov {
 class RecoverySession;
 struct RecoveryRecord;
-}
+}  // namespace zov
 class wxTimer;
 class Highlight;
+#include "editor/editorctrl.h"
 
 #define ZOV_VERSION "0.2.1.555"
 
@@ -153,7 +154,7 @@ class Project2Frm : public wxFrame {
     int s_searchstart;
     wxMenuBar* WxMenuBar1;
     wxToolBar* WxToolBar1;
-    wxTextCtrl* txt_edit;
+    EditorCtrl* txt_edit;
     wxTreeCtrl* filetree;
     wxPanel* left_panel;
     wxPanel* right_panel;

@@ -7,10 +7,12 @@
 #include <string>
 
 #include "bench/bench_wx.h"
+#include "editor/editorctrl.h"
 #include "editor/highlight.h"
 #include "editor/syntax.h"
 
 using benchwx::as_wx;
+using benchwx::g_editor;
 using benchwx::g_txt;
 using benchwx::settle;
 
@@ -50,10 +52,10 @@ void first_pass(benchmark::State& state, bool layout) {
     // Two values that differ in one character, so that each SetValue replaces the text.
     const wxString value[2] = {as_wx(text), as_wx("X" + text.substr(1))};
     int i = 0;
-    Highlight h(g_txt);
+    Highlight h(g_editor);
     for (auto _ : state) {
         state.PauseTiming();
-        g_txt->SetValue(value[i ^= 1]);  // a fresh text without attributes
+        g_editor->SetValue(value[i ^= 1]);  // a fresh text without attributes
         settle();
         h.activated = TRUE;
         state.ResumeTiming();
@@ -68,9 +70,9 @@ void BM_HighlightFirstPass(benchmark::State& state) { first_pass(state, false); 
 // A pass over a text that is already highlighted (the pass after Enter).
 void BM_HighlightRepeatPass(benchmark::State& state) {
     const std::string text = program_text(static_cast<size_t>(state.range(0)));
-    g_txt->SetValue(as_wx(text));
+    g_editor->SetValue(as_wx(text));
     settle();
-    Highlight h(g_txt);
+    Highlight h(g_editor);
     h.activate(TRUE);
     for (auto _ : state) h.updateall();
     set_counters(state, text);
@@ -85,7 +87,7 @@ void BM_SetValue(benchmark::State& state) {
     const wxString value[2] = {as_wx(text), as_wx("X" + text.substr(1))};
     int i = 0;
     for (auto _ : state) {
-        g_txt->SetValue(value[i ^= 1]);
+        g_editor->SetValue(value[i ^= 1]);
         settle();
     }
     set_counters(state, text);

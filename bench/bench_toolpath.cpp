@@ -31,11 +31,13 @@
 
 #include "app/Project2Frm.h"
 #include "bench/bench_wx.h"
+#include "editor/editorctrl.h"
 #include "editor/highlight.h"
 #include "editor/preview.h"
 #include "editor/toolpath.h"
 
 using benchwx::as_wx;
+using benchwx::g_editor;
 using benchwx::g_input;
 using benchwx::g_txt;
 using benchwx::now;
@@ -157,9 +159,9 @@ void open_program(benchmark::State& state, bool hl) {
     const std::string& text = text40k();
     const wxString value[2] = {as_wx(text), as_wx("X" + text.substr(1))};
     int i = 0;
-    Highlight h(g_txt);
+    Highlight h(g_editor);
     for (auto _ : state) {
-        g_txt->ChangeValue(value[i ^= 1]);
+        g_editor->ChangeValue(value[i ^= 1]);
         if (hl) {
             h.activated = TRUE;
             h.updateall();

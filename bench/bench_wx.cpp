@@ -11,12 +11,14 @@
 #include <fstream>
 #include <vector>
 
+#include "editor/editorctrl.h"
 #include "editor/progfile.h"
 
 namespace benchwx {
 
 wxFrame* g_frame = nullptr;
 wxTextCtrl* g_txt = nullptr;
+EditorCtrl* g_editor = nullptr;
 InputCounter g_input;
 
 namespace {
@@ -122,6 +124,8 @@ int run_benchmarks(int argc, char** argv, wxSize frame_size, wxRect editor, cons
                                wxTE_MULTILINE | wxTE_RICH | wxTE_NOHIDESEL | wxTE_DONTWRAP);
         g_txt->SetFont(
             wxFont(10, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Courier New"));
+        g_editor = new EditorCtrl(g_frame, wxID_ANY);
+        g_editor->SetSize(editor);
         if (more) more();
         g_frame->Show();
         settle();

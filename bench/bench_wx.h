@@ -11,10 +11,14 @@
 #include <functional>
 #include <string>
 
+class EditorCtrl;
+
 namespace benchwx {
 
 extern wxFrame* g_frame;
 extern wxTextCtrl* g_txt;
+// The program's editor control, in the same place (shown instead of g_txt where a bench uses it).
+extern EditorCtrl* g_editor;
 
 wxString as_wx(const std::string& bytes);
 double now();

@@ -131,8 +131,8 @@ class WindowRun : public zov::OpObserver {
 };
 
 // Appends progress lines to the editor without them counting as the user's changes.
-void append(wxTextCtrl* t, const wxString& s) {
-    wxEventBlocker block(t, wxEVT_TEXT);
+void append(wxTextEntryBase* t, const wxString& s) {
+    wxEventBlocker block(dynamic_cast<wxWindow*>(t), wxEVT_TEXT);
     t->AppendText(s);
 }
 

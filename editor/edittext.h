@@ -7,23 +7,17 @@
 //   zero byte, which no find string holds), kept up to date by the same edits.
 // - replace() and revert() change the text at character offsets the way typing does: each
 //   change raises the control's text event.
-#include <wx/textctrl.h>
-
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "editor/edithistory.h"
+#include "editor/editorctrl.h"
 #include "editor/gaptext.h"
-
-// The native text view of a multi-line control (GtkTextView on GTK) and its text buffer
-// (GtkTextBuffer), null elsewhere.
-void* native_text_view(wxTextCtrl* txt);
-void* native_text_buffer(wxTextCtrl* txt);
 
 class EditorText {
   public:
-    explicit EditorText(wxTextCtrl* txt);
+    explicit EditorText(EditorCtrl* txt);
     ~EditorText();
     EditorText(const EditorText&) = delete;
     EditorText& operator=(const EditorText&) = delete;
@@ -37,20 +31,19 @@ class EditorText {
     // Returns the offset of the first place where the text changed, -1 for an empty step.
     long revert(const std::vector<zov::TextEdit>& step, bool redo);
 
-    // Without native signals: hands the difference since the last call to on_edit.
-    void sync();
+    // Kept for callers that hand over changes made behind the control's back: the control
+    // reports every change itself, so there is nothing to do.
+    void sync() {}
 
     // Empties the control without handing the text to on_edit: a closed document has nothing
     // to undo, and copying a large text only to drop it would cost as much as loading it.
     void clear_unrecorded();
 
   private:
-    friend struct EditorTextSignals;
-    void edited(long pos, std::string removed, std::string inserted);
+    void edited(long pos, const std::string& removed, const std::string& inserted);
 
-    wxTextCtrl* txt_;
-    void* buffer_ = nullptr;  // the control's text buffer (GTK), held while this lives
+    EditorCtrl* txt_;
+    int listener_ = 0;
     zov::GapText bytes_;
-    wxString last_;  // without native signals: the text as last seen
     bool clearing_ = false;  // clear_unrecorded() is emptying the control
 };

@@ -74,36 +74,16 @@ void Project2Frm::show_position() {
 }
 
 void Project2Frm::scroll_into_view(long from, long to) {
-#ifdef __WXGTK__
-    GtkWidget* w = txt_edit->GetConnectWidget();
-    if (!w || !GTK_IS_TEXT_VIEW(w)) {
-        GtkWidget* outer = txt_edit->GetHandle();
-        w = (outer && GTK_IS_BIN(outer)) ? gtk_bin_get_child(GTK_BIN(outer)) : nullptr;
-    }
-    if (w && GTK_IS_TEXT_VIEW(w)) {
-        // A line a quarter down from the top, so the lines before it are in view as well; the
-        // view scrolls only when the range is not already in view.
-        GtkTextView* view = GTK_TEXT_VIEW(w);
-        GtkTextBuffer* buf = gtk_text_view_get_buffer(view);
-        GtkTextIter a, b;
-        gtk_text_buffer_get_iter_at_offset(buf, &a, static_cast<gint>(from));
-        gtk_text_buffer_get_iter_at_offset(buf, &b, static_cast<gint>(to));
-        GdkRectangle visible, ra, rb;
-        gtk_text_view_get_visible_rect(view, &visible);
-        gtk_text_view_get_iter_location(view, &a, &ra);
-        gtk_text_view_get_iter_location(view, &b, &rb);
-        const bool shown =
-            visible.height > 0 && ra.y >= visible.y && rb.y + rb.height <= visible.y + visible.height;
-        if (shown) return;
-        GtkTextMark* mark = gtk_text_buffer_get_mark(buf, "zov-scroll");
-        if (!mark)
-            mark = gtk_text_buffer_create_mark(buf, "zov-scroll", &a, TRUE);
-        else
-            gtk_text_buffer_move_mark(buf, mark, &a);
-        gtk_text_view_scroll_to_mark(view, mark, 0.0, TRUE, 0.0, 0.25);
+    // A line a quarter down from the top, so the lines before it are in view as well; the
+    // view scrolls only when the range is not already in view.
+    const int la = txt_edit->LineFromPosition(static_cast<int>(txt_edit->to_byte(from)));
+    const int lb = txt_edit->LineFromPosition(static_cast<int>(txt_edit->to_byte(to)));
+    const int first = txt_edit->GetFirstVisibleLine(), shown = txt_edit->LinesOnScreen();
+    if (shown > 0 && la >= first && lb < first + shown) return;
+    if (shown > 0) {
+        txt_edit->SetFirstVisibleLine(std::max(0, la - shown / 4));
         return;
     }
-#endif
     txt_edit->ShowPosition(to);
     txt_edit->ShowPosition(from);
 }

@@ -1,34 +1,37 @@
 #pragma once
 // Syntax highlighting of the program editor: block numbers bold, comments dark
-// green italic, every other word plain. Plain words carry no attributes of their own on GTK:
-// they show the editor's font, which the main window sets to the plain set (style_attr).
+// green italic, every other word plain. Plain words carry no style of their own: they show the
+// editor's font, which is the plain set (style_attr).
 // - updateall() is a pass over the whole text (small texts, or wherever every line must be styled).
 // - updateall_in_view() (a document opened, a whole new text) styles the lines in view at once
-//   and every other line when it comes into view (scrolling, a jump, a larger window), before
-//   the view draws it: what is shown is always what updateall() shows, and lines never shown
-//   cost nothing. updateall() and switching off end it. Small texts are styled in one go.
+//   and every other line when the editor is about to show it (scrolling, a jump, a larger
+//   window): what is shown is always what updateall() shows, and lines never shown cost
+//   nothing. updateall() and switching off end it. Small texts are styled in one go.
 // - updateln() (Enter, undo, replace all) restyles only the lines changed since the last pass:
 //   while highlighting is on, every change of the text marks the lines it touched. A line's
-//   styles depend on that line's text alone, so this leaves exactly the attributes a pass over
+//   styles depend on that line's text alone, so this leaves exactly the styles a pass over
 //   the whole text would.
 #include <wx/textctrl.h>
 
 #include "app/zovtypes.h"
 #include "editor/syntax.h"
 
+class EditorCtrl;
+class wxStyledTextEvent;
+
 class Highlight {
   public:
     BOOL activated;     // highlighting is switched on
-    wxTextCtrl* txt;    // the editor; not owned
+    EditorCtrl* txt;    // the editor; not owned
     BOOL highlighting;  // 1 while a pass runs
 
-    explicit Highlight(wxTextCtrl* txt);
+    explicit Highlight(EditorCtrl* txt);
     ~Highlight();
     Highlight(const Highlight&) = delete;
     Highlight& operator=(const Highlight&) = delete;
 
-    // On: styled as a new text is (updateall_in_view). Off: the editor's default attributes
-    // over the whole text; the attributes already shown stay where the default sets nothing.
+    // On: styled as a new text is (updateall_in_view). Off: the styles already shown stay,
+    // nothing new is styled.
     void activate(BOOL activ);
     void updateall();  // one pass over the whole text when activated
     void updateln();   // the lines changed since the last pass
@@ -46,9 +49,17 @@ class Highlight {
     static wxTextAttr style_attr(zov::StyleKind kind);
 
   private:
-    static int view_idle(void* self);
-    void style_view();  // styles the pending lines in view now
-    void* buffer_ = nullptr;       // the editor's text buffer (GTK), held while this lives
-    void* vadjustment_ = nullptr;  // the view's vertical scrolling (GTK), held while this lives
-    unsigned int idle_ = 0;        // the event loop's source of style_view, 0 when none
+    void style_needed(wxStyledTextEvent& e);
+    void view_changed(wxStyledTextEvent& e);
+    void style_lines(long from, long to);  // byte positions of whole lines
+    void style_up_to(long to);
+    void confirm(
+        long from,
+        long
+            to);  // sets the styles shown there again, unchanged             // every line up to the one holding byte `to`
+    void edited(long pos, const std::string& removed, const std::string& inserted);
+
+    int listener_ = 0;
+    long styled_to_ = 0;                    // the styles before this byte are the text's
+    long dirty_from_ = -1, dirty_to_ = -1;  // bytes changed since the last pass (-1: none)
 };

@@ -605,61 +605,24 @@ void ToolpathPreview::on_owner_destroy(wxWindowDestroyEvent& e) {
     }
 }
 
-#ifdef __WXGTK__
-namespace {
-void buffer_changed(GtkTextBuffer*, gpointer self) { static_cast<ToolpathPreview*>(self)->editor_changed(); }
-void buffer_mark_set(GtkTextBuffer* buf, GtkTextIter*, GtkTextMark* mark, gpointer self) {
-    if (mark == gtk_text_buffer_get_insert(buf)) static_cast<ToolpathPreview*>(self)->cursor_moved();
-}
-}  // namespace
-#endif
-
 // Every change of the editor's text (typing, paste, undo, replace, a document loaded) and every
-// move of its cursor, whoever makes it: the text buffer's own signals see them all.
+// move of its cursor, whoever makes it: the control reports them all.
 void ToolpathPreview::hook_editor() {
     owner_->Bind(wxEVT_DESTROY, &ToolpathPreview::on_owner_destroy, this);
-#ifdef __WXGTK__
-    GtkWidget* w = editor_->GetConnectWidget();
-    if (w && GTK_IS_TEXT_VIEW(w)) {
-        GtkTextBuffer* buf = gtk_text_view_get_buffer(GTK_TEXT_VIEW(w));
-        g_object_ref(buf);
-        g_signal_connect(buf, "changed", G_CALLBACK(buffer_changed), this);
-        g_signal_connect(buf, "mark-set", G_CALLBACK(buffer_mark_set), this);
-        buffer_ = buf;
-        return;
-    }
-#endif
-    // Elsewhere: the control's events (a document loaded is caught by F5).
-    editor_->Bind(wxEVT_TEXT, &ToolpathPreview::on_editor_text, this);
-    editor_->Bind(wxEVT_KEY_UP, &ToolpathPreview::on_editor_input, this);
-    editor_->Bind(wxEVT_LEFT_UP, &ToolpathPreview::on_editor_input, this);
+    listener_ =
+        editor_->add_listener([this](long, const std::string&, const std::string&) { editor_changed(); });
+    editor_->Bind(wxEVT_STC_UPDATEUI, &ToolpathPreview::on_editor_ui, this);
 }
 
 void ToolpathPreview::unhook_editor() {
-#ifdef __WXGTK__
-    if (buffer_) {
-        GtkTextBuffer* buf = static_cast<GtkTextBuffer*>(buffer_);
-        g_signal_handlers_disconnect_by_data(buf, this);
-        g_object_unref(buf);
-        buffer_ = nullptr;
-        return;
-    }
-#endif
-    if (editor_) {
-        editor_->Unbind(wxEVT_TEXT, &ToolpathPreview::on_editor_text, this);
-        editor_->Unbind(wxEVT_KEY_UP, &ToolpathPreview::on_editor_input, this);
-        editor_->Unbind(wxEVT_LEFT_UP, &ToolpathPreview::on_editor_input, this);
-    }
+    if (!editor_) return;
+    editor_->remove_listener(listener_);
+    editor_->Unbind(wxEVT_STC_UPDATEUI, &ToolpathPreview::on_editor_ui, this);
 }
 
-void ToolpathPreview::on_editor_text(wxCommandEvent& e) {
+void ToolpathPreview::on_editor_ui(wxStyledTextEvent& e) {
     e.Skip();
-    editor_changed();
-}
-
-void ToolpathPreview::on_editor_input(wxEvent& e) {
-    e.Skip();
-    cursor_moved();
+    if (e.GetUpdated() & wxSTC_UPDATE_SELECTION) cursor_moved();
 }
 
 void ToolpathPreview::editor_changed() {

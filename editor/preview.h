@@ -37,6 +37,7 @@
 #include <functional>
 #include <memory>
 
+#include "editor/editorctrl.h"
 #include "editor/toolpath.h"
 
 class Project2Frm;
@@ -182,18 +183,17 @@ class ToolpathPreview : public wxFrame {
 
   private:
     Project2Frm* owner_;
-    wxTextCtrl* editor_;
+    EditorCtrl* editor_;
     std::shared_ptr<const zov::Toolpath> path_;
     wxTimer edit_timer_, cursor_timer_;
     wxString document_;  // which document the drawn path belongs to
     int cursor_line_ = -1;
-    void* buffer_ = nullptr;  // the editor's text buffer while its signals are connected
+    int listener_ = 0;  // the editor's listener of text changes while hooked
 
     void hook_editor();
     void unhook_editor();
     void on_owner_destroy(wxWindowDestroyEvent& e);
-    void on_editor_text(wxCommandEvent& e);
-    void on_editor_input(wxEvent& e);
+    void on_editor_ui(wxStyledTextEvent& e);
     void show_cursor_line();
     void select_line(long segment);
     void place_beside_owner();

@@ -182,13 +182,13 @@ TEST_F(DocTest, EveryKindOfEditMarksChangedButLoadingAndNoDocumentDoNot) {
 
     struct Edit {
         const char* what;
-        std::function<void(wxTextCtrl*)> run;
+        std::function<void(EditorCtrl*)> run;
     };
     const Edit edits[] = {
-        {"delete", [](wxTextCtrl* t) { t->Remove(0, 1); }},
-        {"replace", [](wxTextCtrl* t) { t->Replace(0, 2, "xy"); }},
+        {"delete", [](EditorCtrl* t) { t->Remove(0, 1); }},
+        {"replace", [](EditorCtrl* t) { t->Replace(0, 2, "xy"); }},
         {"paste-like insert",
-         [](wxTextCtrl* t) {
+         [](EditorCtrl* t) {
              t->SetInsertionPoint(1);
              t->WriteText("Q");
          }},

@@ -51,7 +51,7 @@ struct Entry : public wxExpectModalBase<wxTextEntryDialog, Entry> {
 };
 
 // The visible lines of the editor (1-based first and last).
-std::pair<long, long> visible_lines(wxTextCtrl* t) {
+std::pair<long, long> visible_lines(EditorCtrl* t) {
     // The view scrolls once the toolkit has laid out the lines, in its idle time.
     for (int i = 0; i < 40; ++i) {
         pump(1);

@@ -22,9 +22,7 @@ class HighlightTest : public guitest::GuiTest {
         frame = new wxFrame(nullptr, wxID_ANY, "highlight");
         // The editor's control as the main window makes it, able to send text-enter events of
         // its own, so that a test can bind to them and see that none come.
-        txt =
-            new wxTextCtrl(frame, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                           wxTE_MULTILINE | wxTE_RICH | wxTE_PROCESS_ENTER | wxTE_NOHIDESEL | wxTE_DONTWRAP);
+        txt = new EditorCtrl(frame, wxID_ANY);
         txt->SetFont(
             wxFont(10, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Courier New"));
         frame->Show();
@@ -43,7 +41,7 @@ class HighlightTest : public guitest::GuiTest {
     // the highlighter (the editor's own font, which is what plain words show), P attributes
     // of the plain set from a tag (plain words get none), '?' anything else.
     std::string shown() { return shown(txt); }
-    static std::string shown(wxTextCtrl* txt, long from = 0, long to = -1) {
+    static std::string shown(EditorCtrl* txt, long from = 0, long to = -1) {
         std::string out;
         const long n = to < 0 ? txt->GetLastPosition() : to;
         for (long p = from; p < n; ++p) {
@@ -79,7 +77,7 @@ class HighlightTest : public guitest::GuiTest {
     }
 
     wxFrame* frame = nullptr;
-    wxTextCtrl* txt = nullptr;
+    EditorCtrl* txt = nullptr;
 };
 
 TEST_F(HighlightTest, PassStylesTheRightCharacters) {
@@ -220,8 +218,7 @@ TEST_F(HighlightTest, ParselineStylesOneLine) {
 TEST_F(HighlightTest, PassOverChangedLinesShowsWhatAWholePassShows) {
     // Two editors take the same random edits; one restyles only the lines changed since its last
     // pass (updateln, as after Enter), the other passes over the whole text every time.
-    wxTextCtrl* whole = new wxTextCtrl(frame, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                       wxTE_MULTILINE | wxTE_RICH | wxTE_NOHIDESEL | wxTE_DONTWRAP);
+    EditorCtrl* whole = new EditorCtrl(frame, wxID_ANY);
     whole->SetFont(txt->GetFont());
     const std::string start = "N10 G01 X5 ;Kommentar\nN20 G00 Y7\n; a ; b\nN30\n";
     settext(start);
@@ -243,17 +240,17 @@ TEST_F(HighlightTest, PassOverChangedLinesShowsWhatAWholePassShows) {
         if (kind <= 1 || n == 0) {
             const char* p = pieces[rng() % (sizeof pieces / sizeof *pieces)];
             const wxString w(p, wxConvISO8859_1);
-            for (wxTextCtrl* t : {txt, whole}) {
+            for (EditorCtrl* t : {txt, whole}) {
                 t->SetInsertionPoint(at);
                 t->WriteText(w);
             }
         } else if (kind == 2) {
             const long to = std::min(n, at + 1 + static_cast<long>(rng() % 4));
-            for (wxTextCtrl* t : {txt, whole}) t->Remove(at, to);
+            for (EditorCtrl* t : {txt, whole}) t->Remove(at, to);
         } else {
             const long to = std::min(n, at + static_cast<long>(rng() % 4));
             const char* p = pieces[rng() % (sizeof pieces / sizeof *pieces)];
-            for (wxTextCtrl* t : {txt, whole}) t->Replace(at, to, wxString(p, wxConvISO8859_1));
+            for (EditorCtrl* t : {txt, whole}) t->Replace(at, to, wxString(p, wxConvISO8859_1));
         }
         ASSERT_EQ(whole->GetValue(), txt->GetValue());
         if (rng() % 3 == 0) {
@@ -375,21 +372,15 @@ TEST_F(HighlightTest, TypingEnterAndUndoInTheWindowLeaveWhatAWholePassShows) {
 
 // Waits until the editor's view shows the text position `pos` and has come to rest: the view
 // scrolls in steps of its frame clock.
-void settle_view(wxTextCtrl* t, long pos) {
-    GtkTextView* view = GTK_TEXT_VIEW(native_text_view(t));
-    GtkAdjustment* adj = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(view));
-    double last = -1;
+void settle_view(EditorCtrl* t, long pos) {
+    const int line = t->LineFromPosition(static_cast<int>(t->to_byte(pos)));
+    int last = -1;
     for (int still = 0, i = 0; still < 3 && i < 400; ++i) {
         guitest::pump();
-        GdkRectangle shown_rect, at;
-        gtk_text_view_get_visible_rect(view, &shown_rect);
-        GtkTextIter it;
-        gtk_text_buffer_get_iter_at_offset(gtk_text_view_get_buffer(view), &it, static_cast<gint>(pos));
-        gtk_text_view_get_iter_location(view, &it, &at);
-        const bool in_view = at.y >= shown_rect.y && at.y + at.height <= shown_rect.y + shown_rect.height;
-        const double now = gtk_adjustment_get_value(adj);
-        still = in_view && now == last ? still + 1 : 0;
-        last = now;
+        const int first = t->GetFirstVisibleLine();
+        const bool in_view = line >= first && line < first + t->LinesOnScreen();
+        still = in_view && first == last ? still + 1 : 0;
+        last = first;
         wxMilliSleep(5);
     }
 }
@@ -449,9 +440,9 @@ TEST_F(HighlightTest, BigDocumentIsStyledWhereItIsShown) {
 
     // Dragging the scroll bar from the top to the bottom: every line shown looks as after a
     // whole pass, the edited lines included, and then no line is left to style.
-    GtkAdjustment* adj = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(native_text_view(f->txt_edit)));
-    for (double y = 0; y < gtk_adjustment_get_upper(adj); y += gtk_adjustment_get_page_size(adj) / 2) {
-        gtk_adjustment_set_value(adj, y);
+    EditorCtrl* ed = f->txt_edit;
+    for (int y = 0; y < ed->GetLineCount(); y += std::max(1, ed->LinesOnScreen() / 2)) {
+        ed->SetFirstVisibleLine(y);
         guitest::pump();
     }
     EXPECT_FALSE(f->highlighter->lines_pending());
@@ -471,7 +462,7 @@ TEST_F(HighlightTest, BigDocumentIsStyledWhereItIsShown) {
     f->highlighter->activate(TRUE);
     EXPECT_EQ(shown(txt, 0, line40), shown(f->txt_edit, 0, line40));
     EXPECT_TRUE(f->highlighter->lines_pending());
-    gtk_adjustment_set_value(adj, gtk_adjustment_get_upper(adj));
+    ed->SetFirstVisibleLine(ed->GetLineCount());
     guitest::pump();
     EXPECT_EQ(shown(txt, last_line, end), shown(f->txt_edit, last_line, end));
     f->changed = 0;

@@ -317,7 +317,7 @@ TEST_F(SearchTest, CopyWithTheTreeFocusedCopiesTheEditorSelection) {
 }
 
 // What the editor shows per character: b bold, i italic, g green, '.' untouched by highlighting.
-std::string styles(wxTextCtrl* t) {
+std::string styles(EditorCtrl* t) {
     std::string out;
     for (long p = 0; p < t->GetLastPosition(); ++p) {
         wxTextAttr a;
@@ -334,8 +334,8 @@ std::string styles(wxTextCtrl* t) {
 
 // The same text in an editor of its own after one pass over all of it.
 std::string whole_pass(wxWindow* parent, const wxString& value) {
-    wxTextCtrl* t = new wxTextCtrl(parent, wxID_ANY, value, wxDefaultPosition, wxDefaultSize,
-                                   wxTE_MULTILINE | wxTE_RICH | wxTE_PROCESS_ENTER | wxTE_DONTWRAP);
+    EditorCtrl* t = new EditorCtrl(parent, wxID_ANY);
+    t->ChangeValue(value);
     std::string out;
     {
         Highlight h(t);
