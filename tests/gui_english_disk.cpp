@@ -36,14 +36,7 @@ using namespace guitest;
 namespace {
 
 // Runs before main: the configuration the program's start reads says English.
-const bool english_configured = [] {
-    char tmpl[] = "/tmp/zovgui-en.XXXXXX";
-    const char* d = ::mkdtemp(tmpl);
-    if (!d) return false;
-    std::ofstream(std::string(d) + "/Zov Floppy.conf") << "Sprache=en\n";
-    ::setenv("XDG_CONFIG_HOME", d, 1);
-    return true;
-}();
+const bool english_configured = english_check::configure_english_start();
 
 void click(wxWindow* ctl, wxEventType type = wxEVT_BUTTON) {
     wxCommandEvent ev(type, ctl->GetId());

@@ -2,6 +2,7 @@
 // reaches from the menus of Datei, Bearbeiten, Projekt and Extras and from the tree, and a few of
 // their message boxes, with no German text left. ZOV_SHOTS=DIR also saves screenshots there.
 #include "tests/support/gui_fixture.h"
+#include "tests/support/store_files.h"
 
 #include <sys/stat.h>
 #include <wx/choicdlg.h>
@@ -101,19 +102,6 @@ class Message : public wxExpectModalBase<wxMessageDialog, Message> {
     wxString* text_;
 };
 
-std::vector<unsigned char> rec(const std::string& text) {
-    std::string h(zov::text_offset(1), ' ');
-    h[0] = '%';
-    return zov::build_store_record(h.data(), static_cast<int>(h.size()), 1, text);
-}
-
-void writestore(const std::string& path, const std::vector<zov::ContainerEntry>& entries) {
-    zov::Container c;
-    c.projektname = "job";
-    c.entries = entries;
-    ASSERT_TRUE(zov::save_container(path, c));
-}
-
 class EnglishWalk : public GuiTest {
   protected:
     void SetUp() override {
@@ -137,9 +125,9 @@ class EnglishWalk : public GuiTest {
                       .status);
         zovtest::spit(img, d.bytes);
         writestore(dir + "/hd.prj",
-                   {{"PLATE", 1, rec("N10 G0 X5\n")}, {"SHAFT", 1, rec("N10 G1 X1\nN20 M30\n")}});
-        writestore(dir + "/floppy.prj", {{"SHAFT", 1, rec("N10 G1 X2\nN20 M30\n")}});
-        writestore(dir + "/job.prj", {{"SHAFT", 1, rec("N10 G1 X3\nN20 M30\n")}});
+                   {{"PLATE", 1, rec("N10 G0 X5\n")}, {"SHAFT", 1, rec("N10 G1 X1\nN20 M30\n")}}, "job");
+        writestore(dir + "/floppy.prj", {{"SHAFT", 1, rec("N10 G1 X2\nN20 M30\n")}}, "job");
+        writestore(dir + "/job.prj", {{"SHAFT", 1, rec("N10 G1 X3\nN20 M30\n")}}, "job");
         setconfig("Path", wxString::FromUTF8(dir.c_str()));
         setconfig("drive", "x");
         setconfig("virtuellpath", wxString::FromUTF8(img.c_str()));

@@ -1,6 +1,7 @@
 // The history in the window: "Versionen..." of an HD program (list, compare, open, restore) and
 // the review list after "Diskette einlesen".
 #include "tests/support/gui_fixture.h"
+#include "tests/support/store_files.h"
 #include "app/latin1.h"
 
 #include <string>
@@ -20,18 +21,6 @@
 using namespace guitest;
 
 namespace {
-
-std::vector<unsigned char> rec(const std::string& text) {
-    std::string h(zov::text_offset(1), ' ');
-    h[0] = '%';
-    return zov::build_store_record(h.data(), static_cast<int>(h.size()), 1, text);
-}
-
-void writestore(const std::string& path, const std::vector<zov::ContainerEntry>& entries) {
-    zov::Container c;
-    c.entries = entries;
-    ASSERT_TRUE(zov::save_container(path, c));
-}
 
 std::vector<zov::Revision> history_of(const std::string& store, const std::string& name) {
     zov::History h;
