@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "app/strutil.h"
 #include "editor/syntax.h"
@@ -30,6 +31,23 @@ char upper(char c) { return upper_ascii(c); }
 
 // Program text is Latin-1; the texts of this module are UTF-8.
 std::string utf8(const char* s, size_t n) { return latin1_to_utf8(s, n); }
+
+// The text (a translated sentence) with each "%s" replaced by the next argument, in order; a
+// "%s" without an argument stays as it is.
+std::string format(const char* pattern, std::initializer_list<std::string> args) {
+    std::string out = pattern;
+    size_t at = 0;
+    for (const std::string& a : args) {
+        at = out.find("%s", at);
+        if (at == std::string::npos) break;
+        out.replace(at, 2, a);
+        at += a.size();
+    }
+    return out;
+}
+std::string format(const char* pattern, const std::string& a, const std::string& b = std::string()) {
+    return format(pattern, {a, b});
+}
 
 // Fixed-point number, independent of the C locale; "-0.000" becomes "0.000".
 std::string fixed(double v, int decimals) {
@@ -276,7 +294,8 @@ class Interpreter {
                 while (p < we && s[p] != '(' && s[p] != ';') ++p;
                 const char L = upper(c);
                 if (std::strchr("GXYZIJKRF", L) && is_alpha(c))
-                    problem(lineno, "\"" + utf8(s + i, std::min<size_t>(p - i, 40)) + "\" nicht lesbar");
+                    problem(lineno,
+                            format(_("\"%s\" nicht lesbar"), utf8(s + i, std::min<size_t>(p - i, 40))));
                 ignore(s + i, p - i);
                 i = p;
                 continue;
@@ -413,13 +432,9 @@ class Interpreter {
         for (const Word* w : {&b.radius, &b.feed, &b.p, &b.u, &b.l})
             if (w->set) check_value(b, *w);
         if (!b.refused.empty()) {
-            problem(lineno,
-                    "Zahl au\xC3\x9F"
-                    "erhalb des Bereichs der Steuerung: " +
-                        b.refused +
-                        " (h\xC3\xB6"
-                        "chstens \xC2\xB1" +
-                        trimmed(kMaxValue, 0) + ")");
+            // TRANSLATORS: the refused words, then the largest number the controller takes.
+            problem(lineno, format(_("Zahl außerhalb des Bereichs der Steuerung: %s (höchstens ±%s)"),
+                                   b.refused, trimmed(kMaxValue, 0)));
             return;
         }
         if (b.tool.set) select_tool(b.tool, lineno);
@@ -493,7 +508,7 @@ class Interpreter {
             const double cb = at(pos_, pb) + (b.offset[pb].set ? b.offset[pb].value * unit() : 0);
             arc_by_centre(target, ca, cb, pa, pb, true, seg);
         } else {
-            problem(lineno, "Bogen ohne Mittelpunkt (I, J, K oder R fehlt)");
+            problem(lineno, _("Bogen ohne Mittelpunkt (I, J, K oder R fehlt)"));
             straight(target, seg);
         }
         if (seg.length < 0) {  // refused and not drawn: the tool stays
@@ -518,11 +533,8 @@ class Interpreter {
     bool in_range(const Vec3& p, int lineno) {
         if (std::fabs(p.x) <= kMaxValue && std::fabs(p.y) <= kMaxValue && std::fabs(p.z) <= kMaxValue)
             return true;
-        problem(lineno,
-                "Position au\xC3\x9F"
-                "erhalb des Bereichs der Steuerung (h\xC3\xB6"
-                "chstens \xC2\xB1" +
-                    trimmed(kMaxValue, 0) + " mm)");
+        problem(lineno, format(_("Position außerhalb des Bereichs der Steuerung (höchstens ±%s mm)"),
+                               trimmed(kMaxValue, 0)));
         return false;
     }
 
@@ -580,11 +592,10 @@ class Interpreter {
                 if (v >= r.lo - kSame && v <= r.hi + kSame) continue;
                 seg.outside = true;
                 const bool low = v < r.lo;
-                tp_.summary.outside.push_back(PathProblem{seg.line, std::string("au\xC3\x9F"
-                                                                                "erhalb des Verfahrwegs (") +
-                                                                        names[i] + " " + fixed(v, 3) +
-                                                                        (low ? " < " : " > ") +
-                                                                        fixed(low ? r.lo : r.hi, 3) + ")"});
+                // TRANSLATORS: axis, position, "<" or ">", the end of the axis' travel.
+                tp_.summary.outside.push_back(PathProblem{
+                    seg.line, format(_("außerhalb des Verfahrwegs (%s %s %s %s)"),
+                                     {names[i], fixed(v, 3), low ? "<" : ">", fixed(low ? r.lo : r.hi, 3)})});
                 return;
             }
         }
@@ -679,7 +690,7 @@ class Interpreter {
         const double db = at(target, pb) - at(pos_, pb);
         const double d = std::hypot(da, db);
         if (d < kSame) {
-            problem(seg.line, "Vollkreis mit R nicht möglich (I, J, K verwenden)");
+            problem(seg.line, _("Vollkreis mit R nicht möglich (I, J, K verwenden)"));
             straight(target, seg);
             return;
         }
@@ -687,8 +698,8 @@ class Interpreter {
         double h = 0;
         if (std::fabs(r) < half) {
             if (half - std::fabs(r) > 0.001) {
-                problem(seg.line, "Radius zu klein für den Bogen (R " + trimmed(std::fabs(r), 4) +
-                                      " mm, halbe Sehne " + trimmed(half, 4) + " mm)");
+                problem(seg.line, format(_("Radius zu klein für den Bogen (R %s mm, halbe Sehne %s mm)"),
+                                         trimmed(std::fabs(r), 4), trimmed(half, 4)));
                 straight(target, seg);
                 return;
             }
@@ -711,21 +722,19 @@ class Interpreter {
         const double ea = at(target, pa) - ca, eb = at(target, pb) - cb;
         const double r0 = std::hypot(sa, sb), r1 = std::hypot(ea, eb);
         if (!(std::max(r0, r1) <= kMaxValue)) {
-            problem(seg.line,
-                    "Radius au\xC3\x9F"
-                    "erhalb des Bereichs der Steuerung (" +
-                        trimmed(std::max(r0, r1), 0) + " mm)");
+            problem(seg.line, format(_("Radius außerhalb des Bereichs der Steuerung (%s mm)"),
+                                     trimmed(std::max(r0, r1), 0)));
             seg.length = -1;  // not drawn
             return;
         }
         if (r0 < kSame) {
-            problem(seg.line, "Mittelpunkt liegt auf dem Startpunkt");
+            problem(seg.line, _("Mittelpunkt liegt auf dem Startpunkt"));
             straight(target, seg);
             return;
         }
         if (check_radius && std::fabs(r1 - r0) > kRadiusTol)
-            problem(seg.line, "Endpunkt liegt nicht auf dem Kreis (Radius " + trimmed(r0, 4) + " / " +
-                                  trimmed(r1, 4) + " mm)");
+            problem(seg.line, format(_("Endpunkt liegt nicht auf dem Kreis (Radius %s / %s mm)"),
+                                     trimmed(r0, 4), trimmed(r1, 4)));
         const double t0 = std::atan2(sb, sa);
         const double t1 = r1 < kSame ? t0 : std::atan2(eb, ea);
         const bool cw = seg.motion == Motion::ArcCW;
@@ -823,22 +832,6 @@ long Toolpath::segment_at_line(int line) const {
 
 // ---- texts ----
 
-namespace {
-
-// The text with each "%s" replaced by the next argument, in order.
-std::string format(const char* pattern, const std::string& a, const std::string& b = std::string()) {
-    std::string out = pattern;
-    size_t at = out.find("%s");
-    if (at != std::string::npos) {
-        out.replace(at, 2, a);
-        at = out.find("%s", at + a.size());
-        if (at != std::string::npos) out.replace(at, 2, b);
-    }
-    return out;
-}
-
-}  // namespace
-
 std::string limits_text(const Toolpath& tp) {
     if (!tp.has_start()) return _("keine Bewegung");
     const char* names[3] = {"X ", "  Y ", "  Z "};
@@ -890,14 +883,18 @@ std::string time_text(const Toolpath& tp) {
 }
 
 std::string tool_text(const ToolUse& t) {
-    std::string out = t.tool + " Zeile " + std::to_string(t.line + 1);
-    if (!t.comment.empty()) out += " (" + t.comment + ")";
-    return out + ": Vorschubweg " + fixed(t.feed_length, 3) + " mm, " + duration_text(t.feed_time);
+    const std::string line = std::to_string(t.line + 1), feed = fixed(t.feed_length, 3);
+    // TRANSLATORS: tool, line, (comment,) feed path, feed time.
+    if (t.comment.empty())
+        return format(_("%s Zeile %s: Vorschubweg %s mm, %s"),
+                      {t.tool, line, feed, duration_text(t.feed_time)});
+    return format(_("%s Zeile %s (%s): Vorschubweg %s mm, %s"),
+                  {t.tool, line, t.comment, feed, duration_text(t.feed_time)});
 }
 
 std::string truncated_text(const Toolpath& tp) {
     if (tp.truncated_line < 0) return "";
-    return "Vorschau gek\xC3\xBCrzt bei Zeile " + std::to_string(tp.truncated_line + 1);
+    return format(_("Vorschau gekürzt bei Zeile %s"), std::to_string(tp.truncated_line + 1));
 }
 
 bool parse_rapid_rate(const std::string& text, double& out) {

@@ -215,6 +215,10 @@ TEST_F(Cli, MessagesFollowTheLanguageOfTheEnvironment) {
     const std::string prog = file("NEU.prog", program("N10 G1 X5 F100\n"));
     const std::string junk = file("junk.bin", pattern(1000, 3));
     const std::string txt = file("a.txt", bytes("N10 G0\n"));
+    // A tool path with problems: an arc whose radius is too small, a number out of range, an
+    // arc without a centre.
+    const std::string bad = file("bad.prog", program("N10 G1 X5 F100\nN20 G2 X30 Y0 R1\nN30 G1 X99999999\n"
+                                                     "N40 G3 X0 Y5\nN50 G1 X0 Y0 Z0\n"));
     mkdir(p("stick").c_str(), 0755);
     for (int slot : {0, 2}) spit(zov::slot_image_path(p("stick"), slot), formatted_disk(2).bytes);
     mkdir(p("fresh").c_str(), 0755);
@@ -243,13 +247,14 @@ TEST_F(Cli, MessagesFollowTheLanguageOfTheEnvironment) {
         {"renumber", "%/a.txt"},
         {"write", "%/missing.prj", "%/d.img"},
         {"print", "%/NEU.prog"},
+        {"plot", "%/bad.prog", "--info"},
     };
     auto run_in = [&](const std::string& lang, const std::vector<std::string>& words,
                       const std::vector<std::string>& env) {
         const std::string w = p(lang);
         const std::string cmd = "rm -rf '" + w + "' && mkdir '" + w + "' && cp -r '" + img + "' '" + prog +
-                                "' '" + junk + "' '" + txt + "' '" + p("stick") + "' '" + p("fresh") + "' '" +
-                                w + "/'";
+                                "' '" + junk + "' '" + txt + "' '" + bad + "' '" + p("stick") + "' '" +
+                                p("fresh") + "' '" + w + "/'";
         EXPECT_EQ(std::system(cmd.c_str()), 0);
         std::vector<std::string> args;
         for (const std::string& x : words) args.push_back(x[0] == '%' ? w + x.substr(1) : x);
